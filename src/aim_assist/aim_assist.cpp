@@ -159,11 +159,6 @@ bool NoAssistWeaponState(int weaponstate)
     return weaponstate >= 56 && weaponstate <= 58;
 }
 
-const WeaponDef *HeldWeaponDef(const AimAssistGlobals &aa)
-{
-    return aa.ps.weapon.weaponData ? BG_GetWeaponDef(aa.ps.weapon) : nullptr;
-}
-
 void LoadInputGraphs()
 {
     for (int i = 0; i < AIM_INPUT_GRAPH_COUNT; ++i) {
@@ -250,7 +245,7 @@ float UsableRange(float range)
 
 float AimAssistRange(const AimAssistGlobals &aa)
 {
-    const WeaponDef *def = HeldWeaponDef(aa);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     if (!def)
         return 0.0f;
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(aa.ps.weapon);
@@ -261,7 +256,7 @@ float AimAssistRange(const AimAssistGlobals &aa)
 
 float AutoAimRange(const AimAssistGlobals &aa)
 {
-    const WeaponDef *def = HeldWeaponDef(aa);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     if (!def)
         return 0.0f;
     const float range = UsableRange(Dvar_GetFloat(aim_autoAimRangeScale) * def->autoAimRange);
@@ -272,7 +267,7 @@ float AutoAimRange(const AimAssistGlobals &aa)
 
 float MeleeRange(const AimAssistGlobals &aa)
 {
-    const WeaponDef *def = HeldWeaponDef(aa);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     if (!def)
         return Dvar_GetFloat(aim_automelee_range);
     if (def->meleeChargeRange != 0.0f &&
@@ -474,7 +469,7 @@ void Slowdown(AimAssistGlobals &aa, float *pitchScale, float *yawScale)
     *yawScale = 1.0f;
     aa.slowdownActive = false;
     aa.slowdownTargetEnt = CG_ENTITYNUM_NONE;
-    const WeaponDef *def = HeldWeaponDef(aa);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     const bool allowed = !Dvar_GetBool(aim_assist_script_disable) && Dvar_GetBool(aim_slowdown_enabled) &&
                          !aa.ps.disableFlag && !(aa.ps.linkFlags & 4) && def && !def->requireLockonToFire &&
                          Com_GametypeSettings_GetSetting(0) != 1 && def->guidedMissileType != GUIDED_MISSILE_TV &&
@@ -581,7 +576,7 @@ void MoveAutoAim(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
 
 void AutoAim(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
 {
-    const WeaponDef *def = HeldWeaponDef(aa);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     const bool allowed = Zombies() && (input->buttons & BUTTON_ADS) && def && !(aa.ps.linkFlags & 4) &&
                          def->weaponType != WEAPTYPE_RIOTSHIELD && AlternateAim(aa.localClientNum);
     if (!allowed) {
@@ -695,7 +690,7 @@ void AutoMelee(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
     output->meleeChargeYaw = 0.0f;
     output->meleeChargeDist = 0;
     output->meleeChargeEnt = CG_ENTITYNUM_NONE;
-    const WeaponDef *def = HeldWeaponDef(aa);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     if (!Dvar_GetBool(aim_automelee_enabled) || !def) {
         ClearAutoMelee(aa);
         return;
@@ -738,7 +733,7 @@ void LockOn(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
 {
     const int previous = aa.lockOnTargetEnt;
     aa.lockOnTargetEnt = CG_ENTITYNUM_NONE;
-    const WeaponDef *def = HeldWeaponDef(aa);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     if (!Dvar_GetBool(aim_lockon_enabled) || ((aa.ps.weapFlags & 2) && def && def->impactType != IMPACT_TYPE_BLADE) ||
         Dvar_GetBool(aim_assist_script_disable) || aa.ps.onFlaggedGround || aa.ps.disableFlag || aa.autoAimActive ||
         aa.autoMeleeState == AIM_MELEE_STATE_UPDATING || (aa.ps.linkFlags & 4) ||
@@ -1020,7 +1015,7 @@ bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt)
     }
     const char *tag = "j_spine4";
     if (AlternateAim(localClientNum)) {
-        const WeaponDef *def = HeldWeaponDef(Glob(localClientNum));
+        const WeaponDef *def = BG_GetKnownWeaponDef(Glob(localClientNum).ps.weapon);
         const bool spread = def && (def->weaponClass == AA_WEAPCLASS_SPREAD || def->weaponClass == AA_WEAPCLASS_PISTOL_SPREAD ||
                                     def->weaponType == WEAPTYPE_GRENADE || def->weaponType == WEAPTYPE_PROJECTILE);
         if (!spread)

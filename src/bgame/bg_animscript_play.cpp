@@ -11,6 +11,7 @@
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "demo/demo.h"
@@ -73,12 +74,6 @@ clientinfo_t *ClientInfo(int client)
 const WeaponDef *AnimWeaponDef(Weapon weapon)
 {
     return BG_GetWeaponDef(weapon);
-}
-
-// The command's weapon comes from the client: an index past the table counts as none.
-Weapon CommandWeapon(Weapon weapon)
-{
-    return BG_ValidateWeaponNumber(weapon) ? weapon : BG_MakeWeapon(0);
 }
 
 int PlayerAnimTypeOf(const player_state_t *ps, const WeaponDef *def)
@@ -571,10 +566,10 @@ Weapon BG_GetAnimWeapon(const pmove_t *pm)
 
 Weapon BG_GetNextAnimWeapon(const pmove_t *pm)
 {
-    const Weapon offHand = CommandWeapon(pm->cmd.offHandWeapon);
+    const Weapon offHand = BG_CommandOffhandWeapon(&pm->cmd);
     if ((pm->ps->weapFlags & PWF_USING_OFFHAND) && BG_GetWeaponIndex(offHand) != 0)
         return offHand;
-    return CommandWeapon(pm->cmd.weapon);
+    return BG_CommandWeapon(&pm->cmd);
 }
 
 void BG_UpdatePlayerConditions(pmove_t *pm)

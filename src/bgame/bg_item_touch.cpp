@@ -145,7 +145,7 @@ bool BG_CanItemBeGrabbed(const entity_state_t *item, const player_state_t *ps, i
     ASSERT(ps);
     if ((ps->weapFlags & WEAPFLAG_NO_PICKUP) || item->clientNum == ps->clientNum)
         return false;
-    if (!BG_ValidateWeaponNumber(item->weapon))
+    if (!BG_IsKnownWeaponOrNone(item->weapon))
         return false;
     if (BG_CanPickUpWeapon(ps, item, touched, item->weapon))
         return true;

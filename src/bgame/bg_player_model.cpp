@@ -153,7 +153,7 @@ void SetHiddenBones(DObj *obj, entity_state_t *es, clientinfo_t *ci, int heldEnd
         HideWeaponTags(obj, hideWeapon, -1, partBits);
         if (BG_GetWeaponIndex(es->weapon) && BG_GetWeaponDef(es->weapon)->dualWield && !ci->suppressDualWield) {
             const Weapon dual = BG_GetDualWieldWeapon(es->weapon);
-            const WeaponDef *dualDef = BG_GetWeaponIndex(dual) ? BG_GetWeaponDef(dual) : nullptr;
+            const WeaponDef *dualDef = BG_GetKnownWeaponDef(dual);
             const XModel *dualModel = dualDef && dualDef->worldModel ? dualDef->worldModel[0] : nullptr;
             const int index = ModelIndexNamed(obj, dualModel);
             if (index >= 0)

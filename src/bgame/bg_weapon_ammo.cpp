@@ -93,12 +93,6 @@ int BG_GetHeldWeaponSlot(const player_state_t *ps, Weapon weapon)
     return -1;
 }
 
-bool BG_PlayerHasWeapon(const player_state_t *ps, Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_GetWeaponIndex(weapon) < BG_GetNumWeapons() &&
-           BG_GetHeldWeaponSlot(ps, weapon) >= 0;
-}
-
 PlayerHeldWeapon *BG_GetHeldWeapon(player_state_t *ps, Weapon weapon)
 {
     const int slot = BG_GetHeldWeaponSlot(ps, weapon);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapons.h"
 
 struct player_state_t;
 struct PlayerHeldWeapon;
@@ -29,8 +30,6 @@ Weapon BG_GetAmmoOwnerWeapon(Weapon weapon);
 bool BG_IsLeftHandDualWieldWeapon(Weapon weapon);
 
 int BG_GetHeldWeaponSlot(const player_state_t *ps, Weapon weapon);
-// A known weapon (index below the weapon count) held in one of the slots.
-bool BG_PlayerHasWeapon(const player_state_t *ps, Weapon weapon);
 // The held-weapon slot holding exactly this weapon; null for weapon 0 or a weapon not held.
 PlayerHeldWeapon *BG_GetHeldWeapon(player_state_t *ps, Weapon weapon);
 

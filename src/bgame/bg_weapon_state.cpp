@@ -621,16 +621,6 @@ bool BG_WeaponHasGunModel(Weapon weapon)
     return BG_GetWeaponDef(weapon)->gunModel != nullptr;
 }
 
-bool BG_IsValidWeaponIndex(int index)
-{
-    return index >= 0 && index < BG_GetNumWeapons();
-}
-
-bool BG_HasHeldWeapon(player_state_t *ps, Weapon weapon)
-{
-    return BG_IsValidWeaponIndex(BG_GetWeaponIndex(weapon)) && BG_GetHeldWeapon(ps, weapon) != nullptr;
-}
-
 void PM_WeaponDebugPrint(const player_state_t *ps, const char *text)
 {
     if (G_DebugPrintTimePrefix(ps->clientNum))

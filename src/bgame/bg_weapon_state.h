@@ -169,8 +169,6 @@ bool BG_WeaponBlocksProne(Weapon weapon);
 bool BG_WeaponHasBayonet(Weapon weapon);
 bool BG_WeaponIsOverheatWeapon(Weapon weapon);
 bool BG_WeaponHasGunModel(Weapon weapon);
-bool BG_IsValidWeaponIndex(int index);
-bool BG_HasHeldWeapon(player_state_t *ps, Weapon weapon);
 // Prints "(time) " and the text on the animation channel when the server traces this player.
 void PM_WeaponDebugPrint(const player_state_t *ps, const char *text);
 // Zombies mode: the game forbids firing and melee (grenades and mines excepted); a cooking

@@ -57,17 +57,6 @@ constexpr float kAltRaiseMinSpread = 128.0f;
 constexpr float kRaiseSpread = 255.0f;
 enum : int { ANIM_ET_DROPWEAPON = 5, ANIM_ET_RAISEWEAPON = 6, ANIM_ET_FIRSTRAISEWEAPON = 7 };
 
-Weapon ValidWeaponOrNone(Weapon weapon)
-{
-    const int index = BG_GetWeaponIndex(weapon);
-    return index > 0 && index < BG_GetNumWeapons() ? weapon : Weapon{};
-}
-
-bool Held(player_state_t *ps, Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_GetHeldWeaponSlot(ps, weapon) >= 0;
-}
-
 bool PmTypeScripted(const player_state_t *ps)
 {
     return ps->pm_type >= PM_LASTSTAND && ps->pm_type <= PM_LASTSTAND_TRANSITION;
@@ -132,7 +121,7 @@ void VehicleSwitch(pmove_t *pm, pml_t *pml, Weapon wanted)
     if (wanted.weaponData == ps->weapon.weaponData || ps->weaponstate == WEAPON_DEPLOYING ||
         ((ps->pm_flags & kPmFlagsNoChange) && BG_GetWeaponIndex(ps->weapon)) || (ps->otherFlags & kOtherFlagNoSwitch))
         return;
-    if (Held(ps, wanted))
+    if (BG_PlayerHasWeapon(ps, wanted))
         PM_StartWeaponSwitch(pm, pml, wanted, (ps->mantleState.flags & kMantleQuickSwitch) != 0);
 }
 
@@ -224,7 +213,7 @@ bool DropAtOnce(player_state_t *ps, Weapon old, bool quick)
         ps->weapFlags &= ~static_cast<uint64_t>(PWF_USING_OFFHAND);
         return false;
     }
-    if (BG_GetWeaponIndex(old) && Held(ps, old) && ps->grenadeTimeLeft <= 0)
+    if (BG_PlayerHasWeapon(ps, old) && ps->grenadeTimeLeft <= 0)
         return false;
     PM_WeaponDebugPrint(ps, "end weapon (begin weapon change)\n");
     ps->weapFlags &= ~static_cast<uint64_t>(PWF_USING_OFFHAND);
@@ -299,12 +288,12 @@ void ClearAmmoAndSlots(player_state_t *ps, Weapon weapon)
 
 Weapon BG_CommandWeapon(const user_cmd_t *cmd)
 {
-    return ValidWeaponOrNone(cmd->weapon);
+    return BG_KnownWeaponOrNone(cmd->weapon);
 }
 
 Weapon BG_CommandOffhandWeapon(const user_cmd_t *cmd)
 {
-    return ValidWeaponOrNone(cmd->offHandWeapon);
+    return BG_KnownWeaponOrNone(cmd->offHandWeapon);
 }
 
 void PM_CheckWeaponSwitchRequest(pmove_t *pm, pml_t *pml)
@@ -331,12 +320,13 @@ void PM_CheckWeaponSwitchRequest(pmove_t *pm, pml_t *pml)
     }
     const bool lockedIn = (ps->pm_flags & kPmFlagsNoChange) && BG_GetWeaponIndex(ps->weapon);
     if (wanted.weaponData != ps->weapon.weaponData) {
-        if (ps->weaponstate != WEAPON_DEPLOYING && !lockedIn && (!BG_GetWeaponIndex(wanted) || Held(ps, wanted)))
+        if (ps->weaponstate != WEAPON_DEPLOYING && !lockedIn &&
+            (!BG_GetWeaponIndex(wanted) || BG_PlayerHasWeapon(ps, wanted)))
             NormalSwitch(pm, pml, wanted);
     } else if (BG_IsWeaponStateIn(ps->weaponstate, WEAPON_DROPPING, WEAPON_DROPPING_ALTSWITCH)) {
         CancelDrop(pm);
     }
-    if (BG_GetWeaponIndex(ps->weapon) && !Held(ps, ps->weapon))
+    if (BG_GetWeaponIndex(ps->weapon) && !BG_PlayerHasWeapon(ps, ps->weapon))
         PutAway(pm, pml, false);
 }
 
@@ -358,7 +348,7 @@ void PM_StartWeaponSwitch(pmove_t *pm, pml_t *pml, Weapon newWeapon, bool quick)
     const int index = BG_GetWeaponIndex(newWeapon);
     ASSERT_MSG(static_cast<unsigned>(index) < static_cast<unsigned>(BG_GetNumWeapons()),
                "newweapon.weaponIdx doesn't index BG_GetNumWeapons()\n\t%i not in [0, %i)", index, BG_GetNumWeapons());
-    if (index && !Held(ps, newWeapon))
+    if (index && !BG_PlayerHasWeapon(ps, newWeapon))
         return;
     const int state = ps->weaponstate;
     if (BG_IsWeaponStateIn(state, WEAPON_DROPPING, WEAPON_DROPPING_ALTSWITCH))
@@ -407,11 +397,11 @@ void PM_CompleteWeaponSwitch(pmove_t *pm, pml_t *pml)
                "(ps->weaponstate == WEAPON_DROPPING_ALTSWITCH) ))");
     const Weapon old = ps->weapon;
     Weapon weapon = BG_CommandWeapon(&pm->cmd);
-    if (WeaponsWithheld(pm, weapon) || !Held(ps, weapon))
+    if (WeaponsWithheld(pm, weapon) || !BG_PlayerHasWeapon(ps, weapon))
         weapon = Weapon{};
     ps->weapon = weapon;
     const bool altMode = BG_GetWeaponIndex(weapon) && BG_GetWeaponInventoryType(weapon) == WEAPINVENTORY_ALTMODE;
-    ps->lastWeaponAltModeSwitch = BG_ValidateAltModeWeapon(ps, altMode, ValidWeaponOrNone(pm->cmd.altPrimaryWeapon));
+    ps->lastWeaponAltModeSwitch = BG_ValidateAltModeWeapon(ps, altMode, BG_KnownWeaponOrNone(pm->cmd.altPrimaryWeapon));
     ASSERT_MSG((ps->weapon.weaponData == weapon.weaponData), "(ps->weapon.weaponData == newweapon.weaponData)");
     if (altMode && !BG_GetWeaponIndex(ps->lastWeaponAltModeSwitch))
         ps->weapon = weapon = Weapon{};
@@ -525,7 +515,7 @@ bool BG_AreAdsOnlyAltPair(Weapon a, Weapon b)
 
 Weapon BG_ValidateAltModeWeapon(player_state_t *ps, bool keep, Weapon weapon)
 {
-    if (!keep || !BG_GetWeaponIndex(ValidWeaponOrNone(weapon)) || !Held(ps, weapon))
+    if (!keep || !BG_PlayerHasWeapon(ps, weapon))
         return Weapon{};
     return weapon;
 }
@@ -564,7 +554,7 @@ bool BG_PlayerWeaponsDisabledInVehicle(const player_state_t *ps)
 
 bool BG_TakePlayerWeapon(player_state_t *ps, Weapon weapon)
 {
-    if (!Held(ps, weapon))
+    if (!BG_PlayerHasWeapon(ps, weapon))
         return false;
     const Weapon dual = BG_IsDualWieldWeapon(weapon) ? BG_GetDualWieldWeapon(weapon) : Weapon{};
     ClearAmmoAndSlots(ps, weapon);
@@ -578,7 +568,7 @@ bool BG_TakePlayerWeapon(player_state_t *ps, Weapon weapon)
         if (BG_GetAltWeapon(alt).weaponData == alt.weaponData)
             break;
     }
-    if (BG_GetWeaponIndex(dual) && Held(ps, dual))
+    if (BG_PlayerHasWeapon(ps, dual))
         BG_ClearHeldWeaponSlots(ps, dual);
     if (BG_IsWeaponStateIn(ps->weaponstate, WEAPON_DEPLOYING, WEAPON_BREAKING_DOWN)) {
         ps->eFlags &= ~EF_TURRET;
@@ -630,7 +620,7 @@ bool BG_PlayerHasAmmoWeapon(const player_state_t *ps, Weapon weapon)
 
 void BG_RemoveEmptyClipOnlyWeapon(player_state_t *ps, Weapon weapon)
 {
-    if (!Held(ps, weapon))
+    if (!BG_PlayerHasWeapon(ps, weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (!def->clipOnly || BG_GetAmmoInClip(ps, weapon) || BG_GetAmmoNotInClip(ps, weapon))

@@ -42,16 +42,43 @@ int BG_GetNumWeapons()
     return bg_lastParsedWeaponIndex + 1;
 }
 
+bool BG_IsValidWeaponIndex(int index)
+{
+    return index >= 0 && index < BG_GetNumWeapons();
+}
+
 bool BG_ValidateWeaponNumber(Weapon weapon)
 {
-    return BG_GetWeaponIndex(weapon) < BG_GetNumWeapons();
+    return BG_IsValidWeaponIndex(BG_GetWeaponIndex(weapon));
 }
 
 bool BG_IsKnownWeapon(Weapon weapon)
 {
+    return BG_GetKnownWeaponDef(weapon) != nullptr;
+}
+
+bool BG_IsKnownWeaponOrNone(Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) == 0 || BG_IsKnownWeapon(weapon);
+}
+
+Weapon BG_KnownWeaponOrNone(Weapon weapon)
+{
+    return BG_IsKnownWeapon(weapon) ? weapon : Weapon{};
+}
+
+bool BG_PlayerHasWeapon(const player_state_t *ps, Weapon weapon)
+{
+    return BG_IsKnownWeapon(weapon) && BG_GetHeldWeaponSlot(ps, weapon) >= 0;
+}
+
+// The slot itself, not the entry-0 fallback of BG_GetWeaponDef: an empty slot is not known.
+WeaponDef *BG_GetKnownWeaponDef(Weapon weapon)
+{
     const int index = BG_GetWeaponIndex(weapon);
-    return index != 0 && index != 0xFF && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon) &&
-           BG_GetWeaponDef(weapon);
+    if (index == 0 || index == WEAPON_NOT_GIVEN || index > bg_lastParsedWeaponIndex || !bg_weaponVariantDefs[index])
+        return nullptr;
+    return bg_weaponVariantDefs[index]->weapDef;
 }
 
 // The built-in default weapon's own values; it holds entry 0, so it carries what the weapon and

@@ -7,8 +7,12 @@
 #include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapons_def.h"
 
+struct player_state_t;
+
 enum : int {
     MAX_WEAPONS = 256,
+    // The index byte of a weapon value that names no weapon because none was given.
+    WEAPON_NOT_GIVEN = 0xFF,
     WEAPON_ATTACHMENT_BITS = 6,
     WEAPON_MAX_ATTACHMENTS = 3,
     WEAPON_NAME_COMPONENTS = 8,
@@ -68,11 +72,24 @@ inline Weapon BG_MakeWeapon(int index)
 }
 
 int BG_GetNumWeapons();
-// Whether the weapon's index names a registered weapon.
+// Whether the index is below the weapon count: the range a table slot exists for, which the
+// server's corrupt-command test, the client's table-mismatch drop and a saved state are held to.
+bool BG_IsValidWeaponIndex(int index);
 bool BG_ValidateWeaponNumber(Weapon weapon);
-// A weapon the tables know: its index names a registered weapon other than none (0) and "not
-// given" (255), with its variant and weapon definitions. Outside input names weapons by index.
+
+// The weapon checks. Packets, fast files and scripts name weapons by index, so the check is made
+// where the index enters, with the member whose rule the use needs:
+// - known: the index is below the weapon count, is neither none (0) nor "not given" (0xFF), and
+//   its slot holds a variant with a weapon definition;
+// - known or none: known, or index 0 (what a command or a server message may name to clear);
+// - held (BG_PlayerHasWeapon): known and in one of the player's held-weapon slots.
+// BG_GetWeaponDef falls back to entry 0 for any index; BG_GetKnownWeaponDef is null unless known.
 bool BG_IsKnownWeapon(Weapon weapon);
+bool BG_IsKnownWeaponOrNone(Weapon weapon);
+// The weapon when it is known; none (0) otherwise.
+Weapon BG_KnownWeaponOrNone(Weapon weapon);
+bool BG_PlayerHasWeapon(const player_state_t *ps, Weapon weapon);
+WeaponDef *BG_GetKnownWeaponDef(Weapon weapon);
 WeaponVariantDef *BG_GetWeaponVariantDef(Weapon weapon);
 WeaponDef *BG_GetWeaponDef(Weapon weapon);
 int BG_FindWeaponIndexForName(const char *name);

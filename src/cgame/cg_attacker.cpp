@@ -75,26 +75,19 @@ Weapon HeldWeapon(int localClientNum, int entNum)
     return CG_GetEntity(localClientNum, entNum)->nextState.weapon;
 }
 
-// The weapon's definition; null for none or a networked index no weapon is registered at.
-const WeaponDef *Definition(Weapon weapon)
-{
-    const int index = BG_GetWeaponIndex(weapon);
-    return index && index < BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
-}
-
 } // namespace
 
 const WeaponDef *CG_GetAttackerMeleeWeapon(int localClientNum, int entNum)
 {
     Weapon weapon = HeldWeapon(localClientNum, entNum);
-    if (!Definition(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return nullptr;
     if (!BG_WeaponIsMeleeCapable(weapon))
         weapon = BG_GetAltWeapon(weapon);
-    return Definition(weapon);
+    return BG_GetKnownWeaponDef(weapon);
 }
 
 const WeaponDef *CG_GetAttackerWeapon(int localClientNum, int entNum)
 {
-    return Definition(HeldWeapon(localClientNum, entNum));
+    return BG_GetKnownWeaponDef(HeldWeapon(localClientNum, entNum));
 }

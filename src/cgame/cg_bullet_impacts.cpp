@@ -254,7 +254,7 @@ float EyeHeight(const centity_t *cent)
 
 void BulletPath(int localClientNum, int shooter, const float *start, const float *end, Weapon weapon)
 {
-    const WeaponDef *def = BG_ValidateWeaponNumber(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (def)
         DynEntCl_BulletHit(localClientNum, shooter, start, end, def);
 }
@@ -321,7 +321,7 @@ CgImpactChoice CG_ChooseImpact(Weapon weapon, int surfType, int flags)
     CgImpactChoice choice{-1, 0, nullptr};
     if (surfType < 0 || surfType >= CG_IMPACT_SURFACES)
         return choice;
-    const WeaponDef *def = BG_ValidateWeaponNumber(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     int kind = (flags & CG_IMPACT_FLAG_WATER) ? IMPACT_BULLET_SMALL : (def ? def->impactType : IMPACT_NONE);
     if (kind < 0 || kind >= IMPACT_KINDS)
         kind = IMPACT_NONE;
@@ -372,7 +372,7 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
         return;
     const centity_t *shooterEnt = CG_GetEntity(localClientNum, shooter);
     centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
-    const WeaponDef *def = BG_ValidateWeaponNumber(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     const FxEffectDef *fx = nullptr;
     const char *sound = nullptr;
     bool attach = true;

@@ -130,7 +130,7 @@ bool LocalShotSetup(int localClientNum, CgameGlobals *cgameGlob, const player_st
     *fraction = ps->aimSpreadScale / 255.0f;
     *aimed = ps->fWeaponPosFrac == 1.0f;
     // The same spread the server's shot takes for the player's stance and state.
-    if (BG_ValidateWeaponNumber(weapon) && BG_GetWeaponDef(weapon)) {
+    if (BG_IsKnownWeapon(weapon)) {
         BG_GetWeaponSpread(ps, weapon, minSpread, maxSpread);
     } else {
         *minSpread = 0.0f;
@@ -454,11 +454,6 @@ void Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const Weap
     }
 }
 
-const WeaponDef *BulletWeaponDef(Weapon weapon)
-{
-    return BG_ValidateWeaponNumber(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
-}
-
 } // namespace
 
 bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *flashTag, const player_state_t *ps,
@@ -466,7 +461,7 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
 {
     std::memset(setup, 0, sizeof(*setup));
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const WeaponDef *def = BulletWeaponDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!cgameGlob || !def || !shooter)
         return false;
     float minSpread = 0.0f;
@@ -536,7 +531,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
                                     const vec3_t tracerStart, bool drawTracer, bool local,
                                     BulletTraceResults *results)
 {
-    const WeaponDef *def = BulletWeaponDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def)
         return;
     const bool hit = CG_BulletTrace(results, localClientNum, params, def, shooter, 0, false);
@@ -576,7 +571,7 @@ void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum,
                        BulletHitInfo *hits, int capacity, int chargeLevel)
 {
     *count = 0;
-    const WeaponDef *def = BulletWeaponDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def || capacity < 1)
         return;
     BulletTraceResults results;
@@ -695,7 +690,7 @@ bool CG_GetPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t
         vec3_t axis[3];
         if (!CG_GetEntityTagOrientation(localClientNum, cent, "tag_player", origin, axis))
             Com_Error(ERR_DROP, "\x15" "CG_GetPlayerViewOrigin: Couldn't find [tag_player] on turret\n");
-        const WeaponDef *def = BulletWeaponDef(BG_GetViewmodelWeapon(ps));
+        const WeaponDef *def = BG_GetKnownWeaponDef(BG_GetViewmodelWeapon(ps));
         if (def) {
             vec3_t offset;
             BG_CalcWeaponStanceOffset(ps->fWeaponPosFrac, def, offset);

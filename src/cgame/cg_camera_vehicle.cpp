@@ -78,11 +78,6 @@ bool NewestCommand(int localClientNum, user_cmd_t *cmd)
     return CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), cmd) != 0;
 }
 
-const WeaponDef *WeaponOf(int index)
-{
-    return index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(BG_MakeWeapon(index)) : nullptr;
-}
-
 float StepToward(float from, float to, float rate, int frametime, float limit)
 {
     return std::clamp(AngleNormalize180(to - from) * rate * static_cast<float>(frametime) * 0.001f, -limit, limit);
@@ -144,7 +139,7 @@ void CG_UpdateViewSway(const vec3_t angles, int weaponIndex, CgViewSway *sway, f
         return;
     float maxAngle = 30.0f, speed = scale > 25.0f ? 2.0f : 6.0f;
     float pitchScale = 2.0f, yawScale = 2.0f, horizScale = 2.0f, vertScale = 2.0f;
-    if (const WeaponDef *weapon = WeaponOf(weaponIndex)) {
+    if (const WeaponDef *weapon = BG_GetKnownWeaponDef(BG_MakeWeapon(weaponIndex))) {
         maxAngle = weapon->swayMaxAngle;
         speed = weapon->swayLerpSpeed;
         pitchScale = weapon->swayPitchScale;
@@ -327,7 +322,7 @@ void CG_OffsetVehicleDriverView(int localClientNum, int cameraType)
         return;
     VehicleCameraState &state = s_state[localClientNum];
     const Weapon viewWeapon = CG_GetPlayerViewWeapon(&ps, localClientNum);
-    const WeaponDef *weapon = WeaponOf(static_cast<int>(viewWeapon.weaponData & 0xFF));
+    const WeaponDef *weapon = BG_GetKnownWeaponDef(viewWeapon);
     if (weapon && CG_VehicleSeatIsFiring(vehicle, ps.vehiclePos) && ViewJitterAllowed())
         ApplyJitter(cgameGlob, weapon);
     if (cameraType != 2)
@@ -360,7 +355,7 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
     if (!CG_GetEntityTagOrientation(localClientNum, vehicle, kGunnerBarrelTags[seat - 1], position, barrel))
         return;
     const int weaponIndex = def->gunnerWeaponIndex[seat - 1];
-    const WeaponDef *weapon = weaponIndex != 255 ? WeaponOf(weaponIndex) : nullptr;
+    const WeaponDef *weapon = BG_GetKnownWeaponDef(BG_MakeWeapon(weaponIndex));
     if (!weapon)
         return;
     VehicleCameraState &state = s_state[localClientNum];
@@ -484,7 +479,8 @@ void PlaceDriverEye(DriverView &v)
         AxisCopy(v.body, view);
         AxisCopy(v.body, v.seat);
     }
-    if (const WeaponDef *weaponDef = WeaponOf(v.weaponIndex); weaponDef && cgameGlob->renderingThirdPerson == 1) {
+    const WeaponDef *weaponDef = BG_GetKnownWeaponDef(BG_MakeWeapon(v.weaponIndex));
+    if (weaponDef && cgameGlob->renderingThirdPerson == 1) {
         vec3_t offset;
         BG_CalcWeaponStanceOffset(ps.fWeaponPosFrac, weaponDef, offset);
         AddAlongAxes(v.seat, offset, position);

@@ -124,8 +124,7 @@ void AddVehicleDefModels(ModelList *list, const entity_state_t &state)
 void AddCarriedWeaponModels(int localClientNum, ModelList *list, centity_t *cent)
 {
     const Weapon weapon = cent->nextState.weapon;
-    const int index = static_cast<int>(weapon.weaponData & 0xFF);
-    if (index <= 0 || index >= BG_GetNumWeapons())
+    if (!BG_IsKnownWeapon(weapon))
         return;
     WeaponDobjInfo *info = CG_GetDroppedWeaponDobjInfo(localClientNum, cent);
     if (!info)

@@ -8,7 +8,7 @@
 
 Material *CG_GetEmpScopeOverlay(int localClientNum, Weapon weapon, Material *overlay)
 {
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon) || !BG_GetWeaponVariantDef(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return overlay;
     if (!BG_WeaponHasInfrared(weapon) || !CG_IsEmpActive(localClientNum))
         return overlay;

@@ -188,10 +188,7 @@ void CG_Item(int localClientNum, centity_t *cent)
     if (!ItemVisibleToLocalPlayer(cgameGlob, cent))
         return;
     // The weapon comes from the snapshot: one outside the table draws nothing.
-    const int weaponIdx = static_cast<int>(cent->nextState.weapon.weaponData & 0xFF);
-    if (weaponIdx < 1 || weaponIdx >= BG_GetNumWeapons())
-        return;
-    const WeaponDef *def = BG_GetWeaponDef(cent->nextState.weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(cent->nextState.weapon);
     if (!def || !def->worldModel)
         return;
     const bool stowed = def->useDroppedModelAsStowed && def->worldModel[1] && def->weaponClass != kClassGrenade &&
@@ -200,7 +197,8 @@ void CG_Item(int localClientNum, centity_t *cent)
     XModel *model = def->worldModel[modelIndex];
     if (!model) {
         const WeaponVariantDef *variant = BG_GetWeaponVariantDef(cent->nextState.weapon);
-        Com_Error(ERR_DROP, "\x15No XModel loaded for weap index %i, model %i (%s)", weaponIdx, modelIndex,
+        Com_Error(ERR_DROP, "\x15No XModel loaded for weap index %i, model %i (%s)",
+                  BG_GetWeaponIndex(cent->nextState.weapon), modelIndex,
                   variant && variant->szInternalName ? variant->szInternalName : "");
     }
     DObj *obj = CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_ITEM, model, nullptr);

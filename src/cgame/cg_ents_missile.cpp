@@ -253,8 +253,7 @@ void CG_Missile(int localClientNum, centity_t *cent)
     const int launch = cent->nextState.lerp.u.missile.launchTime;
     if (time < launch)
         return;
-    if (static_cast<int>(cent->nextState.weapon.weaponData & 0xFF) >= BG_GetNumWeapons())
-        cent->nextState.weapon = Weapon{0};
+    cent->nextState.weapon = BG_KnownWeaponOrNone(cent->nextState.weapon);
     const WeaponDef *def = BG_GetWeaponDef(cent->nextState.weapon);
     if (!def)
         return;

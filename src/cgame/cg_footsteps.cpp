@@ -86,7 +86,8 @@ FootstepQueue s_footsteps[MAX_LOCAL_CLIENTS];
 // The player animation type of the held weapon, which chooses the movement animations.
 const char *MovementAnimSetName(const clientinfo_t &ci)
 {
-    if (!BG_ValidateWeaponNumber(ci.weapon))
+    // None has the built-in default's animation type.
+    if (!BG_IsKnownWeaponOrNone(ci.weapon))
         return "";
     const WeaponDef *def = BG_GetWeaponDef(ci.weapon);
     if (!def || def->playerAnimType < 0 || def->playerAnimType >= g_playerAnimTypeNamesCount)

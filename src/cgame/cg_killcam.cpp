@@ -84,15 +84,10 @@ bool NextValid(const centity_t *cent)
     return (cent->flags & CENT_FLAG_NEXT_VALID) != 0;
 }
 
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // A pose the cameras can use: the snapshots' positions and angles are the server's.
 bool FinitePose(const centity_t *cent)
 {
-    return Finite3(cent->pose.origin) && Finite3(cent->pose.angles);
+    return Vec3IsFinite(cent->pose.origin) && Vec3IsFinite(cent->pose.angles);
 }
 
 // A field of view the view can take: a stored one above the dvars' range is held to 160, and
@@ -112,14 +107,6 @@ centity_t *FollowedEntity(int localClientNum, const CgameGlobals *cgameGlob)
         return nullptr;
     centity_t *cent = CG_GetEntity(localClientNum, num);
     return NextValid(cent) && FinitePose(cent) ? cent : nullptr;
-}
-
-// The weapon definition of a networked weapon; null when it names none.
-const WeaponDef *NetworkedWeaponDef(Weapon weapon)
-{
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon) || !BG_GetWeaponVariantDef(weapon))
-        return nullptr;
-    return BG_GetWeaponDef(weapon);
 }
 
 void AssertKillCamRuns(int localClientNum, const CgameGlobals *cgameGlob)
@@ -253,7 +240,7 @@ void EndKillCam(int localClientNum, CgameGlobals *cgameGlob)
 // The kind of a followed missile and how it rests; false when it is not followed.
 bool ClassifyMissile(CgameGlobals *cgameGlob, const centity_t *cent)
 {
-    const WeaponDef *def = NetworkedWeaponDef(cent->nextState.weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(cent->nextState.weapon);
     if (!def)
         return false;
     int kind = KC_EXPLOSIVE;
@@ -764,7 +751,8 @@ int CG_UpdateKillCamEntity(int localClientNum, int entityNum)
         cgameGlob->killCamEntityType = KC_ACTOR;
         break;
     default: {
-        const WeaponDef *def = cent->pose.eType == ET_SCRIPTMOVER ? NetworkedWeaponDef(cent->nextState.weapon) : nullptr;
+        const WeaponDef *def =
+            cent->pose.eType == ET_SCRIPTMOVER ? BG_GetKnownWeaponDef(cent->nextState.weapon) : nullptr;
         if (cent->destructible)
             cgameGlob->killCamEntityType = KC_DESTRUCTIBLE;
         else if (def && def->weaponType == kWeaponTypeGrenade)
@@ -798,7 +786,7 @@ void CG_UpdateKillCamTracking(int localClientNum)
     centity_t *target = CG_GetEntity(localClientNum, targetNum);
     // The server names the target: anything but a player or an actor is not looked at.
     if (!NextValid(target) || (target->pose.eType != ET_PLAYER && target->pose.eType != ET_ACTOR) ||
-        !Finite3(target->pose.origin))
+        !Vec3IsFinite(target->pose.origin))
         return;
     Vec3Copy(target->pose.origin, cgameGlob->killCamTargetOrigin);
     if (target->pose.eType == ET_PLAYER) {
@@ -850,7 +838,7 @@ void CG_UpdateKillCamLerp(int localClientNum)
     if (runs && cgameGlob->killCamEntityType != KC_NO_ENTITY) {
         const float *o = cgameGlob->killCamEntityOrigin;
         // A position gone non-finite is not kept as the previous one.
-        if (std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2])) {
+        if (Vec3IsFinite(o)) {
             Vec3Copy(o, cgameGlob->killCamPrevBombOrigin);
             cgameGlob->killCamPrevBombOriginValid = 1;
         }
@@ -1105,7 +1093,7 @@ void CG_GetTurretKillCamOriginAndAngles(vec3_t angles, int localClientNum, vec3_
         Vec3Copy(cent->pose.angles, angles);
         angles[0] += cent->pose.u.turret.aimPitch;
         angles[1] += cent->pose.u.turret.aimYaw;
-        if (Finite3(angles))
+        if (Vec3IsFinite(angles))
             return;
     }
     Vec3Copy(cgameGlob->killCamEntityOrigin, origin);

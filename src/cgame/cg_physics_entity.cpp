@@ -68,9 +68,7 @@ XModel *EntityModel(int localClientNum, const centity_t *cent)
 {
     const entity_state_t &state = cent->nextState;
     if (state.eType == ET_ITEM || state.eType == ET_MISSILE) {
-        if (static_cast<int>(state.weapon.weaponData & 0xFF) >= BG_GetNumWeapons())
-            return nullptr;
-        const WeaponDef *def = BG_GetWeaponDef(state.weapon);
+        const WeaponDef *def = BG_GetKnownWeaponDef(state.weapon);
         if (!def)
             return nullptr;
         if (state.eType == ET_MISSILE)

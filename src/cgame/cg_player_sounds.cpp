@@ -81,7 +81,7 @@ void CG_CheckAdsSounds(int localClientNum, centity_t *cent)
     // Once per pair of snapshots, however many frames lie between them.
     if ((!raise && !lower) || s_adsSoundedSnapTime[localClientNum] == cgameGlob->nextSnap->serverTime)
         return;
-    const WeaponDef *def = BG_GetWeaponIndex(cent->nextState.weapon) ? BG_GetWeaponDef(cent->nextState.weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(cent->nextState.weapon);
     if (!def)
         return;
     s_adsSoundedSnapTime[localClientNum] = cgameGlob->nextSnap->serverTime;

@@ -293,7 +293,7 @@ void CG_UpdatePlayerTurretAnims(int localClientNum, centity_t *cent)
     // The turret's weapon comes from the snapshot and its file: one that is no turret's, or that
     // turns its gunner by nothing, leaves him as he is.
     const Weapon weapon = turret->nextState.weapon;
-    const WeaponDef *def = weapon.weaponData ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     const XAnim_s *anims = XAnimGetAnims(obj->tree);
     if (!def || def->weaponClass != kWeaponClassTurret || !std::isfinite(def->animHorRotateInc) ||
         def->animHorRotateInc == 0.0f || !anims || legsAnim >= anims->size)

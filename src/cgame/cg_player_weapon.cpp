@@ -101,7 +101,7 @@ void CG_UpdateWeaponVisibility(int localClientNum, centity_t *cent)
     const Weapon offhand = {static_cast<uint32_t>(cent->nextState.lerp.u.player.offhandWeapon)};
     if (!ci || (!weapon.weaponData && !offhand.weaponData))
         return;
-    const WeaponDef *def = weapon.weaponData ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     const XModel *model = WorldModel(def, cent->nextState.weaponModel);
     const bool hiddenByAnim = BG_AnimHidesWeapon(cent->nextState.un2.anim.torsoAnim);
     const bool offhandShown = ci->offhandWeaponVisible && offhand.weaponData &&

@@ -210,8 +210,7 @@ void UpdateSlide(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, D
 // outside the table (the entity state carries it from the network).
 bool WeaponHasLaserSight(Weapon weapon)
 {
-    const int index = BG_GetWeaponIndex(weapon);
-    if (index <= 0 || index >= BG_GetNumWeapons())
+    if (!BG_IsKnownWeapon(weapon))
         return false;
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -556,8 +555,7 @@ int BodyOfInfo(const clientinfo_t *ci)
 // The models [from, to) of the list are the weapon's pieces in that slot.
 void PushWeaponPiece(WeaponDobjInfo *info, int slot, Weapon weapon, int from, int to)
 {
-    const int index = BG_GetWeaponIndex(weapon);
-    if (from >= to || index <= 0 || index >= BG_GetNumWeapons() || info->numModelMasks >= WEAPON_DOBJ_MODEL_MASKS)
+    if (from >= to || !BG_IsKnownWeapon(weapon) || info->numModelMasks >= WEAPON_DOBJ_MODEL_MASKS)
         return;
     uint32_t mask = 0;
     for (int i = from; i < to && i < 32; ++i)
@@ -687,8 +685,7 @@ void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon)
         return;
     centity_t *cent = CG_GetEntity(localClientNum, ci->clientNum);
     CG_StopPlayerLaser(localClientNum, cent);
-    const int index = BG_GetWeaponIndex(weapon);
-    const WeaponDef *def = index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (def && def->weaponClass == kWeaponClassRocketLauncher && HasFlags2(cent, kEFlags2RocketClip))
         ci->clipAttached = true;
 }
@@ -801,8 +798,7 @@ void CG_DropPlayerClip(DObj *obj, clientinfo_t *ci, int localClientNum, centity_
         ci->clipDropTime = 0;
         return;
     }
-    const int index = BG_GetWeaponIndex(weapon);
-    XModel *clip = index > 0 && index < BG_GetNumWeapons() ? BG_GetClipModel(weapon) : nullptr;
+    XModel *clip = BG_IsKnownWeapon(weapon) ? BG_GetClipModel(weapon) : nullptr;
     if (!clip)
         return;
     vec3_t axis[3], origin;

@@ -205,7 +205,7 @@ void UpdateAdsViewError(int localClientNum, CgameGlobals *cgameGlob)
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const Weapon weapon = CG_GetPlayerViewWeapon(&ps, localClientNum);
-    const WeaponDef *def = weapon.weaponData ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!(static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & kOtherFlagsAds) || !def ||
         !CG_IsAdsOverlayShown(localClientNum) || def->adsViewErrorMax == 0.0f) {
         cgameGlob->adsViewErrorApplied = 0;

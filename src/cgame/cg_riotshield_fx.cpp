@@ -102,10 +102,7 @@ const WeaponDef *MeleeWeaponDef(const centity_t *cent)
     Weapon weapon = cent->nextState.weapon;
     if (!BG_WeaponIsMeleeCapable(weapon))
         weapon = Weapon{static_cast<uint32_t>(cent->nextState.lerp.u.player.meleeWeapon)};
-    if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons() ||
-        !BG_GetWeaponVariantDef(weapon))
-        return nullptr;
-    return BG_GetWeaponDef(weapon);
+    return BG_GetKnownWeaponDef(weapon);
 }
 
 void SplitMark(uint8_t code, int *width, int *height)
@@ -285,10 +282,7 @@ void CG_MolotovFloat(int localClientNum, const centity_t *cent, const entity_sta
         return;
     const Weapon weapon = es->weapon;
     // The weapon comes with the event: one without a projectile model floats nothing.
-    if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons() ||
-        !BG_GetWeaponVariantDef(weapon))
-        return;
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def || !def->projectileModel)
         return;
     vec3_t origin;

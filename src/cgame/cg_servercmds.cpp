@@ -423,12 +423,11 @@ void TimedEffect(int localClientNum, void (*start)(int, int), void (*stop)(int))
         start(localClientNum, ms);
 }
 
-// A weapon number of the server; false for one no weapon is registered under.
+// A weapon number of the server: a known weapon, or none to clear; false for anything else.
 bool ArgWeapon(Weapon *weapon)
 {
     *weapon = Weapon{static_cast<uint32_t>(atoi(Cmd_Argv(1)))};
-    const int index = BG_GetWeaponIndex(*weapon);
-    return index >= 0 && index < BG_GetNumWeapons();
+    return BG_IsKnownWeaponOrNone(*weapon);
 }
 
 void OffhandWeapon(int localClientNum)

@@ -51,7 +51,7 @@ void RestartGrenade(int localClientNum, const CgameStatic *cgs, int fxCount, con
     ExplosionAxis(es.eventParms[slot], axis);
     Com_Printf(CON_CHANNEL_CLIENT, "Restarting smoke grenade at time %i at ( %f, %f, %f )\n", startTime,
                static_cast<double>(origin[0]), static_cast<double>(origin[1]), static_cast<double>(origin[2]));
-    const WeaponDef *def = BG_ValidateWeaponNumber(es.weapon) ? BG_GetWeaponDef(es.weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(es.weapon);
     const FxEffectDef *effect = def ? def->projExplosionEffect : nullptr;
     if (!effect)
         return;

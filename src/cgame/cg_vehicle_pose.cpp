@@ -214,8 +214,7 @@ void UpdateMinigun(const CgameGlobals *cgameGlob, const centity_t *cent, const V
         const int seat = ci.attachedVehSeat;
         if (!ci.infoValid || ci.attachedVehEntNum != cent->nextState.number || seat < 1 || seat > CG_VEHICLE_GUNNERS)
             continue;
-        const int index = def->gunnerWeaponIndex[seat - 1];
-        const WeaponDef *weapon = index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(BG_MakeWeapon(index)) : nullptr;
+        const WeaponDef *weapon = BG_GetKnownWeaponDef(BG_MakeWeapon(def->gunnerWeaponIndex[seat - 1]));
         if (!weapon || weapon->fireType != kFireTypeMinigun)
             continue;
         // The client records carry no barrel angle of their own: the barrel keeps the pose's.

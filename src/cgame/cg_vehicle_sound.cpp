@@ -178,10 +178,7 @@ void SeatBarrelPosition(const ClientVehicle *veh, int seat, float *out)
 
 const WeaponDef *SeatWeapon(const centity_t *cent, const VehicleDef *def, int seat)
 {
-    if (seat == 0)
-        return BG_GetWeaponDef(cent->nextState.weapon);
-    const int index = def->gunnerWeaponIndex[seat - 1];
-    return index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(BG_MakeWeapon(index)) : nullptr;
+    return BG_GetKnownWeaponDef(seat == 0 ? cent->nextState.weapon : BG_MakeWeapon(def->gunnerWeaponIndex[seat - 1]));
 }
 
 int SeatCount(const VehicleDef *def)

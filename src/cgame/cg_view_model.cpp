@@ -512,7 +512,7 @@ void CG_UpdateViewModel(int localClientNum, bool force)
         return;
     }
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
-    if (!BG_GetWeaponIndex(weapon) || !BG_IsKnownWeapon(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const int variant = HeldModelVariant(ps, weapon);
     CG_RegisterWeapon(localClientNum, weapon);
@@ -566,8 +566,7 @@ void CG_AddViewWeaponModel(int localClientNum, const cg_weapon_placement_t *plac
     float overlayFraction = 0.0f;
     const bool drawGun = CG_DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
                          !cgameGlob->cubemapShot; // a cube-map shot, which also holds the snapshots, draws no gun
-    const int index = BG_GetWeaponIndex(BG_GetViewmodelWeapon(ps));
-    if (index == 0 || index == 255)
+    if (!BG_IsKnownWeapon(BG_GetViewmodelWeapon(ps)))
         return;
     CG_AddPlayerWeapon(localClientNum, placement, ps, CG_GetEntity(localClientNum, ps->clientNum), drawGun);
 }

@@ -39,12 +39,6 @@ constexpr float kCeilingSearch = 1024.0f;
 constexpr int kInventoryPrimary = 0;
 constexpr float kMaxFloat = std::numeric_limits<float>::max();
 
-const WeaponDef *HeldWeaponDef(Weapon weapon)
-{
-    const int index = static_cast<int>(weapon.weaponData & 0xFF);
-    return index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
-}
-
 } // namespace
 
 bool CG_IsEmpActive(int localClientNum)
@@ -61,7 +55,7 @@ bool CG_IsInfraredWeaponInHand(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum);
-    if (!HeldWeaponDef(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return false;
     if (const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon); variant && variant->infrared)
         return true;
@@ -96,7 +90,7 @@ bool CG_IsTvGuidedViewActive(int localClientNum, bool ignoreGuidedMissile)
     const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const Weapon weapon = CG_GetPlayerViewWeapon(&ps, localClientNum);
-    const WeaponDef *def = HeldWeaponDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def)
         return false;
     float fraction = 0.0f;
@@ -128,14 +122,14 @@ void CG_SelectDefaultWeapon(CgameGlobals *cgameGlob)
     cgameGlob->weaponSelect = Weapon{0};
     const PlayerHeldWeapon *held = cgameGlob->predictedPlayerState.heldWeapons;
     for (int i = 0; i < MAX_HELD_WEAPONS; ++i) {
-        const WeaponDef *def = HeldWeaponDef(held[i].weapon);
+        const WeaponDef *def = BG_GetKnownWeaponDef(held[i].weapon);
         if (def && def->inventoryType == kInventoryPrimary && !def->isCarriedKillstreakWeapon) {
             cgameGlob->weaponSelect = held[i].weapon;
             return;
         }
     }
     for (int i = 0; i < MAX_HELD_WEAPONS; ++i) {
-        const WeaponDef *def = HeldWeaponDef(held[i].weapon);
+        const WeaponDef *def = BG_GetKnownWeaponDef(held[i].weapon);
         if (def && !def->isCarriedKillstreakWeapon) {
             cgameGlob->weaponSelect = held[i].weapon;
             return;
@@ -148,8 +142,8 @@ void CG_ValidateWeaponSelect(CgameGlobals *cgameGlob)
     const int index = static_cast<int>(cgameGlob->weaponSelect.weaponData & 0xFF);
     if (index == 0)
         return;
-    const int count = BG_GetNumWeapons();
-    if (index >= count) {
+    if (!BG_IsValidWeaponIndex(index)) {
+        const int count = BG_GetNumWeapons();
         Com_Printf(27, "WARNING: Invalid weaponSelect setting %i (out of range 0 - %i)\n", index, count - 1);
         CG_SelectDefaultWeapon(cgameGlob);
         return;

@@ -40,9 +40,8 @@ void CG_OffsetTurretView(int localClientNum)
         return;
     }
     const centity_t *turret = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
-    const int weaponIndex = static_cast<int>(turret->nextState.weapon.weaponData & 0xFF);
-    const WeaponDef *def =
-        weaponIndex > 0 && weaponIndex < BG_GetNumWeapons() ? BG_GetWeaponDef(turret->nextState.weapon) : nullptr;
+    const int weaponIndex = BG_GetWeaponIndex(turret->nextState.weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(turret->nextState.weapon);
     const bool firstPerson = cgameGlob->renderingThirdPerson == 0;
     if (def && firstPerson) {
         refdef.vieworg[0] += def->proneOfsF;

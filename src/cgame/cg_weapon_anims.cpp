@@ -793,8 +793,7 @@ void WeaponRunXModelAnims(int localClientNum, const player_state_t *ps, viewMode
 {
     ASSERT(ps && viewModelInfo && viewModelInfo->viewModelDObj);
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
-    const int index = BG_GetWeaponIndex(weapon);
-    ASSERT(index != 0 && index != 255);
+    ASSERT(BG_IsKnownWeapon(weapon)); // the view model is built only for a known weapon
     CgameGlobals *cgameGlob = Globals(localClientNum);
     DObj *obj = viewModelInfo->viewModelDObj;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -838,8 +837,7 @@ void CG_ResetViewModelAnims(int localClientNum, const player_state_t *ps, bool f
     XAnimClearTreeGoalWeights(info->tree, 0, 0.0f, 0);
     SetGoal(info->viewModelDObj, 0, 1.0f, 0.0f, 1.0f, false);
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
-    const int index = BG_GetWeaponIndex(weapon);
-    if (index != 0 && index != 255)
+    if (BG_IsKnownWeapon(weapon))
         CG_StartWeaponAnim(localClientNum, weapon, info->viewModelDObj, kIdle, 0.0f, force);
 }
 

@@ -183,8 +183,7 @@ void CG_CalcBulletEnd(int32_t *seed, float spread, const vec3_t start, vec3_t en
     float y;
     CG_RandomSpreadOffset(seed, &x, &y);
     // The weapon comes with the shot from the network: an unknown index has no perks.
-    if (Com_SessionMode_IsZombiesGame() && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon) &&
-        BG_WeaponHasPerk(weapon, kPerkPelletFan)) {
+    if (Com_SessionMode_IsZombiesGame() && BG_IsKnownWeapon(weapon) && BG_WeaponHasPerk(weapon, kPerkPelletFan)) {
         x = 0.0f;
         y = 0.0f;
         if (pelletIndex > 0 && pelletCount > 1) {

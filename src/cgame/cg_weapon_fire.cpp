@@ -44,14 +44,6 @@ bool IsVehicleType(int eType)
     return eType == ET_HELICOPTER || eType == ET_PLANE || eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE;
 }
 
-// The weapon's definition when the index (from the network) names one.
-const WeaponDef *KnownDef(Weapon weapon)
-{
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon) || !BG_GetWeaponVariantDef(weapon))
-        return nullptr;
-    return BG_GetWeaponDef(weapon);
-}
-
 bool IsFirstPersonEntity(const CgameGlobals *cgameGlob, const centity_t *cent)
 {
     return cgameGlob->snap && cent->nextState.number == cgameGlob->snap->ps.clientNum &&
@@ -119,7 +111,7 @@ void CG_PlayWeaponTagEffect(int localClientNum, int handle, const FxEffectDef *e
 
 void CG_PlayMuzzleFlash(int localClientNum, int handle, Weapon weapon, bool viewModel, const char *tag)
 {
-    const WeaponDef *def = KnownDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def)
         return;
     const FxEffectDef *effect = viewModel ? BG_GetWeaponViewFlashEffect(weapon) : BG_GetWeaponWorldFlashEffect(weapon);
@@ -132,7 +124,7 @@ void CG_PlayMuzzleFlash(int localClientNum, int handle, Weapon weapon, bool view
 
 void CG_PlayBarrelCooldownEffect(int localClientNum, int handle, Weapon weapon, const char *tag)
 {
-    const WeaponDef *def = KnownDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def)
         return;
     const vec3_t offset = {def->viewFlashOffsetF, def->viewFlashOffsetR, def->viewFlashOffsetU};
@@ -146,13 +138,16 @@ void CG_EjectWeaponBrass(int localClientNum, const centity_t *cent, Weapon weapo
     ASSERT(cent);
     if ((cg_brass && !Dvar_GetBool(cg_brass)) || cent->nextState.eType >= ET_EVENTS || !BG_GetWeaponIndex(weapon))
         return;
-    if (BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons() || !BG_GetWeaponVariantDef(weapon)) {
+    if (!BG_IsValidWeaponIndex(BG_GetWeaponIndex(weapon))) {
         Com_Error(ERR_DROP, "\x15" "CG_EjectWeaponBrass: ent->weapon >= BG_GetNumWeapons()");
         return;
     }
+    // Inside the table, "not given" (0xFF) and an emptied slot eject nothing.
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
+    if (!def)
+        return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
     const bool view = IsFirstPersonEntity(cgameGlob, cent);
     const int handle = view ? CG_GetViewModelDObjHandle(localClientNum) : cent->nextState.number;
     const FxEffectDef *effect = view ? def->viewShellEjectEffect : def->worldShellEjectEffect;
@@ -234,7 +229,7 @@ float CG_UpdateStackedFireCounter(int localClientNum, DObj *obj, const uint32_t 
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    if (!KnownDef(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeStacked)
+    if (!BG_IsKnownWeapon(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeStacked)
         return 0.0f;
     int elapsed = cgameGlob->time - cgameGlob->stackedFireStartTime;
     if (elapsed >= kStackedTurnMs || elapsed < 0) {
@@ -315,7 +310,7 @@ void CG_DrawWeaponTags(int localClientNum, const centity_t *cent, Weapon weapon,
         return;
     DrawTagAxis(localClientNum, cent, viewModel, "tag_brass");
     DrawTagAxis(localClientNum, cent, viewModel, "tag_flash");
-    if (KnownDef(weapon) && BG_IsDualWieldWeapon(weapon)) {
+    if (BG_IsKnownWeapon(weapon) && BG_IsDualWieldWeapon(weapon)) {
         DrawTagAxis(localClientNum, cent, viewModel, "tag_brass1");
         DrawTagAxis(localClientNum, cent, viewModel, "tag_flash1");
     }

@@ -48,13 +48,6 @@ bool ValidLocalClient(int localClientNum)
     return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS;
 }
 
-const WeaponDef *KnownDef(Weapon weapon)
-{
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon) || !BG_GetWeaponVariantDef(weapon))
-        return nullptr;
-    return BG_GetWeaponDef(weapon);
-}
-
 float LerpRate(const centity_t *cent, const WeaponDef *def)
 {
     const bool spinClass = def->weaponClass != kWeaponClassSpread && def->weaponClass != kWeaponClassPistolSpread;
@@ -109,7 +102,7 @@ void CG_UpdateMinigunSpin(int localClientNum, CgameGlobals *cgameGlob, const cen
     CgWeaponSpin *state = CG_GetWeaponSpin(localClientNum, clientNum);
     if (!state || CG_DvarInt("cl_paused", 0) != 0 || Demo_IsTimePaused())
         return;
-    const WeaponDef *def = KnownDef(CG_GetClientWeapon(clientNum, localClientNum));
+    const WeaponDef *def = BG_GetKnownWeaponDef(CG_GetClientWeapon(clientNum, localClientNum));
     if (!def || (def->fireType != FIRETYPE_MINIGUN && def->fireType != FIRETYPE_JETGUN)) {
         state->spin = 0.0f;
         state->previousSpin = 0.0f;
@@ -155,7 +148,7 @@ bool CG_UpdateAirburstLase(int localClientNum, const player_state_t *ps, uint32_
     const bool wasDown = lase.laseButtonWasDown;
     lase.laseButtonWasDown = down;
     bool completed = false;
-    const WeaponDef *def = KnownDef(BG_GetViewmodelWeapon(ps));
+    const WeaponDef *def = BG_GetKnownWeaponDef(BG_GetViewmodelWeapon(ps));
     if (ps->fWeaponPosFrac == 1.0f && down && def && def->airburstWeapon) {
         const int now = cgameGlob->time;
         if (lase.laseStart == -1) {
@@ -209,7 +202,7 @@ void CG_ClearAirburstDistanceIfNone(int localClientNum, const player_state_t *ps
     if (!CG_GetLocalClientGlobals(localClientNum) || !ValidLocalClient(localClientNum) || !ps)
         return;
     for (const PlayerHeldWeapon &held : ps->heldWeapons) {
-        const WeaponDef *def = KnownDef(held.weapon);
+        const WeaponDef *def = BG_GetKnownWeaponDef(held.weapon);
         if (def && def->airburstWeapon)
             return;
     }
@@ -258,7 +251,8 @@ void CG_UpdateViewTurnLimits(int localClientNum)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || (Demo_IsPlaying() && Demo_IsFreeCamera()))
         return;
-    const WeaponDef *def = KnownDef(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
+    const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def || def->maxHorTurnSpeed == 0.0f || def->maxVertTurnSpeed == 0.0f)
         return;
     float horizontal = def->maxHorTurnSpeed;

@@ -51,14 +51,6 @@ bool EntityValid(const centity_t *cent)
     return cent && (cent->flags & CENT_FLAG_NEXT_VALID);
 }
 
-// A weapon only where the index names a registered weapon.
-Weapon Known(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon)
-               ? weapon
-               : Weapon{0};
-}
-
 Weapon GunnerSeatWeapon(const VehicleDef *def, int seat)
 {
     if (!def || seat < 1 || seat > VEH_GUNNERS)
@@ -113,7 +105,7 @@ Weapon CG_GetVehicleSeatWeapon(const player_state_t *ps, int localClientNum)
 Weapon CG_GetMeleeAttackWeapon(const player_state_t *ps, int)
 {
     ASSERT(ps);
-    return Known(ps->weapon).weaponData && BG_WeaponIsMeleeCapable(ps->weapon) ? ps->weapon : ps->meleeWeapon;
+    return BG_IsKnownWeapon(ps->weapon) && BG_WeaponIsMeleeCapable(ps->weapon) ? ps->weapon : ps->meleeWeapon;
 }
 
 Weapon CG_GetClientWeapon(int clientNum, int localClientNum)
@@ -137,7 +129,7 @@ Weapon CG_GetClientWeapon(int clientNum, int localClientNum)
 
 bool CG_TurretHasAdsOverlay(int localClientNum)
 {
-    const Weapon turret = Known(CG_GetViewTurretWeapon(localClientNum));
+    const Weapon turret = BG_KnownWeaponOrNone(CG_GetViewTurretWeapon(localClientNum));
     return BG_GetWeaponIndex(turret) && BG_GetAdsOverlayShader(turret);
 }
 
@@ -152,7 +144,7 @@ Weapon CG_GetMissileCameraWeapon(int localClientNum)
     const centity_t *missile = LockedEntity(localClientNum, ps.viewlocked_entNum);
     if (!EntityValid(missile))
         return Weapon{0};
-    const Weapon weapon = Known(missile->nextState.weapon);
+    const Weapon weapon = BG_KnownWeaponOrNone(missile->nextState.weapon);
     if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponDef(weapon)->guidedMissileType != kGuidedHellfire)
         return Weapon{0};
     return weapon;
@@ -161,7 +153,7 @@ Weapon CG_GetMissileCameraWeapon(int localClientNum)
 bool CG_IsGuidedMissileView(const player_state_t *ps)
 {
     ASSERT(ps);
-    const Weapon weapon = Known(ps->weapon);
+    const Weapon weapon = BG_KnownWeaponOrNone(ps->weapon);
     const bool tvGuided =
         BG_GetWeaponIndex(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == kGuidedTv && ps->fWeaponPosFrac >= 0.5f;
     if (!(static_cast<uint32_t>(ps->eFlags2) & kEFlags2GuidedMissile) && !tvGuided)
@@ -180,7 +172,7 @@ bool CG_IsRemoteViewActive(int localClientNum)
     if (!(eFlags2 & kEFlags2RemoteControl) || ps.viewlocked_entNum == kEntityNone ||
         !BG_PlayerWeaponsDisabledInVehicle(&ps))
         return false;
-    const Weapon seat = Known(CG_GetVehicleSeatWeapon(&ps, localClientNum));
+    const Weapon seat = BG_KnownWeaponOrNone(CG_GetVehicleSeatWeapon(&ps, localClientNum));
     return BG_GetWeaponIndex(seat) && BG_WeaponIsTvGuided(seat);
 }
 

@@ -168,7 +168,7 @@ void CG_RegisterWeapon(int localClientNum, Weapon weapon)
     const int index = BG_GetWeaponIndex(weapon);
     if (!index)
         return;
-    if (index >= BG_GetNumWeapons()) {
+    if (!BG_IsValidWeaponIndex(index)) {
         Com_Error(ERR_DROP, "%s", kIndexMismatch);
         return;
     }
@@ -207,7 +207,7 @@ void CG_RegisterWeaponsFromConfigString(int localClientNum)
             const int index = digit * 4 + bit;
             if (!(bits & (1 << bit)) || index == 0)
                 continue;
-            if (index >= BG_GetNumWeapons()) {
+            if (!BG_IsValidWeaponIndex(index)) {
                 Com_Error(ERR_DROP, "%s", kIndexMismatch);
                 return;
             }

@@ -58,14 +58,9 @@ bool None(Weapon weapon)
     return !BG_GetWeaponIndex(weapon);
 }
 
-const WeaponDef *Def(Weapon weapon)
-{
-    return BG_IsKnownWeapon(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
-}
-
 int InventoryType(Weapon weapon)
 {
-    const WeaponDef *def = Def(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     return def ? def->inventoryType : -1;
 }
 
@@ -81,18 +76,13 @@ bool IsPrimary(Weapon weapon)
 
 bool IsCarriedKillstreak(Weapon weapon)
 {
-    const WeaponDef *def = Def(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     return def && def->isCarriedKillstreakWeapon;
-}
-
-bool Holds(const player_state_t *ps, Weapon weapon)
-{
-    return !None(weapon) && BG_GetHeldWeaponSlot(ps, weapon) >= 0;
 }
 
 bool HasRounds(const player_state_t *ps, Weapon weapon)
 {
-    const WeaponDef *def = Def(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     return def && (BG_GetAmmoInClip(ps, weapon) > 0 || BG_GetAmmoNotInClip(ps, weapon) > 0 || def->unlimitedAmmo);
 }
 
@@ -303,7 +293,7 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
         if (Same(weapon, current))
             return;
     }
-    const WeaponDef *def = Def(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (def && def->blocksProne && ps->pm_flags == kPmFlagsProne && !def->isCarriedKillstreakWeapon) {
         if (cgameGlob->invalidCmdHintType != CG_HINT_CANT_EQUIP_WHILE_PRONE) {
             cgameGlob->invalidCmdHintType = CG_HINT_CANT_EQUIP_WHILE_PRONE;
@@ -324,9 +314,11 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
     if (!None(primary))
         state.lastPrimaryWeapon = primary;
     const bool specificUse = def && def->offhandSlot == kOffhandSlotSpecificUse;
-    if ((specificUse || (def && def->canUseInVehicle)) && IsCarriedKillstreak(ps->weapon) && Holds(ps, ps->weapon))
+    if ((specificUse || (def && def->canUseInVehicle)) && IsCarriedKillstreak(ps->weapon) &&
+        BG_PlayerHasWeapon(ps, ps->weapon))
         state.lastPrimaryWeapon = ps->weapon;
-    if ((specificUse || (def && def->isCarriedKillstreakWeapon)) && IsPrimary(ps->weapon) && Holds(ps, ps->weapon))
+    if ((specificUse || (def && def->isCarriedKillstreakWeapon)) && IsPrimary(ps->weapon) &&
+        BG_PlayerHasWeapon(ps, ps->weapon))
         state.lastPrimaryWeapon = ps->weapon;
     const bool reloading = (ps->weaponstate >= 11 && ps->weaponstate <= 18) ||
                            (ps->weaponstateLeft >= 11 && ps->weaponstateLeft <= 18);
@@ -353,7 +345,7 @@ bool CG_HasAltModeBaseWeapon(int localClientNum, Weapon altWeapon)
     if (!cgameGlob || !IsAltMode(altWeapon))
         return false;
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
-    if (Holds(ps, CG_GetAltModeSwitchTarget(cgameGlob, ps, altWeapon)))
+    if (BG_PlayerHasWeapon(ps, CG_GetAltModeSwitchTarget(cgameGlob, ps, altWeapon)))
         return true;
     char name[1024];
     BG_GetWeaponName(altWeapon, name, sizeof(name));
@@ -396,9 +388,9 @@ bool CG_CycleWeapon(int localClientNum, bool forward, bool needAmmo)
         skip = CG_GetAltModeSwitchTarget(cgameGlob, ps, selected);
     }
     const Weapon last = state.lastPrimaryWeapon;
-    const bool fromOther = !IsPrimary(selected) && !IsAltMode(selected) && Holds(ps, last);
+    const bool fromOther = !IsPrimary(selected) && !IsAltMode(selected) && BG_PlayerHasWeapon(ps, last);
     const bool fromKillstreak = IsCarriedKillstreak(ps->weapon) && !None(last) && !Same(last, ps->weapon) &&
-                                Holds(ps, last) && !IsCarriedKillstreak(last);
+                                BG_PlayerHasWeapon(ps, last) && !IsCarriedKillstreak(last);
     if (fromOther || fromKillstreak) {
         GoBackToLastPrimary(localClientNum, cgameGlob);
         return true;
@@ -427,7 +419,7 @@ bool CG_CycleWeapon(int localClientNum, bool forward, bool needAmmo)
 bool CG_CancelOffhandHold(CgameGlobals *cgameGlob)
 {
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
-    const WeaponDef *def = Def(ps->offHandWeapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(ps->offHandWeapon);
     if (ps->weaponstate >= 22 && ps->weaponstate <= 27 && def && def->offhandHoldIsCancelable) {
         Switch(cgameGlob).extraButtons[1] |= CG_EXTRA_BUTTON_CANCEL_OFFHAND;
         return true;
@@ -530,11 +522,11 @@ bool CG_SelectWeaponDirect(int localClientNum, Weapon weapon)
         return false;
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     const cg_weapon_switch_t &state = Switch(cgameGlob);
-    const WeaponDef *def = Def(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     const bool storedKillstreak =
         IsCarriedKillstreak(ps->weapon) && def && def->weaponClass == kWeaponClassKillstreakAltStored;
     if (!Same(weapon, Selection(cgameGlob)) && !storedKillstreak) {
-        if (!Holds(ps, weapon) || Same(weapon, ps->weapon))
+        if (!BG_PlayerHasWeapon(ps, weapon) || Same(weapon, ps->weapon))
             return false;
         if (ps->weaponstate >= 22 && ps->weaponstate <= 29)
             return false;
@@ -543,7 +535,7 @@ bool CG_SelectWeaponDirect(int localClientNum, Weapon weapon)
         CG_SelectWeapon(localClientNum, weapon);
         return true;
     }
-    if (!Same(weapon, state.lastPrimaryWeapon) && Holds(ps, state.lastPrimaryWeapon)) {
+    if (!Same(weapon, state.lastPrimaryWeapon) && BG_PlayerHasWeapon(ps, state.lastPrimaryWeapon)) {
         GoBackToLastPrimary(localClientNum, cgameGlob);
         return true;
     }
@@ -560,7 +552,7 @@ void CG_SwitchFromEmptyWeapon(int localClientNum)
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     cg_weapon_switch_t &state = Switch(cgameGlob);
     if (None(ps->weapon)) {
-        if (!None(state.lastPrimaryWeapon) && Holds(ps, state.lastPrimaryWeapon))
+        if (!None(state.lastPrimaryWeapon) && BG_PlayerHasWeapon(ps, state.lastPrimaryWeapon))
             CG_SelectWeapon(localClientNum, state.lastPrimaryWeapon);
         return;
     }

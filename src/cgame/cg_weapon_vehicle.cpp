@@ -66,14 +66,6 @@ const centity_t *LockedEntity(int localClientNum, const player_state_t *ps)
     return CG_GetEntity(localClientNum, number);
 }
 
-// The weapon's definition when the index (from the network) names a registered weapon.
-const WeaponDef *KnownDef(Weapon weapon)
-{
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon) || !BG_GetWeaponVariantDef(weapon))
-        return nullptr;
-    return BG_GetWeaponDef(weapon);
-}
-
 void SetRollBone(DObj *obj, const uint32_t *partBits, const char *bone, float roll)
 {
     if (!obj || !partBits)
@@ -147,7 +139,7 @@ bool CG_GetVehicleTagPlayerViewOrigin(int localClientNum, const player_state_t *
     const VehicleDef *def = CG_GetVehicleDef(vehicle);
     const float height = def && def->type == VEH_TYPE_TANK ? kTankEyeHeight : ps->viewHeightCurrent;
     Vec3Mad(origin, height, axis[2], origin);
-    if (const WeaponDef *weaponDef = KnownDef(vehicle->nextState.weapon)) {
+    if (const WeaponDef *weaponDef = BG_GetKnownWeaponDef(vehicle->nextState.weapon)) {
         vec3_t offset;
         BG_CalcWeaponStanceOffset(ps->fWeaponPosFrac, weaponDef, offset);
         for (int i = 0; i < 3; ++i)
@@ -274,7 +266,7 @@ void CG_VehicleJolt(const centity_t *cent, const vec3_t point, const vec3_t axis
     const NitrousVehicle *veh = cent->nitrousVeh;
     if (!def || !def->isNitrous || !veh)
         return;
-    const WeaponDef *weaponDef = KnownDef(cent->nextState.weapon);
+    const WeaponDef *weaponDef = BG_GetKnownWeaponDef(cent->nextState.weapon);
     if (!weaponDef || weaponDef->weaponType != kWeaponTypeProjectile)
         return;
     ASSERT_MSG(veh->m_phys_user_data, "CG_VehicleJolt:  Vehicle did not have valid physics user data.");
@@ -286,7 +278,7 @@ void CG_VehicleJolt(const centity_t *cent, const vec3_t point, const vec3_t axis
 void CG_PlayFireRumble(const centity_t *ent, int localClientNum, Weapon weapon, bool isLocalShooter, bool force)
 {
     ASSERT(ent);
-    const WeaponDef *def = KnownDef(weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def || !def->fireRumble || !def->fireRumble[0])
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -305,7 +297,7 @@ void CG_MarkRocketFired(const centity_t *cent, int localClientNum)
     ASSERT(cent);
     if (cent->nextState.eType != ET_PLAYER)
         return;
-    const WeaponDef *def = KnownDef(cent->nextState.weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(cent->nextState.weapon);
     if (!def || def->weaponClass != kWeaponClassRocketLauncher)
         return;
     const int clientNum = cent->nextState.clientNum;
@@ -320,7 +312,8 @@ void CG_MarkRocketFired(const centity_t *cent, int localClientNum)
 
 float CG_UpdateMinigunBarrel(int localClientNum, DObj *obj, const uint32_t *partBits, Weapon weapon, int clientNum)
 {
-    if (!KnownDef(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeMinigun || !ClientInfo(localClientNum, clientNum))
+    if (!BG_IsKnownWeapon(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeMinigun ||
+        !ClientInfo(localClientNum, clientNum))
         return 0.0f;
     const float angle = BarrelAngle(localClientNum, clientNum);
     SetRollBone(obj, partBits, "j_barrel", angle);
@@ -330,7 +323,8 @@ float CG_UpdateMinigunBarrel(int localClientNum, DObj *obj, const uint32_t *part
 bool CG_UpdateJetgunBones(int localClientNum, DObj *obj, const uint32_t *partBits, const player_state_t *ps,
                           Weapon weapon, int clientNum, CgJetgunAngles *out)
 {
-    if (!KnownDef(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeJetgun || !ClientInfo(localClientNum, clientNum))
+    if (!BG_IsKnownWeapon(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeJetgun ||
+        !ClientInfo(localClientNum, clientNum))
         return false;
     CgJetgunAngles angles{};
     angles.barrel = BarrelAngle(localClientNum, clientNum);
@@ -358,7 +352,7 @@ void CG_UpdateViewModelSpinBones(int localClientNum, DObj *obj, const uint32_t *
     ASSERT(cgameGlob);
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
-    if (!KnownDef(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     if (BG_GetWeaponFireType(weapon) == kFireTypeMinigun)
         CG_UpdateMinigunBarrel(localClientNum, obj, partBits, weapon, ps->clientNum);

@@ -121,8 +121,7 @@ bool GunFollowsSights(const player_state_t &ps)
 
 bool HasViewModelWeapon(const player_state_t &ps)
 {
-    const int index = BG_GetWeaponIndex(BG_GetViewmodelWeapon(&ps));
-    return index != 0 && index != 255;
+    return BG_IsKnownWeapon(BG_GetViewmodelWeapon(&ps));
 }
 
 } // namespace

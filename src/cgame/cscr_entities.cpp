@@ -958,8 +958,7 @@ void CScr_GetWeaponModel()
     // A third argument beyond the row's bounds picks the view models.
     const bool viewModels = numParams > 2 && Scr_GetInt(kInst, 2) != 0;
     // Found among the weapons the client game has, never loaded for a script.
-    const int weaponIndex = BG_FindWeaponIndexForName(name);
-    const WeaponDef *def = weaponIndex > 0 ? BG_GetWeaponDef(BG_MakeWeapon(weaponIndex)) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(BG_MakeWeapon(BG_FindWeaponIndexForName(name)));
     if (!def) {
         if (name[0] && I_stricmp(name, "none"))
             Com_Printf(21, "unknown weapon '%s' in getWeaponModel\n", name);

@@ -389,8 +389,8 @@ void CScr_AddZombieBoxWeapon()
         Scr_ParamErrorf(kInst, 1, "model '%s' not precached\n", modelName);
         return;
     }
-    const int weaponIndex = BG_FindWeaponIndexForName(weaponName);
-    const WeaponVariantDef *variant = weaponIndex > 0 ? BG_GetWeaponVariantDef(BG_MakeWeapon(weaponIndex)) : nullptr;
+    const Weapon weapon = BG_MakeWeapon(BG_FindWeaponIndexForName(weaponName));
+    const WeaponVariantDef *variant = BG_IsKnownWeapon(weapon) ? BG_GetWeaponVariantDef(weapon) : nullptr;
     if (!variant) {
         Scr_Errorf(kInst, "AddZombieBoxWeapon: Failed to find weapon %s", weaponName);
         return;
@@ -398,7 +398,7 @@ void CScr_AddZombieBoxWeapon()
     entry->modelIndex = model;
     entry->flag = flag ? 1 : 0;
     entry->weapon = variant;
-    entry->weaponIndex = weaponIndex;
+    entry->weaponIndex = BG_GetWeaponIndex(weapon);
     ++s_boxWeaponCount;
 }
 

@@ -31,7 +31,7 @@ namespace {
 const Material *SlotDpadIcon(Weapon weapon, int *ratio)
 {
     *ratio = 0;
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return nullptr;
     Material *icon = nullptr;
     BG_GetDpadIcon(weapon, &icon, ratio);
@@ -63,22 +63,17 @@ Weapon SelectedWeapon(int localClientNum)
     return select ? select->weaponSelect : Weapon{0};
 }
 
-bool IsRegistered(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon);
-}
-
 bool IsAltMode(Weapon weapon)
 {
-    return IsRegistered(weapon) && BG_GetWeaponDef(weapon)->inventoryType == kInventoryAltMode;
+    return BG_IsKnownWeapon(weapon) && BG_GetWeaponDef(weapon)->inventoryType == kInventoryAltMode;
 }
 
 Weapon AltWeaponOf(Weapon weapon)
 {
-    if (!IsRegistered(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return Weapon{0};
     const Weapon alt = BG_GetAltWeapon(weapon);
-    return IsRegistered(alt) ? alt : Weapon{0};
+    return BG_IsKnownWeapon(alt) ? alt : Weapon{0};
 }
 
 // The weapon the alternate-mode slot shows: the selected weapon when it is an alternate mode,

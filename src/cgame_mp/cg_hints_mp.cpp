@@ -116,11 +116,6 @@ const player_state_t *PredictedPs(int localClientNum)
     return CG_GetPredictedPlayerState(localClientNum);
 }
 
-bool IsRegistered(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon);
-}
-
 const char *DisplayName(Weapon weapon)
 {
     const char *name = BG_GetWeaponVariantDef(weapon)->szDisplayName;
@@ -130,7 +125,7 @@ const char *DisplayName(Weapon weapon)
 // The held weapon allows the aimed-down prompts: fully aimed, an overlay reticle, not an item.
 bool AimedWithOverlay(const player_state_t *ps)
 {
-    if ((ps->eFlags & 0x4300) || ps->fWeaponPosFrac != 1.0f || !IsRegistered(ps->weapon))
+    if ((ps->eFlags & 0x4300) || ps->fWeaponPosFrac != 1.0f || !BG_IsKnownWeapon(ps->weapon))
         return false;
     return BG_GetWeaponDef(ps->weapon)->weaponClass != kWeaponClassItem && BG_GetAdsOverlayShader(ps->weapon);
 }
@@ -154,7 +149,7 @@ bool HoldsSeveralPrimaries(const player_state_t *ps)
 {
     int primaries = 0;
     for (const PlayerHeldWeapon &held : ps->heldWeapons) {
-        if (!IsRegistered(held.weapon))
+        if (!BG_IsKnownWeapon(held.weapon))
             continue;
         const WeaponDef *def = BG_GetWeaponDef(held.weapon);
         if (def->inventoryType == kInventoryPrimary && !def->isCarriedKillstreakWeapon)
@@ -232,7 +227,7 @@ void DrawIconHint(int localClientNum, const TextItem &item, int kind, float g, c
     Weapon weapon{};
     if (kind == HINT_WEAPON) {
         weapon = CursorHintWeapon(localClientNum, ps);
-        if (!IsRegistered(weapon))
+        if (!BG_IsKnownWeapon(weapon))
             return;
         const WeaponDef *def = BG_GetWeaponDef(weapon);
         icon.material = def->hudIcon;
@@ -301,7 +296,7 @@ const char *InvalidCmdHintText(const player_state_t *ps, int type)
     case 6: return "GAME_STAND_BLOCKED";
     case 7: return "GAME_CROUCH_BLOCKED";
     case 8:
-        return IsRegistered(ps->weapon) && BG_GetWeaponDef(ps->weapon)->blocksProne ? "CGAME_PRONE_BLOCKED_WEAPON"
+        return BG_IsKnownWeapon(ps->weapon) && BG_GetWeaponDef(ps->weapon)->blocksProne ? "CGAME_PRONE_BLOCKED_WEAPON"
                                                                                       : "CGAME_PRONE_BLOCKED";
     case 9: return "WEAPON_TARGET_TOO_CLOSE";
     case 11: return "WEAPON_TARGET_NOT_ENOUGH_CLEARANCE";
@@ -611,7 +606,7 @@ bool ViewsRemoteControlCar(int localClientNum, const player_state_t *ps)
 bool ViewWeaponIsGuided(int localClientNum, const player_state_t *ps)
 {
     const Weapon view = CG_GetPlayerViewWeapon(ps, localClientNum);
-    return IsRegistered(view) && BG_GetWeaponDef(view)->guidedMissileType == 6;
+    return BG_IsKnownWeapon(view) && BG_GetWeaponDef(view)->guidedMissileType == 6;
 }
 
 bool SteersHellfire(int localClientNum)
@@ -621,7 +616,7 @@ bool SteersHellfire(int localClientNum)
 
 bool IsTvGuided(Weapon weapon)
 {
-    return IsRegistered(weapon) && BG_WeaponIsTvGuided(weapon);
+    return BG_IsKnownWeapon(weapon) && BG_WeaponIsTvGuided(weapon);
 }
 
 // The read-outs show while a TV-guided missile is flown, or aimed with a TV-guided weapon.

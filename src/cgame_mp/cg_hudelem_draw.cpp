@@ -77,8 +77,7 @@ void SortBySort(const hudelem_t **list, int count)
 bool ScopeOverlayUp(int localClientNum)
 {
     const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
-    return ps && ps->fWeaponPosFrac >= 1.0f && BG_GetWeaponIndex(ps->weapon) && BG_ValidateWeaponNumber(ps->weapon) &&
-           BG_GetAdsOverlayShader(ps->weapon);
+    return ps && ps->fWeaponPosFrac >= 1.0f && BG_IsKnownWeapon(ps->weapon) && BG_GetAdsOverlayShader(ps->weapon);
 }
 
 bool IsHidden(const hudelem_t *elem, int localClientNum, bool foreground, bool alive, bool inKillcam,

@@ -49,11 +49,6 @@ bool IsDrawnSlot(int slot)
     return slot > OFFHAND_SLOT_NONE && slot < OFFHAND_SLOT_COUNT;
 }
 
-bool IsRegistered(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon);
-}
-
 // The pose and the weapon state allow the off-hand part of the HUD.
 bool OffhandHudAllowed(const player_state_t *ps)
 {
@@ -68,7 +63,7 @@ bool OffhandHudAllowed(const player_state_t *ps)
 Weapon SlotWeapon(const player_state_t *ps, int slot)
 {
     const Weapon ready = BG_FindOffhandWeaponForSlot(ps, slot);
-    if (IsRegistered(ready) && BG_GetWeaponDef(ready)->offhandSlot == slot)
+    if (BG_IsKnownWeapon(ready) && BG_GetWeaponDef(ready)->offhandSlot == slot)
         return ready;
     return BG_FindHeldOffhandForSlot(ps, slot);
 }
@@ -81,7 +76,7 @@ bool SlotDrawSetup(int localClientNum, const float *colour, int slot, Weapon *we
     if (!cgameGlob || !ps || !IsDrawnSlot(slot) || !OffhandHudAllowed(ps))
         return false;
     *weapon = SlotWeapon(ps, slot);
-    if (!IsRegistered(*weapon))
+    if (!BG_IsKnownWeapon(*weapon))
         return false;
     const float seconds = CG_DvarFloat("hud_fade_offhand", 0.0f);
     const float alpha = colour[3] * CG_GetHudFadeAlpha(localClientNum, seconds, cgameGlob->menuNotifyTime[kNotifyOffhand],
@@ -120,7 +115,7 @@ int CG_GetOffhandSlotAmmo(const player_state_t *ps, int slot)
 {
     int total = 0;
     for (const PlayerHeldWeapon &held : ps->heldWeapons) {
-        if (IsRegistered(held.weapon) && BG_GetWeaponDef(held.weapon)->offhandSlot == slot)
+        if (BG_IsKnownWeapon(held.weapon) && BG_GetWeaponDef(held.weapon)->offhandSlot == slot)
             total += BG_GetTotalAmmo(ps, held.weapon);
     }
     return total;
@@ -139,7 +134,7 @@ void CG_SetOffhandSelection(int localClientNum, Weapon weapon)
     if (!state || !cgameGlob)
         return;
     // The weapon comes from the server: one that is not an off-hand weapon selects nothing.
-    if (BG_GetWeaponIndex(weapon) && (!IsRegistered(weapon) || !BG_GetWeaponDef(weapon)->offhandClass))
+    if (BG_GetWeaponIndex(weapon) && (!BG_IsKnownWeapon(weapon) || !BG_GetWeaponDef(weapon)->offhandClass))
         weapon = Weapon{0};
     if (weapon.weaponData != state->selected.weaponData)
         state->flashStart = cgameGlob->time;
@@ -151,7 +146,7 @@ void CG_UpdateOffhandSelection(int localClientNum)
 {
     const OffhandHudState *state = State(localClientNum);
     const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
-    if (!state || !ps || !IsRegistered(state->selected))
+    if (!state || !ps || !BG_IsKnownWeapon(state->selected))
         return;
     const Weapon found = BG_FindOffhandWeaponForSlot(ps, BG_GetWeaponDef(state->selected)->offhandSlot);
     if (BG_GetWeaponIndex(found))
@@ -190,7 +185,7 @@ void CG_DrawOffhandHighlight(int localClientNum, const rectDef_s *rect, const fl
     const OffhandHudState *state = State(localClientNum);
     Weapon weapon{};
     float shade[4];
-    if (!state || !IsRegistered(state->selected) || BG_GetWeaponDef(state->selected)->offhandSlot != slot)
+    if (!state || !BG_IsKnownWeapon(state->selected) || BG_GetWeaponDef(state->selected)->offhandSlot != slot)
         return;
     if (!SlotDrawSetup(localClientNum, colour, slot, &weapon, shade))
         return;
@@ -234,7 +229,7 @@ void CG_DrawOffhandName(int localClientNum, const rectDef_s *rect, const Font *f
 void CG_PlayOffhandPullbackSound(int localClientNum, const centity_t *cent, Weapon weapon, bool isLocalPlayer)
 {
     // Entity events carry the server's weapon: a weapon this client does not know plays nothing.
-    if (cent->nextState.eType != ET_PLAYER || !IsRegistered(weapon) || BG_GetWeaponIndex(weapon) == 255)
+    if (cent->nextState.eType != ET_PLAYER || !BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const char *alias = isLocalPlayer ? def->pullbackSoundPlayer : def->pullbackSound;
@@ -244,7 +239,7 @@ void CG_PlayOffhandPullbackSound(int localClientNum, const centity_t *cent, Weap
 
 void CG_PlayOffhandThrowEvent(int localClientNum, const centity_t *cent, Weapon weapon, bool firstPerson)
 {
-    if (cent->nextState.eType != ET_PLAYER || !IsRegistered(weapon))
+    if (cent->nextState.eType != ET_PLAYER || !BG_IsKnownWeapon(weapon))
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)

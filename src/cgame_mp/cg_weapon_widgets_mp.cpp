@@ -199,7 +199,7 @@ Weapon CG_GetSelectedOrHeldWeapon(const CgameGlobals *cgameGlob)
 {
     const player_state_t *ps = PlayerState(cgameGlob);
     const Weapon selected = cgameGlob->weaponSelect;
-    if (BG_GetWeaponIndex(selected) < BG_GetNumWeapons() && BG_PlayerHasWeapon(ps, selected))
+    if (BG_PlayerHasWeapon(ps, selected))
         return selected;
     return ps->weapon;
 }
@@ -253,9 +253,7 @@ void CG_DrawAmmoCountText(int localClientNum, const rectDef_s *rect, const Font 
     if (!own)
         return;
     Weapon weapon = own->nextState.weapon;
-    if ((cgameGlob->nextSnap->snapFlags & kSnapFlagSelectedWeapon) && BG_GetWeaponIndex(cgameGlob->weaponSelect) &&
-        BG_GetWeaponIndex(cgameGlob->weaponSelect) < BG_GetNumWeapons() &&
-        BG_PlayerHasWeapon(ps, cgameGlob->weaponSelect))
+    if ((cgameGlob->nextSnap->snapFlags & kSnapFlagSelectedWeapon) && BG_PlayerHasWeapon(ps, cgameGlob->weaponSelect))
         weapon = cgameGlob->weaponSelect;
     if (!BG_IsKnownWeapon(weapon))
         return;

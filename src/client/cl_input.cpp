@@ -327,8 +327,7 @@ static void IN_AttackAssist(int localClientNum, ClientActive *cl, int key, float
         return;
     const int now = Sys_Milliseconds();
     const Weapon weapon = cl->snap.ps.weapon;
-    if (BG_ValidateWeaponNumber(weapon) && BG_GetWeaponDef(weapon) && !kb->attackLatched &&
-        BG_GetWeaponFireType(weapon) == 1) {
+    if (BG_IsKnownWeapon(weapon) && !kb->attackLatched && BG_GetWeaponFireType(weapon) == 1) {
         const int interval = BG_GetWeaponDef(weapon)->fireTime;
         const int since = now - cl->lastAttackPressTime;
         if (since < interval) {

@@ -101,8 +101,7 @@ bool EmpHud(const VisState &s)
 bool TvGuidedWeapon(const VisState &s)
 {
     const Weapon weapon = s.ps->weapon;
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) &&
-           BG_GetWeaponDef(weapon)->guidedMissileType == GUIDED_MISSILE_TV;
+    return BG_IsKnownWeapon(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == GUIDED_MISSILE_TV;
 }
 
 bool Spectating(const VisState &s, uint32_t mask)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_dvars.h"
 #include "game/actor_goal.h"
@@ -48,7 +49,6 @@ enum : int {
     TRAJECTORY_STATIONARY = 1,
     TRAJECTORY_MOVER_FIRST = 12,
     TRAJECTORY_MOVER_LAST = 14,
-    DELAYED_DEATH_WEAPON = 255,
     DELAYED_DEATH_HIT_LOCATION = 2,
     SENTIENT_TEAM_NONE = 9,
 };
@@ -119,7 +119,7 @@ void Actor_ApplyDelayedDeath(game_entity_t *ent, actor_t *actor)
     actor->damage.delayeddeath = 0;
     game_entity_t *attacker = actor->sentient->lastAttacker.isDefined() ? actor->sentient->lastAttacker.ent() : nullptr;
     G_DamageEntity(ent, attacker, attacker, nullptr, ent->r.currentOrigin, ent->health + 1, 0, 0,
-                   Weapon{DELAYED_DEATH_WEAPON}, DELAYED_DEATH_HIT_LOCATION);
+                   BG_MakeWeapon(WEAPON_NOT_GIVEN), DELAYED_DEATH_HIT_LOCATION);
 }
 
 void Actor_Schedule(game_entity_t *ent, actor_think_result_t result)

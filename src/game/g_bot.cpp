@@ -444,7 +444,7 @@ void ResetBadRecordFloats(bot_t *bot)
 
 Weapon LoadedWeapon(Weapon weapon)
 {
-    return BG_ValidateWeaponNumber(weapon) ? weapon : Weapon{0};
+    return BG_IsKnownWeaponOrNone(weapon) ? weapon : Weapon{0};
 }
 
 // A goal names a string of the list (its notify) and has a priority a script can give.

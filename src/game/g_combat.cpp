@@ -77,7 +77,6 @@ bool s_hitLocTableRead;
 enum : int {
     WEAPCLASS_SPREAD = 3,
     WEAPCLASS_PISTOL_SPREAD = 13,
-    WEAPON_NOT_GIVEN = 0xff,
 };
 
 enum : int {

@@ -33,7 +33,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
     EFLAG2_BASE_PIECE_DESTROYED = 0x8000000,
-    WEAPON_INDEX_NOT_GIVEN = 0xff,
     BURN_RESTART_MS = 30000,
     LOOP_SOUND_FADE_MS = 1000,
 };

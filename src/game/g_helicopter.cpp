@@ -192,7 +192,7 @@ constexpr float kHeliPushStrength = 1.0f;
 
 void G_HelicopterPush(game_entity_t *self, Weapon weapon, const float *dir)
 {
-    if (!self->vehicle || !dir || !BG_GetWeaponIndex(weapon) || BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons())
+    if (!self->vehicle || !dir || !BG_IsKnownWeapon(weapon))
         return;
     const int type = BG_GetWeaponDef(weapon)->weaponType;
     if (type == WEAPTYPE_PROJECTILE || type == WEAPTYPE_GRENADE)

@@ -201,7 +201,7 @@ game_entity_t *LaunchItem(const vec3_t angles, Weapon weapon, const vec3_t origi
 {
     ASSERT(!std::isnan(origin[0]) && !std::isnan(origin[1]) && !std::isnan(origin[2]));
     ASSERT(!std::isnan(velocity[0]) && !std::isnan(velocity[1]) && !std::isnan(velocity[2]));
-    if (BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons())
+    if (!BG_IsKnownWeaponOrNone(weapon))
         Com_Error(ERR_DROP, "\x15LaunchItem() - Bad item WEAPIDX %i on entity", BG_GetWeaponIndex(weapon));
     game_entity_t *item = G_Spawn();
     droppedWeapons[G_FreeDroppedWeaponSlot()].setEnt(item);

@@ -229,7 +229,7 @@ void G_SpawnItem(game_entity_t *ent, int weaponValue)
 {
     const Weapon weapon{static_cast<uint32_t>(weaponValue)};
     ent->kind.item[0].weapon = weapon;
-    if (BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons())
+    if (!BG_IsKnownWeaponOrNone(weapon))
         Com_Error(ERR_DROP, "\x15G_SpawnItem() - Bad item WEAPIDX %i on entity", weaponValue);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const XModel *model = def->worldModel ? def->worldModel[0] : nullptr;
@@ -322,7 +322,7 @@ void FinishSpawningItem(game_entity_t *ent)
 
 void G_FillClipFromReserve(player_state_t *ps, Weapon weapon)
 {
-    if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons())
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const int n = std::min(BG_GetAmmoNotInClip(ps, weapon), BG_GetClipSize(weapon) - BG_GetAmmoInClip(ps, weapon));
     if (n <= 0)

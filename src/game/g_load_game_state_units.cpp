@@ -246,8 +246,7 @@ bool PlayerTablesAreSound(const player_state_t &ps)
     for (const PlayerHeldWeapon &held : ps.heldWeapons)
         if (!BG_ValidateWeaponNumber(held.weapon))
             return false;
-    if (ps.inventoryWeapon < 0 || ps.inventoryWeapon >= BG_GetNumWeapons() || ps.cursorHintWeapon < 0 ||
-        ps.cursorHintWeapon >= BG_GetNumWeapons())
+    if (!BG_IsValidWeaponIndex(ps.inventoryWeapon) || !BG_IsValidWeaponIndex(ps.cursorHintWeapon))
         return false;
     if ((ps.eFlags & EF_VEHICLE) && ps.vehicleDefIndex >= bg_numVehicleDefs)
         return false;

@@ -40,7 +40,6 @@ namespace {
 enum : int {
     MELEE_CONTENTS = 0x280e893,
     SURF_NOIMPACT_MISS = 0x10,
-    WEAPON_NOT_GIVEN = 0xff,
     SVF_NOBROADCAST = 0x1,
     MELEE_EVENT_GUN_MODEL = 0x1,
     MELEE_EVENT_FLAG = 0x2,

@@ -605,8 +605,7 @@ void SnapToGround(game_entity_t *ent, const WeaponDef *def, TraceResults *trace,
     const game_entity_t *player = &g_entities[hitNum];
     if (!player->client)
         return;
-    const WeaponDef *held = BG_GetWeaponIndex(player->client->ps.weapon) ? BG_GetWeaponDef(player->client->ps.weapon)
-                                                                         : nullptr;
+    const WeaponDef *held = BG_GetKnownWeaponDef(player->client->ps.weapon);
     if (!held || held->weaponType != WEAPTYPE_RIOTSHIELD)
         return;
     vec3_t m;
@@ -889,7 +888,7 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
 void G_MissileTrace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntNum, int clipMask,
                     Weapon weapon)
 {
-    const WeaponDef *def = BG_GetWeaponIndex(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     std::memset(results, 0, sizeof(*results));
     results->fraction = 1.0f;
     if (def && def->plantable) {

@@ -48,7 +48,6 @@ constexpr float kQueryScale = 1.4142135f;
 constexpr int kMaxCandidates = 1024;
 constexpr int kFlashbangSightContents = 0x807823;
 constexpr int kDebugDuration = 300;
-constexpr int WEAPON_NOT_GIVEN = 0xff;
 constexpr int PROJEXP_SHRAPNELSPAN = 10;
 constexpr int OTHERFLAG_SHIELD_RAISED = 0x80;
 constexpr float kPlayerPointSpread = 15.0f;
@@ -71,11 +70,8 @@ bool DebugOn()
 
 bool IsShrapnelSpan(Weapon weapon)
 {
-    const int index = BG_GetWeaponIndex(weapon);
-    if (index == 0 || index == WEAPON_NOT_GIVEN)
-        return false;
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
-    return def->weaponType == WEAPTYPE_GRENADE && def->projExplosionType == PROJEXP_SHRAPNELSPAN;
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
+    return def && def->weaponType == WEAPTYPE_GRENADE && def->projExplosionType == PROJEXP_SHRAPNELSPAN;
 }
 
 // The entities whose world bounds touch the cube of the blast.

@@ -668,7 +668,7 @@ void GScr_VehicleDamage(game_entity_t *self, const GScrDamage &d, bool underneat
 void GScr_VehicleRadiusDamage(game_entity_t *self, const GScrVehicleRadiusDamage &d)
 {
     // A weapon whose index byte is unset is no weapon.
-    const Weapon weapon = BG_GetWeaponIndex(d.weapon) == 0xFF ? Weapon{0} : d.weapon;
+    const Weapon weapon = BG_GetWeaponIndex(d.weapon) == WEAPON_NOT_GIVEN ? Weapon{0} : d.weapon;
     char weaponName[64];
     BG_GetWeaponName(weapon, weaponName, sizeof(weaponName));
     StartCallback(self, g_scr_data.gametype.vehicleRadiusDamage, [&] {

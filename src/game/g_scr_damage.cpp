@@ -63,7 +63,6 @@ enum : int32_t {
     WEAPON_STATE_TURRET_FIRST = 44,
     WEAPON_STATE_TURRET_LAST = 46,
     GROUND_TRACE_MASK = 0x811,
-    WEAPON_NOT_GIVEN = 0xff,
 };
 
 // Animation script events of last stand.
@@ -96,12 +95,6 @@ enum : int {
     DMG_TYPE_SUICIDE = 6,
     DMG_TYPE_SHIELD_MELEE = 7,
 };
-
-const WeaponDef *DefOf(Weapon weapon)
-{
-    const int index = BG_GetWeaponIndex(weapon);
-    return index && index != WEAPON_NOT_GIVEN ? BG_GetWeaponDef(weapon) : nullptr;
-}
 
 Weapon RegisteredWeapon(const char *name)
 {
@@ -289,7 +282,7 @@ void ApplyPlayerDamage(game_entity_t *player, PlayerDamage &d, int damage)
 {
     game_client_t *client = player->client;
     player_state_t &ps = client->ps;
-    const WeaponDef *def = DefOf(d.weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(d.weapon);
     if ((ps.eFlags & EF_VEHICLE) && !(ps.eFlags2 & EF2_REMOTE_CONTROL) && ps.vehiclePos >= 1 && ps.vehiclePos <= 4 &&
         (d.mod == MOD_GRENADE_SPLASH || d.mod == MOD_PROJECTILE_SPLASH)) {
         const dvar_t *scale = Dvar_FindVar("vehGunnerSplashDamage");
@@ -455,7 +448,7 @@ void GScr_GlassRadiusDamage()
 void ScrCmd_Detonate(scr_entref_t entref)
 {
     game_entity_t *missile = GScr_GetEntityForMethod(entref);
-    const WeaponDef *def = missile->s.eType == ET_MISSILE ? DefOf(missile->s.weapon) : nullptr;
+    const WeaponDef *def = missile->s.eType == ET_MISSILE ? BG_GetKnownWeaponDef(missile->s.weapon) : nullptr;
     if (!def || (def->weaponType != WEAPTYPE_GRENADE && def->weaponType != WEAPTYPE_PROJECTILE)) {
         Scr_ObjectError(kInst, "entity is not a grenade or projectile");
         return;
@@ -525,7 +518,7 @@ void ActorCmd_FinishActorDamage(scr_entref_t entref)
     ReadPlayerDamage(&d);
     if (ent->flags & FL_GODMODE)
         return;
-    const WeaponDef *def = DefOf(d.weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(d.weapon);
     if (d.hasPoint && def && def->weaponType == WEAPTYPE_BULLET && IsBulletMeans(d.mod))
         SpawnBodyHitEvent(ent, ent->r.currentOrigin, d);
     if ((ent->flags & FL_DEMI_GODMODE) && ent->health - damage < 1)

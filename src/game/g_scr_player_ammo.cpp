@@ -45,11 +45,6 @@ Weapon WeaponArg(unsigned int arg)
     return Scr_RegisteredWeapon(Scr_GetString(kInst, arg));
 }
 
-bool Holds(player_state_t *ps, Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_GetHeldWeapon(ps, weapon);
-}
-
 // start(w) and max(w): counted in clips where the weapon says so.
 int ClipRelative(Weapon weapon, int count)
 {
@@ -197,7 +192,7 @@ void PlayerCmd_GiveStartAmmo(scr_entref_t entref)
 {
     game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
     const Weapon weapon = WeaponArg(0);
-    if (Holds(&player->client->ps, weapon))
+    if (BG_PlayerHasWeapon(&player->client->ps, weapon))
         G_GivePlayerStartAmmo(player, weapon, false);
 }
 
@@ -206,7 +201,7 @@ void PlayerCmd_GiveMaxAmmo(scr_entref_t entref)
     game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
     player_state_t *ps = &player->client->ps;
     const Weapon weapon = WeaponArg(0);
-    if (!Holds(ps, weapon))
+    if (!BG_PlayerHasWeapon(ps, weapon))
         return;
     const int missing = BG_GetMaxPoolAmmo(ps, weapon, Weapon{}) - BG_GetAmmoNotInClip(ps, weapon);
     if (missing > 0)
@@ -217,7 +212,7 @@ void PlayerCmd_GetFractionStartAmmo(scr_entref_t entref)
 {
     player_state_t *ps = Ps(entref);
     const Weapon weapon = WeaponArg(0);
-    const int start = Holds(ps, weapon) ? StartAmmo(weapon) : 0;
+    const int start = BG_PlayerHasWeapon(ps, weapon) ? StartAmmo(weapon) : 0;
     Scr_AddFloat(kInst, start <= 0 ? 1.0f : Fraction(BG_GetAmmoNotInClip(ps, weapon), start));
 }
 
@@ -225,7 +220,7 @@ void PlayerCmd_GetFractionMaxAmmo(scr_entref_t entref)
 {
     player_state_t *ps = Ps(entref);
     const Weapon weapon = WeaponArg(0);
-    if (!Holds(ps, weapon)) {
+    if (!BG_PlayerHasWeapon(ps, weapon)) {
         Scr_AddFloat(kInst, 1.0f);
         return;
     }
@@ -278,7 +273,7 @@ void PlayerCmd_GetWeaponAmmoClip(scr_entref_t entref)
 {
     player_state_t *ps = Ps(entref);
     const Weapon weapon = WeaponArg(0);
-    Scr_AddInt(kInst, Holds(ps, weapon) ? BG_GetAmmoInClip(ps, weapon) : 0);
+    Scr_AddInt(kInst, BG_PlayerHasWeapon(ps, weapon) ? BG_GetAmmoInClip(ps, weapon) : 0);
 }
 
 void PlayerCmd_GetWeaponAmmoStock(scr_entref_t entref)

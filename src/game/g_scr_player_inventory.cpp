@@ -33,7 +33,6 @@
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
-constexpr int kWeaponIndexNone = 255;
 constexpr int kMaxActionSlot = 4;
 constexpr int kWeaponNameSize = 1024;
 constexpr int kOffhandSlotPrimary = 1;
@@ -66,17 +65,6 @@ player_state_t *Ps(scr_entref_t entref)
     return &Player(entref)->client->ps;
 }
 
-bool IsNoWeapon(Weapon weapon)
-{
-    const int index = BG_GetWeaponIndex(weapon);
-    return index == 0 || index == kWeaponIndexNone;
-}
-
-bool Holds(player_state_t *ps, Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_GetHeldWeapon(ps, weapon);
-}
-
 void AddWeaponName(Weapon weapon)
 {
     char name[kWeaponNameSize];
@@ -86,7 +74,7 @@ void AddWeaponName(Weapon weapon)
 
 void AddWeaponNameOrNone(Weapon weapon)
 {
-    if (IsNoWeapon(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         Scr_AddString(kInst, "none");
     else
         AddWeaponName(weapon);
@@ -124,7 +112,7 @@ bool SwitchToWeapon(scr_entref_t entref, bool immediate)
     game_entity_t *player = Player(entref);
     player_state_t *ps = &player->client->ps;
     const Weapon weapon = CheckedWeaponArg();
-    if (!Holds(ps, weapon))
+    if (!BG_PlayerHasWeapon(ps, weapon))
         return false;
     const int clientNum = player->s.number;
     if (SV_IsTestClient(clientNum)) {
@@ -177,7 +165,7 @@ void PlayerCmd_TakeWeapon(scr_entref_t entref)
     const Weapon weapon = Scr_RegisteredWeapon(Scr_GetString(kInst, 0));
     if (ps->weapon.weaponData == weapon.weaponData)
         ps->weapon = Weapon{};
-    if (Holds(ps, weapon))
+    if (BG_PlayerHasWeapon(ps, weapon))
         BG_TakePlayerWeapon(ps, weapon);
 }
 
@@ -194,7 +182,7 @@ void PlayerCmd_TakeAllWeapons(scr_entref_t entref)
 void PlayerCmd_HasWeapon(scr_entref_t entref)
 {
     player_state_t *ps = Ps(entref);
-    Scr_AddBool(kInst, Holds(ps, Scr_RegisteredWeapon(Scr_GetString(kInst, 0))));
+    Scr_AddBool(kInst, BG_PlayerHasWeapon(ps, Scr_RegisteredWeapon(Scr_GetString(kInst, 0))));
 }
 
 void PlayerCmd_SwitchToWeapon(scr_entref_t entref)
@@ -214,7 +202,7 @@ void PlayerCmd_SwitchToOffhand(scr_entref_t entref)
     const Weapon weapon = Scr_RegisteredWeapon(name);
     if (!BG_GetWeaponIndex(weapon))
         Scr_ParamErrorf(kInst, 0, "unknown weapon '%s'", name);
-    const bool held = Holds(&player->client->ps, weapon);
+    const bool held = BG_PlayerHasWeapon(&player->client->ps, weapon);
     // The client takes only an offhand weapon as one.
     if (held && BG_GetWeaponInventoryType(weapon) != WEAPINVENTORY_OFFHAND)
         Scr_ParamErrorf(kInst, 0, "weapon '%s' is not an offhand weapon", name);
@@ -229,8 +217,8 @@ void PlayerCmd_SetSpawnWeapon(scr_entref_t entref)
     player_state_t *ps = &player->client->ps;
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = Scr_RegisteredWeapon(name);
-    PlayerHeldWeapon *held = BG_GetWeaponIndex(weapon) < BG_GetNumWeapons() ? BG_GetHeldWeapon(ps, weapon) : nullptr;
-    if (!held || !BG_GetWeaponIndex(weapon)) {
+    PlayerHeldWeapon *held = BG_PlayerHasWeapon(ps, weapon) ? BG_GetHeldWeapon(ps, weapon) : nullptr;
+    if (!held) {
         Scr_Errorf(kInst, "Player does not have weapon %s", name);
         return;
     }
@@ -274,7 +262,7 @@ void PlayerCmd_GetCurrentWeapon(scr_entref_t entref)
 void PlayerCmd_GetCurrentWeaponAltWeapon(scr_entref_t entref)
 {
     const Weapon weapon = Ps(entref)->weapon;
-    if (IsNoWeapon(weapon)) {
+    if (!BG_IsKnownWeapon(weapon)) {
         Scr_AddString(kInst, "none");
         return;
     }

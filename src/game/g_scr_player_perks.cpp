@@ -98,7 +98,7 @@ game_entity_t *LinkableMissile(const game_entity_t *player)
         Scr_Error(kInst, "LinkToMissile(): missile entity owner is not this player", false);
     if (player->client->ps.eFlags2 & EF2_PLAYER_CONTROLS_MISSILE)
         Scr_Error(kInst, "LinkToMissile(): player's controls are already linked", false);
-    const WeaponDef *def = BG_GetWeaponIndex(missile->s.weapon) ? BG_GetWeaponDef(missile->s.weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(missile->s.weapon);
     if (!def || def->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE)
         Scr_Error(kInst, "LinkToMissile(): only supported for hellfire missile guidance", false);
     return missile;

@@ -157,8 +157,8 @@ void DressClone(game_entity_t *body, const game_entity_t *player)
     body->s.eType = ET_PLAYER_CORPSE;
     body->model = player->model;
     body->s.renderOptions = player->s.renderOptions;
-    const WeaponDef *current = BG_GetWeaponIndex(ps.weapon) ? BG_GetWeaponDef(ps.weapon) : nullptr;
-    const WeaponDef *stowed = BG_GetWeaponIndex(ps.stowedWeapon) ? BG_GetWeaponDef(ps.stowedWeapon) : nullptr;
+    const WeaponDef *current = BG_GetKnownWeaponDef(ps.weapon);
+    const WeaponDef *stowed = BG_GetKnownWeaponDef(ps.stowedWeapon);
     const bool shieldInHand = current && current->offhandSlot == OFFHAND_SLOT_NONE_HELD && stowed &&
                               stowed->weaponType == WEAPTYPE_RIOTSHIELD;
     body->s.weapon = shieldInHand ? Weapon{} : ps.stowedWeapon;

@@ -44,7 +44,6 @@ enum : int {
     PROJ_EXPLOSION_HEAVY_EXPLOSIVE = 6,
     HEALTH_FLOOR = -999,
     MIN_DEFAULT_SIGHT_LATENCY = 250,
-    WEAPON_NOT_GIVEN = 0xff,
 };
 
 constexpr float kUnderneathHeightSlack = 10.0f;
@@ -60,9 +59,7 @@ bool DriverInGodMode(const game_entity_t *ent)
 
 bool IsHeavyExplosive(Weapon weapon)
 {
-    const int index = BG_GetWeaponIndex(weapon);
-    return index != 0 && index != WEAPON_NOT_GIVEN &&
-           BG_GetWeaponDef(weapon)->projExplosionType == PROJ_EXPLOSION_HEAVY_EXPLOSIVE;
+    return BG_IsKnownWeapon(weapon) && BG_GetWeaponDef(weapon)->projExplosionType == PROJ_EXPLOSION_HEAVY_EXPLOSIVE;
 }
 
 // The finish method's arguments past the common ten.

@@ -32,7 +32,6 @@ enum : int {
     FIRE_TYPE_SINGLE_SHOT = 1,
     ATTACHMENT_TYPE_OPTIC = 1,
     EF2_STOWED_CLIP_EMPTY = 0x800,
-    WEAPON_INDEX_NONE = 255,
     FULL_NAME_SIZE = 1024,
 };
 
@@ -125,18 +124,12 @@ void AddWeaponsWhere(uint8_t WeaponDef::*flag)
     }
 }
 
-// A sound of the weapon whose index the value's low byte gives; "" for none or an index past the
-// registered weapons.
+// A sound of the weapon whose index the value's low byte gives; "" for none, "not given" (0xFF)
+// or an index no weapon is known at.
 void AddWeaponSound(const char *WeaponDef::*sound)
 {
-    const int index = Scr_GetInt(kInst, 0) & 0xFF;
-    const char *text = "";
-    if (index != 0 && index != WEAPON_INDEX_NONE && index < BG_GetNumWeapons()) {
-        const WeaponDef *def = BG_GetWeaponDef(BG_MakeWeapon(index));
-        if (def && def->*sound)
-            text = def->*sound;
-    }
-    Scr_AddString(kInst, text);
+    const WeaponDef *def = BG_GetKnownWeaponDef(BG_MakeWeapon(Scr_GetInt(kInst, 0)));
+    Scr_AddString(kInst, def && def->*sound ? def->*sound : "");
 }
 
 bool IsNoWeaponName(const char *name)
@@ -219,7 +212,7 @@ void GScr_WeaponClass()
 
 void GScr_WeaponMountable()
 {
-    const WeaponDef *def = BG_GetWeaponDef(ArgWeapon());
+    const WeaponDef *def = BG_GetKnownWeaponDef(ArgWeapon());
     Scr_AddInt(kInst, def ? def->mountableWeapon : 0);
 }
 
@@ -474,8 +467,7 @@ void ScrCmd_ClearStowedWeapon(scr_entref_t entref)
 void ScrCmd_GetStowedWeapon(scr_entref_t entref)
 {
     const game_entity_t *ent = GScr_GetEntityForMethod(entref);
-    const int index = ent->client ? BG_GetWeaponIndex(ent->client->ps.stowedWeapon) : 0;
-    if (index == 0 || index == WEAPON_INDEX_NONE)
+    if (!ent->client || !BG_IsKnownWeapon(ent->client->ps.stowedWeapon))
         Scr_AddString(kInst, "none");
     else
         AddFullName(ent->client->ps.stowedWeapon);

@@ -249,8 +249,7 @@ void G_TakeNitrousPose(game_entity_t *ent, const vec3_t origin, const vec3_t axi
 // Explosive weapons jolt the vehicle along the damage.
 void G_JoltByWeapon(game_entity_t *ent, Weapon weapon, const float *dir)
 {
-    const int index = static_cast<int>(weapon.weaponData & 0xFF);
-    if (!dir || index == 0 || index == 0xFF)
+    if (!dir || !BG_IsKnownWeapon(weapon))
         return;
     const int type = BG_GetWeaponDef(weapon)->weaponType;
     if (type == WEAPTYPE_GRENADE || type == WEAPTYPE_PROJECTILE || type == WEAPTYPE_MINE)
@@ -494,11 +493,10 @@ void Scr_Vehicle_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_
     if (attacker)
         G_JoltByWeapon(self, weapon, dir);
     if (lastEjected && attacker && attacker->client) {
-        const int index = static_cast<int>(weapon.weaponData & 0xFF);
         char name[64] = "none";
         if (attacker->client->ps.eFlags & EF_VEHICLE)
             std::snprintf(name, sizeof(name), "tankGun");
-        else if (index != 0 && index != 0xFF)
+        else if (BG_IsKnownWeapon(weapon))
             BG_GetWeaponName(weapon, name, sizeof(name));
         GScr_AddEntity(lastEjected);
         Scr_AddString(SCRIPTINSTANCE_SERVER, name);

@@ -489,7 +489,7 @@ void VEH_UpdatePlayerTurret(game_entity_t *ent)
     bool pressed = LatestCommandHolds(owner, VEH_BUTTON_MAIN_WEAPON);
     if (!pressed)
         veh->turret.burstCount = 0;
-    const WeaponDef *weapDef = weapon.weaponData ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *weapDef = BG_GetKnownWeaponDef(weapon);
     if (weapDef && BG_GetWeaponFireType(weapon) == FIRETYPE_MINIGUN && !SpinMinigun(ent, weapDef, pressed))
         pressed = false;
     if (weapDef && weapDef->overheatWeapon)

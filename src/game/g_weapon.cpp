@@ -465,11 +465,6 @@ enum : int {
     GAMECMD_RELIABLE = 1,
 };
 
-bool HoldsWeapon(const player_state_t *ps, Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_PlayerHasWeapon(ps, weapon);
-}
-
 // A free held-weapon slot takes the weapon; false (warned) when every slot is taken.
 bool AddHeldWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options)
 {
@@ -510,7 +505,7 @@ Weapon ChooseOffhand(const player_state_t *ps, Weapon given)
 bool Givable(const player_state_t *ps, Weapon weapon, int camo)
 {
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if (!def || HoldsWeapon(ps, weapon) || def->weaponClass == WEAPCLASS_TURRET ||
+    if (!def || BG_PlayerHasWeapon(ps, weapon) || def->weaponClass == WEAPCLASS_TURRET ||
         def->weaponClass == WEAPCLASS_NON_PLAYER)
         return false;
     return camo == 0 || (def->gunModel && def->gunModel[camo]);
@@ -543,11 +538,11 @@ int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t opt
         return 1;
     }
     const Weapon alt = BG_GetAltWeapon(weapon);
-    if (BG_GetWeaponIndex(alt) && !HoldsWeapon(ps, alt) && BG_GetWeaponFireType(weapon) != FIRETYPE_CHARGESHOT &&
+    if (BG_GetWeaponIndex(alt) && !BG_PlayerHasWeapon(ps, alt) && BG_GetWeaponFireType(weapon) != FIRETYPE_CHARGESHOT &&
         !AddHeldWeapon(ps, alt, camo, options))
         return 0;
     const Weapon partner = BG_GetDualWieldWeapon(weapon);
-    if (BG_GetWeaponIndex(partner) && !HoldsWeapon(ps, partner))
+    if (BG_GetWeaponIndex(partner) && !BG_PlayerHasWeapon(ps, partner))
         AddHeldWeapon(ps, partner, camo, options);
     return 1;
 }

@@ -663,18 +663,13 @@ static Weapon IKImport_GetWeapon(const IKState *state)
 
 const WeaponDef *IKImport_GetWeaponDef(const IKState *state)
 {
-    const Weapon weapon = IKImport_GetWeapon(state);
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon))
-        return nullptr;
-    return BG_GetWeaponDef(weapon);
+    return BG_GetKnownWeaponDef(IKImport_GetWeapon(state));
 }
 
 const WeaponVariantDef *IKImport_GetWeaponVariantDef(const IKState *state)
 {
     const Weapon weapon = IKImport_GetWeapon(state);
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon))
-        return nullptr;
-    return BG_GetWeaponVariantDef(weapon);
+    return BG_IsKnownWeapon(weapon) ? BG_GetWeaponVariantDef(weapon) : nullptr;
 }
 
 bool IKImport_GetWeaponHandOffsets(const IKState *state, float *offset, float *rotation)

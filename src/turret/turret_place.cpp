@@ -52,7 +52,7 @@ unsigned int TurretAnimOf(const game_entity_t *user, const DObj *obj)
 // The degrees of gun turn one yaw step stands for; 0 when the turret's weapon gives none.
 float RotateIncOf(const game_entity_t *turret)
 {
-    const WeaponDef *def = turret->s.weapon.weaponData ? BG_GetWeaponDef(turret->s.weapon) : nullptr;
+    const WeaponDef *def = BG_GetKnownWeaponDef(turret->s.weapon);
     if (!def || def->weaponClass != WEAPCLASS_TURRET || !std::isfinite(def->animHorRotateInc))
         return 0.0f;
     return def->animHorRotateInc;

@@ -308,7 +308,7 @@ Weapon ShownWeapon(int localClientNum, const player_state_t &ps)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const Weapon next = cgameGlob ? cgameGlob->weaponSelect : Weapon{0};
-    if ((next.weaponData & 0xFF) != 0 && BG_GetWeaponDef(next) && BG_PlayerHasWeapon(&ps, next))
+    if (BG_PlayerHasWeapon(&ps, next))
         return next;
     return ps.weapon;
 }

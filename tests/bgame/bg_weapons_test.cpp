@@ -368,6 +368,57 @@ TEST_F(BgWeaponsTest, AFullTableRefusesRegistrationAndStrayIndicesReadTheDefault
     EXPECT_EQ(BG_GetWeaponDef(BG_MakeWeapon(0)), BG_GetWeaponDef(BG_MakeWeapon(200)));
 }
 
+// ---- the weapon checks ------------------------------------------------------------------------
+
+// Indices come from packets, fast files and scripts. Only a slot with a definition is a weapon:
+// none (0) and "not given" (0xFF) never are, even in a full table where slot 255 has a record.
+TEST_F(BgWeaponsTest, TheWeaponChecksKnowOnlyALoadedSlot)
+{
+    WeaponFullDef *full = Parse("w_full", {});
+    for (int i = 1; i < MAX_WEAPONS; ++i)
+        ASSERT_EQ(i, BG_RegisterWeaponVariantDef(&full->weapVariantDef));
+    bg_weaponVariantDefs[100] = nullptr; // a slot whose record is gone
+    const struct {
+        int index;
+        bool known;
+    } cases[] = {{0, false}, {1, true}, {254, true}, {100, false}, {0xFF, false}};
+    for (const auto &c : cases) {
+        const Weapon weapon = With(c.index, 1);
+        player_state_t ps{};
+        Hold(&ps, 3, weapon, 1, 0);
+        EXPECT_EQ(c.known, BG_IsKnownWeapon(weapon)) << c.index;
+        EXPECT_EQ(c.known || c.index == 0, BG_IsKnownWeaponOrNone(weapon)) << c.index;
+        EXPECT_EQ(c.known ? full->weapVariantDef.weapDef : nullptr, BG_GetKnownWeaponDef(weapon)) << c.index;
+        EXPECT_EQ(c.known ? weapon.weaponData : 0u, BG_KnownWeaponOrNone(weapon).weaponData) << c.index;
+        EXPECT_EQ(c.known, BG_PlayerHasWeapon(&ps, weapon)) << c.index << ": held only when known";
+    }
+
+    // Past the registered weapons the plain look-up reads entry 0; the checked one has nothing.
+    BG_ClearWeaponDefs();
+    InitWeaponDefs();
+    ASSERT_EQ(1, Register("w_one", {}));
+    for (int index : {2, 200}) {
+        EXPECT_FALSE(BG_IsKnownWeaponOrNone(BG_MakeWeapon(index))) << index;
+        EXPECT_EQ(nullptr, BG_GetKnownWeaponDef(BG_MakeWeapon(index))) << index;
+        EXPECT_EQ(BG_GetWeaponDef(BG_MakeWeapon(0)), BG_GetWeaponDef(BG_MakeWeapon(index))) << index;
+    }
+}
+
+// A command's weapons come from the client: "not given" in a full table was taken as weapon 255.
+TEST_F(BgWeaponsTest, ACommandWeaponTheTablesDoNotKnowIsNone)
+{
+    WeaponFullDef *full = Parse("w_full", {});
+    for (int i = 1; i < MAX_WEAPONS; ++i)
+        ASSERT_EQ(i, BG_RegisterWeaponVariantDef(&full->weapVariantDef));
+    user_cmd_t cmd{};
+    cmd.weapon = BG_MakeWeapon(0xFF);
+    cmd.offHandWeapon = BG_MakeWeapon(0xFF);
+    EXPECT_EQ(0u, BG_CommandWeapon(&cmd).weaponData);
+    EXPECT_EQ(0u, BG_CommandOffhandWeapon(&cmd).weaponData);
+    cmd.weapon = BG_MakeWeapon(7);
+    EXPECT_EQ(7u, BG_CommandWeapon(&cmd).weaponData);
+}
+
 TEST_F(BgWeaponsTest, AFullAmmoRegistryRefusesTheNextType)
 {
     WeaponFullDef *full = Parse("w_ammo", {});

@@ -273,6 +273,28 @@ TEST_F(CgEntityQueriesTest, AnAttackerSwingsTheWeaponItHoldsOrItsAlternateToMele
     bg_lastParsedWeaponIndex = first - 1;
 }
 
+// The index byte 0xFF means "not given": in a full table slot 255 has a record, which an entity
+// state's 0xFF must not reach.
+TEST_F(CgEntityQueriesTest, ANotGivenWeaponFromTheSnapshotIsNoWeaponEvenInAFullTable)
+{
+    const int first = BG_GetNumWeapons();
+    WeaponDef rifleDef{};
+    WeaponVariantDef rifle{};
+    rifle.szInternalName = "cg_attacker_rifle_mp";
+    rifle.weapDef = &rifleDef;
+    for (int index = first; index < MAX_WEAPONS; ++index)
+        ASSERT_EQ(index, BG_RegisterWeaponVariantDef(&rifle));
+    Place(7, 0.0f, true)->nextState.weapon = BG_MakeWeapon(0xFF);
+    Place(8, 0.0f, true)->nextState.weapon = BG_MakeWeapon(0xFE);
+    EXPECT_EQ(nullptr, CG_GetAttackerWeapon(0, 7));
+    EXPECT_EQ(&rifleDef, CG_GetAttackerWeapon(0, 8)) << "the slot below is a weapon";
+    for (int number : {7, 8})
+        CG_GetEntity(0, number)->nextState.weapon = Weapon{};
+    for (int index = first; index < MAX_WEAPONS; ++index)
+        bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
 // The preset a bullet push uses comes from the entity's model instance (see the physics entity
 // tests); here only which handles count as an object.
 TEST_F(CgEntityQueriesTest, ABulletFindsTheEntitysPhysicsObjectOnlyForARealHandle)

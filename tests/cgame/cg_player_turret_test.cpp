@@ -271,7 +271,10 @@ protected:
     std::optional<SkelMemoryScope> skelMemory;
     XAnimTree *tree = nullptr;
     player_anim_t turretAnim = {};
-    WeaponDef savedDef = {};
+    WeaponDef turretDef = {};
+    WeaponVariantDef turretVariant = {};
+    int firstWeapon = 0;
+    Weapon turretWeapon = {};
     CgameGlobals *cgameGlob = nullptr;
     centity_t *turret = nullptr;
     centity_t *player = nullptr;
@@ -292,17 +295,20 @@ protected:
         ASSERT_NE(Com_ClientDObjCreate(turretModels.data(), 1, nullptr, kTurret, 0), nullptr);
         turret = CG_GetEntity(0, kTurret);
         turret->nextState.number = kTurret;
-        turret->nextState.weapon = Weapon{1};
+        // The turret's weapon: the built-in default's values made a turret gun turning its gunner
+        // 30 degrees a column, registered in the next slot.
+        turretDef = *BG_GetWeaponDef(BG_MakeWeapon(0));
+        turretDef.weaponClass = 7;
+        turretDef.animHorRotateInc = 30.0f;
+        turretVariant.szInternalName = "cg_turret_anim_gun";
+        turretVariant.weapDef = &turretDef;
+        firstWeapon = BG_GetNumWeapons();
+        turretWeapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&turretVariant));
+        ASSERT_TRUE(BG_IsKnownWeapon(turretWeapon));
+        turret->nextState.weapon = turretWeapon;
         turret->flags |= CENT_FLAG_NEXT_VALID;
         Vec3Set(turret->pose.origin, 100.0f, 200.0f, 0.0f);
         Vec3Set(turret->pose.angles, 0.0f, 90.0f, 0.0f);
-        // The turret's weapon: the built-in default made a turret gun turning its gunner 30
-        // degrees a column.
-        WeaponDef *def = BG_GetWeaponDef(Weapon{1});
-        savedDef = *def;
-        def->weaponClass = 7;
-        def->animHorRotateInc = 30.0f;
-
         player = CG_GetEntity(0, kPlayer);
         player->nextState.number = kPlayer;
         player->nextState.clientNum = kPlayer;
@@ -316,7 +322,10 @@ protected:
     }
     void TearDown() override
     {
-        *BG_GetWeaponDef(Weapon{1}) = savedDef;
+        if (turretWeapon.weaponData) {
+            bg_weaponVariantDefs[BG_GetWeaponIndex(turretWeapon)] = nullptr;
+            bg_lastParsedWeaponIndex = firstWeapon - 1;
+        }
         skelMemory.reset();
         Com_SafeClientDObjFree(kTurret, 0);
         Com_SafeClientDObjFree(kPlayer, 0);
@@ -361,7 +370,7 @@ TEST_F(CgPlayerTurretAnimTest, TheBlendPlacesTheGunnerInTheTurretsFrame)
     turretAnim.flags = 0;
     CG_UpdatePlayerTurretAnims(0, player);
     turretAnim.flags = ANIMFL_TURRET;
-    BG_GetWeaponDef(Weapon{1})->animHorRotateInc = 0.0f;
+    turretDef.animHorRotateInc = 0.0f;
     CG_UpdatePlayerTurretAnims(0, player);
     player->nextState.otherEntityNum = 1023;
     CG_UpdatePlayerTurretAnims(0, player);

@@ -505,8 +505,15 @@ TEST_F(CgServerCommands, TheOffhandCommandSelectsTheNamedOffhandWeapon)
         Run(c.command);
         EXPECT_EQ(c.selected, BG_GetWeaponIndex(CG_GetOffhandSelection(0))) << c.command;
     }
-    bg_weaponVariantDefs[grenadeIndex] = nullptr;
-    bg_weaponVariantDefs[rifleIndex] = nullptr;
+    // "Not given" (0xFF) names no weapon even where a full table has an off-hand record in slot 255.
+    while (BG_GetNumWeapons() < MAX_WEAPONS)
+        ASSERT_GT(BG_RegisterWeaponVariantDef(&grenade), 0);
+    Run("\\ " + std::to_string(grenadeIndex));
+    Run("\\ 255");
+    EXPECT_EQ(grenadeIndex, BG_GetWeaponIndex(CG_GetOffhandSelection(0)));
+    Run("\\ 0");
+    for (int index = first; index < MAX_WEAPONS; ++index)
+        bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
 }
 

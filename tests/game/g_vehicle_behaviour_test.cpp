@@ -49,6 +49,7 @@
 #include "game/g_vehicle_think.h"
 #include "support/engine_env.h"
 #include "support/vehicle_test_model.h"
+#include "support/game_test_weapons.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -683,19 +684,19 @@ TEST_F(VehicleBehaviourTest, ExplosiveDamageJoltsTheBodyAndBulletsDoNot)
     m_def.maxBodyPitch = 10.0f;
     game_entity_t *car = Vehicle();
     game_entity_t *attacker = Player(0, 500.0f, 0.0f);
-    WeaponDef *weapon = BG_GetWeaponDef(BG_MakeWeapon(3));
-    const int savedType = weapon->weaponType;
+    GameTestWeapons weapons(false);
+    const Weapon shot = BG_MakeWeapon(weapons.Register("w_jolt", {{"weaponType", "bullet"}}));
+    WeaponDef *weapon = BG_GetKnownWeaponDef(shot);
+    ASSERT_NE(nullptr, weapon);
     const vec3_t dir = {1.0f, 0.0f, 0.0f};
     const vec3_t point = {0.0f, 0.0f, 0.0f};
-    weapon->weaponType = WEAPTYPE_BULLET;
-    VEH_Pain(car, attacker, 50, point, MOD_PISTOL_BULLET, BG_MakeWeapon(3), dir, 0, 0);
+    VEH_Pain(car, attacker, 50, point, MOD_PISTOL_BULLET, shot, dir, 0, 0);
     EXPECT_EQ(car->vehicle->jolt.joltTimeLeft, 0.0f);
     weapon->weaponType = WEAPTYPE_GRENADE;
-    VEH_Pain(car, attacker, 50, point, MOD_GRENADE_SPLASH, BG_MakeWeapon(3), dir, 0, 0);
+    VEH_Pain(car, attacker, 50, point, MOD_GRENADE_SPLASH, shot, dir, 0, 0);
     EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 0.5f);
     EXPECT_FLOAT_EQ(car->vehicle->jolt.joltPitch, 10.0f) << "pitched along the damage";
-    Scr_Vehicle_Die(car, attacker, attacker, 500, 0, BG_MakeWeapon(3), dir, 0, 0);
-    weapon->weaponType = savedType;
+    Scr_Vehicle_Die(car, attacker, attacker, 500, 0, shot, dir, 0, 0);
     EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 1.0f) << "the death jolt adds up to the cap";
 }
 
