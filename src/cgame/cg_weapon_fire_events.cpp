@@ -73,12 +73,6 @@ bool IsLastShot(int event)
     return event == EV_FIRE_WEAPON_LASTSHOT || event == EV_FIRE_WEAPON_LASTSHOT_LEFT;
 }
 
-bool ValidIndex(int index)
-{
-    return index > 0 && index < BG_GetNumWeapons() && BG_GetWeaponVariantDef(BG_MakeWeapon(index)) &&
-           BG_GetWeaponDef(BG_MakeWeapon(index));
-}
-
 // A fire event's weapon: none does nothing; an index the weapon table does not hold is a drop
 // error in the caller's name.
 bool UsableEventWeapon(Weapon weapon, const char *caller)
@@ -90,13 +84,13 @@ bool UsableEventWeapon(Weapon weapon, const char *caller)
         Com_Error(ERR_DROP, "\x15%s: weapon >= BG_GetNumWeapons()", caller);
         return false;
     }
-    return ValidIndex(index);
+    return BG_IsKnownWeapon(weapon);
 }
 
 // The shot's recoil on the view: the weapon's kick, added to the kick velocity the view eases out.
 void ApplyFireRecoil(int localClientNum, CgameGlobals *cgameGlob, const player_state_t *ps, bool flashPending)
 {
-    if (!BG_GetWeaponIndex(ps->weapon) || !ValidIndex(static_cast<int>(BG_GetWeaponIndex(ps->weapon))))
+    if (!BG_IsKnownWeapon(ps->weapon))
         return;
     FireKickState &kick = s_kick[localClientNum];
     int32_t seed = ps->commandTime;
@@ -138,7 +132,7 @@ Weapon CG_GetChargeShotWeapon(const CgameGlobals *cgameGlob, int level, Weapon w
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     // The level comes with the event; a chain of alternates is never longer than the shot count.
     const int steps = level - 1 < MAX_WEAPON_SHOT_COUNT ? level - 1 : MAX_WEAPON_SHOT_COUNT;
-    for (int step = 0; step < steps && ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))); ++step) {
+    for (int step = 0; step < steps && BG_IsKnownWeapon(weapon); ++step) {
         if (BG_GetWeaponInventoryType(weapon) != WEAPINVENTORY_ALTMODE) {
             weapon = BG_GetAltWeapon(weapon);
             continue;
@@ -162,7 +156,7 @@ Weapon CG_GetChargeShotWeapon(const CgameGlobals *cgameGlob, int level, Weapon w
 void CG_CheckOutOfAmmoAfterFire(player_state_t *ps, int localClientNum)
 {
     const Weapon weapon = ps->weapon;
-    if ((ps->linkFlags & kLinkFlagsKeepWeapon) || !ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+    if ((ps->linkFlags & kLinkFlagsKeepWeapon) || !BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (!def->clipOnly || BG_GetAmmoInClip(ps, weapon) > 0 || BG_GetTotalAmmo(ps, weapon) > 0 || def->hasDetonator ||
@@ -186,7 +180,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
     const int number = cent->nextState.number;
     if (BG_GetWeaponFireType(weapon) == FIRETYPE_CHARGESHOT && event == EV_FIRE_WEAPON && eventParm > 0) {
         weapon = CG_GetChargeShotWeapon(cgameGlob, eventParm, weapon);
-        if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+        if (!BG_IsKnownWeapon(weapon))
             return;
         if (number >= 0 && number < CG_MAX_ENTITIES)
             s_chargeLevel[localClientNum][number] = static_cast<uint8_t>(eventParm > 255 ? 255 : eventParm);
@@ -284,8 +278,7 @@ void CG_PullbackWeaponEffects(int localClientNum, const centity_t *cent, Weapon 
 {
     if (!cent || cent->nextState.eType != ET_PLAYER || !local)
         return;
-    const int index = static_cast<int>(BG_GetWeaponIndex(weapon));
-    if (index == 255 || !ValidIndex(index))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const int viewModel = kViewModelEntityBase + localClientNum;
