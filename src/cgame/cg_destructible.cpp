@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "EffectsCore/fx_lifecycle.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
@@ -410,8 +411,8 @@ void CG_DestructibleHistoryApply(centity_t *cent, Destructible *record, int time
         if (!destroyed)
             continue;
         // A destroyed entity burns out no break effect.
-        if (state.breakEffectHandle && !g_cgDestructibleCalls.effectGone(0, state.breakEffectHandle))
-            g_cgDestructibleCalls.stopEffect(0, state.breakEffectHandle, false);
+        if (state.breakEffectHandle && !FX_IsEffectGone(0, state.breakEffectHandle))
+            FX_ThroughWithEffectHandle(0, state.breakEffectHandle, false);
         state.breakEffectHandle = 0;
         state.health = -1;
     }

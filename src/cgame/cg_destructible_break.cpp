@@ -34,27 +34,16 @@
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
-static const CgDestructibleCalls kDestructibleCalls = {
-    CG_PlaySoundAliasByName,    FX_SpawnOrientedEffect,        CG_PlayBoltedEffect, FX_IsEffectGone,
-    FX_ThroughWithEffectHandle, CScr_DestructibleBrokenNotify, DynEntCl_Create};
-
-CgDestructibleCalls g_cgDestructibleCalls = kDestructibleCalls;
-
-void CG_DestructibleResetCalls()
-{
-    g_cgDestructibleCalls = kDestructibleCalls;
-}
-
 void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *record, int piece, bool start)
 {
     if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
         return;
     DestructiblePieceState &state = record->pieceArray[piece];
     const bool alive =
-        state.burnEffectHandle && !g_cgDestructibleCalls.effectGone(localClientNum, state.burnEffectHandle);
+        state.burnEffectHandle && !FX_IsEffectGone(localClientNum, state.burnEffectHandle);
     if (!start) {
         if (alive)
-            g_cgDestructibleCalls.stopEffect(localClientNum, state.burnEffectHandle, false);
+            FX_ThroughWithEffectHandle(localClientNum, state.burnEffectHandle, false);
         state.burnEffectHandle = 0;
         state.burnTime = 0;
         return;
@@ -66,7 +55,7 @@ void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *reco
     const FxEffectDef *effect = record->ddef->pieces[piece].burnEffect;
     if (!alive && effect)
         state.burnEffectHandle =
-            g_cgDestructibleCalls.playBoltedEffect(localClientNum, effect, cent->nextState.number, nullptr);
+            CG_PlayBoltedEffect(localClientNum, effect, cent->nextState.number, nullptr);
     state.burnTime = now;
     record->burnStartTime = now;
 }
@@ -208,17 +197,17 @@ static void CG_DestructibleBreakEffect(const centity_t *cent, DestructiblePieceS
                                        const DestructibleStage &stage, unsigned int bone, const vec3_t origin,
                                        const vec3_t axis[3])
 {
-    if (state.breakEffectHandle && !g_cgDestructibleCalls.effectGone(0, state.breakEffectHandle))
-        g_cgDestructibleCalls.stopEffect(0, state.breakEffectHandle, false);
+    if (state.breakEffectHandle && !FX_IsEffectGone(0, state.breakEffectHandle))
+        FX_ThroughWithEffectHandle(0, state.breakEffectHandle, false);
     state.breakEffectHandle = 0;
     if (!stage.breakEffect)
         return;
     const int now = CG_GetClientTime(0);
     state.breakEffectHandle =
         bone || CG_IsVehicleEntity(cent)
-            ? g_cgDestructibleCalls.playBoltedEffect(0, stage.breakEffect, cent->nextState.number,
+            ? CG_PlayBoltedEffect(0, stage.breakEffect, cent->nextState.number,
                                                      bone ? SL_ConvertToString(bone) : nullptr)
-            : static_cast<uint32_t>(g_cgDestructibleCalls.spawnEffect(0, stage.breakEffect, now, origin, axis));
+            : static_cast<uint32_t>(FX_SpawnOrientedEffect(0, stage.breakEffect, now, origin, axis));
 }
 
 constexpr int kNoDebris = 0xFFFF;
@@ -249,7 +238,7 @@ static int CG_DestructibleSpawnDebris(const centity_t *cent, XModel *model, cons
         if (trace.startsolid || trace.fraction < 1.0f)
             return kNoDebris;
     }
-    const int id = g_cgDestructibleCalls.createDebris(model, quat, origin, point, launch, mod, model->physPreset);
+    const int id = DynEntCl_Create(model, quat, origin, point, launch, mod, model->physPreset);
     if (id < 0)
         return kNoDebris;
     // A vehicle's debris fades out and leaves its slot, like other spawned debris.
@@ -313,7 +302,7 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
         cent->nitrousVeh->tread_destroyed(stage.breakNotify);
     CG_DestructibleBreakEffect(cent, record->pieceArray[piece], stage, bone, origin, axis);
     if (stage.breakSound && *stage.breakSound)
-        g_cgDestructibleCalls.playSound(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, stage.breakSound);
+        CG_PlaySoundAliasByName(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, stage.breakSound);
 }
 
 static float CG_DamageSoundThreshold()
@@ -331,7 +320,7 @@ static void CG_DestructibleDamageSound(const centity_t *cent, const Destructible
     vec3_t origin;
     vec3_t axis[3];
     CG_DestructiblePieceTransform(piece, def, cent, origin, axis);
-    g_cgDestructibleCalls.playSound(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, alias);
+    CG_PlaySoundAliasByName(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, alias);
 }
 
 // The first physics preset of the piece's stages; null when none has one.

@@ -9,28 +9,6 @@ struct centity_t;
 struct Destructible;
 struct DestructibleDef;
 struct rigid_body;
-struct FxEffectDef;
-struct PhysPreset;
-struct XModel;
-
-// The effects and sounds a break shows; a test stands in for them.
-struct CgDestructibleCalls {
-    void (*playSound)(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
-                      float attenuation, const char *aliasName);
-    int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
-                       const float axis[3][3]);
-    // An effect bolted to the entity's tag (none: the entity's placement); its handle.
-    uint32_t (*playBoltedEffect)(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName);
-    bool (*effectGone)(int localClientNum, uint32_t handle);
-    void (*stopEffect)(int localClientNum, uint32_t handle, bool killAll);
-    // The client script's "broken" notify on the entity with the stage's text.
-    void (*notifyBroken)(int localClientNum, int entityNum, const char *breakNotify);
-    // A debris model thrown out as a client dynamic entity (its id, or -1 when none is free).
-    int (*createDebris)(XModel *model, const float quat[4], const float origin[3], const float launchPoint[3],
-                        const float launchVector[3], int launchKind, PhysPreset *preset);
-};
-extern CgDestructibleCalls g_cgDestructibleCalls;
-void CG_DestructibleResetCalls();
 
 // True when the piece's stage changed.
 bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3_t point, int piece, int health,

@@ -6,6 +6,7 @@
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cscr_entities.h"
 #include "game/g_destructible.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_def.h"
@@ -55,7 +56,7 @@ void CG_DestructibleStageChanged(int localClientNum, centity_t *cent, const Dest
     if (oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
         const char *breakNotify = def->pieces[piece].stages[oldStage].breakNotify;
         if (breakNotify && *breakNotify)
-            g_cgDestructibleCalls.notifyBroken(localClientNum, cent->nextState.number, breakNotify);
+            CScr_DestructibleBrokenNotify(localClientNum, cent->nextState.number, breakNotify);
     }
     const DestructibleStage *stage = Destructible_CurrentStage(def, piece, health);
     if (piece != 0) {

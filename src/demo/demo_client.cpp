@@ -34,7 +34,6 @@
 #include "win32/win_threads.h"
 
 namespace {
-char s_lastMenu[64];
 DemoClientGameView s_view;
 } // namespace
 
@@ -196,21 +195,9 @@ void Demo_NotifyClientScriptsOfJump(int localClientNum)
     Scr_NotifyLevelStringClient(localClientNum, "snd_clear_script_duck");
 }
 
-void Demo_ResetClientServiceState()
-{
-    s_lastMenu[0] = 0;
-    s_view = {};
-}
-
 void Demo_OpenTheaterMenu(int localClientNum, const char *menuName)
 {
-    I_strlcpy(s_lastMenu, menuName ? menuName : "", sizeof(s_lastMenu));
     UI_OpenMenu(localClientNum, menuName);
-}
-
-const char *Demo_GetLastOpenedTheaterMenu()
-{
-    return s_lastMenu;
 }
 
 bool Demo_IsClientVisibleToView(int localClientNum, int clientNum)

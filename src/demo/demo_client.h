@@ -25,16 +25,12 @@ void Demo_RunClientScriptJumpCallback(int localClientNum, int serverTime);
 // The duck-clearing level notify after a jump.
 void Demo_NotifyClientScriptsOfJump(int localClientNum);
 
-// Forgets the last theater menu opened and the view request.
-void Demo_ResetClientServiceState();
-
 // The theater's error popup with the error title; a notice is printed.
 void Demo_ShowMenuError(const char *text);
 void Demo_ShowMenuNotice(const char *title, const char *text);
 
-// The theater's menus: opened by name through the menus (the last name kept for the tests).
+// The theater's menus, opened by name through the menus.
 void Demo_OpenTheaterMenu(int localClientNum, const char *menuName);
-const char *Demo_GetLastOpenedTheaterMenu();
 // Whether the client's entity is valid this frame and in the local client's view.
 bool Demo_IsClientVisibleToView(int localClientNum, int clientNum);
 // The theater's text-entry block of the keyboard menu: none is open here.

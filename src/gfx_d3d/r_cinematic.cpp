@@ -54,11 +54,6 @@ void SoundSetDuck(const char *duckName, float amount)
     SND_SetDuck(kDuckCategory, duckName, amount);
 }
 
-const CinematicSoundCalls kSoundSystem = {
-    SoundNotifyStart, SND_NotifyCinematicEnd, SoundAliasExists, SoundPlayback,         SND_SetStartPaused,
-    SND_StopPlayback, SND_IsPlaying,          SND_GetPlaybackTime, SoundSetDuck,
-};
-const CinematicSoundCalls *s_sound = &kSoundSystem;
 const StringTable *s_matureDuckTable;
 
 // ---- locks and stream work ------------------------------------------------------------------
@@ -299,9 +294,9 @@ void StartSound(CinematicInfo *info)
     I_strlcpy(alias, info->soundAlias, sizeof(alias));
     if (char *semicolon = strchr(alias, ';'))
         *semicolon = 0;
-    if (!s_sound->aliasExists(alias))
+    if (!SoundAliasExists(alias))
         return;
-    info->soundHandle = s_sound->playback(alias, true);
+    info->soundHandle = SoundPlayback(alias, true);
     info->playbackFlags |= CINEMATIC_PLAYBACK_SOUND_CLOCK;
 }
 
@@ -309,7 +304,7 @@ CinematicHandle OpenEntry(CinematicInfo *info, bool forQueueHead)
 {
     cinematicGlob.soundTime = -1;
     if (!forQueueHead)
-        s_sound->notifyStart(info->value);
+        SoundNotifyStart(info->value);
     if (!Has(*info, CINEMATIC_ACTIVE) || !info->backend)
         return nullptr;
     CinematicHandle handle = nullptr;
@@ -423,7 +418,7 @@ void StopCurrent()
 {
     const PixNamedEventScope event("StopPlayback");
     CinematicInfo &current = cinematicGlob.current;
-    s_sound->notifyEnd();
+    SND_NotifyCinematicEnd();
     const CinematicBackend *backend = current.backend;
     CinematicHandle handle = current.movieHandle;
     if (Has(current, CINEMATIC_OPEN_PENDING))
@@ -552,11 +547,11 @@ bool SyncClockToSound()
 {
     CinematicInfo &current = cinematicGlob.current;
     const int now = Sys_Milliseconds();
-    if (current.soundHandle != -1 && s_sound->isPlaying(current.soundHandle)) {
+    if (current.soundHandle != -1 && SND_IsPlaying(current.soundHandle)) {
         const int sinceCheck = now - cinematicGlob.lastSoundCheck;
         if (sinceCheck > 50)
             Com_Printf(CON_CHANNEL_SOUND, "bink playback time wasn't recomputed in %dms.\n", sinceCheck);
-        const int soundTime = s_sound->getPlaybackTime(current.soundHandle);
+        const int soundTime = SND_GetPlaybackTime(current.soundHandle);
         if (soundTime == 0) {
             cinematicGlob.lastSoundCheck = now;
             return false;
@@ -602,7 +597,7 @@ bool StartWhenBuffered(bool force)
     if (!ready)
         return true;
     if (current.playbackFlags & CINEMATIC_PLAYBACK_SOUND_CLOCK) {
-        s_sound->setStartPaused(current.soundHandle, false);
+        SND_SetStartPaused(current.soundHandle, false);
         cinematicGlob.currentTime = 0;
         if (!SyncClockToSound())
             return false;
@@ -649,7 +644,7 @@ void UpdateBackend(bool force, bool pauseChanged)
         cinematicGlob.memoryBackend->update(sync);
     if (current.movieHandle && current.backend && Has(current, CINEMATIC_ACTIVE) &&
         !Has(current, CINEMATIC_PRELOADING) && current.backend->secondsLeft(current.movieHandle) == 0.0f) {
-        s_sound->notifyEnd();
+        SND_NotifyCinematicEnd();
         current.commonflags &= ~CINEMATIC_ACTIVE;
         current.commonflags |= CINEMATIC_FINISHED;
     }
@@ -679,7 +674,7 @@ void SetMatureDuck()
             inside = inside || (cinematicGlob.soundTime >= range.startMs && cinematicGlob.soundTime <= range.endMs);
         }
     }
-    s_sound->setDuck(kMatureDuck, inside ? 1.0f : 0.0f);
+    SoundSetDuck(kMatureDuck, inside ? 1.0f : 0.0f);
 }
 
 void UpdateFrameLocked(bool force)
@@ -711,11 +706,6 @@ bool StopsEntry(const CinematicInfo &info, uint32_t id, bool cancelAll)
 }
 
 } // namespace
-
-void R_Cinematic_SetSoundCalls(const CinematicSoundCalls *calls)
-{
-    s_sound = calls ? calls : &kSoundSystem;
-}
 
 void R_Cinematic_SetMatureDuckTable(const StringTable *table)
 {
@@ -794,7 +784,7 @@ bool R_Cinematic_StopPlayback(uint32_t id, bool cancelAll)
         } else {
             current.commonflags &= ~CINEMATIC_ACTIVE;
             if (current.soundHandle != -1)
-                s_sound->stopPlayback(current.soundHandle);
+                SND_StopPlayback(current.soundHandle);
         }
     }
     for (int i = 0; i < cinematicGlob.numQueued; ++i) {

@@ -136,19 +136,6 @@ struct CinematicGlob {
     CinematicCallbackEntry callbacks[CINEMATIC_MAX_CALLBACKS];
 };
 
-// What the cinematics ask of the sound system; tests put a recorder in its place.
-struct CinematicSoundCalls {
-    void (*notifyStart)(float value);
-    void (*notifyEnd)();
-    bool (*aliasExists)(const char *alias);
-    int32_t (*playback)(const char *alias, bool startPaused);
-    void (*setStartPaused)(int32_t handle, bool paused);
-    void (*stopPlayback)(int32_t handle);
-    bool (*isPlaying)(int32_t handle);
-    int (*getPlaybackTime)(int32_t handle);
-    void (*setDuck)(const char *duckName, float amount);
-};
-
 extern CinematicGlob cinematicGlob;
 
 // Start-up and shutdown: ids from 1, per-frame update enabled; shutdown stops everything and
@@ -177,7 +164,6 @@ void R_Cinematic_LoadDuckRanges();
 bool R_Cinematic_GetPathFromFilename(const char *names, const char *extension, uint32_t playbackFlags, char *out,
                                      int outSize);
 
-void R_Cinematic_SetSoundCalls(const CinematicSoundCalls *calls); // null: the sound system
 // The mature-content duck table (movie name, start ms, end ms a row); null: none.
 struct StringTable;
 void R_Cinematic_SetMatureDuckTable(const StringTable *table);

@@ -34,14 +34,6 @@
 GlassesClient *clGlasses;
 GlassClientSettings g_glassClientSettings;
 
-GlassClientCalls g_glassClientCalls = {CG_PlaySoundAliasByName, FX_SpawnOrientedEffect, FX_FreeWorldMarksOfModel,
-                                       CScr_GlassSmashCallback};
-
-void GlassCl_ResetCalls()
-{
-    g_glassClientCalls = {CG_PlaySoundAliasByName, FX_SpawnOrientedEffect, FX_FreeWorldMarksOfModel, CScr_GlassSmashCallback};
-}
-
 // Settings
 
 namespace {
@@ -270,7 +262,7 @@ bool IsZero(const float v[3]) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0
 void PlayTypeSound(int localClientNum, const char *alias, const GlassPane &pane)
 {
     if (alias && alias[0])
-        g_glassClientCalls.playSound(localClientNum, CG_SOUND_ENT_WORLD, pane.origin, false, 0, 1.0f, alias);
+        CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, pane.origin, false, 0, 1.0f, alias);
 }
 
 void Shattered(GlassesClient *glasses, GlassClient *glass, int localClientNum, uint32_t index, const float pos[3],
@@ -280,14 +272,14 @@ void Shattered(GlassesClient *glasses, GlassClient *glass, int localClientNum, u
     if (glasses->renderer)
         GlassRenderer_QueueShatter(glasses->renderer, int(index), pos, dir, fromGamestate);
     glass->shatteredFrame = 1;
-    g_glassClientCalls.smashCallback(pane.origin, dir);
+    CScr_GlassSmashCallback(pane.origin, dir);
     if (fromGamestate)
         return;
     PlayTypeSound(localClientNum, pane.type->sounds[IsZero(dir) ? 2 : 1], pane);
     if (pane.type->effects[0])
         GlassCl_ShatterEffects(glass, localClientNum, dir, glasses->time);
     if (CL_AnyLocalClientActive())
-        g_glassClientCalls.removeMarks(localClientNum, pane.brushModel);
+        FX_FreeWorldMarksOfModel(localClientNum, pane.brushModel);
 }
 
 } // namespace
@@ -531,7 +523,7 @@ int GlassCl_ShatterEffects(const GlassClient *glass, int localClientNum, const f
             float origin[3];
             for (int c = 0; c < 3; ++c)
                 origin[c] = pane.frame[3][c] + pane.frame[0][c] * x + pane.frame[1][c] * y;
-            g_glassClientCalls.spawnEffect(localClientNum, pane.type->effects[0], time, origin, axis);
+            FX_SpawnOrientedEffect(localClientNum, pane.type->effects[0], time, origin, axis);
             ++spawned;
         }
     }

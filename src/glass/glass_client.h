@@ -52,18 +52,6 @@ struct GlassClientSettings {
 };
 extern GlassClientSettings g_glassClientSettings;
 
-// The sound, effect and client-script calls of a state change; tests watch them through these.
-struct GlassClientCalls {
-    void (*playSound)(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
-                      float attenuation, const char *aliasName);
-    int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
-                       const float axis[3][3]);
-    void (*removeMarks)(int localClientNum, int brushModel);
-    void (*smashCallback)(const float origin[3], const float direction[3]);
-};
-extern GlassClientCalls g_glassClientCalls;
-void GlassCl_ResetCalls();
-
 // Client start: builds the glass client from the map's glass set (nothing without panes or when
 // one exists already). The settings are registered here.
 void GlassCl_Init();

@@ -22,6 +22,7 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
+#include "universal/com_random.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -447,7 +448,7 @@ void CrashShards(GlassRenderer *renderer)
     const int n = GlassRenderer_CollectShards(renderer, renderer->crashCount, -1, true);
     for (int i = 0; i < n; ++i) {
         const GlassShard *shard = renderer->scratch[size_t(i)];
-        const float r = GlassShard_Random() * 2.0f - 1.0f;
+        const float r = RandomFloatRange(-1.0f, 1.0f);
         float start[3], end[3];
         for (int c = 0; c < 3; ++c) {
             const float offset = shard->axis[0][c] * r + shard->axis[2][c] * 10.0f;

@@ -9,6 +9,7 @@
 #include "glass/glass_assets.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_random.h"
 
 GlassShardSettings g_glassShardSettings;
 GlassSplitStats g_glassSplitStats;
@@ -24,16 +25,8 @@ constexpr float RAY_LENGTH = 1000.0f;
 constexpr float CROSS_EPS = 0.00001f;
 constexpr float STAY_RATIO = 0.15f;
 
-uint32_t s_seed = 0x2545F491u;
-float DefaultRandom()
-{
-    s_seed = s_seed * 1664525u + 1013904223u;
-    return static_cast<float>(s_seed >> 8) * (1.0f / 16777216.0f);
-}
-GlassRandomFn s_random = DefaultRandom;
-
-float RandomIn(float lo, float hi) { return lo + GlassShard_Random() * (hi - lo); }
-float RandomSign() { return GlassShard_Random() < 0.5f ? -1.0f : 1.0f; }
+float RandomIn(float lo, float hi) { return lo + RandomFloat() * (hi - lo); }
+float RandomSign() { return RandomFloat() < 0.5f ? -1.0f : 1.0f; }
 // The sign is drawn before the angle.
 float SignedRandomIn(float lo, float hi)
 {
@@ -196,7 +189,7 @@ bool FindStart(const Outline &in, int startEdge, float startFrac, float minLen, 
     const GlassShardSettings &s = g_glassShardSettings;
     for (int tryIndex = 0; tryIndex < START_TRIES; ++tryIndex) {
         if (startFrac < 0.0f) {
-            float d = GlassShard_Random() * in.perimeter;
+            float d = RandomFloat() * in.perimeter;
             int e = 0;
             while (e < in.numVerts - 1 && d >= in.verts[e].length) {
                 d -= in.verts[e].length;
@@ -263,8 +256,6 @@ bool WalkCut(const Outline &in, Outline *piece, Outline *rest, float minLen, flo
 
 } // namespace
 
-void GlassShard_SetRandom(GlassRandomFn fn) { s_random = fn ? fn : DefaultRandom; }
-float GlassShard_Random() { return s_random(); }
 
 void Outline::SetEdgeFromPoints(int i)
 {
@@ -530,7 +521,7 @@ bool Outline_Stays(const Outline &outline, float factor)
 {
     ASSERT(outline.IsOnEdge());
     const float p = (outline.OnEdgeRatio() - STAY_RATIO) * factor * 5.0f;
-    return p > 0.0f && GlassShard_Random() < p;
+    return p > 0.0f && RandomFloat() < p;
 }
 
 bool Outline_RestsOnBottom(const Outline &outline, const float normal[3], const float axisU[3], const float axisV[3])

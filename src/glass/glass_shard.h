@@ -70,10 +70,6 @@ struct GlassSplitStats {
 };
 extern GlassSplitStats g_glassSplitStats;
 
-// The client's general random generator in [0, 1); tests swap it for a fixed sequence.
-using GlassRandomFn = float (*)();
-void GlassShard_SetRandom(GlassRandomFn fn);
-float GlassShard_Random();
 
 struct GlassNearestEdge {
     uint32_t edgeIndex;

@@ -16,12 +16,13 @@
 #include "physics/phys_world.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
+#include "universal/com_random.h"
 
 GlassLifeSettings g_glassLifeSettings;
 
 namespace {
 
-float RandomRange(float lo, float hi) { return lo + GlassShard_Random() * (hi - lo); }
+float RandomRange(float lo, float hi) { return lo + RandomFloat() * (hi - lo); }
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void Cross(const float a[3], const float b[3], float out[3])

@@ -479,9 +479,6 @@ void RendererPolygon(const vec4_t fill, const vec4_t edge, bool depthTest, int c
         R_AddDebugPolygon(&R_GetFrameDebugGlobals()->polySet, count, points, fill, depthTest, edge, depthTest);
 }
 
-constexpr const PhysDebugDrawCalls kDrawCalls = {RendererPolygon, R_DebugBatchBegin, R_DebugBatchAddVertex,
-                                                 R_DebugBatchEnd, RB_CheckTessOverflow, R_DebugFakeLitColor};
-
 void ToRows(const phys_transform &xform, float out[4][3])
 {
     const phys_vec3 *rows[4] = {&xform.m_axes.x, &xform.m_axes.y, &xform.m_axes.z, &xform.m_origin};
@@ -512,7 +509,7 @@ void DrawMeshFilled(const phys_hull_mesh_t *mesh, const float (*transform)[3], c
         vec3_t corners[3];
         for (int c = 0; c < 3; ++c)
             phys_debug_transform_point(transform, mesh->verts[mesh->indices[t + c]], corners[c]);
-        g_physDebugDrawCalls.polygon(fill, edge, depthTest, 3, corners, secondList);
+        RendererPolygon(fill, edge, depthTest, 3, corners, secondList);
     }
 }
 
@@ -561,13 +558,6 @@ void LineAlong(const phys_vec3 &from, const phys_vec3 &dir, float length, const 
 }
 
 } // namespace
-
-PhysDebugDrawCalls g_physDebugDrawCalls = kDrawCalls;
-
-void phys_debug_reset_draw_calls()
-{
-    g_physDebugDrawCalls = kDrawCalls;
-}
 
 void phys_debug_color_from_address(const void *address, float alpha, vec4_t out)
 {
@@ -688,7 +678,7 @@ void phys_debug_draw_partition_filled(const CollisionAabbTree *node, const vec3_
             if (offset)
                 Vec3Add(points[c], offset, points[c]);
         }
-        g_physDebugDrawCalls.polygon(color, kBlack, true, 3, points, false);
+        RendererPolygon(color, kBlack, true, 3, points, false);
     }
 }
 
@@ -880,7 +870,7 @@ void FaceNormal(const CollisionBrush *brush, int face, vec3_t out)
 
 void DrawStoredPatches(const debug_patch_info &store)
 {
-    g_physDebugDrawCalls.batchBegin(true);
+    R_DebugBatchBegin(true);
     const int hitPartition = Phys_DebugLastTracePartition();
     for (int p = 0; p < store.patchCount; ++p) {
         const phys_debug_patch_t &patch = store.patches[p];
@@ -893,16 +883,16 @@ void DrawStoredPatches(const debug_patch_info &store)
             for (int c = 0; c < 3; ++c) {
                 const uint32_t vertex = store.indices[patch.firstIndex + i + c];
                 if (vertex < cm.vertCount)
-                    g_physDebugDrawCalls.batchVertex(cm.verts[vertex], packed);
+                    R_DebugBatchAddVertex(cm.verts[vertex], packed);
             }
         }
     }
-    g_physDebugDrawCalls.batchEnd();
+    R_DebugBatchEnd();
 }
 
 void DrawStoredBrushFace(const CollisionBrush *brush, int face, const uint8_t *indices, int count, bool lit)
 {
-    if (!g_physDebugDrawCalls.reserveTess(count, 3 * (count - 2)))
+    if (!RB_CheckTessOverflow(count, 3 * (count - 2)))
         return;
     vec4_t color;
     BrushBaseColor(brush, color);
@@ -911,7 +901,7 @@ void DrawStoredBrushFace(const CollisionBrush *brush, int face, const uint8_t *i
         FaceNormal(brush, face, normal);
         vec4_t base;
         Vec4Copy(color, base);
-        g_physDebugDrawCalls.fakeLitColor(normal, base, color);
+        R_DebugFakeLitColor(normal, base, color);
     } else {
         TintByAddress(brush, color);
     }
@@ -920,7 +910,7 @@ void DrawStoredBrushFace(const CollisionBrush *brush, int face, const uint8_t *i
         const int fan[3] = {0, k, k + 1};
         for (int c : fan) {
             if (indices[c] < brush->numverts)
-                g_physDebugDrawCalls.batchVertex(brush->verts[indices[c]], packed);
+                R_DebugBatchAddVertex(brush->verts[indices[c]], packed);
         }
     }
 }
@@ -928,7 +918,7 @@ void DrawStoredBrushFace(const CollisionBrush *brush, int face, const uint8_t *i
 void DrawStoredBrushes(const debug_brush_info &store)
 {
     const bool lit = debug_litBrushes && Dvar_GetBool(debug_litBrushes);
-    g_physDebugDrawCalls.batchBegin(true);
+    R_DebugBatchBegin(true);
     for (int b = 0; b < store.brushCount; ++b) {
         const phys_debug_brush_t &record = store.brushes[b];
         int index = record.firstIndex;
@@ -939,7 +929,7 @@ void DrawStoredBrushes(const debug_brush_info &store)
             index += count;
         }
     }
-    g_physDebugDrawCalls.batchEnd();
+    R_DebugBatchEnd();
 }
 
 } // namespace

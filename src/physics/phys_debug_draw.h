@@ -116,19 +116,6 @@ void PhysDebug_Text(const vec3_t point, const vec4_t color, float scale, const c
 void PhysDebug_DrawGeom(const phys_debug_geom_t *geom);
 void PhysDebug_DrawProximitySet(const phys_debug_geom_t *geoms, int count);
 
-// The renderer's debug polygons, batches and tessellation room, which a test stands in for.
-struct PhysDebugDrawCalls {
-    void (*polygon)(const vec4_t fill, const vec4_t edge, bool depthTest, int count, const vec3_t *points,
-                    bool secondList);
-    void (*batchBegin)(bool depthTest);
-    void (*batchVertex)(const vec3_t xyz, uint32_t packedColor);
-    void (*batchEnd)();
-    bool (*reserveTess)(int vertexCount, int indexCount);
-    void (*fakeLitColor)(const vec3_t normal, const vec4_t base, vec4_t out);
-};
-extern PhysDebugDrawCalls g_physDebugDrawCalls;
-void phys_debug_reset_draw_calls();
-
 // A stable pastel colour of an address.
 void phys_debug_color_from_address(const void *address, float alpha, vec4_t out);
 

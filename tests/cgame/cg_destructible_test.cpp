@@ -1,6 +1,7 @@
-// The client game's destructibles against the server's: a client-game stand-in (a client entity
-// record and the client calls) reads the game-state block and the hit events the server made and
-// its pieces end in the server's stages; the event buffer, the destroyed-base flag, the stage
+// The client game's destructibles against the server's: a client entity record reads the
+// game-state block and the hit events the server made and its pieces end in the server's stages,
+// showing their sounds, effects and debris in the sound ring, the effect system and the client
+// dynents; the event buffer, the destroyed-base flag, the stage
 // breaking order and the server's input that must not reach past the records.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "DynEntity/dynent.h"
+#include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_system_test_support.h"
 #include "DynEntity/dynent_client.h"
 #include "client/client.h"
 #include "bgame/bg_event_numbers.h"
@@ -19,6 +23,8 @@
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_event_handlers.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_main.h"
@@ -28,6 +34,9 @@
 #include "physics/phys_assets.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
+#include "qcommon/cm_local.h"
 #include "cgame/cg_entity_reset.h"
 #include "qcommon/com_dobj.h"
 #include "support/game_test_model.h"
@@ -36,7 +45,9 @@
 #include "qcommon/msg.h"
 #include "sound/snd_banks.h"
 #include "universal/com_vector.h"
+#include "support/cg_bullet_fixture.h"
 #include "support/cg_world_fixture.h"
+#include "support/phys_game_world.h"
 #include "support/skel_memory_scope.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
@@ -60,7 +71,6 @@ protected:
     {
         CG_ProcessDestructibleEvents();
         CG_InitDestructibles(kLocal);
-        CG_DestructibleResetCalls();
         for (int number : m_entities)
             CG_FreeEntityDObj(kLocal, number);
         m_skel.reset();
@@ -197,25 +207,73 @@ TEST_F(ClientDestructibleTest, AnEntityWithTheDestroyedBaseFlagStartsWithEveryPi
     EXPECT_EQ(CG_DestructibleCount(kLocal), 2);
 }
 
-// What the breaking pieces threw out as debris.
-struct ThrownDebris {
-    const XModel *model;
-    float origin[3];
-    float launch[3];
-    int kind;
-};
-std::vector<ThrownDebris> s_debris;
-
-int RecordDebris(XModel *model, const float[4], const float origin[3], const float[3], const float launch[3],
-                 int kind, PhysPreset *)
+// The extra client dynents of the model: debris the breaking pieces threw out (extras take the
+// slots after the placed models).
+std::vector<int> DebrisOf(const XModel *model)
 {
-    s_debris.push_back({model, {origin[0], origin[1], origin[2]}, {launch[0], launch[1], launch[2]}, kind});
-    return static_cast<int>(s_debris.size());
+    std::vector<int> ids;
+    for (int id = cm.dynEntPlacedModelCount; id < cm.dynEntPlacedModelCount + DYNENT_EXTRA_MODEL_COUNT; ++id) {
+        const DynEntityDef *def = DynEnt_GetEntityDef(id, DYNENT_DRAW_MODEL);
+        if (def && def->xModel == model)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// An effect that keeps spawning until it is stopped (the effect system logs the stop while
+// fx_logging is on); the effect system must outlive it.
+class LoopingFx {
+public:
+    explicit LoopingFx(const char *name) : m_def(name) { m_def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, true); }
+    FxEffectDef *Def() { return m_def.Def(); }
+
+private:
+    FxTestDef m_def;
+};
+
+// Counts the effects the effect system is told to stop while it lives, by name.
+class FxStopLog {
+public:
+    FxStopLog() : m_logged(Dvar_GetBool(fx_logging)) { Dvar_SetBool(fx_logging, true); }
+    ~FxStopLog() { Dvar_SetBool(fx_logging, m_logged); }
+    FxStopLog(const FxStopLog &) = delete;
+    FxStopLog &operator=(const FxStopLog &) = delete;
+    int Stops(const std::string &name) const { return m_prints.Count("FX_ThroughWithEffect " + name + "\n"); }
+
+private:
+    bool m_logged;
+    EnginePrintCapture m_prints;
+};
+
+// The client's physics world, which the thrown debris fly in, for the scope's life.
+class PhysicsRunning {
+public:
+    PhysicsRunning() { m_world.Start(); }
+    ~PhysicsRunning() { m_world.Stop(); }
+    PhysicsRunning(const PhysicsRunning &) = delete;
+    PhysicsRunning &operator=(const PhysicsRunning &) = delete;
+
+private:
+    PhysGameWorld m_world;
+};
+
+// The linear velocity of a client dynent's body (zero without one).
+void DebrisVelocity(int id, vec3_t velocity)
+{
+    Vec3Set(velocity, 0.0f, 0.0f, 0.0f);
+    const DynEntityClient *client = DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL);
+    vec3_t angular;
+    if (client && client->physObjId)
+        Phys_ObjGetVelocity(static_cast<physObjId>(client->physObjId), velocity, angular);
 }
 
 TEST_F(ClientDestructibleTest, SpawnModelsWithAPresetAreThrownAsDebrisAVehiclesWithItsBulletsSpeedNormalised)
 {
+    PhysicsRunning physics;
     PhysPreset preset{};
+    preset.mass = 1.0f;
+    preset.bulletForceScale = 1.0f;
+    preset.explosiveForceScale = 1.0f;
     XModel withPreset{};
     withPreset.name = "debris_board";
     withPreset.physPreset = &preset;
@@ -225,43 +283,51 @@ TEST_F(ClientDestructibleTest, SpawnModelsWithAPresetAreThrownAsDebrisAVehiclesW
     piece.stages[0].breakHealth = 1.0f;
     piece.stages[0].spawnModel[0] = &withPreset;
     piece.stages[0].spawnModel[1] = &withoutPreset;
-    g_cgDestructibleCalls.createDebris = RecordDebris;
-    s_debris.clear();
     struct Case {
         int eType;
         int mod;
-        int kind;
-        float speed;
     };
     const vec3_t fast = {40.0f, 0.0f, 0.0f};
     int entnum = 30;
     const int fading = DynEntCl_FadeListCount();
-    for (const Case &c : {Case{ET_GENERAL, MOD_RIFLE_BULLET, MOD_RIFLE_BULLET, 40.0f},
-                          Case{ET_VEHICLE, MOD_RIFLE_BULLET, 2, 1.0f}, Case{ET_VEHICLE, MOD_EXPLOSIVE, 2, 40.0f}}) {
-        s_debris.clear();
+    const int extras = DynEntCl_ExtraCount();
+    std::vector<std::vector<float>> velocities;
+    int step = 0;
+    for (const Case &c : {Case{ET_GENERAL, MOD_RIFLE_BULLET}, Case{ET_VEHICLE, MOD_RIFLE_BULLET},
+                          Case{ET_VEHICLE, MOD_EXPLOSIVE}}) {
         centity_t &cent = ClientEntityOf(entnum++);
         // Up in the sample map's room, so that a vehicle's debris has room to leave it.
         cent.pose.origin[2] = 40.0f;
         CG_SpawnClientDestructible(&cent, &m_def, kLocal);
         cent.nextState.eType = c.eType;
+        const std::vector<int> before = DebrisOf(&withPreset);
         EnginePrintCapture prints;
         CG_DestructibleBreakStage(&cent, 1, 0, 1, m_point, fast, c.mod);
         EXPECT_TRUE(prints.Saw("Spawn model debris_dust for destructible crate doesn't have physPreset."));
-        ASSERT_EQ(1u, s_debris.size()) << c.eType;
-        EXPECT_EQ(&withPreset, s_debris[0].model);
-        EXPECT_EQ(c.kind, s_debris[0].kind);
-        EXPECT_FLOAT_EQ(c.speed, s_debris[0].launch[0]);
+        const std::vector<int> after = DebrisOf(&withPreset);
+        ASSERT_EQ(before.size() + 1, after.size()) << c.eType << " " << c.mod;
+        // The push shows in the body's velocity once the world has stepped.
+        Phys_RunToTime(step += 50);
+        vec3_t velocity;
+        DebrisVelocity(after.back(), velocity);
+        velocities.push_back({velocity[0], velocity[1], velocity[2]});
     }
+    EXPECT_EQ(extras + 3, DynEntCl_ExtraCount()) << "the model without a preset is not thrown";
+    // Thrown along the hit; a vehicle's debris hit by a bullet at a fortieth of the speed (its
+    // launch normalised to unit length), by an explosion at the full speed.
+    ASSERT_EQ(3u, velocities.size());
+    EXPECT_GT(velocities[0][0], 0.0f);
+    EXPECT_NEAR(40.0f, velocities[0][0] / velocities[1][0], 0.01f);
+    EXPECT_GT(velocities[2][0], 10.0f * velocities[1][0]);
     // A vehicle's debris goes on the fade list; other debris does not.
     EXPECT_EQ(fading + 2, DynEntCl_FadeListCount());
-    // The recorded ids name no spawned dynent: the list is emptied before any of them could fade.
     const bool wasActive = CL_LocalClient_IsActive(kLocal);
     CL_LocalClient_SetFlags(kLocal, LCF_ACTIVE);
     DynEntCl_Shutdown(kLocal);
     if (!wasActive)
         CL_LocalClient_ClearFlags(kLocal, LCF_ACTIVE);
     EXPECT_EQ(0, DynEntCl_FadeListCount());
-    CG_DestructibleResetCalls();
+    EXPECT_EQ(0, DynEntCl_ExtraCount()) << "the debris goes with the client's dynents";
 }
 
 TEST_F(ClientDestructibleTest, StageZeroStraightToDestroyedBreaksEveryStageInOrder)
@@ -603,23 +669,17 @@ TEST_F(ClientDestructibleTest, ClientDamagePieceRefusesDeepRecursionAndMeleeOnOt
     EXPECT_EQ(cent.destructible->pieceArray[1].health, -1);
 }
 
-int s_boltedEffects;
-uint32_t CountBoltedEffect(int, const FxEffectDef *, int, const char *)
-{
-    return static_cast<uint32_t>(++s_boltedEffects);
-}
-
 // Two pieces burn: only the first gets an effect and the record's clock; the fraction is full five
 // seconds after the first burn.
 TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractionFillsInFiveSeconds)
 {
     CgWorldFixture world;
-    g_cgDestructibleCalls.playBoltedEffect = CountBoltedEffect;
-    s_boltedEffects = 0;
-    FxEffectDef *fire = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
-    m_pieces[1].burnEffect = fire;
-    m_pieces[2].burnEffect = fire;
+    CgImpactRecorder shown; // the effects alive in the effect system
+    LoopingFx fire("fire");
+    m_pieces[1].burnEffect = fire.Def();
+    m_pieces[2].burnEffect = fire.Def();
     centity_t &cent = ClientEntityOf(30);
+    cent.flags |= CENT_FLAG_NEXT_VALID; // in the snapshot: its effects follow it
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *record = cent.destructible;
     EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 0.0f);
@@ -627,7 +687,11 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
     CG_DestructibleBurn(kLocal, &cent, record, 1, true);
     world.SetClock(2000);
     CG_DestructibleBurn(kLocal, &cent, record, 2, true);
-    EXPECT_EQ(s_boltedEffects, 1);
+    const std::vector<CgImpactRecorder::Entry> burning = shown.Effects();
+    ASSERT_EQ(burning.size(), 1u);
+    EXPECT_EQ(burning[0].name, "fire");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(burning[0].position[k], cent.pose.origin[k]) << "at the burning entity";
     EXPECT_EQ(record->pieceArray[1].burnTime, 1000);
     EXPECT_EQ(record->pieceArray[2].burnTime, 0);
     EXPECT_NEAR(CG_DestructibleBurnFraction(kLocal, record), 0.2f, 1e-5f);
@@ -635,66 +699,59 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
     EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
     world.SetClock(9000);
     EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
-    CG_DestructibleBurn(kLocal, &cent, record, 1, false);
+    {
+        FxStopLog log;
+        CG_DestructibleBurn(kLocal, &cent, record, 1, false);
+        EXPECT_EQ(log.Stops("fire"), 1) << "the burn's effect ends";
+    }
     EXPECT_EQ(record->pieceArray[1].burnTime, 0);
     EXPECT_EQ(record->pieceArray[1].burnEffectHandle, 0u);
 }
 
-std::vector<std::string> s_shown;
-void RecordSound(int, int, const float *, bool, int, float, const char *alias)
-{
-    s_shown.push_back(std::string("sound ") + alias);
-}
-int RecordOrientedEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
-{
-    s_shown.push_back("placed effect");
-    return 7;
-}
-uint32_t RecordBoltedEffect(int, const FxEffectDef *, int, const char *tag)
-{
-    s_shown.push_back(std::string("bolted effect ") + (tag ? tag : ""));
-    return 8;
-}
-bool EffectGone(int, uint32_t handle)
-{
-    return handle == 0;
-}
-void RecordStopEffect(int, uint32_t handle, bool)
-{
-    s_shown.push_back("stop " + std::to_string(handle));
-}
-
 // Each stage broken stops the last effect and shows its own effect and sound (the last stage has
-// none); a hit that keeps the
-// stage sounds the damage sound once the damage reaches the threshold.
+// none); a hit that keeps the stage sounds the damage sound once the damage reaches the threshold.
 TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheirDamageSound)
 {
-    g_cgDestructibleCalls.playSound = RecordSound;
-    g_cgDestructibleCalls.spawnEffect = RecordOrientedEffect;
-    g_cgDestructibleCalls.playBoltedEffect = RecordBoltedEffect;
-    g_cgDestructibleCalls.effectGone = EffectGone;
-    g_cgDestructibleCalls.stopEffect = RecordStopEffect;
-    s_shown.clear();
-    FxEffectDef *effect = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
+    CgWorldFixture world;
+    CgImpactRecorder shown; // the sounds queued and the effects alive
+    LoopingFx crackFx("crack_fx");
+    LoopingFx shatterFx("shatter_fx");
+    LoopingFx dustFx("dust_fx");
     DestructiblePiece &piece = m_pieces[1];
-    piece.stages[0].breakEffect = effect;
+    piece.stages[0].breakEffect = crackFx.Def();
     piece.stages[0].breakSound = "crack";
-    piece.stages[1].breakEffect = effect;
+    piece.stages[1].breakEffect = shatterFx.Def();
     piece.stages[1].breakSound = "shatter";
     piece.damageSound = "thud";
     m_pieces[2].stages[0].showBone = 0;
-    m_pieces[2].stages[0].breakEffect = effect;
+    m_pieces[2].stages[0].breakEffect = dustFx.Def();
     centity_t &cent = ClientEntityOf(30);
+    cent.flags |= CENT_FLAG_NEXT_VALID; // in the snapshot: its effects follow it
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false);
+    EXPECT_TRUE(shown.Sounds().empty()) << "below the damage threshold";
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 10, MOD_RIFLE_BULLET, true, false);
-    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false);
+    EXPECT_EQ(shown.Sounds(), std::vector<std::string>{"thud"});
+    EXPECT_TRUE(shown.Effects().empty());
+    {
+        FxStopLog log;
+        CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false);
+        EXPECT_EQ(log.Stops("crack_fx"), 1) << "stopped by the next stage's break";
+        EXPECT_EQ(log.Stops("shatter_fx"), 1) << "stopped by the last stage's break";
+    }
+    EXPECT_EQ(shown.Sounds(), (std::vector<std::string>{"thud", "crack", "shatter"}));
+    const std::vector<CgImpactRecorder::Entry> broken = shown.Effects();
+    ASSERT_EQ(broken.size(), 2u) << "the effects of the two stages with one";
+    EXPECT_EQ(broken[0].name, "crack_fx");
+    EXPECT_EQ(broken[1].name, "shatter_fx");
+    for (const CgImpactRecorder::Entry &e : broken)
+        EXPECT_FLOAT_EQ(e.position[2], GameTestModel::kUpperTagHeight) << "at the stage's bone";
+    EXPECT_EQ(cent.destructible->pieceArray[1].breakEffectHandle, 0u) << "the last stage has no effect";
     CG_DestructibleBreakStage(&cent, 2, 0, 1, m_point, m_dir, MOD_EXPLOSIVE);
-    const std::string bone = "tag_upper";
-    const std::vector<std::string> expected = {"sound thud",  "bolted effect " + bone, "sound crack", "stop 8",
-                                               "bolted effect " + bone, "sound shatter", "stop 8",
-                                               "placed effect"};
-    EXPECT_EQ(s_shown, expected);
+    const std::vector<CgImpactRecorder::Entry> placed = shown.Effects();
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[2].name, "dust_fx");
+    EXPECT_NE(placed[2].position[2], GameTestModel::kUpperTagHeight) << "a stage without a bone places its effect";
 }
 
 // The entity's model instance shows the pristine model, whole, until the first hit; then the
@@ -732,16 +789,15 @@ TEST_F(ClientDestructibleTest, TheModelInstanceShowsThePristineModelUntilHitThen
 // destroyed in the history's replay stops its break effects.
 TEST_F(ClientDestructibleTest, ExplosionHitsAimAtTheBonesAndTheHistoryKeepsToLiveDestroyedState)
 {
+    PhysicsRunning physics;
     PhysPreset preset{};
+    preset.mass = 1.0f;
+    preset.explosiveForceScale = 1.0f;
     XModel board{};
     board.name = "debris_board";
     board.physPreset = &preset;
     m_pieces[1].stages[0].spawnModel[0] = &board;
-    g_cgDestructibleCalls.createDebris = RecordDebris;
-    g_cgDestructibleCalls.effectGone = EffectGone;
-    g_cgDestructibleCalls.stopEffect = RecordStopEffect;
-    s_debris.clear();
-    s_shown.clear();
+    CgImpactRecorder shown; // the effects alive in the effect system
     game_entity_t *ent = SpawnCrate();
     centity_t &cent = ClientEntityOf(ent->s.number);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
@@ -758,10 +814,15 @@ TEST_F(ClientDestructibleTest, ExplosionHitsAimAtTheBonesAndTheHistoryKeepsToLiv
     cent.destructible->history[0].time = 0;
     CG_DestructibleHitEvent(kLocal, EV_DESTRUCTIBLE_EXPLOSION_HIT, &event->s, false);
     cent.nitrousVeh = nullptr;
+    Phys_RunToTime(50); // the push shows in the body's velocity once the world has stepped
     EXPECT_EQ(2u << 3, cent.destructible->history[0].stageBits[0]);
-    ASSERT_EQ(1u, s_debris.size());
-    EXPECT_NEAR(-1.0f, s_debris[0].launch[0], 1e-4f) << "from the blast toward tag_upper, level with it";
-    EXPECT_NEAR(0.0f, s_debris[0].launch[2], 1e-4f);
+    const std::vector<int> debris = DebrisOf(&board);
+    ASSERT_EQ(1u, debris.size());
+    vec3_t velocity;
+    DebrisVelocity(debris[0], velocity);
+    ASSERT_GT(Vec3Length(velocity), 0.0f) << "thrown by the blast";
+    EXPECT_NEAR(0.0f, velocity[1], 1e-3f) << "from the blast toward tag_upper, level with it";
+    EXPECT_LT(velocity[0], 0.0f);
     EXPECT_EQ(1, cent.destructible->historyDirty) << "live: the stages go into the history";
 
     // The same hit in a kill camera writes no history.
@@ -788,16 +849,20 @@ TEST_F(ClientDestructibleTest, ExplosionHitsAimAtTheBonesAndTheHistoryKeepsToLiv
     m_pieces[0].pieceLabel = 0;
 
     // Replayed destroyed: every piece at -1 and its break effect stopped.
-    record->pieceArray[2].breakEffectHandle = 9;
+    LoopingFx breakFx("break");
+    cent.flags |= CENT_FLAG_NEXT_VALID; // in the snapshot: its effects follow it
+    record->pieceArray[2].breakEffectHandle = CG_PlayBoltedEffect(kLocal, breakFx.Def(), cent.nextState.number, nullptr);
+    ASSERT_NE(record->pieceArray[2].breakEffectHandle, 0u);
     const uint32_t stage0[3] = {};
     CG_DestructibleHistoryInsert(record, stage0, 100, false);
     CG_DestructibleHistoryInsert(record, stage0, 200, false);
     cent.nextState.lerp.eFlags2 = 0x8;
+    FxStopLog log;
     CG_DestructibleHistoryApply(&cent, record, 300);
     EXPECT_EQ(record->pieceArray[1].health, -1);
     EXPECT_EQ(record->pieceArray[2].breakEffectHandle, 0u);
-    EXPECT_NE(std::find(s_shown.begin(), s_shown.end(), "stop 9"), s_shown.end());
-    CG_DestructibleResetCalls();
+    EXPECT_EQ(log.Stops("break"), 1);
+    DynEntCl_FreeExtra(debris[0]);
 }
 
 // The accessors the client entity code reads answer 0 for a missing record or a piece outside it.
@@ -891,21 +956,12 @@ TEST_F(ClientDestructibleTest, ShakingPiecesTakeTheHitsTorqueInOneOfTwoPoseSlots
     EXPECT_EQ(cents[2]->destructible->destructiblePoseID, 0) << "a destroyed piece has no bone to shake";
 }
 
-std::vector<std::string> s_notifies;
-void RecordBrokenNotify(int, int entityNum, const char *text)
+// The client's own damage of a client-only destructible: the base piece's stage sets the loop
+// sound; another piece's loop sound is refused with the warning. (The client scripts' notify of
+// the stage broken out of is shown with the scripts running, in cscr_entities_e2e_test.)
+TEST_F(ClientDestructibleTest, ClientDamageSetsTheBasePiecesLoopSound)
 {
-    s_notifies.push_back(std::to_string(entityNum) + " " + text);
-}
-
-// The client's own damage of a client-only destructible: the stage broken out of notifies the
-// client scripts with its text, and the base piece's stage sets the loop sound; another piece's
-// loop sound is refused with the warning.
-TEST_F(ClientDestructibleTest, ClientDamageNotifiesTheBrokenStageAndSetsTheBasePiecesLoopSound)
-{
-    g_cgDestructibleCalls.notifyBroken = RecordBrokenNotify;
-    s_notifies.clear();
     m_def.clientOnly = 1;
-    m_pieces[0].stages[0].breakNotify = "lid_off";
     m_pieces[0].stages[1].loopSound = "hiss";
     m_pieces[1].stages[1].loopSound = "hiss";
     centity_t &cent = ClientEntityOf(30);
@@ -913,15 +969,12 @@ TEST_F(ClientDestructibleTest, ClientDamageNotifiesTheBrokenStageAndSetsTheBaseP
     Destructible *record = cent.destructible;
 
     EXPECT_FALSE(CG_DestructibleDamagePiece(kLocal, &cent, 0, 0, m_point, m_dir, MOD_RIFLE_BULLET, true, 0));
-    EXPECT_TRUE(s_notifies.empty());
     EXPECT_TRUE(CG_DestructibleDamagePiece(kLocal, &cent, 0, 40, m_point, m_dir, MOD_RIFLE_BULLET, true, 0));
     ASSERT_EQ(Stage(record, 0), 1);
-    EXPECT_EQ(s_notifies, std::vector<std::string>{"30 lid_off"});
     EXPECT_EQ(cent.loopSound, SND_GetAliasId("hiss"));
     EXPECT_EQ(cent.loopSoundFade, 1000);
 
     EXPECT_TRUE(CG_DestructibleDamagePiece(kLocal, &cent, 0, 200, m_point, m_dir, MOD_RIFLE_BULLET, true, 0));
-    EXPECT_EQ(s_notifies.size(), 1u) << "stage 1 has no text";
     EXPECT_EQ(cent.loopSound, 0u);
     EXPECT_EQ(cent.loopSoundFade, 250);
 

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bgame/bg_trajectory.h"
+#include "cgame/cg_destructible.h"
+#include "cgame/cg_destructible_damage.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
@@ -18,9 +22,15 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dobj.h"
 #include "sound/snd_queue.h"
+#include "xanim/dobj.h"
 #include "sound/snd_running_fixture.h"
+#include "game/g_destructible_def.h"
+#include "game/g_means_of_death.h"
 #include "support/cscr_harness.h"
+#include "support/game_test_model.h"
+#include "support/skel_memory_scope.h"
 #include "support/cscr_queued_sounds.h"
 
 using namespace cscr_harness_test;
@@ -82,10 +92,10 @@ CScrHarness::Options Level()
         f.SetLevel("spun", f.Int(1));
         f.End();
     }
-    {
-        GscFunction f(w, "wait_broken", {"ent"});
+    for (const char *field : {"broken", "broken_again"}) {
+        GscFunction f(w, std::string("wait_") + field, {"ent"});
         f.WaitTill(f.Local("ent"), "broken");
-        f.SetLevel("broken", f.Int(1));
+        f.SetLevel(field, f.Int(1));
         f.End();
     }
     {
@@ -148,6 +158,63 @@ TEST_F(CScrEntitiesEndToEnd, ABrokenDestructibleStageNotifiesItsEntity)
     CScr_DestructibleBrokenNotify(0, kMover, "stage_one");
     Scr_RunCurrentThreads(kInst);
     EXPECT_EQ(H().LevelInt("broken"), 1);
+}
+
+// The client's own damage of a client-only destructible: the stage it breaks out of wakes the
+// scripts waiting for "broken" on its entity when that stage has a text; a hit that breaks nothing
+// and a stage without a text say nothing.
+TEST_F(CScrEntitiesEndToEnd, ClientDamageOfAClientOnlyDestructibleNotifiesTheStagesText)
+{
+    centity_t *mover = CG_GetEntity(0, kMover);
+    mover->flags |= CENT_FLAG_NEXT_VALID;
+    mover->nextState.number = kMover;
+    mover->nextState.eType = ET_SCRIPTMOVER;
+    // The model instance's shared empty parts string lives in the harness's string list.
+    const bool ownsStrings = !g_empty;
+    if (ownsStrings)
+        DObj_InitStrings();
+    Com_InitDObj();
+    SkelMemoryScope skeletons;
+    GameTestModel model;
+    DestructiblePiece piece = {};
+    piece.health = 100;
+    piece.parentPiece = -1;
+    piece.bulletDamageScale = 1.0f;
+    const float thresholds[] = {1.0f, 0.5f, 0.0f};
+    const unsigned int root = SL_GetString("tag_origin", 0);
+    for (int s = 0; s < 3; ++s) {
+        piece.stages[s].showBone = static_cast<uint16_t>(root);
+        piece.stages[s].breakHealth = thresholds[s];
+    }
+    piece.stages[0].breakNotify = "lid_off";
+    DestructibleDef def = {};
+    def.name = "crate";
+    def.model = model.Get();
+    def.numPieces = 1;
+    def.pieces = &piece;
+    def.clientOnly = 1;
+    CG_InitDestructibles(0);
+    CG_SpawnClientDestructible(mover, &def, 0);
+    ASSERT_NE(mover->destructible, nullptr);
+    const vec3_t point = {0.0f, 0.0f, 8.0f};
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    Run("wait_broken", kMover);
+    EXPECT_FALSE(CG_DestructibleDamagePiece(0, mover, 0, 0, point, dir, MOD_RIFLE_BULLET, true, 0));
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("broken"), 0);
+    EXPECT_TRUE(CG_DestructibleDamagePiece(0, mover, 0, 40, point, dir, MOD_RIFLE_BULLET, true, 0));
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("broken"), 1) << "stage 0's text";
+    Run("wait_broken_again", kMover);
+    EXPECT_TRUE(CG_DestructibleDamagePiece(0, mover, 0, 200, point, dir, MOD_RIFLE_BULLET, true, 0));
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("broken_again"), 0) << "stage 1 has no text";
+    CG_InitDestructibles(0);
+    CG_FreeEntityDObj(0, kMover);
+    SL_RemoveRefToString(root);
+    Com_ShutdownDObj();
+    if (ownsStrings)
+        DObj_ShutdownStrings();
 }
 
 TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)

@@ -3,6 +3,7 @@
 // snapshot, arguments made as the VM makes them, and the entity and value helpers the tests share.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,11 +11,16 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_state.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_linker.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_opcodes.h"
 #include "support/cscr_harness.h"
+#include "support/gsc_function_writer.h"
+#include "support/scr_gscobj_writer.h"
 
 namespace cscr_harness_test {
 
@@ -142,6 +148,56 @@ protected:
 
     std::optional<CScrHarness> m_owned;
     CScrHarness &H() { return *m_owned; }
+};
+
+// A level script file: an empty "main" that sets level.a_runs to 0, and a function of the given
+// parameters that keeps what the body writes and counts its runs in level.a_runs.
+inline CScrScriptFile CScr_RecorderScript(const std::string &file, const std::string &function,
+                                          const std::vector<std::string> &params,
+                                          const std::function<void(GscFunction &)> &body)
+{
+    GscObjWriter w(file + ".csc");
+    {
+        GscFunction f(w, "main");
+        f.SetLevel("a_runs", f.Int(0));
+        f.End();
+    }
+    GscFunction f(w, function, params);
+    body(f);
+    f.SetLevel("a_runs", f.Binary(OP_Add, f.LevelField("a_runs"), f.Int(1)));
+    f.End();
+    return {file + ".csc", w.Build()};
+}
+
+// A harness whose client scripts are the one file the fixture gives.
+class CScrOneScriptTest : public CScrHarnessTest {
+protected:
+    virtual CScrScriptFile Script() = 0;
+    CScrHarness::Options HarnessOptions() override
+    {
+        CScrHarness::Options options;
+        options.scripts.push_back(Script());
+        return options;
+    }
+};
+
+// Points a client game callback at a function of a loaded script file (none for a null name) for
+// the scope's life.
+class CScrCallbackOverride {
+public:
+    CScrCallbackOverride(int callback, const char *file, const char *function)
+        : m_callback(callback), m_saved(cg_scriptHandles.callbacks[callback])
+    {
+        cg_scriptHandles.callbacks[callback] =
+            function ? Scr_GetFunctionHandle(kInst, file, function, nullptr, true) : nullptr;
+    }
+    ~CScrCallbackOverride() { cg_scriptHandles.callbacks[m_callback] = m_saved; }
+    CScrCallbackOverride(const CScrCallbackOverride &) = delete;
+    CScrCallbackOverride &operator=(const CScrCallbackOverride &) = delete;
+
+private:
+    int m_callback;
+    const char *m_saved;
 };
 
 } // namespace cscr_harness_test

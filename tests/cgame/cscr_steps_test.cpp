@@ -69,31 +69,11 @@ CScrScriptFile LevelWithRecorders()
     return {std::string(kLevelFile) + ".csc", w.Build()};
 }
 
-class CScrSteps : public CScrHarnessTest {
+class CScrSteps : public CScrOneScriptTest {
 protected:
-    CScrHarness::Options HarnessOptions() override
-    {
-        CScrHarness::Options options;
-        options.scripts.push_back(LevelWithRecorders());
-        return options;
-    }
+    CScrScriptFile Script() override { return LevelWithRecorders(); }
     centity_t &Cent(int n = kEnt) { return *CG_GetEntity(0, n); }
     static VariableValue S(const char *text) { return CScrHarness::Str(text); }
-
-    // Points a client game callback at a recorder of the level script for the scope.
-    class CallbackOverride {
-    public:
-        CallbackOverride(int callback, const char *function) : m_callback(callback)
-        {
-            m_saved = cg_scriptHandles.callbacks[callback];
-            cg_scriptHandles.callbacks[callback] = Scr_GetFunctionHandle(kInst, kLevelFile, function, nullptr, true);
-        }
-        ~CallbackOverride() { cg_scriptHandles.callbacks[m_callback] = m_saved; }
-
-    private:
-        int m_callback;
-        const char *m_saved;
-    };
 
     std::string LevelString(const char *field)
     {
@@ -108,7 +88,7 @@ TEST_F(CScrSteps, FootstepFamilyCallbacksGetTheirArgumentsInOrderAsSmallInts)
 {
     Cent().nextState.number = kEnt;
     {
-        CallbackOverride jump(CG_SCRIPT_PLAYER_JUMP, "step");
+        CScrCallbackOverride jump(CG_SCRIPT_PLAYER_JUMP, kLevelFile, "step");
         const int values[3] = {1, 0x1FF, 2};
         CScr_FootstepEventCallback(0, CG_SCRIPT_PLAYER_JUMP, &Cent(), 20, values);
     }
@@ -121,7 +101,7 @@ TEST_F(CScrSteps, FootstepFamilyCallbacksGetTheirArgumentsInOrderAsSmallInts)
     EXPECT_EQ(H().LevelInt("a_2"), 2);
 
     {
-        CallbackOverride foliage(CG_SCRIPT_PLAYER_FOLIAGE, "short");
+        CScrCallbackOverride foliage(CG_SCRIPT_PLAYER_FOLIAGE, kLevelFile, "short");
         const int values[2] = {0, 1};
         CScr_ShortEventCallback(0, CG_SCRIPT_PLAYER_FOLIAGE, &Cent(), values);
     }
@@ -140,7 +120,7 @@ TEST_F(CScrSteps, FootstepFamilyCallbacksGetTheirArgumentsInOrderAsSmallInts)
 
 TEST_F(CScrSteps, ALandingRunsThePlayerFootstepCallbackAndZombiesQuietStepsDropTheLastValue)
 {
-    CallbackOverride land(CG_SCRIPT_PLAYER_LAND, "playerstep");
+    CScrCallbackOverride land(CG_SCRIPT_PLAYER_LAND, kLevelFile, "playerstep");
     Cent().nextState.number = kEnt;
     const int values[4] = {0, 1, 1, 7};
     CScr_PlayerFootstepEventCallback(0, CG_SCRIPT_PLAYER_LAND, &Cent(), 0, values);

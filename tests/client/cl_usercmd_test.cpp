@@ -50,6 +50,17 @@ protected:
         IN_ButtonDown(IN_GetKeyButton(0, slot), 30 + slot, com_clientFrameTime - frame_msec, 1.0f);
     }
     static void NextFrame() { com_clientFrameTime += frame_msec; }
+    // A new input device is taken once it has been reported for a while: the pending switch is
+    // cleared (the current device reported), then the device is reported, and again a second
+    // later on the test clock. Whatever switch an earlier test left pending changes nothing.
+    static void UseInputDevice(int device)
+    {
+        EngineTestClock clock(1000);
+        Com_LocalClient_SetLastInputDevice(0, Com_LocalClient_GetLastInputDevice(0));
+        Com_LocalClient_SetLastInputDevice(0, device);
+        clock.Advance(1000);
+        Com_LocalClient_SetLastInputDevice(0, device);
+    }
 };
 
 TEST_F(UserCmdTest, APitchJumpWithinOneCommandIsLimitedToNinetyDegrees)
@@ -219,7 +230,8 @@ TEST_F(UserCmdTest, TheStickPitchIsInvertedUnlessTheProfileSaysOtherwise)
     CL_UnbindAllAxes(0);
     ASSERT_TRUE(CL_BindAxis(0, 1, GPAD_VA_PITCH, GPAD_MAP_LINEAR)); // A_RSTICK_Y
     const int savedDevice = Com_LocalClient_GetLastInputDevice(0);
-    Com_LocalClient_SetLastInputDevice(0, INPUT_DEVICE_GAMEPAD);
+    UseInputDevice(INPUT_DEVICE_GAMEPAD);
+    ASSERT_EQ(INPUT_DEVICE_GAMEPAD, Com_LocalClient_GetLastInputDevice(0));
     cl_gamepadAxes[0].axisValues[1] = 65535 / 2;
     ASSERT_GE(Com_LocalClient_GetControllerIndex(0), 0);
     const user_cmd_t inverted = CL_CreateCmd(0);
@@ -231,7 +243,7 @@ TEST_F(UserCmdTest, TheStickPitchIsInvertedUnlessTheProfileSaysOtherwise)
     EXPECT_EQ(-inverted.pitchmove, asIs.pitchmove);
     cl_gamepadAxes[0].axisValues[1] = 0;
     CL_ResetAxisBindings(0);
-    Com_LocalClient_SetLastInputDevice(0, savedDevice);
+    UseInputDevice(savedDevice);
     GamerProfile_Shutdown();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <cstring>
 #include <string>
@@ -36,7 +37,7 @@
 #include "support/demo_reel_tables.h"
 #include "support/demo_visible_players.h"
 #include "support/string_table_builder.h"
-#include "support/menu_fixtures.h"
+#include "support/demo_theater_menus.h"
 #include "ui/ui_emblem_editor.h"
 #include "ui/ui_menus.h"
 
@@ -50,7 +51,7 @@ protected:
         // After the fixture has set the asset registry up, so the tables stay registered.
         m_tables = std::make_unique<DemoReelTables>();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-        Demo_ResetClientServiceState();
+        *Demo_GetClientGameView(0) = {};
         m_footer.players = {{0, 0, 0x11, 500, 0}};
         m_film = MovingFilm(40);
         ASSERT_TRUE(Start(m_film));
@@ -218,6 +219,7 @@ TEST_F(DemoClipTest, APendingSegmentPreviewsAndGoesBackToTheSaveMenu)
         ASSERT_TRUE(Read());
     Demo_StopClipRecord(0);
     const int index = P().clipRecordBufIndex;
+    DemoTheaterMenus menus;
     Demo_PreviewSegment(-1);
     ASSERT_TRUE(Demo_IsClipPreviewRunning());
     int snapshots = 0;
@@ -225,7 +227,7 @@ TEST_F(DemoClipTest, APendingSegmentPreviewsAndGoesBackToTheSaveMenu)
         snapshots += Read() ? 1 : 0;
     EXPECT_FALSE(Demo_IsClipPreviewRunning());
     EXPECT_GE(snapshots, 4);
-    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_save_clip");
+    EXPECT_TRUE(menus.IsOpen("demo_save_clip"));
     EXPECT_TRUE(P().pendingSegmentSave);
     EXPECT_EQ(P().clipRecordBufIndex, index);
     Demo_SaveSegment(false);
@@ -272,9 +274,10 @@ TEST_F(DemoClipTest, RefusalsPrintAndChangeNothing)
 
     // A clip of 999 ms is too short to upload.
     P().segments[0].duration = 999;
+    DemoTheaterMenus menus;
     Quietly([] { Demo_SaveAndUploadClip(0); });
     EXPECT_STREQ(Dvar_GetString(demo_errormessage), "MENU_DEMO_TOTAL_DURATION_LESS_THAN_ONE");
-    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_error");
+    EXPECT_TRUE(menus.IsOpen("demo_error"));
     EXPECT_TRUE(Dvar_GetBool(demo_pause));
 }
 
@@ -292,6 +295,7 @@ TEST_F(DemoClipTest, TwoSegmentsMergedAcrossAFadeBecomeOnePlayingTheFade)
     EXPECT_GT(P().segments[0].size, size);
     EXPECT_EQ(P().clipRecordBufIndex, P().clipHeaderSize + P().segments[0].size);
 
+    DemoTheaterMenus menus;
     Demo_PreviewSegment(0);
     ASSERT_TRUE(Demo_IsClipPreviewRunning()) << m_prints;
     P().fadeActive = 0;
@@ -300,7 +304,7 @@ TEST_F(DemoClipTest, TwoSegmentsMergedAcrossAFadeBecomeOnePlayingTheFade)
     EXPECT_FALSE(Demo_IsClipPreviewRunning());
     EXPECT_TRUE(P().fadeActive);
     EXPECT_EQ(P().fadeType, DEMO_FADE_TRANSITION);
-    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments");
+    EXPECT_TRUE(menus.IsOpen("demo_manage_segments"));
 }
 
 TEST_F(DemoClipTest, PlayersSeenWhileASegmentRecordsAreItsTaggedPlayers)
@@ -850,6 +854,7 @@ TEST_F(DemoClipTest, TheClipTimeMovesWithEachFrameOfARecordingAndOfAPlayingClip)
 
 TEST_F(DemoClipTest, TheFilmsEndStopsTheRecordingSegmentAndOpensTheSaveMenu)
 {
+    DemoTheaterMenus menus;
     ASSERT_TRUE(Demo_StartClipRecord(0));
     for (int i = 0; i < 100 && !Demo_IsCompleted(); ++i) {
         Read();
@@ -859,7 +864,7 @@ TEST_F(DemoClipTest, TheFilmsEndStopsTheRecordingSegmentAndOpensTheSaveMenu)
     EXPECT_FALSE(Demo_IsClipRecording());
     EXPECT_EQ(Demo_GetClipState(), DEMO_CLIP_STATE_STOPPED);
     EXPECT_TRUE(P().pendingSegmentSave);
-    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_save_clip");
+    EXPECT_TRUE(menus.IsOpen("demo_save_clip"));
     EXPECT_TRUE(Dvar_GetBool(demo_pause));
     const int duration = P().clipTime;
     Demo_SaveSegment(false);
@@ -927,10 +932,7 @@ protected:
     void SetUp() override
     {
         DemoClipTest::SetUp();
-        m_menus.SetUp();
-        Menus_AddList(0, &uiInfoArray, m_menus.Parse("menuDef { name \"demo_save_clip\" }\n"
-                                                     "menuDef { name \"demo_error\" }\n"),
-                      0);
+        m_menus.emplace();
         cmd_textArray[0].cmdsize = 0;
         *Demo_GetClipFileInfo() = {};
         *Demo_GetScreenshotFileInfo() = {};
@@ -938,7 +940,7 @@ protected:
     void TearDown() override
     {
         cmd_textArray[0].cmdsize = 0;
-        m_menus.TearDown();
+        m_menus.reset();
         DemoClipTest::TearDown();
     }
     static void Type(const std::string &mode, const char *text)
@@ -947,7 +949,7 @@ protected:
         cmd_textArray[0].cmdsize = 0;
         Demo_KeyboardComplete(0, text, false, "");
     }
-    MenuTestEnv m_menus;
+    std::optional<DemoTheaterMenus> m_menus;
 };
 
 TEST_F(DemoKeyboardTest, TheTypedNameKeepsTheWaitingSegment)
@@ -1003,7 +1005,7 @@ TEST_F(DemoKeyboardTest, ACancelledTextShowsItsErrorAndChangesNothing)
 {
     DemoTestEnv_RunCommand("demo_keyboard clipName");
     Demo_KeyboardComplete(0, "Rude", true, "MENU_OFFENSIVETEXT");
-    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_error");
+    EXPECT_TRUE(UI_IsMenuOpenAndVisible(0, "demo_error"));
     EXPECT_STREQ(Dvar_GetString(demo_errortitle), "MENU_ERROR");
     EXPECT_STREQ(Dvar_GetString(demo_errormessage), "MENU_OFFENSIVETEXT");
     EXPECT_FALSE(Demo_GetClipFileInfo()->nameChanged);

@@ -455,7 +455,7 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
     harness.AllocateLocalClients();
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     DemoTestEnv_SetInt(demo_keyframerate, 1);
-    Demo_ResetClientServiceState();
+    *Demo_GetClientGameView(0) = {};
     // The effects run far ahead of the film, so that every jump rewinds them.
     constexpr int kEffectsAhead = 1 << 24;
     struct EffectsScope {

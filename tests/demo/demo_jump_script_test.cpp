@@ -26,34 +26,15 @@ constexpr char kLevelFile[] = "clientscripts/mp/mp_room";
 // level.a_time and counting its runs in level.a_runs.
 CScrScriptFile LevelWithJumpRecorder()
 {
-    GscObjWriter w(std::string(kLevelFile) + ".csc");
-    {
-        GscFunction f(w, "main");
-        f.SetLevel("a_runs", f.Int(0));
-        f.End();
-    }
-    GscFunction f(w, "jumped", {"lc", "time"});
-    f.SetLevel("a_lc", f.Local("lc"));
-    f.SetLevel("a_time", f.Local("time"));
-    f.SetLevel("a_runs", f.Binary(OP_Add, f.LevelField("a_runs"), f.Int(1)));
-    f.End();
-    return {std::string(kLevelFile) + ".csc", w.Build()};
+    return CScr_RecorderScript(kLevelFile, "jumped", {"lc", "time"}, [](GscFunction &f) {
+        f.SetLevel("a_lc", f.Local("lc"));
+        f.SetLevel("a_time", f.Local("time"));
+    });
 }
 
-class DemoJumpScriptTest : public CScrHarnessTest {
+class DemoJumpScriptTest : public CScrOneScriptTest {
 protected:
-    CScrHarness::Options HarnessOptions() override
-    {
-        CScrHarness::Options options;
-        options.scripts.push_back(LevelWithJumpRecorder());
-        return options;
-    }
-    void TearDown() override
-    {
-        cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP] = m_saved;
-        CScrHarnessTest::TearDown();
-    }
-    const char *m_saved = cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP];
+    CScrScriptFile Script() override { return LevelWithJumpRecorder(); }
 };
 
 TEST_F(DemoJumpScriptTest, TheCallbackGetsTheLocalClientAndTheTimeJumpedTo)
@@ -61,10 +42,12 @@ TEST_F(DemoJumpScriptTest, TheCallbackGetsTheLocalClientAndTheTimeJumpedTo)
     ClientActive &cl = *CL_GetLocalClientGlobals(0);
     const int savedTime = cl.snap.serverTime;
     cl.snap.serverTime = 4321;
-    cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP] = nullptr;
-    Demo_ResetWorld(0, 4321);
-    EXPECT_EQ(H().LevelInt("a_runs"), 0) << "scripts without the callback run nothing";
-    cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP] = Scr_GetFunctionHandle(kInst, kLevelFile, "jumped", nullptr, true);
+    {
+        CScrCallbackOverride none(CG_SCRIPT_DEMO_JUMP, kLevelFile, nullptr);
+        Demo_ResetWorld(0, 4321);
+        EXPECT_EQ(H().LevelInt("a_runs"), 0) << "scripts without the callback run nothing";
+    }
+    CScrCallbackOverride jumped(CG_SCRIPT_DEMO_JUMP, kLevelFile, "jumped");
     ASSERT_NE(cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP], nullptr);
     Demo_ResetWorld(0, 4321);
     EXPECT_EQ(H().LevelInt("a_runs"), 1);

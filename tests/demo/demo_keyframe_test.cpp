@@ -44,7 +44,7 @@ protected:
     {
         DemoPlaybackFixture::SetUp();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-        Demo_ResetClientServiceState();
+        *Demo_GetClientGameView(0) = {};
         m_footer.players = {{0, 0, 0x11, 500, 0}};
         Sys_InitMainThread();
         jqInit();

@@ -21,6 +21,7 @@
 #include "ui/ui_menus.h"
 #include "support/csv_string_table.h"
 #include "support/demo_playback_fixture.h"
+#include "support/demo_theater_menus.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         DemoPlaybackFixture::SetUp();
-        Demo_ResetClientServiceState();
+        *Demo_GetClientGameView(0) = {};
         m_footer.players = {{0, 3, 0x13, 0, 100000}, {1, 5, 0x15, 0, 100000}, {2, 7, 0x17, 0, 100000}};
         m_footer.startTime = 1000;
         m_footer.endTime = 1000 + 125000;
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        Demo_ResetClientServiceState();
+        *Demo_GetClientGameView(0) = {};
         DemoPlaybackFixture::TearDown();
     }
     // The film's one bookmark: a type at 5 s between clients 3 and 5.
@@ -204,13 +205,14 @@ TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
     std::strcpy(demo.footer.info.gametype, "dm");
     std::strcpy(demo.footer.info.mapname, "mp_dock");
     Dvar_SetInt(demo_client, 5);
+    DemoTheaterMenus menus;
     DemoTestEnv_RunCommand("demo_screenshot");
     const DemoFileInfo *shot = Demo_GetScreenshotFileInfo();
     EXPECT_STREQ(shot->name, "MPUI_DOCK_CAPS");
     EXPECT_STREQ(shot->gametype, "dm");
     ASSERT_EQ(shot->taggedPlayerCount, 1);
     EXPECT_EQ(shot->taggedPlayers[0], 1);
-    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_error");
+    EXPECT_TRUE(menus.IsOpen("demo_error"));
     EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("demo_errormessage")), "MENU_DEMO_SCREENSHOT_CAPTURE_FAILED");
     UI_ClearGameInfo();
 }

@@ -24,6 +24,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
+#include "support/demo_theater_menus.h"
 #include "support/demo_reel_tables.h"
 #include "support/live_test_support.h"
 
@@ -212,6 +213,7 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
                                }),
                           DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        DemoTheaterMenus menus;
         DemoPlayback &p = *demo.playback;
         p.highlightReelTimeline[0] = {};
         p.highlightReelTimeline[0].startTime = 1500;
@@ -246,7 +248,7 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
             EXPECT_EQ(p.segments[0].highlightReelPriority, 250);
             EXPECT_GE(p.segments[0].duration, 700);
         }
-        EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments") << stopWhileRecording;
+        EXPECT_TRUE(menus.IsOpen("demo_manage_segments")) << stopWhileRecording;
         CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     }
 }
@@ -260,7 +262,7 @@ TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByThe
     m_tables.reset();
     m_tables = std::make_unique<DemoReelTables>();
     m_client.AllocateLocalClients();
-    Demo_ResetClientServiceState();
+    *Demo_GetClientGameView(0) = {};
     DemoFilmBuilder film;
     ASSERT_TRUE(Start(Film(film, 1,
                            [&](int) {

@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "gfx_d3d/r_cinematic_bink.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/bink_container_writer.h"
+#include "sound/snd_running_fixture.h"
 #include "support/files_test_support.h"
 #include "universal/com_stream.h"
 #include "universal/com_workercmds.h"
@@ -22,37 +24,64 @@
 
 namespace {
 
-// Stands in for the sound system: every alias exists, each playback gets the next handle and
-// plays at the time the test sets.
-struct SoundRecorder {
-    int nextHandle = 1;
-    int soundTime = 0;
-    int starts = 0;
-    int ends = 0;
-    std::map<int, bool> paused;
-    std::string played;
-    void (*onEnd)() = nullptr;
-};
-SoundRecorder *s_recorder;
+// The movies' sound aliases ("bik_" and the movie's name) in a bank of the running sound.
+const char *const kMovieNames[] = {"default", "first", "second", "long", "lead", "follow", "kept", "slow", "small"};
 
-const CinematicSoundCalls kRecorderCalls = {
-    [](float) { ++s_recorder->starts; },
-    [] {
-        ++s_recorder->ends;
-        if (s_recorder->onEnd)
-            s_recorder->onEnd();
-    },
-    [](const char *) { return true; },
-    [](const char *alias, bool startPaused) {
-        s_recorder->played += std::string(alias) + " ";
-        s_recorder->paused[s_recorder->nextHandle] = startPaused;
-        return static_cast<int32_t>(s_recorder->nextHandle++);
-    },
-    [](int32_t handle, bool paused) { s_recorder->paused[handle] = paused; },
-    [](int32_t handle) { s_recorder->paused.erase(handle); },
-    [](int32_t handle) { return s_recorder->paused.count(handle) != 0; },
-    [](int32_t handle) { return s_recorder->paused[handle] ? 0 : s_recorder->soundTime; },
-    [](const char *, float) {},
+// The sound worker's part, played by the test over the running sound: takes the commands off the
+// sound ring as the worker would, keeps which playbacks are paused, and moves the playing movie's
+// sound on as the mixer would.
+class CinematicSoundWorker {
+public:
+    CinematicSoundWorker()
+    {
+        std::vector<SndTestAliasList> lists;
+        for (const char *name : kMovieNames)
+            lists.push_back({std::string("bik_") + name, {{std::string(name) + ".wav", SND_STORAGE_LOADED}}});
+        m_sound.AddBank(lists, {"vrn_matureduck"});
+    }
+    void Drain()
+    {
+        while (SndCommand *command = SND_PeekCommand()) {
+            if (command->type == SND_COMMAND_PLAY) {
+                const SndPlayCommand play = SoundRunningScope::PayloadOf<SndPlayCommand>(command);
+                for (const char *name : kMovieNames) {
+                    if (play.aliasId == SND_HashName((std::string("bik_") + name).c_str()))
+                        played += std::string("bik_") + name + " ";
+                }
+                if (play.playback)
+                    m_paused[play.playback->id] = play.startPaused != 0;
+            } else if (command->type == SND_COMMAND_SET_START_PAUSED) {
+                const PausedWords words = SoundRunningScope::PayloadOf<PausedWords>(command);
+                m_paused[static_cast<int32_t>(words.id)] = words.paused != 0;
+            } else if (command->type == SND_COMMAND_NOTIFY_CINEMATIC_END) {
+                ++ends;
+            }
+            SND_PopCommand();
+        }
+    }
+    // The current movie's sound, unless paused, plays ms on.
+    void Advance(int ms)
+    {
+        Drain();
+        SndPlayback *playback = SND_FindPlayback(cinematicGlob.current.soundHandle);
+        if (playback && !m_paused[playback->id])
+            playback->playbackTime.fetch_add(ms);
+    }
+    int Time() const
+    {
+        const SndPlayback *playback = SND_FindPlayback(cinematicGlob.current.soundHandle);
+        return playback ? playback->playbackTime.load() : 0;
+    }
+    std::string played;
+    int ends = 0;
+
+private:
+    struct PausedWords {
+        uint32_t id;
+        uint32_t paused;
+    };
+    SoundRunningScope m_sound;
+    std::map<int32_t, bool> m_paused;
 };
 
 bool StreamRequestPending(int id)
@@ -76,8 +105,8 @@ void FinishStreamWork()
     }
 }
 
-// Movies under "video" of a temporary working folder, the recorder as the sound system and a
-// driven clock.
+// Movies under "video" of a temporary working folder, the running sound with the test as its
+// worker, and a driven clock.
 class CinematicTest : public RendererTest {
 protected:
     void SetUp() override
@@ -86,15 +115,13 @@ protected:
         m_oldCwd = std::filesystem::current_path();
         std::filesystem::create_directories(m_folder.Path() + "/video");
         std::filesystem::current_path(m_folder.Path());
-        s_recorder = &m_sound;
-        R_Cinematic_SetSoundCalls(&kRecorderCalls);
+        m_sound.emplace();
         R_Cinematic_Init();
     }
     void TearDown() override
     {
         R_Cinematic_Shutdown();
-        R_Cinematic_SetSoundCalls(nullptr);
-        s_recorder = nullptr;
+        m_sound.reset();
         std::filesystem::current_path(m_oldCwd);
         RendererTest::TearDown();
     }
@@ -104,8 +131,8 @@ protected:
     }
     FilesTempDir m_folder;
     std::filesystem::path m_oldCwd;
-    SoundRecorder m_sound;
     EngineTestClock m_clock{1000};
+    std::optional<CinematicSoundWorker> m_sound;
 };
 
 TEST_F(CinematicTest, JoinedNamesTakeConsecutiveIdsAndIdsWrapAfter32)
@@ -193,7 +220,7 @@ TEST_F(CinematicTest, AShortHunkRefusesAFileMovie)
 }
 
 // Runs frames of 20 ms, the sound 20 ms on each, until the predicate holds; false after 200.
-template <class Pred> bool RunFrames(EngineTestClock &clock, SoundRecorder &sound, Pred &&done)
+template <class Pred> bool RunFrames(EngineTestClock &clock, CinematicSoundWorker &sound, Pred &&done)
 {
     for (int frame = 0; frame < 200; ++frame) {
         FinishStreamWork();
@@ -201,8 +228,9 @@ template <class Pred> bool RunFrames(EngineTestClock &clock, SoundRecorder &soun
             return true;
         R_Cinematic_UpdateFrame(false);
         clock.Advance(20);
-        sound.soundTime += 20;
+        sound.Advance(20);
     }
+    sound.Drain();
     return done();
 }
 
@@ -212,7 +240,7 @@ TEST_F(CinematicTest, TheOpenMovieTellsItsLength)
     WriteMovie("long", {8, 8, 75, 30, 1, 0});
     EXPECT_EQ(R_Cinematic_StartPlayback("long", 0, 1.0f, nullptr, 0), 1u);
     EXPECT_EQ(R_Cinematic_GetLength(1), 0); // not open yet
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 1u && !R_Cinematic_IsPending(1); }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return R_Cinematic_GetCurrentId() == 1u && !R_Cinematic_IsPending(1); }));
     EXPECT_EQ(R_Cinematic_GetLength(1), 2500);
     EXPECT_EQ(R_Cinematic_GetLength(2), 0);
     EXPECT_TRUE(R_Cinematic_IsInProgress(1));
@@ -229,22 +257,22 @@ TEST_F(CinematicTest, TwoQueuedMoviesPlaySeamlesslyOnTheSoundClock)
     EnginePrintCapture prints;
     EXPECT_EQ(R_Cinematic_StartPlayback("first;second", CINEMATIC_PLAYBACK_SEAMLESS, 1.0f, nullptr, 0), 2u);
     EXPECT_TRUE(R_Cinematic_IsAnyPlaying());
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 1u && !R_Cinematic_IsPending(1); }));
-    EXPECT_EQ(m_sound.played.rfind("bik_first ", 0), 0u);
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return R_Cinematic_GetCurrentId() == 1u && !R_Cinematic_IsPending(1); }));
+    EXPECT_EQ(m_sound->played.rfind("bik_first ", 0), 0u);
     EXPECT_TRUE(cinematicGlob.current.playbackFlags & CINEMATIC_PLAYBACK_SOUND_CLOCK);
     // The movie clock follows the recorded sound.
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.currentTime >= 60; }));
-    EXPECT_LE(cinematicGlob.currentTime, m_sound.soundTime);
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return cinematicGlob.currentTime >= 60; }));
+    EXPECT_LE(cinematicGlob.currentTime, m_sound->Time());
     EXPECT_NEAR(cinematicBinkGlob.playTime, cinematicGlob.currentTime, 1);
     // The second opens into the next slot while the first plays, then takes over.
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 2u; }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return R_Cinematic_GetCurrentId() == 2u; }));
     EXPECT_TRUE(prints.Saw("opened next alt bink"));
-    EXPECT_EQ(m_sound.played, "bik_first bik_second ");
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
-    EXPECT_GE(m_sound.ends, 2);
+    EXPECT_EQ(m_sound->played, "bik_first bik_second ");
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
+    EXPECT_GE(m_sound->ends, 2);
     EXPECT_FALSE(prints.Saw("underrun"));
     // Idle frames give the playback memory back.
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.memoryBase == nullptr; }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return cinematicGlob.memoryBase == nullptr; }));
 }
 
 // Holds the stream thread until released (for at most two seconds).
@@ -269,40 +297,42 @@ protected:
     void TearDown() override
     {
         s_streamReleased = true;
-        m_sound.onEnd = nullptr;
         EngineEnv_SetStep(0);
         CinematicTest::TearDown();
     }
-    // Plays until the lead ends and returns after the update that promotes the follower.
-    void PlayUntilPromotion()
+    // Plays until the lead ends and returns after the update that promotes the follower; before
+    // that update, the one that stops the finished lead, runs beforeStop.
+    template <class Fn> void PlayUntilPromotion(Fn &&beforeStop)
     {
         WriteMovie("lead", {8, 8, 3, 30, 1, 0});
         WriteMovie("follow", {8, 8, 3, 30, 1, 0});
         R_Cinematic_StartPlayback("lead;follow", CINEMATIC_PLAYBACK_SEAMLESS, 1.0f, nullptr, 0);
-        ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.current.commonflags & CINEMATIC_OPENED; }));
+        ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return cinematicGlob.current.commonflags & CINEMATIC_OPENED; }));
         int holdId = -1;
         ASSERT_TRUE(Stream_QueueCallback(1, 1, HoldStreamThread, nullptr, &holdId));
         for (int waited = 0; waited < 2000 && Stream_GetStatus(holdId) != STREAM_STATUS_INPROGRESS; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(Stream_GetStatus(holdId), STREAM_STATUS_INPROGRESS);
+        bool stopping = false;
         for (int frame = 0; frame < 200 && R_Cinematic_GetCurrentId() != 2u; ++frame) {
+            if (!stopping && (cinematicGlob.current.commonflags & CINEMATIC_FINISHED)) {
+                stopping = true;
+                beforeStop();
+            }
             R_Cinematic_UpdateFrame(false);
             m_clock.Advance(20);
-            m_sound.soundTime += 20;
+            m_sound->Advance(20);
         }
+        ASSERT_TRUE(stopping);
         ASSERT_EQ(R_Cinematic_GetCurrentId(), 2u);
     }
 };
 
 TEST_F(CinematicSeamlessTest, TheTransitionWaitsForTheFollowersOpen)
 {
-    // The stream thread is let go only inside the update that stops the finished lead: the
-    // follower's open can then run only while that update waits for it.
-    m_sound.onEnd = [] {
-        if (cinematicGlob.current.commonflags & CINEMATIC_FINISHED)
-            s_streamReleased = true;
-    };
-    PlayUntilPromotion();
+    // The stream thread is let go only for the update that stops the finished lead: with the clock
+    // standing still, the follower's open is done when that update returns only if it waited.
+    PlayUntilPromotion([] { s_streamReleased = true; });
     const CinematicInfo &current = cinematicGlob.current;
     EXPECT_FALSE(current.commonflags & CINEMATIC_OPEN_PENDING);
     EXPECT_TRUE(current.commonflags & CINEMATIC_OPENED);
@@ -312,16 +342,13 @@ TEST_F(CinematicSeamlessTest, TheTransitionWaitsForTheFollowersOpen)
 
 TEST_F(CinematicSeamlessTest, AnOpenThatDoesNotCompleteEndsTheWaitAndIsPolledLater)
 {
-    // Every clock read moves a millisecond on: the wait runs out while the stream thread is held.
-    m_sound.onEnd = [] {
-        if (cinematicGlob.current.commonflags & CINEMATIC_FINISHED)
-            EngineEnv_SetStep(1);
-    };
-    PlayUntilPromotion();
+    // From the update that stops the finished lead, every clock read moves a millisecond on: the
+    // wait runs out while the stream thread is held.
+    PlayUntilPromotion([] { EngineEnv_SetStep(1); });
     EngineEnv_SetStep(0);
     EXPECT_TRUE(cinematicGlob.current.commonflags & CINEMATIC_OPEN_PENDING);
     s_streamReleased = true;
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.current.commonflags & CINEMATIC_OPENED; }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return cinematicGlob.current.commonflags & CINEMATIC_OPENED; }));
     EXPECT_NE(cinematicGlob.current.movieHandle, nullptr);
 }
 
@@ -329,12 +356,12 @@ TEST_F(CinematicTest, AKeptMovieSurvivesAnEarlyStop)
 {
     WriteMovie("kept", {8, 8, 30, 30, 1, 0});
     const uint32_t id = R_Cinematic_StartPlayback("kept", CINEMATIC_PLAYBACK_KEEP_EARLY, 1.0f, nullptr, 0);
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [&] { return !R_Cinematic_IsPending(id); }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [&] { return !R_Cinematic_IsPending(id); }));
     EXPECT_FALSE(R_Cinematic_StopPlayback(id, false));
     EXPECT_TRUE(cinematicGlob.current.commonflags & CINEMATIC_ACTIVE);
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.currentTime >= 100; }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return cinematicGlob.currentTime >= 100; }));
     EXPECT_TRUE(R_Cinematic_StopPlayback(id, false));
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
 }
 
 // The back end alone: its memory set up, one movie opened and started, closed at the end.
@@ -469,7 +496,7 @@ TEST_F(CinematicTest, AnUnderrunPausesUntilDataIsBack)
     WriteMovie("slow", {8, 8, 30, 30, 1, 0});
     EnginePrintCapture prints;
     const uint32_t id = R_Cinematic_StartPlayback("slow", 0, 1.0f, nullptr, 0);
-    ASSERT_TRUE(RunFrames(m_clock, m_sound, [&] { return !R_Cinematic_IsPending(id); }));
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [&] { return !R_Cinematic_IsPending(id); }));
     HBINK bink = static_cast<HBINK>(cinematicGlob.current.movieHandle);
     bink->buffered = 0;
     R_Cinematic_UpdateFrame(false);

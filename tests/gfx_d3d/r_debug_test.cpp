@@ -79,17 +79,13 @@ TEST_F(DebugStores, TheGlobalPolygonSetHoldsNothingUntilItHasRoom)
     int offered = 0, stored = 0;
     R_GetGlobalDebugPolygonCounts(&offered, &stored);
     R_AddDebugPolygonGlobal(3, kTriangle, kRed, true, kRed, false);
-    phys_debug_reset_draw_calls();
-    g_physDebugDrawCalls.polygon(kRed, kRed, true, 3, kTriangle, true);
     EXPECT_EQ(R_GetGlobalDebugPolygons()->polyCount, 0);
     int offeredAfter = 0, storedAfter = 0;
     R_GetGlobalDebugPolygonCounts(&offeredAfter, &storedAfter);
-    EXPECT_EQ(offeredAfter - offered, 2);
+    EXPECT_EQ(offeredAfter - offered, 1);
     EXPECT_EQ(storedAfter, stored);
     EXPECT_FALSE(R_Cinematic_IsAnyPlaying());
     R_SetDebugPolygonLimits(2, 5);
-    g_physDebugDrawCalls.polygon(kRed, kRed, true, 3, kTriangle, true);
-    EXPECT_EQ(R_GetGlobalDebugPolygons()->polyCount, 1) << "the physics drawing reaches the global set";
     R_ClearDebugPolygons();
     R_AddDebugPolygonGlobal(3, kTriangle, kRed, true, kRed, false);
     R_AddDebugPolygonGlobal(3, kTriangle, kRed, true, kRed, false); // 6 vertices > 5

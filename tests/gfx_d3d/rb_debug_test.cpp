@@ -1,6 +1,7 @@
 // The frame's debug record drawn at the end of the scene over the recording null device: the
 // physics brushes through the debug triangle batch, polygon fills and outlines, and lines batched
 // by their depth flag; and the collision display's fills and outlines.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "gfx_d3d/rb_debug.h"
 #include "gfx_d3d/rb_scene.h"
 #include "physics/phys_debug_draw.h"
+#include "physics/phys_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_font.h"
@@ -23,6 +25,23 @@ namespace {
 
 const float kOpaque[4] = {0.5f, 0.25f, 1.0f, 1.0f};
 
+// A box brush from (-8, -8, 0) to (8, 8, 32) on its eight corners, put in the physics display's
+// store: six faces of two triangles each.
+struct StoredBoxBrush {
+    vec3_t corners[8];
+    CollisionBrush brush = {};
+    StoredBoxBrush()
+    {
+        for (int i = 0; i < 8; ++i)
+            Vec3Set(corners[i], (i & 1) ? 8.0f : -8.0f, (i & 2) ? 8.0f : -8.0f, (i & 4) ? 32.0f : 0.0f);
+        Vec3Set(brush.mins, -8.0f, -8.0f, 0.0f);
+        Vec3Set(brush.maxs, 8.0f, 8.0f, 32.0f);
+        brush.numverts = 8;
+        brush.verts = corners;
+        phys_debug_add_brush(&brush, nullptr);
+    }
+};
+
 class DebugBackEnd : public RbFrameTest {
 protected:
     void SetUp() override
@@ -34,7 +53,6 @@ protected:
         *Frame() = {};
         R_InitDebugGlobals(Frame());
         m_savedCallback = R_GetDebugBrushesAndPatchesCallback();
-        phys_debug_reset_draw_calls();
         phys_debug_reset_collision_store();
         m_view = {};
         for (int i = 0; i < 4; ++i)
@@ -59,16 +77,7 @@ protected:
 
 TEST_F(DebugBackEnd, BrushesPolygonsAndLinesReachTheDeviceInTheirBatches)
 {
-    // A stored box brush: six faces of two triangles each, written by the physics display.
-    vec3_t corners[8];
-    for (int i = 0; i < 8; ++i)
-        Vec3Set(corners[i], (i & 1) ? 8.0f : -8.0f, (i & 2) ? 8.0f : -8.0f, (i & 4) ? 32.0f : 0.0f);
-    CollisionBrush brush = {};
-    Vec3Set(brush.mins, -8.0f, -8.0f, 0.0f);
-    Vec3Set(brush.maxs, 8.0f, 8.0f, 32.0f);
-    brush.numverts = 8;
-    brush.verts = corners;
-    phys_debug_add_brush(&brush, nullptr);
+    StoredBoxBrush box;
     R_SetDebugBrushesAndPatchesCallback(phys_debug_draw_collision_store);
 
     const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -85,16 +94,45 @@ TEST_F(DebugBackEnd, BrushesPolygonsAndLinesReachTheDeviceInTheirBatches)
     EXPECT_EQ(gfxCmdBufState.material, m_debug[1]) << "the last list is not depth tested";
 }
 
+// Each face of a stored box brush is a fan of two triangles on the brush's own corners, in one
+// batch of one colour; the dedicated configuration's tessellation buffer holds only two vertices,
+// so there no fan fits.
+TEST_F(DebugBackEnd, StoredBrushFacesDrawAsFansOfTheBrushCornersThatMustFitTheTessellationBuffer)
+{
+    StoredBoxBrush box;
+    const bool lit = debug_litBrushes && Dvar_GetBool(debug_litBrushes);
+    if (debug_litBrushes)
+        Dvar_SetBool(debug_litBrushes, false);
+
+    RB_SetTessCapacity(TESS_DEDICATED_CAPACITY, TESS_DEDICATED_CAPACITY);
+    phys_debug_draw_collision_store();
+    EXPECT_TRUE(DrawSizes().empty());
+
+    RB_SetTessCapacity(64, 96);
+    phys_debug_draw_collision_store();
+    if (debug_litBrushes)
+        Dvar_SetBool(debug_litBrushes, lit);
+    ASSERT_EQ(DrawSizes(), (std::vector<int>{6 * 2 * 3}));
+    // The drawn batch's vertices stay in the buffer after the draw.
+    for (int i = 0; i < 6 * 2 * 3; ++i) {
+        const float *v = tess.verts[i].xyzw;
+        EXPECT_TRUE(std::fabs(v[0]) == 8.0f && std::fabs(v[1]) == 8.0f && (v[2] == 0.0f || v[2] == 32.0f)) << i;
+        // Unlit: the base colour tinted by the brush's address, alpha 1.
+        EXPECT_EQ(tess.verts[i].color >> 24, 0xFFu) << i;
+        EXPECT_EQ(tess.verts[i].color, tess.verts[0].color) << "one brush, one colour";
+    }
+}
+
 TEST_F(DebugBackEnd, ThePhysicsBatchKeepsWholeTrianglesAndItsFakeLightIsTheSunShade)
 {
     const vec3_t a = {0, 0, 0};
-    g_physDebugDrawCalls.batchBegin(true);
+    R_DebugBatchBegin(true);
     for (int i = 0; i < 7; ++i) // two triangles and a stray corner
-        g_physDebugDrawCalls.batchVertex(a, 0xFF00FF00u);
+        R_DebugBatchAddVertex(a, 0xFF00FF00u);
     EXPECT_EQ(tess.vertexCount, 7);
     EXPECT_EQ(tess.verts[6].color, 0xFF00FF00u);
     EXPECT_EQ(tess.verts[6].xyzw[3], 1.0f);
-    g_physDebugDrawCalls.batchEnd();
+    R_DebugBatchEnd();
     EXPECT_EQ(DrawSizes(), (std::vector<int>{6})) << "the stray corner makes no triangle";
     EXPECT_EQ(tess.vertexCount, 0);
 
@@ -102,7 +140,7 @@ TEST_F(DebugBackEnd, ThePhysicsBatchKeepsWholeTrianglesAndItsFakeLightIsTheSunSh
     const float normal[3] = {0, 0, 5};
     float byNormal[4];
     float byTriangle[4];
-    g_physDebugDrawCalls.fakeLitColor(normal, kOpaque, byNormal);
+    R_DebugFakeLitColor(normal, kOpaque, byNormal);
     RB_ShadeDebugTriangleColor(triangle, kOpaque, byTriangle);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(byNormal[k], byTriangle[k]) << k;

@@ -36,6 +36,8 @@
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "server/sv_world.h"
+#include "support/cg_bullet_fixture.h"
+#include "support/cg_world_fixture.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/glass_draw_frame.h"
@@ -112,7 +114,9 @@ const Glasses *RegisterGlassSet()
     s_type.sounds[0] = "glass_crack";
     s_type.sounds[1] = "glass_shatter";
     s_type.sounds[2] = "glass_shatter_still";
-    s_type.effects[0] = reinterpret_cast<FxEffectDef *>(&s_type);
+    static FxEffectDef s_edgeEffect = {};
+    s_edgeEffect.name = "glass_edge";
+    s_type.effects[0] = &s_edgeEffect;
     for (const GlassZonePane &fixture : GlassZone_TwoPanes()) {
         GlassPane pane = {};
         pane.type = &s_type;
@@ -164,14 +168,6 @@ void StartClientGlassWithFastFiles()
     Dvar_SetBool(useFastFile, wasOn);
 }
 
-std::vector<std::string> s_sounds;
-int s_effects = 0;
-void RecordSound(int, int, const float *, bool, int, float, const char *alias) { s_sounds.push_back(alias); }
-int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
-{
-    return ++s_effects;
-}
-
 TraceResults TracePoint(const vec3_t start, const vec3_t end)
 {
     TraceResults results = {};
@@ -211,8 +207,9 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
         ASSERT_EQ(2u, GlassSv_NumGlasses());
 
         // The client's records of the same panes, unknown until the game state; its client game's
-        // entities name where the panes' sounds play.
+        // entities name where the panes' sounds play, and its effect system shows their edges.
         CgWorldFixture clientGame;
+        CgImpactRecorder shown;
         GlassesClient *glasses = GlassCl_Create(set->glasses, 2, nullptr);
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2390);
         client->SetGlasses(glasses);
@@ -265,15 +262,17 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         StartClientGlassWithFastFiles();
         ASSERT_NE(nullptr, clGlasses);
         ASSERT_NE(nullptr, clGlasses->renderer);
-        g_glassClientCalls.playSound = RecordSound;
-        g_glassClientCalls.spawnEffect = RecordEffect;
+        // The client game whose world the sounds play in; the sounds queued for the sound worker
+        // and the effects alive in the effect system.
+        CgWorldFixture clientGame;
+        CgImpactRecorder heard;
 
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2391);
         client->SetGlasses(clGlasses);
         testclient::GameState state;
         JoinGame(*client, &state);
         ASSERT_TRUE(state.glassRead);
-        EXPECT_TRUE(s_sounds.empty());
+        EXPECT_TRUE(heard.Sounds().empty());
         // The client's traces stop at the standing panes.
         const vec3_t beforePane = {-60.0f, 0.0f, 16.0f};
         const vec3_t pastPane = {-60.0f, 120.0f, 16.0f};
@@ -288,8 +287,8 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         testclient::Snapshot snapshot;
         ASSERT_TRUE(NextGlassChange(*client, &snapshot)) << client->DecodeError();
         // Each pane's shatter sound, and one effect on each of its four 32-unit edges.
-        EXPECT_EQ((std::vector<std::string>{"glass_shatter", "glass_shatter"}), s_sounds);
-        EXPECT_EQ(8, s_effects);
+        EXPECT_EQ((std::vector<std::string>{"glass_shatter", "glass_shatter"}), heard.Sounds());
+        EXPECT_EQ(8u, heard.Effects().size());
         // The frame's effects vertex job runs the glass frame for the primary client's first view.
         GlassDrawFrame::NextFrame();
         Glass_GenerateVerts(0, 0);
@@ -335,17 +334,16 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         GlassesClient *later = GlassCl_Create(set->glasses, 2, nullptr);
         const std::unique_ptr<TestClient> second = testclient::NewPeerClient(0x2392);
         second->SetGlasses(later);
-        s_sounds.clear();
-        s_effects = 0;
+        const size_t sounds = heard.Sounds().size();
+        const size_t effects = heard.Effects().size();
         testclient::GameState laterState;
         JoinGame(*second, &laterState);
         ASSERT_TRUE(laterState.glassRead);
         for (uint32_t i = 0; i < 2; ++i)
             EXPECT_EQ(GLASS_SHATTERED, later->glasses[i].stateWord & GLASS_STATE_MASK);
-        EXPECT_TRUE(s_sounds.empty());
-        EXPECT_EQ(0, s_effects);
+        EXPECT_EQ(sounds, heard.Sounds().size());
+        EXPECT_EQ(effects, heard.Effects().size());
         GlassCl_Destroy(later);
-        GlassCl_ResetCalls();
         GlassCl_Shutdown();
     });
 }

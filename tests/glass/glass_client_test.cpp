@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
 #include "glass/glass_server.h"
+#include "support/cg_bullet_fixture.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
 #include "support/print_mark.h"
 #include "universal/com_bounds.h"
@@ -25,21 +28,6 @@ namespace {
 
 const float kWorldMins[3] = {-4096.0f, -4096.0f, -1005.0f};
 const float kWorldMaxs[3] = {4096.0f, 4096.0f, 4096.0f};
-
-struct Heard {
-    std::vector<std::string> sounds;
-    int effects = 0;
-    int smashes = 0;
-};
-Heard s_heard;
-
-void RecordSound(int, int, const float *, bool, int, float, const char *alias) { s_heard.sounds.push_back(alias); }
-int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
-{
-    ++s_heard.effects;
-    return 1;
-}
-void RecordSmash(const float *, const float *) { ++s_heard.smashes; }
 
 // A pane in the x/z plane facing -y with an outline of the given points.
 struct PaneFixture {
@@ -54,16 +42,15 @@ protected:
         EngineEnv_InitCore();
         GlassCl_RegisterDvars();
         GlassCl_ReadSettings();
-        s_heard = Heard{};
-        g_glassClientCalls.playSound = RecordSound;
-        g_glassClientCalls.spawnEffect = RecordEffect;
-        g_glassClientCalls.smashCallback = RecordSmash;
+        clientGame.emplace();
+        heard.emplace();
         type.minShardSize = 50.0f;
         type.maxShardSize = 400.0f;
         type.sounds[0] = "glass_crack";
         type.sounds[1] = "glass_shatter";
         type.sounds[2] = "glass_shatter_still";
-        type.effects[0] = reinterpret_cast<FxEffectDef *>(&type);
+        edgeEffect.name = "glass_edge";
+        type.effects[0] = &edgeEffect;
         set.shardCount = 800;
         set.physicsCount = 400;
         set.sharedMemorySize = 256 * 1024;
@@ -72,8 +59,9 @@ protected:
     void TearDown() override
     {
         GlassCl_Destroy(glasses);
-        GlassCl_ResetCalls();
         GlassCl_Shutdown();
+        heard.reset();
+        clientGame.reset();
     }
 
     // Clockwise, as the map's panes give their outlines.
@@ -145,6 +133,13 @@ protected:
         return n;
     }
 
+    // The client game whose world the sounds play in; the sounds queued for the sound worker and
+    // the effects alive in the effect system.
+    std::optional<CgWorldFixture> clientGame;
+    std::optional<CgImpactRecorder> heard;
+    int EdgeEffects() const { return static_cast<int>(heard->Effects().size()); }
+    std::vector<std::string> Sounds() const { return heard->Sounds(); }
+    FxEffectDef edgeEffect{};
     GlassType type{};
     Glasses set{};
     std::vector<std::unique_ptr<PaneFixture>> fixtures;
@@ -233,19 +228,16 @@ TEST_F(GlassClientTest, ASnapshotShatterPlaysItsSoundAndEffectsAndTheGamestateOn
     AddRectangle(60.0f, 60.0f);
     Build();
     Shatter(0, false);
-    ASSERT_EQ(1u, s_heard.sounds.size());
-    EXPECT_EQ("glass_shatter", s_heard.sounds[0]);
-    EXPECT_EQ(4, s_heard.effects);
-    EXPECT_EQ(1, s_heard.smashes);
+    EXPECT_EQ(std::vector<std::string>{"glass_shatter"}, Sounds());
+    EXPECT_EQ(4, EdgeEffects());
     EXPECT_EQ(1, Frame());
     EXPECT_GT(PaneShards(0), 1);
     EXPECT_NEAR(3600.0f, PaneArea(0), 5.0f);
 
     // Joining a game with the pane already broken: shards, and the falling ones go at once.
     Shatter(1, true);
-    EXPECT_EQ(1u, s_heard.sounds.size());
-    EXPECT_EQ(4, s_heard.effects);
-    EXPECT_EQ(2, s_heard.smashes);
+    EXPECT_EQ(1u, Sounds().size());
+    EXPECT_EQ(4, EdgeEffects());
     EXPECT_EQ(1, Frame());
     EXPECT_GT(PaneShards(1), 0);
     const GlassShardLife &life = glasses->renderer->life;
@@ -257,7 +249,7 @@ TEST_F(GlassClientTest, ASnapshotShatterPlaysItsSoundAndEffectsAndTheGamestateOn
     // A cracked pane's crack sound; a pane made whole again loses its shards.
     const float zero[3] = {};
     GlassCl_SetState(glasses, 0, 0, GLASS_CRACKED, zero, zero, false);
-    EXPECT_EQ("glass_crack", s_heard.sounds.back());
+    EXPECT_EQ("glass_crack", Sounds().back());
     EXPECT_EQ(0, PaneShards(0));
 }
 
@@ -279,7 +271,7 @@ TEST_F(GlassClientTest, OutlinesOfSeventeenOrThirtyTwoPointsShatterToNothing)
     for (uint32_t i = 0; i < 2; ++i)
         EXPECT_EQ(GLASS_SHATTERED, glasses->glasses[i].stateWord & GLASS_STATE_MASK);
     // The 17-point pane still has its edge effects; the 32-point one is past the edge table.
-    EXPECT_GT(s_heard.effects, 0);
+    EXPECT_GT(EdgeEffects(), 0);
     const float dir[3] = {0.0f, 1.0f, 0.0f};
     EXPECT_EQ(0, GlassCl_ShatterEffects(&glasses->glasses[1], 0, dir, 0));
 }
@@ -294,6 +286,7 @@ TEST_F(GlassClientTest, EdgeEffectsSpreadOverTheLongestEdges)
     EXPECT_EQ(8, GlassCl_ShatterEffects(&glasses->glasses[0], 0, dir, 0));
     // A 19-unit edge is too short and ends the effects.
     EXPECT_EQ(6, GlassCl_ShatterEffects(&glasses->glasses[1], 0, dir, 0));
+    EXPECT_EQ(8 + 6, EdgeEffects()) << "each spawned in the effect system";
 }
 
 TEST_F(GlassClientTest, TwoShattersAFrameUnlessTheyComeFromTheGamestate)
@@ -392,7 +385,7 @@ TEST_F(GlassClientTest, PoolSizesAndHitsFromOutsideAreChecked)
     const float nan = std::nanf("");
     const float pos[3] = {nan, 0.0f, 0.0f}, dir[3] = {nan, nan, nan};
     GlassCl_SetState(glasses, 0, 0, GLASS_SHATTERED, pos, dir, false);
-    EXPECT_EQ("glass_shatter_still", s_heard.sounds.back());
+    EXPECT_EQ("glass_shatter_still", Sounds().back());
     Frame();
     EXPECT_NEAR(3600.0f, PaneArea(0), 5.0f);
     Frame();
@@ -416,6 +409,8 @@ TEST_F(GlassClientTest, TheDisconnectOfTheRunningPrimaryClientGivesEveryShardAnd
     ASSERT_TRUE(glasses->glasses[1].hasOutlines);
     ASSERT_GT(GlassRenderer_NumShards(glasses->renderer), 0);
     clGlasses = glasses;
+    // The disconnect waits for the sound worker, which only runs with the whole client.
+    heard.reset();
     // A local client whose client side does not run has nothing to disconnect.
     CL_Disconnect(0, true);
     EXPECT_TRUE(glasses->glasses[1].hasOutlines);

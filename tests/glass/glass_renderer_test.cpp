@@ -26,10 +26,11 @@
 #include "support/phys_game_world.h"
 #include "universal/blackbox.h"
 #include "universal/memtrack.h"
+#include "universal/com_random.h"
 
 namespace {
 
-float HalfRandom() { return 0.5f; }
+constexpr uint32_t kSeed = 1;
 
 // 32 units a cell in every axis; z cells 512 and up give keys with the top bit.
 const float kWorldMins[3] = {0.0f, 0.0f, 0.0f};
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         EngineEnv_InitCore();
-        GlassShard_SetRandom(HalfRandom);
+        I_srand(kSeed); // the cuts and falls draw from the client's general generator
         types[0].name = "clear";
         types[1].name = "frosted";
         frame = std::make_unique<GlassDrawFrame>();
@@ -51,7 +52,6 @@ protected:
     {
         GlassRenderer_Destroy(renderer);
         frame.reset();
-        GlassShard_SetRandom(nullptr);
         R_BeginCodeMeshFrame();
         const float zero[3] = {}, forward[3] = {1.0f, 0.0f, 0.0f};
         R_SetView(0, zero, forward);
@@ -362,17 +362,28 @@ TEST_F(GlassRendererTest, CrashGlassCountsAtMostAHundredAndShootsTheLargestShard
     for (int s = 0; s < 2; ++s)
         std::memcpy(centres[s], big[s]->position, sizeof(centres[s]));
     Cmd_ExecuteLineNoItem(0, 0, "crashGlass 2");
+    // The slant of each trace is the program's own generator's draw in [-1, 1).
+    const uint32_t savedSeed = *Com_GetRandomSeedPtr();
+    Com_SetRandomSeed(kSeed);
+    const float slants[2] = {RandomFloatRange(-1.0f, 1.0f), RandomFloatRange(-1.0f, 1.0f)};
+    Com_SetRandomSeed(kSeed);
     const uint32_t before = renderer->writeCount;
     GlassRenderer_Update(renderer, nullptr, 0.05f);
+    Com_SetRandomSeed(savedSeed);
     ASSERT_EQ(before + 2, renderer->writeCount);
     EXPECT_EQ(renderer->writeCount, renderer->readCount);
-    // Largest first; with a middle random value the trace runs along the shard's normal.
+    // Largest first; whatever the random slant across the shard, each trace passes through its
+    // centre and crosses its plane from 10 units on one side to 10 on the other.
     for (int s = 0; s < 2; ++s) {
         const GlassAction &trace = renderer->actions[(before + uint32_t(s)) % GLASS_ACTION_RING];
         EXPECT_EQ(GLASS_ACTION_TRACE_POINT, trace.type);
         for (int c = 0; c < 3; ++c)
             EXPECT_FLOAT_EQ(centres[s][c], (trace.a[c] + trace.b[c]) * 0.5f) << s << " " << c;
         EXPECT_FLOAT_EQ(20.0f, trace.b[1] - trace.a[1]);
+        for (int c = 0; c < 3; ++c) {
+            const float offset = big[s]->axis[0][c] * slants[s] + big[s]->axis[2][c] * 10.0f;
+            EXPECT_FLOAT_EQ(centres[s][c] + offset, trace.a[c]) << s << " " << c;
+        }
     }
 }
 

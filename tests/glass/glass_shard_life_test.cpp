@@ -10,10 +10,12 @@
 #include "physics/phys_objects.h"
 #include "support/phys_game_world.h"
 #include "zk/physics/include/rigid_body.h"
+#include "support/client_random_seed.h"
+#include "universal/com_random.h"
 
 namespace {
 
-float HalfRandom() { return 0.5f; }
+constexpr uint32_t kSeed = 1;
 
 class GlassShardLifeWorldTest : public ::testing::Test {
 protected:
@@ -22,7 +24,7 @@ protected:
         world.Start();
         heap.Init(heapBuffer.data(), heapBuffer.size());
         GlassShard_SetHeap(&heap);
-        GlassShard_SetRandom(HalfRandom);
+        I_srand(kSeed); // the cuts and falls draw from the client's general generator
         GlassLife_Init(&life, shards.data(), used.data(), kShards, physics.data(), kShards, removals.data(), -100.0f);
         pane = GlassPane{};
         const float frame[4][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 0, 100}};
@@ -32,7 +34,6 @@ protected:
     {
         GlassLife_Shutdown(&life);
         g_glassLifeSettings = GlassLifeSettings{};
-        GlassShard_SetRandom(nullptr);
         GlassShard_SetHeap(nullptr);
         world.Stop();
     }
@@ -167,14 +168,18 @@ TEST_F(GlassShardLifeWorldTest, BuiltInShardFallsUntilItsLifeRunsOutAndIsRemoved
 
 TEST_F(GlassShardLifeWorldTest, HangingShardWaitsOnTheFrameAndAnExplosionKnocksItLoose)
 {
-    // Random 0.5 with one edge of four on the frame: the stay test fails, so the shard waits.
+    // One edge of four on the frame stays with chance 0.5: a draw of at least a half fails the
+    // stay test, so the shard waits, for a time the next draw picks in the settings' range.
+    const std::vector<int> draws = SeedClientRandomFor(2, [](const std::vector<int> &d) { return d[0] >= 16384; });
+    ASSERT_EQ(2u, draws.size());
     GlassShard *shard = MakeShard(10.0f, 0.0f, true);
     ASSERT_NE(0u, shard->packedOutline.onEdgeMask);
     const float hit[3] = {0.0f, 0.0f, 100.0f}, dir[3] = {0.0f, -1.0f, 0.0f};
     ASSERT_TRUE(GlassShard_Drop(&life, shard, true, hit, dir, 40.0f, 1.0f));
     EXPECT_TRUE(shard->delayedDrop);
     EXPECT_EQ(1, life.numDelayed);
-    EXPECT_FLOAT_EQ(0.625f, shard->life);
+    const float *range = g_glassLifeSettings.timeUntilDropRange;
+    EXPECT_FLOAT_EQ(range[0] + static_cast<float>(draws[1]) / 32768.0f * (range[1] - range[0]), shard->life);
 
     const float blast[3] = {5.0f, 10.0f, 105.0f};
     GlassShard_Explosion(&life, shard, blast, 1000.0f, 100.0f, 50.0f);

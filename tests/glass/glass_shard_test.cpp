@@ -7,24 +7,18 @@
 
 #include "glass/glass_assets.h"
 #include "glass/glass_shard.h"
+#include "support/client_random_seed.h"
 
 namespace {
-
-float s_fixed = 0.5f;
-float FixedRandom() { return s_fixed; }
 
 class GlassShardTest : public ::testing::Test {
 protected:
     void SetUp() override { g_glassShardSettings = GlassShardSettings{}; }
-    void TearDown() override
+    void TearDown() override { g_glassShardSettings = GlassShardSettings{}; }
+    // The cuts draw from the client's general generator: seeds it for draws the predicate accepts.
+    template <class Pred> static void SeedFor(int draws, Pred &&accepts)
     {
-        GlassShard_SetRandom(nullptr);
-        g_glassShardSettings = GlassShardSettings{};
-    }
-    void UseFixed(float value)
-    {
-        s_fixed = value;
-        GlassShard_SetRandom(FixedRandom);
+        ASSERT_FALSE(SeedClientRandomFor(draws, accepts).empty());
     }
 };
 
@@ -114,8 +108,9 @@ TEST_F(GlassShardTest, PaneOutlineNeedsThreeToSixteenPoints)
 
 TEST_F(GlassShardTest, SplitCutsACornerAndRefusesASeventeenVertexRemainder)
 {
-    // Start an eighth along the first edge and cut at 45 degrees to the bottom edge.
-    UseFixed(0.875f);
+    // Start an eighth along the first edge and cut at 45 degrees to the bottom edge: a positive
+    // turn of 135 degrees (30 + 0.875 x 120), then a first step long enough to reach the bottom.
+    SeedFor(3, [](const std::vector<int> &d) { return d[0] >= 16384 && d[1] == 28672 && d[2] >= 16384; });
     Outline16 in, out;
     Square(&in, 100.0f);
     in.verts[0].onEdge = true;
@@ -184,7 +179,7 @@ TEST_F(GlassShardTest, StayTestFollowsTheOnEdgeRatio)
     for (const Case &c : cases) {
         Outline16 o;
         FramedRect(&o, c.a, c.b);
-        UseFixed(c.random);
+        SeedFor(1, [&](const std::vector<int> &d) { return d[0] == static_cast<int>(c.random * 32768.0f); });
         EXPECT_EQ(c.stays, Outline_Stays(o, 1.0f)) << c.a << " " << c.random;
     }
 }

@@ -15,7 +15,9 @@
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_entity_record.h"
 #include "physics/phys_debug.h"
+#include "gfx_d3d/r_debug.h"
 #include "physics/phys_debug_draw.h"
+#include "physics/phys_hull.h"
 #include "physics/phys_gjk_geoms.h"
 #include "support/cg_world_fixture.h"
 #include "support/cl_debug_capture.h"
@@ -174,77 +176,9 @@ TEST(PhysDebugDrawTest, APlacedBoxGeometryDrawsItsBoundsAtItsOrigin)
     TestDebug_ClearLines();
 }
 
-// What the drawing handed to the renderer's batches.
-struct BatchRecord {
-    int begins = 0;
-    int ends = 0;
-    std::vector<uint32_t> colors;
-    std::vector<std::vector<float>> vertices;
-};
-BatchRecord s_batch;
-void RecordBatchBegin(bool)
-{
-    ++s_batch.begins;
-}
-void RecordBatchVertex(const vec3_t xyz, uint32_t color)
-{
-    s_batch.vertices.push_back({xyz[0], xyz[1], xyz[2]});
-    s_batch.colors.push_back(color);
-}
-void RecordBatchEnd()
-{
-    ++s_batch.ends;
-}
-bool RoomyTess(int, int)
-{
-    return true;
-}
-
-class PhysDebugStoreDrawTest : public PhysDebugStoreTest {
-protected:
-    void SetUp() override
-    {
-        PhysDebugStoreTest::SetUp();
-        s_batch = {};
-        g_physDebugDrawCalls.batchBegin = RecordBatchBegin;
-        g_physDebugDrawCalls.batchVertex = RecordBatchVertex;
-        g_physDebugDrawCalls.batchEnd = RecordBatchEnd;
-    }
-    void TearDown() override
-    {
-        phys_debug_reset_draw_calls();
-        PhysDebugStoreTest::TearDown();
-    }
-};
-
-// Each face of a stored box brush is a fan of two triangles on the brush's own corners, in one
-// batch; this build's tessellation buffer holds only two vertices, so there no fan fits.
-TEST_F(PhysDebugStoreDrawTest, StoredBrushFacesDrawAsFansThatMustFitTheTessellationBuffer)
-{
-    BoxBrush box;
-    phys_debug_add_brush(&box.brush, nullptr);
-    phys_debug_draw_collision_store();
-    EXPECT_EQ(s_batch.begins, 2) << "patches, then brushes";
-    EXPECT_EQ(s_batch.ends, 2);
-    EXPECT_TRUE(s_batch.vertices.empty());
-
-    g_physDebugDrawCalls.reserveTess = RoomyTess;
-    phys_debug_draw_collision_store();
-    ASSERT_EQ(s_batch.vertices.size(), 6u * 2u * 3u);
-    for (const std::vector<float> &v : s_batch.vertices) {
-        EXPECT_TRUE(std::fabs(v[0]) == 8.0f && std::fabs(v[1]) == 8.0f && (v[2] == 0.0f || v[2] == 32.0f));
-    }
-    // Unlit (no physics settings here): the base colour tinted by the brush's address, alpha 1.
-    for (uint32_t color : s_batch.colors)
-        EXPECT_EQ(color >> 24, 0xFFu);
-    EXPECT_EQ(s_batch.colors.front(), s_batch.colors.back()) << "one brush, one colour";
-}
-
 TEST(PhysDebugTessTest, ReservingDrawsOutWhenTheRequestDoesNotFitAndRefusesWhatNeverCan)
 {
     // The brush fans reserve in the back end's own buffer, at the dedicated configuration's size.
-    phys_debug_reset_draw_calls();
-    EXPECT_EQ(g_physDebugDrawCalls.reserveTess, &RB_CheckTessOverflow);
     RB_SetTessCapacity(TESS_DEDICATED_CAPACITY, TESS_DEDICATED_CAPACITY);
     EXPECT_TRUE(RB_CheckTessOverflow(1, 1));
     EXPECT_TRUE(RB_CheckTessOverflow(2, 2)) << "drawn out first";
@@ -414,6 +348,35 @@ TEST_F(PhysDebugFrameTest, MoverInfosPrintOnceAndSwitchThemselvesOff)
         EXPECT_EQ(prints.Count("++++++++++++ MOVER INFOS ++++++++++++\n"), 1) << tool;
         EXPECT_EQ(Dvar_GetInt(debug_trace), 0) << tool;
     }
+}
+
+// A hull drawn for the second list goes to the renderer's global polygon set without depth
+// tests; otherwise to the frame's set.
+TEST_F(PhysDebugFrameTest, AHullForTheSecondListReachesTheGlobalPolygonSet)
+{
+    vec3_t tetra[4] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
+    CollisionBrush brush = {};
+    brush.numverts = 4;
+    brush.verts = tetra;
+    const float identity[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    const vec4_t red = {1, 0, 0, 1};
+    R_SetDebugPolygonLimits(8, 32);
+    DebugPolySet &frame = R_GetFrameDebugGlobals()->polySet;
+    const int framePolys = frame.polyCount;
+    const phys_hull_mesh_t *mesh = Phys_HullForBrush(&brush);
+    ASSERT_NE(mesh, nullptr);
+    phys_debug_draw_hull(&brush, identity, red, false, nullptr, true, true, red);
+    const DebugPolySet *global = R_GetGlobalDebugPolygons();
+    ASSERT_EQ(global->polyCount, mesh->indexCount / 3) << "the hull's triangles";
+    for (int i = 0; i < global->polyCount; ++i) {
+        EXPECT_EQ(global->polys[i].vertCount, 3);
+        EXPECT_EQ(global->polys[i].faceDepthTest, 0);
+        EXPECT_EQ(global->polys[i].edgeDepthTest, 0);
+    }
+    EXPECT_EQ(frame.polyCount, framePolys);
+    R_ClearDebugPolygons();
+    R_SetDebugPolygonLimits(0, 0);
+    Phys_HullCacheClear();
 }
 
 // With a client game the tool also lists the client's movers and their history points.

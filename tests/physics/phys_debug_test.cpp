@@ -15,6 +15,7 @@
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "physics/phys_debug.h"
+#include "gfx_d3d/r_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_hull.h"
 #include "qcommon/cm_local.h"
@@ -238,11 +239,30 @@ TEST_F(PhysDebugCollisionRenderTest, TheNearestBrushesToolEndsEachLineOnItsBrush
     }
 }
 
-int s_polygons;
-void CountPolygon(const vec4_t, const vec4_t, bool, int count, const vec3_t *, bool)
-{
-    s_polygons += count == 3 ? 1 : 1000;
-}
+// The frame's debug polygon set, empty and with the limits the renderer's start-up gives, for the
+// scope's life.
+class FramePolygons {
+public:
+    FramePolygons() : m_saved(*Frame())
+    {
+        *Frame() = {};
+        R_InitDebugGlobals(Frame());
+    }
+    ~FramePolygons()
+    {
+        R_FreeDebugGlobals(Frame());
+        *Frame() = m_saved;
+    }
+    FramePolygons(const FramePolygons &) = delete;
+    FramePolygons &operator=(const FramePolygons &) = delete;
+    int Count() const { return Frame()->polySet.polyCount; }
+    bool AllTriangles() const { return Frame()->polySet.vertCount == 3 * Count(); }
+    void Clear() { Frame()->polySet.polyCount = Frame()->polySet.vertCount = 0; }
+
+private:
+    static DebugGlobals *Frame() { return R_GetFrameDebugGlobals(); }
+    DebugGlobals m_saved;
+};
 
 const CollisionAabbTree *FirstPartitionLeaf()
 {
@@ -265,15 +285,14 @@ TEST_F(PhysDebugCollisionRenderTest, PartitionsDrawTheirTrianglesAsLinesOrFilled
     const vec4_t white = {1, 1, 1, 1};
     phys_debug_draw_partition_lines(leaf, white);
     EXPECT_EQ(TestDebug_LineCount(), triangles * (3 + 12));
-    g_physDebugDrawCalls.polygon = CountPolygon;
-    s_polygons = 0;
+    FramePolygons polygons;
     phys_debug_draw_partition_filled(leaf, nullptr);
-    EXPECT_EQ(s_polygons, triangles);
+    EXPECT_EQ(polygons.Count(), triangles);
+    EXPECT_TRUE(polygons.AllTriangles());
     // The root of the tree draws every leaf below it.
-    s_polygons = 0;
+    polygons.Clear();
     phys_debug_draw_partition_filled(&cm.aabbTrees[0], nullptr);
-    EXPECT_GE(s_polygons, triangles);
-    phys_debug_reset_draw_calls();
+    EXPECT_GE(polygons.Count(), triangles);
 }
 
 // The trace tools that need nothing of a client game: the geometry around the view, the
@@ -335,17 +354,17 @@ TEST_F(PhysDebugCollisionRenderTest, EntityBrushesShowTheBrushModelsOfEntitiesNe
             mover = &g_entities[i];
     }
     ASSERT_NE(mover, nullptr);
-    g_physDebugDrawCalls.polygon = CountPolygon;
-    s_polygons = 0;
-    const vec3_t forward = {1.0f, 0.0f, 0.0f};
-    Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
-    EXPECT_EQ(s_polygons, 0) << "switched off";
-    Dvar_SetBool(g_bDebugRenderEntityBrushes, true);
-    Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
-    Dvar_SetBool(g_bDebugRenderEntityBrushes, false);
-    phys_debug_reset_draw_calls();
-    EXPECT_GT(s_polygons, 0);
-    EXPECT_LT(s_polygons, 1000) << "triangles only";
+    {
+        FramePolygons polygons;
+        const vec3_t forward = {1.0f, 0.0f, 0.0f};
+        Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
+        EXPECT_EQ(polygons.Count(), 0) << "switched off";
+        Dvar_SetBool(g_bDebugRenderEntityBrushes, true);
+        Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
+        Dvar_SetBool(g_bDebugRenderEntityBrushes, false);
+        EXPECT_GT(polygons.Count(), 0);
+        EXPECT_TRUE(polygons.AllTriangles());
+    }
 
     // The server trace tool names the entity it hits; the world it does not.
     const vec3_t above = {mover->r.currentOrigin[0], mover->r.currentOrigin[1], mover->r.absmax[2] + 20.0f};

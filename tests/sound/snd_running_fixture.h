@@ -32,12 +32,15 @@ protected:
         SoundTest::TearDown();
     }
 
-    // A loaded bank (with the "default" duck every sound frame needs) whose aliases play.
-    SndTestBank *AddBank(const std::vector<SndTestAliasList> &lists)
+    // A loaded bank (with the "default" duck every sound frame needs, and the ducks given) whose
+    // aliases play.
+    SndTestBank *AddBank(const std::vector<SndTestAliasList> &lists, const std::vector<std::string> &ducks = {})
     {
         m_banks.push_back(std::make_unique<SndTestBank>("bank" + std::to_string(m_banks.size()), lists));
         SndTestBank *bank = m_banks.back().get();
         bank->AddDuck("default");
+        for (const std::string &duck : ducks)
+            bank->AddDuck(duck.c_str());
         EXPECT_TRUE(SNDL_AddBank(bank->Asset()));
         bank->Asset()->state = SND_BANK_LOADED;
         std::vector<SndAssetBankEntry> &entries = m_silentEntries.emplace_back();
