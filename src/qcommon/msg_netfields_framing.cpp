@@ -397,8 +397,9 @@ int SearchBitFieldRows(const uint32_t *changed, const NetFieldBitFields *bitFiel
     int best = 0;
     int bestDistance = 0x7FFFFFFF;
     for (int r = 0; r < searched; ++r) {
+        // A row whose count so far already reaches the best cannot become the best.
         int distance = 0;
-        for (int w = 0; w < words; ++w)
+        for (int w = 0; w < words && distance < bestDistance; ++w)
             distance += PopCount32(bitFields->rows[r * words + w] ^ changed[w]);
         if (distance < bestDistance) {
             bestDistance = distance;
