@@ -514,7 +514,7 @@ void ReleaseDataOutOfRange()
     const int next = svs.nextArchivedSnapshotFrames;
     const int size = sv_archivedSnapshotBufferSize;
     const int wrap = sv_archivedSnapshotWrapSize;
-    if (next <= NUM_ARCHIVED_FRAMES || wrap <= 0 || wrap % size != 0)
+    if (next <= NUM_ARCHIVED_FRAMES || size <= 0 || wrap <= 0 || wrap % size != 0)
         return;
     const int position = svs.nextArchivedSnapshotBuffer;
     const auto behind = [position, wrap](int start) { return ((position - start) % wrap + wrap) % wrap; };
