@@ -176,15 +176,33 @@ void HudElem_DestroyAll()
     std::memset(s_pulseSound, 0, sizeof(s_pulseSound));
 }
 
-void HudElem_UpdateClient(game_client_t *client, int clientNum, int which)
+namespace {
+
+// The elements in use that a player may be shown, in table order: gathered once for all the
+// players of a frame rather than walking the whole table for each.
+struct ShownHudElems {
+    uint16_t index[MAX_GAME_HUDELEMS];
+    int count;
+};
+
+void GatherShownHudElems(ShownHudElems *shown)
+{
+    shown->count = 0;
+    for (int i = 0; i < MAX_GAME_HUDELEMS; ++i) {
+        const hudelem_t &elem = g_hudelems[i].elem;
+        if (elem.type != HE_TYPE_FREE && !(elem.flags & HUDELEM_FLAG_DEBUG))
+            shown->index[shown->count++] = static_cast<uint16_t>(i);
+    }
+}
+
+void UpdateClientFrom(const ShownHudElems &shown, game_client_t *client, int clientNum, int which)
 {
     ASSERT(clientNum >= 0 && clientNum < level.maxclients);
     ASSERT(g_entities[clientNum].r.inuse);
     int archival = 0;
     int current = 0;
-    for (const game_hudelem_t &hud : g_hudelems) {
-        if (hud.elem.type == HE_TYPE_FREE || (hud.elem.flags & HUDELEM_FLAG_DEBUG))
-            continue;
+    for (int n = 0; n < shown.count; ++n) {
+        const game_hudelem_t &hud = g_hudelems[shown.index[n]];
         if (!IsVisibleTo(&hud, client, clientNum))
             continue;
         if (hud.archived) {
@@ -200,6 +218,15 @@ void HudElem_UpdateClient(game_client_t *client, int clientNum, int which)
         std::memset(&client->ps.hud.current[current], 0, sizeof(hudelem_t) * (MAX_HUDELEMS - current));
 }
 
+} // namespace
+
+void HudElem_UpdateClient(game_client_t *client, int clientNum, int which)
+{
+    ShownHudElems shown;
+    GatherShownHudElems(&shown);
+    UpdateClientFrom(shown, client, clientNum, which);
+}
+
 void HudElem_ClearClientArrays(game_client_t *client, int which)
 {
     if (which & 1)
@@ -210,9 +237,11 @@ void HudElem_ClearClientArrays(game_client_t *client, int which)
 
 void G_UpdateHudElemsToClients()
 {
+    ShownHudElems shown;
+    GatherShownHudElems(&shown);
     for (int i = 0; i < level.maxclients; ++i) {
         if (g_entities[i].r.inuse && g_entities[i].client)
-            HudElem_UpdateClient(g_entities[i].client, i, 3);
+            UpdateClientFrom(shown, g_entities[i].client, i, 3);
     }
 }
 

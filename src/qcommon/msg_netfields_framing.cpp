@@ -397,8 +397,9 @@ int SearchBitFieldRows(const uint32_t *changed, const NetFieldBitFields *bitFiel
     int best = 0;
     int bestDistance = 0x7FFFFFFF;
     for (int r = 0; r < searched; ++r) {
+        // A row whose count so far already reaches the best cannot become the best.
         int distance = 0;
-        for (int w = 0; w < words; ++w)
+        for (int w = 0; w < words && distance < bestDistance; ++w)
             distance += PopCount32(bitFields->rows[r * words + w] ^ changed[w]);
         if (distance < bestDistance) {
             bestDistance = distance;
@@ -534,6 +535,42 @@ const RowSearchMemo *RowSearchMemoFor(const uint32_t *changed, const NetFieldBit
     return first;
 }
 
+// The player state's rows get a memo of their own (their sets are longer), direct-mapped: a
+// frame's player states repeat a few sets as well.
+struct PlayerStateRowMemo {
+    const NetFieldBitFields *bitFields;
+    uint32_t set[PLAYER_STATE_ROW_WORDS];
+    int row;
+    bool exact;
+};
+
+constexpr int kPlayerStateRowMemoSize = 32;
+thread_local PlayerStateRowMemo t_playerStateRowMemo[kPlayerStateRowMemoSize];
+
+// The player state's hint rows as the program defines them (a test may change them).
+bool IsPlayerStateListRows(const NetFieldBitFields *bitFields)
+{
+    const NetFieldBitFields &own = g_netFieldDescriptors[NET_FIELD_TYPE_PLAYER_STATE].bitFields;
+    static const NetFieldBitFields defined = own;
+    return bitFields == &own && own.rows == defined.rows && own.count == defined.count &&
+           own.rowSize == defined.rowSize && own.rowIndexBits == defined.rowIndexBits &&
+           own.rowSize == PLAYER_STATE_ROW_WORDS;
+}
+
+const PlayerStateRowMemo *PlayerStateRowMemoFor(const uint32_t *changed, const NetFieldBitFields *bitFields)
+{
+    uint32_t h = 0x9E3779B1u;
+    for (int w = 0; w < PLAYER_STATE_ROW_WORDS; ++w)
+        h = (h ^ changed[w]) * 0x85EBCA77u;
+    PlayerStateRowMemo *memo = &t_playerStateRowMemo[(h ^ (h >> 15)) % kPlayerStateRowMemoSize];
+    if (memo->bitFields == bitFields && memcmp(memo->set, changed, sizeof(memo->set)) == 0)
+        return memo;
+    memo->bitFields = bitFields;
+    memcpy(memo->set, changed, sizeof(memo->set));
+    memo->row = SearchBitFieldRows(changed, bitFields, &memo->exact);
+    return memo;
+}
+
 // The row's Rice code, each difference's 1 and Rice(3) gap, and the closing 0.
 void WriteRowCodes(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int row, bool exact)
 {
@@ -568,6 +605,11 @@ void WriteRowCodes(msg_t *msg, const uint32_t *changed, const NetFieldBitFields 
 int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
 {
     ProfileLogScope lookup(PROFILELOG_NETFIELD_ROW);
+    if (IsPlayerStateListRows(bitFields)) {
+        const PlayerStateRowMemo *memo = PlayerStateRowMemoFor(changed, bitFields);
+        *exact = memo->exact;
+        return memo->row;
+    }
     if (!IsEntityListRows(bitFields))
         return SearchBitFieldRows(changed, bitFields, exact);
     const RowSearchMemo *memo = RowSearchMemoFor(changed, bitFields);

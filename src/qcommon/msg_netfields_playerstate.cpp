@@ -130,6 +130,16 @@ PredictionBits GetPredictionBits(const SnapshotWriteInfo *info, bool hasBase, co
     return bits;
 }
 
+// Equal bytes are equal under every kind's rule, and most fields of a frame are unchanged: those
+// are told apart here, without the call (a word is compared inline).
+bool ValuesDiffer(const player_state_t *from, const player_state_t *to, const NetField *field)
+{
+    const uint8_t *a = FieldPtr(from, field);
+    const uint8_t *b = FieldPtr(to, field);
+    const bool same = field->size == 4 ? memcmp(a, b, 4) == 0 : memcmp(a, b, field->size) == 0;
+    return !same && !MSG_ValuesAreEqual(field->bits, field->size, a, b);
+}
+
 // The client's own commands steer its view, so the view angles are sent only when something
 // else moved them.
 bool ViewAnglesChanged(const SnapshotWriteInfo *info, const player_state_t *from, const player_state_t *to,
@@ -148,13 +158,13 @@ bool ViewAnglesChanged(const SnapshotWriteInfo *info, const player_state_t *from
         to->viewlocked_entNum == kEntityNumNone && to->pm_type != kPmNormalLinked && to->pm_type != kPmFrozen &&
         from->pm_type != kPmNormalLinked)
         return false;
-    return !MSG_ValuesAreEqual(field->bits, field->size, FieldPtr(from, field), FieldPtr(to, field));
+    return ValuesDiffer(from, to, field);
 }
 
 bool FieldChanged(const SnapshotWriteInfo *info, const player_state_t *from, const player_state_t *to,
                   const NetField *field, PredictionBits bits)
 {
-    const bool differs = !MSG_ValuesAreEqual(field->bits, field->size, FieldPtr(from, field), FieldPtr(to, field));
+    const bool differs = ValuesDiffer(from, to, field);
     if (info->useDemoTables)
         return differs;
     if (field->bits == MSG_FIELD_VIEWANGLES)

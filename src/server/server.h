@@ -2,6 +2,7 @@
 // The server's records: one connection per client slot (server_client_t), the level record `sv`
 // (cleared at every map spawn) and the process-wide record `svs` (cleared at shutdown), with the
 // snapshot rings the client arrays hold.
+#include <cstddef>
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
@@ -234,6 +235,15 @@ struct cachedClient_t {
     player_state_t ps;
 };
 
+// The client cache's ring holds each record at the start of pages of its own, written with
+// Com_CopyPages: the HUD at the record's end is empty in what the archive keeps (and so is the
+// whole player state of a client without one), so a record makes only its first page resident.
+inline constexpr size_t CACHED_CLIENT_PAGE = 4096;
+struct alignas(CACHED_CLIENT_PAGE) cachedClientSlot_t {
+    cachedClient_t client;
+};
+static_assert(offsetof(cachedClient_t, ps) + offsetof(player_state_t, hud) <= CACHED_CLIENT_PAGE);
+
 struct archivedSnapshot_t {
     int32_t start;
     int32_t size;
@@ -256,7 +266,7 @@ struct serverStatic_t {
     match_state_t *cachedSnapshotMatchStates;
     archivedEntity_t *cachedSnapshotEntities;
     actorState_t *cachedSnapshotActors;
-    cachedClient_t *cachedSnapshotClients;
+    cachedClientSlot_t *cachedSnapshotClients;
     archivedSnapshot_t *archivedSnapshotFrames;
     uint8_t *archivedSnapshotBuffer;
     int32_t numSnapshotEntities;

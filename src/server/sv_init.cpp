@@ -686,7 +686,8 @@ void SV_AllocClientArrays(int clientCount)
     svs.cachedSnapshotActors = SV_AllocClientArray<actorState_t>(cachedClients * MAX_SNAPSHOT_ACTORS,
                                                                  CLIENT_ARRAY_ALIGN, "svs.cachedSnapshotActors");
     svs.cachedSnapshotClients =
-        SV_AllocClientArray<cachedClient_t>(cachedClients * cachedClients, 4, "svs.cachedSnapshotClients");
+        SV_AllocClientArray<cachedClientSlot_t>(cachedClients * cachedClients, alignof(cachedClientSlot_t),
+                                                "svs.cachedSnapshotClients");
     svs.archivedSnapshotFrames =
         SV_AllocClientArray<archivedSnapshot_t>(NUM_ARCHIVED_FRAMES, 4, "svs.archivedSnapshotFrames");
     svs.archivedSnapshotBuffer =
@@ -744,7 +745,7 @@ static void SV_ReleaseSnapshotRings()
     Com_ZeroPages(svs.cachedSnapshotMatchStates, svs.numCachedSnapshotMatchStates * sizeof(match_state_t));
     Com_ZeroPages(svs.cachedSnapshotEntities, svs.numCachedSnapshotEntities * sizeof(archivedEntity_t));
     Com_ZeroPages(svs.cachedSnapshotActors, svs.numCachedSnapshotActors * sizeof(actorState_t));
-    Com_ZeroPages(svs.cachedSnapshotClients, svs.numCachedSnapshotClients * sizeof(cachedClient_t));
+    Com_ZeroPages(svs.cachedSnapshotClients, svs.numCachedSnapshotClients * sizeof(cachedClientSlot_t));
     Com_ZeroPages(svs.archivedSnapshotFrames, NUM_ARCHIVED_FRAMES * sizeof(archivedSnapshot_t));
     Com_ZeroPages(svs.archivedSnapshotBuffer, s_archivedSnapshotBufferBytes);
 }

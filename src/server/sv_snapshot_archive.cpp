@@ -1,5 +1,7 @@
 #include "server/sv_snapshot_archive.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "game/g_local.h"
@@ -13,6 +15,7 @@
 #include "server/sv_snapshot.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "universal/com_zero_pages.h"
 
 namespace {
 
@@ -54,7 +57,7 @@ archivedEntity_t *CachedEntity(int index)
 
 cachedClient_t *CachedClient(int index)
 {
-    return &svs.cachedSnapshotClients[index % svs.numCachedSnapshotClients];
+    return &svs.cachedSnapshotClients[index % svs.numCachedSnapshotClients].client;
 }
 
 actorState_t *CachedActor(int index)
@@ -224,7 +227,8 @@ void WriteArchivedClients(ArchiveWrite *w)
             MSG_WriteBit0(w->msg);
         }
         if (w->key) {
-            *CachedClient(NextCounter(&svs.nextCachedSnapshotClients, "svsHeader.nextCachedSnapshotClients")) = client;
+            Com_CopyPages(CachedClient(NextCounter(&svs.nextCachedSnapshotClients, "svsHeader.nextCachedSnapshotClients")),
+                          &client, sizeof(client));
             ++w->key->clientCount;
         }
     }
@@ -331,6 +335,8 @@ void ReadArchivedMatchState(ArchiveRead *r)
 void ReadArchivedClients(ArchiveRead *r)
 {
     MSG_ClearLastReferencedEntity(&r->msg);
+    // Decoded here, then copied into the ring so that its empty pages stay untouched.
+    static cachedClient_t client;
     int cursor = 0;
     for (int count = 0; MSG_ReadBit(&r->msg) == 1; ++count) {
         const int number = MSG_ReadEntityIndex(&r->msg, CLIENT_INDEX_BITS);
@@ -338,8 +344,10 @@ void ReadArchivedClients(ArchiveRead *r)
             r->msg.overflowed = 1;
         CheckReadable(&r->msg);
         const cachedClient_t *from = BaseClient(r->base, number, &cursor);
-        cachedClient_t *to = CachedClient(NextCounter(&svs.nextCachedSnapshotClients, "svs.nextCachedSnapshotClients"));
-        ASSERT(to != from);
+        cachedClient_t *slot =
+            CachedClient(NextCounter(&svs.nextCachedSnapshotClients, "svs.nextCachedSnapshotClients"));
+        ASSERT(slot != from);
+        cachedClient_t *to = &client;
         std::memset(to, 0, sizeof(*to));
         if (MSG_ReadDeltaClient(&r->msg, r->frame->time, from ? &from->cs : nullptr, &to->cs, number) == 1)
             r->msg.overflowed = 1;
@@ -351,6 +359,7 @@ void ReadArchivedClients(ArchiveRead *r)
                 r->msg.overflowed = 1;
         }
         CheckReadable(&r->msg);
+        Com_CopyPages(slot, to, sizeof(*to));
         ++r->frame->clientCount;
     }
     CheckReadable(&r->msg);
@@ -484,6 +493,44 @@ bool IsArchivedFrameReadable(int n, bool verbose)
     return false;
 }
 
+// The buffer position before which the data of frames out of range has been given back.
+int32_t s_archiveReleasedTo;
+
+// Gives back the whole pages of length buffer bytes from offset on, across the buffer's end.
+void ReleaseArchiveBytes(int offset, int length)
+{
+    const int size = sv_archivedSnapshotBufferSize;
+    const int first = length < size - offset ? length : size - offset;
+    Com_ReleasePages(svs.archivedSnapshotBuffer + offset, static_cast<size_t>(first));
+    if (length > first)
+        Com_ReleasePages(svs.archivedSnapshotBuffer, static_cast<size_t>(length - first));
+}
+
+// No frame out of range is read again, so the buffer's bytes older than the oldest frame in range
+// are given back a page at a time as the frames leave: resident stays what the frames in range
+// hold, not the whole buffer the writing passes over.
+void ReleaseDataOutOfRange()
+{
+    const int next = svs.nextArchivedSnapshotFrames;
+    const int size = sv_archivedSnapshotBufferSize;
+    const int wrap = sv_archivedSnapshotWrapSize;
+    if (next <= NUM_ARCHIVED_FRAMES || size <= 0 || wrap <= 0 || wrap % size != 0)
+        return;
+    const int position = svs.nextArchivedSnapshotBuffer;
+    const auto behind = [position, wrap](int start) { return ((position - start) % wrap + wrap) % wrap; };
+    const int oldest = ArchivedFrame(next - NUM_ARCHIVED_FRAMES)->start;
+    const int live = behind(oldest);
+    const int from = std::min(behind(s_archiveReleasedTo), size);
+    if (live >= size || from <= live)
+        return;
+    ReleaseArchiveBytes((position - from + wrap) % size, from - live);
+    // The page that holds the oldest frame's start is given back with the next range.
+    const int offset = oldest % size;
+    const uintptr_t pageMask = Com_PageSize() - 1;
+    const int inPage = static_cast<int>(reinterpret_cast<uintptr_t>(svs.archivedSnapshotBuffer + offset) & pageMask);
+    s_archiveReleasedTo = (oldest - std::min(inPage, offset) + wrap) % wrap;
+}
+
 } // namespace
 
 bool SV_IsArchivedDataValid(int start)
@@ -543,6 +590,7 @@ void SV_ResetSnapshotArchive()
     svs.nextCachedSnapshotFrames = 0;
     svs.nextArchivedSnapshotFrames = 0;
     svs.nextArchivedSnapshotBuffer = 0;
+    s_archiveReleasedTo = 0;
 }
 
 void SV_StoreArchivedSnapshot(msg_t *msg)
@@ -564,6 +612,7 @@ void SV_StoreArchivedSnapshot(msg_t *msg)
     std::memcpy(svs.archivedSnapshotBuffer + offset, msg->data, first);
     std::memcpy(svs.archivedSnapshotBuffer, msg->data + first, msg->cursize - first);
     svs.nextArchivedSnapshotBuffer = (frame->start + frame->size) % sv_archivedSnapshotWrapSize;
+    ReleaseDataOutOfRange();
 }
 
 const cachedSnapshot_t *SV_GetCachedSnapshotInternal(int archivedFrame, int callDepth, bool verbose)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
@@ -131,6 +132,39 @@ TEST_F(HudElemTest, TeamElementsReachTheirTeamAndSpectatorsOnlyWhenFlagged)
     EXPECT_EQ(2, Count(spectator->ps.hud.current));
     HudElem_ClearClientArrays(spectator, 2);
     EXPECT_EQ(0, Count(spectator->ps.hud.current));
+}
+
+// The frame's pass over every player: each gets the elements of its own team and its own, in
+// table order, whatever the player before it was shown.
+TEST_F(HudElemTest, TheFramePassGivesEachPlayerItsOwnElementsInTableOrder)
+{
+    game_client_t *red = Player(0, 2);
+    game_client_t *blue = Player(1, 1);
+    const struct {
+        int clientNum, team;
+        bool archived;
+        float value;
+    } elems[] = {
+        {ENTITYNUM_NONE, 0, true, 1.0f}, {1, 0, true, 2.0f},  {ENTITYNUM_NONE, 2, false, 3.0f},
+        {0, 0, false, 4.0f},             {ENTITYNUM_NONE, 1, true, 5.0f},
+    };
+    for (const auto &e : elems) {
+        game_hudelem_t *hud = HudElem_Alloc(e.clientNum, e.team);
+        hud->archived = e.archived ? 1 : 0;
+        hud->elem.value = e.value;
+    }
+    HudElem_Alloc(ENTITYNUM_NONE, 0)->elem.flags |= HUDELEM_FLAG_DEBUG;
+    G_UpdateHudElemsToClients();
+    const auto values = [](const hudelem_t *array) {
+        std::vector<float> v;
+        for (int i = 0; i < MAX_HUDELEMS && array[i].type != HE_TYPE_FREE; ++i)
+            v.push_back(array[i].value);
+        return v;
+    };
+    EXPECT_EQ((std::vector<float>{1.0f}), values(red->ps.hud.archival));
+    EXPECT_EQ((std::vector<float>{3.0f, 4.0f}), values(red->ps.hud.current));
+    EXPECT_EQ((std::vector<float>{1.0f, 2.0f, 5.0f}), values(blue->ps.hud.archival));
+    EXPECT_TRUE(values(blue->ps.hud.current).empty());
 }
 
 TEST_F(HudElemTest, TheThirtySecondArchivedElementWaitsUntilOneIsFreed)

@@ -16,6 +16,7 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "support/engine_test_env.h"
+#include "support/resident_pages.h"
 #include "support/server_commands.h"
 
 namespace {
@@ -151,21 +152,6 @@ TEST_F(ServerConfigTest, GameCommandsReachOneClientOrEveryLoadingAndActiveOne)
     EXPECT_TRUE(Commands(2).empty());
 }
 
-// Pages of the block that are in memory.
-size_t ResidentPages(const void *block, size_t size)
-{
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
-    const size_t pages = (reinterpret_cast<uintptr_t>(block) + size - first + page - 1) / page;
-    std::vector<unsigned char> resident(pages);
-    if (mincore(reinterpret_cast<void *>(first), pages * page, resident.data()) != 0)
-        return SIZE_MAX;
-    size_t count = 0;
-    for (const unsigned char r : resident)
-        count += r & 1;
-    return count;
-}
-
 TEST_F(ServerConfigTest, SnapshotRingsRestartEmptyAndGiveTheirPagesBack)
 {
     struct Ring {
@@ -176,7 +162,7 @@ TEST_F(ServerConfigTest, SnapshotRingsRestartEmptyAndGiveTheirPagesBack)
         {svs.snapshotEntities, svs.numSnapshotEntities * sizeof(entity_state_t)},
         {svs.snapshotClients, svs.numSnapshotClients * sizeof(client_state_t)},
         {svs.cachedSnapshotEntities, svs.numCachedSnapshotEntities * sizeof(archivedEntity_t)},
-        {svs.cachedSnapshotClients, svs.numCachedSnapshotClients * sizeof(cachedClient_t)},
+        {svs.cachedSnapshotClients, svs.numCachedSnapshotClients * sizeof(cachedClientSlot_t)},
     };
     for (const Ring &r : rings)
         std::memset(r.block, 0x5A, r.size);

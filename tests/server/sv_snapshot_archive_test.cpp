@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "bgame/bg_state.h"
 #include "game/actor.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -14,6 +16,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
+#include "support/resident_pages.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
 #include "server/sv_init.h"
@@ -28,7 +31,7 @@ constexpr int kLeaver = 201;
 bool IsKeyFrame(int n)
 {
     const archivedSnapshot_t *frame = &svs.archivedSnapshotFrames[n % NUM_ARCHIVED_FRAMES];
-    const int offset = frame->start % SnapshotArchiveTest::kBufferSize;
+    const int offset = frame->start % sv_archivedSnapshotBufferSize;
     return svs.archivedSnapshotBuffer[offset] & 1;
 }
 
@@ -256,6 +259,118 @@ TEST_F(SnapshotArchiveTest, ADelayedViewGetsTheWorldOfItsPastMomentAndFallsBackT
     EXPECT_EQ(svs.time, frame->serverTime);
     EXPECT_EQ(9999.0f, FrameEntityX(frame, kMover));
     *live = saved;
+}
+
+// The archived player state of a client as the archive keeps it now.
+cachedClient_t ArchivedClientNow(int clientNum)
+{
+    cachedClient_t expected = {};
+    expected.cs = *G_GetClientState(clientNum);
+    expected.cs.clientIndex = clientNum;
+    expected.hasPlayerState = SV_GetArchivedPlayerState(clientNum, &expected.ps) ? 1 : 0;
+    return expected;
+}
+
+const cachedClient_t *CachedClientOf(const cachedSnapshot_t *frame, int clientNum)
+{
+    for (int i = 0; i < frame->clientCount; ++i)
+        if (SV_GetCachedSnapshotClient(frame, i)->cs.clientIndex == clientNum)
+            return SV_GetCachedSnapshotClient(frame, i);
+    return nullptr;
+}
+
+// The client cache's ring is written leaving empty pages untouched: every record reads back what
+// was archived, the HUD at its end too, when its slot held a HUD before and now gets none.
+TEST_F(SnapshotArchiveTest, CachedClientsReadBackEveryFieldWhenTheirSlotsAreReused)
+{
+    server_client_t *cl = ActivateClient(NewClient());
+    ASSERT_NE(nullptr, cl);
+    const int clientNum = static_cast<int>(cl - svs.clients);
+    player_state_t *ps = G_GetPlayerState(clientNum);
+    const player_state_t saved = *ps;
+    ps->otherFlags |= 4; // in play: the archive keeps its player state
+    // More frames than the ring has records: each delta frame's decode takes one, so it wraps.
+    const int frames = svs.numCachedSnapshotClients + 100;
+    const int hudUntil = frames / 2;
+    for (int n = 0; n < frames; ++n) {
+        ArchiveFrame([&] {
+            ps->origin[0] = static_cast<float>(n);
+            ps->stats[PS_STAT_HEALTH] = 100 - n % 50;
+            std::memset(&ps->hud, 0, sizeof(ps->hud));
+            ps->hud.current[0].type = HE_TYPE_TEXT; // not archived
+            // Every archived element: the HUD reaches into the record's second page.
+            for (int e = 0; n < hudUntil && e < MAX_HUDELEMS; ++e) {
+                hudelem_t *elem = &ps->hud.archival[e];
+                elem->type = HE_TYPE_VALUE;
+                elem->x = static_cast<float>(n + e);
+                elem->value = static_cast<float>(7 * e + 1);
+                elem->flags = 1u + static_cast<uint32_t>(e % 4);
+            }
+        });
+        const cachedClient_t expected = ArchivedClientNow(clientNum);
+        ASSERT_EQ(1, expected.hasPlayerState);
+        ASSERT_EQ(HE_TYPE_FREE, expected.ps.hud.current[0].type);
+        const bool key = IsKeyFrame(n);
+        const cachedSnapshot_t *frame = SV_GetCachedSnapshotInternal(n, 0, false);
+        ASSERT_NE(nullptr, frame) << n;
+        const cachedClient_t *got = CachedClientOf(frame, clientNum);
+        ASSERT_NE(nullptr, got) << n;
+        if (key) {
+            // The key frame's record is the archived copy itself.
+            EXPECT_EQ(0, std::memcmp(&expected, got, sizeof(expected))) << n;
+        }
+        // A decoded record: what the messages carry.
+        EXPECT_EQ(0, std::memcmp(&expected.cs, &got->cs, sizeof(expected.cs))) << n;
+        EXPECT_EQ(1, got->hasPlayerState) << n;
+        EXPECT_EQ(static_cast<float>(n), got->ps.origin[0]) << n;
+        EXPECT_EQ(100 - n % 50, got->ps.stats[PS_STAT_HEALTH]) << n;
+        EXPECT_EQ(0, std::memcmp(&expected.ps.hud, &got->ps.hud, sizeof(expected.ps.hud))) << n;
+    }
+    EXPECT_GT(svs.nextCachedSnapshotClients, svs.numCachedSnapshotClients) << "the ring wrapped";
+    *ps = saved;
+}
+
+// The buffer's bytes older than the oldest frame in range are given back; what the frames in
+// range hold stays, also when the buffer is smaller than they need (nothing is out of range then).
+TEST_F(SnapshotArchiveTest, DataOfFramesOutOfRangeIsGivenBackAndFramesInRangeStillDecode)
+{
+    constexpr int kMovers = 40;
+    constexpr int kFirstMover = 300;
+    const int frames = NUM_ARCHIVED_FRAMES + 400;
+    for (const int size : {kBufferSize, 16 * 1024}) {
+        SV_FreeClientArrays();
+        SV_SetSnapshotArchiveSizes(size, 40 * size);
+        SV_AllocClientArrays(MAX_CLIENTS);
+        SV_ResetSnapshotArchive();
+        FillArchive(frames, [](int n) {
+            for (int e = 0; e < kMovers; ++e)
+                PlaceEntity(kFirstMover + e, static_cast<float>(n * 10 + e));
+        });
+        const int next = svs.nextArchivedSnapshotFrames;
+        ASSERT_EQ(frames, next);
+        const int oldest = svs.archivedSnapshotFrames[(next - NUM_ARCHIVED_FRAMES) % NUM_ARCHIVED_FRAMES].start;
+        if (size == kBufferSize) {
+            ASSERT_LT(oldest, size) << "the buffer has not wrapped";
+            ASSERT_GT(oldest, 16 * 4096) << "frames large enough to leave pages behind";
+            // Only the two partial pages at the ends of the old part may stay.
+            EXPECT_LE(ResidentPages(svs.archivedSnapshotBuffer, static_cast<size_t>(oldest)), 2u);
+        }
+        // The newest frames decode; with the large buffer every frame in range from its oldest key
+        // frame on does (a delta frame before it has lost its base with the frames out of range).
+        int first = size == kBufferSize ? next - NUM_ARCHIVED_FRAMES : next - 5;
+        while (first < next && !IsKeyFrame(first))
+            ++first;
+        for (int n = first; n < next; ++n) {
+            const cachedSnapshot_t *frame = SV_GetCachedSnapshotInternal(n, 0, false);
+            ASSERT_NE(nullptr, frame) << size << " " << n;
+            ASSERT_EQ(static_cast<float>(n * 10 + 7), CachedEntityX(frame, kFirstMover + 7)) << size << " " << n;
+        }
+    }
+    for (int e = 0; e < kMovers; ++e)
+        RemoveEntity(kFirstMover + e);
+    SV_FreeClientArrays();
+    SV_SetSnapshotArchiveSizes(kBufferSize, kWrapSize);
+    SV_AllocClientArrays(MAX_CLIENTS);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,26 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/resident_pages.h"
 #include "universal/com_zero_pages.h"
 
 namespace {
 
 // A static block with guard bytes on both sides, the cleared part starting and ending inside pages.
 alignas(4096) uint8_t s_block[64 * 4096 + 3 * 1024];
-
-size_t ResidentPages(const uint8_t *begin, size_t size)
-{
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
-    const size_t pages = (reinterpret_cast<uintptr_t>(begin) + size - first + page - 1) / page;
-    std::vector<unsigned char> resident(pages);
-    if (mincore(reinterpret_cast<void *>(first), pages * page, resident.data()) != 0)
-        return SIZE_MAX;
-    size_t count = 0;
-    for (unsigned char r : resident)
-        count += r & 1;
-    return count;
-}
 
 TEST(ComZeroPages, ClearsExactlyTheBlockAndLeavesItsWholePagesUntouched)
 {
@@ -82,14 +70,27 @@ long MappingResidentKb(const void *start)
     return -1;
 }
 
+// Eight fresh pages between two inaccessible ones, so that the kernel keeps them a mapping of
+// their own (and its Rss counts only what was written there).
+struct GuardedPages {
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    uint8_t *guarded = static_cast<uint8_t *>(mmap(nullptr, 10 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    uint8_t *area = guarded + page;
+    bool usable = guarded != MAP_FAILED && mprotect(area, 8 * page, PROT_READ | PROT_WRITE) == 0;
+    ~GuardedPages()
+    {
+        if (guarded != MAP_FAILED)
+            munmap(guarded, 10 * page);
+    }
+    long ResidentPages() const { return MappingResidentKb(area) * 1024 / static_cast<long>(page); }
+};
+
 TEST(ComZeroPages, SmallBlockWritesOnlyThePagesThatHoldSomething)
 {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    // Eight pages between two inaccessible ones, so that the kernel keeps them a mapping of their own.
-    auto *guarded = static_cast<uint8_t *>(mmap(nullptr, 10 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(guarded, MAP_FAILED);
-    uint8_t *area = guarded + page;
-    ASSERT_EQ(mprotect(area, 8 * page, PROT_READ | PROT_WRITE), 0);
+    GuardedPages g;
+    ASSERT_TRUE(g.usable);
+    const size_t page = g.page;
+    uint8_t *area = g.area;
     // Never written: clearing it leaves it out of memory.
     Com_ZeroPages(area + 5, 3 * page);
     EXPECT_EQ(MappingResidentKb(area), 0);
@@ -98,7 +99,58 @@ TEST(ComZeroPages, SmallBlockWritesOnlyThePagesThatHoldSomething)
     Com_ZeroPages(area + 5, 3 * page);
     EXPECT_EQ(MappingResidentKb(area), static_cast<long>(page / 1024));
     EXPECT_EQ(area[2 * page + 9], 0);
-    munmap(guarded, 10 * page);
+}
+
+TEST(ComCopyPages, CopiesLikeMemcpyAndWritesOnlyThePagesThatChangeToOrFromZeros)
+{
+    GuardedPages g;
+    ASSERT_TRUE(g.usable);
+    const size_t size = 3 * g.page;
+    uint8_t *dst = g.area + 100; // the record starts inside a page and ends inside its fourth
+    std::vector<uint8_t> src(size, 0);
+    struct Step {
+        const char *what;
+        size_t from, to; // the bytes of src set to a pattern, the rest zeros
+        long resident;   // pages of the mapping resident after the copy
+    };
+    const Step steps[] = {
+        {"zeros onto never-written memory", 0, 0, 0},
+        {"a head in the first page", 0, 3000, 1},
+        {"a tail in the last page", size - 50, size, 2},
+        {"zeros again: the stale head and tail are cleared", 0, 0, 2},
+        {"every byte", 0, size, 4},
+    };
+    for (const Step &step : steps) {
+        std::fill(src.begin(), src.end(), uint8_t{0});
+        for (size_t i = step.from; i < step.to; ++i)
+            src[i] = static_cast<uint8_t>(i * 7 + 1) | 1;
+        Com_CopyPages(dst, src.data(), size);
+        EXPECT_EQ(g.ResidentPages(), step.resident) << step.what;
+        EXPECT_EQ(std::memcmp(dst, src.data(), size), 0) << step.what;
+    }
+    EXPECT_EQ(g.area[99], 0) << "nothing before the block is written";
+    EXPECT_EQ(g.area[100 + size], 0) << "nothing after it";
+}
+
+TEST(ComReleasePages, GivesBackTheWholePagesInsideAndKeepsThePartialOnes)
+{
+    GuardedPages g;
+    ASSERT_TRUE(g.usable);
+    std::memset(g.area, 0xC3, 8 * g.page);
+    ASSERT_EQ(g.ResidentPages(), 8);
+    // From inside page 1 to inside page 6: pages 2 to 5 go, 1 and 6 keep every byte.
+    Com_ReleasePages(g.area + g.page + 10, 5 * g.page);
+    EXPECT_EQ(g.ResidentPages(), 4);
+    EXPECT_EQ(g.area[g.page + 10], 0xC3);
+    EXPECT_EQ(g.area[2 * g.page - 1], 0xC3);
+    EXPECT_EQ(g.area[6 * g.page + 9], 0xC3);
+    EXPECT_EQ(g.area[6 * g.page + 10], 0xC3);
+    for (size_t i = 2 * g.page; i < 6 * g.page; i += 512)
+        ASSERT_EQ(g.area[i], 0) << i;
+    // Less than a page: nothing goes.
+    Com_ReleasePages(g.area + 10, g.page);
+    EXPECT_EQ(g.area[10], 0xC3);
+    EXPECT_EQ(g.area[g.page + 9], 0xC3);
 }
 
 } // namespace
