@@ -189,11 +189,6 @@ void ChooseRowAndSound(const WeaponDef *def, int kind, int surfType, int flags, 
     }
 }
 
-bool IsFinite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 bool EntityInRange(int entnum)
 {
     return entnum >= 0 && entnum < CG_MAX_ENTITIES;
@@ -368,7 +363,7 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
     (void)start;
     if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || bone < 0 || bone >= CG_IMPACT_BONE_LIMIT)
         return;
-    if (!EntityInRange(shooter) || !EntityInRange(hitEnt) || !IsFinite3(position) || !IsFinite3(normal))
+    if (!EntityInRange(shooter) || !EntityInRange(hitEnt) || !Vec3IsFinite(position) || !Vec3IsFinite(normal))
         return;
     const centity_t *shooterEnt = CG_GetEntity(localClientNum, shooter);
     centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
@@ -430,7 +425,7 @@ void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapo
         return;
     const centity_t *shooterEnt = EntityOrNull(localClientNum, shooter);
     const centity_t *hit = EntityOrNull(localClientNum, hitEnt);
-    if (!shooterEnt || !hit || !IsFinite3(start) || !IsFinite3(position))
+    if (!shooterEnt || !hit || !Vec3IsFinite(start) || !Vec3IsFinite(position))
         return;
     const bool clientSide = CG_ClientSideBullets();
     if (clientSide && IsCharacter(hit) && !(un1 & CG_IMPACT_FLAG_EXIT)) {
@@ -466,8 +461,8 @@ void CG_BulletHitClientEvent(int localClientNum, const float *position, int shoo
                              const float *start, int surfType, int event)
 {
     (void)hitEnt;
-    if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || !EntityInRange(shooter) || !IsFinite3(position) ||
-        !IsFinite3(start))
+    if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || !EntityInRange(shooter) || !Vec3IsFinite(position) ||
+        !Vec3IsFinite(start))
         return;
     if (surfType == kSurfFlesh)
         surfType = kSurfPlayer;

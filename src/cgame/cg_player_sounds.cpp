@@ -1,7 +1,5 @@
 #include "cgame/cg_player_sounds.h"
 
-#include <cmath>
-
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_switch.h"
@@ -10,6 +8,7 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -25,11 +24,6 @@ void PlayOn(int localClientNum, int entnum, const float *origin, const char *ali
     if (!alias || !alias[0])
         return;
     CG_PlaySoundAliasByName(localClientNum, entnum, origin, false, 0, 1.0f, alias);
-}
-
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 } // namespace
@@ -54,7 +48,7 @@ void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent)
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     vec3_t origin;
     CG_GetSoundWeaponOrigin(localClientNum, cent, origin);
-    if (!def || !Finite3(origin))
+    if (!def || !Vec3IsFinite(origin))
         return;
     const bool localView = CG_IsLocalViewEntity(cgameGlob, cent);
     if (cent->nextState.lerp.eFlags & kEFlagsFiring) {

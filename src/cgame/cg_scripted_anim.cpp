@@ -1,6 +1,5 @@
 #include "cgame/cg_scripted_anim.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -70,11 +69,6 @@ bool IsZero(const vec3_t v)
     return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
 }
 
-bool Finite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // A script mover's union parent: client-only movers carry it (client scripts and the anchors set
 // it); the server keeps a snapshot mover's links in the link word instead.
 int StateLinkParent(const centity_t *cent)
@@ -110,7 +104,7 @@ void RestoreSnapshotLink(int localClientNum, centity_t *cent)
 
 void WritePlacement(centity_t *cent, const vec3_t origin, const vec3_t angles)
 {
-    if (!Finite(origin) || !Finite(angles))
+    if (!Vec3IsFinite(origin) || !Vec3IsFinite(angles))
         return;
     Vec3Copy(origin, cent->pose.origin);
     Vec3Copy(angles, cent->pose.angles);
@@ -237,8 +231,8 @@ void CG_UpdateScriptedAnim(int localClientNum, centity_t *cent)
     Vec3Copy(cent->pose.origin, oldOrigin);
     Vec3Copy(cent->pose.angles, oldAngles);
     if (!CG_HasLinkParent(localClientNum, cent)) {
-        if (CG_GetScriptedAnimPlacement(localClientNum, cent, slot->baseMatrix, origin, angles) && Finite(origin) &&
-            Finite(angles)) {
+        if (CG_GetScriptedAnimPlacement(localClientNum, cent, slot->baseMatrix, origin, angles) &&
+            Vec3IsFinite(origin) && Vec3IsFinite(angles)) {
             WritePlacement(cent, origin, angles);
             Vec3Sub(oldOrigin, origin, slot->smoothOriginDelta);
             AnglesSubtract(oldAngles, angles, slot->smoothAnglesDelta);
@@ -273,7 +267,7 @@ void CG_StartScriptedSmoothing(int localClientNum, centity_t *cent)
     BG_EvaluateTrajectory(&cent->nextState.lerp.apos, nextTime, next);
     for (int i = 0; i < 3; ++i)
         angles[i] = LerpAngle(current[i], next[i], f);
-    if (!Finite(origin) || !Finite(angles))
+    if (!Vec3IsFinite(origin) || !Vec3IsFinite(angles))
         return;
     Vec3Sub(cent->pose.origin, origin, slot->smoothOriginDelta);
     AnglesSubtract(cent->pose.angles, angles, slot->smoothAnglesDelta);
@@ -298,9 +292,9 @@ void CG_SmoothScriptedPose(int localClientNum, centity_t *cent)
     CgScriptedRecord *slot = Slot(localClientNum, cent);
     if (!slot || !(cent->renderFlags & CENT_RENDER_SCRIPTED_SMOOTHING))
         return;
-    if (!Finite(slot->smoothOriginDelta))
+    if (!Vec3IsFinite(slot->smoothOriginDelta))
         Vec3Clear(slot->smoothOriginDelta);
-    if (!Finite(slot->smoothAnglesDelta))
+    if (!Vec3IsFinite(slot->smoothAnglesDelta))
         Vec3Clear(slot->smoothAnglesDelta);
     CG_SmoothOrigin(localClientNum, slot->smoothOriginDelta, cent->pose.origin, kSmoothOriginRate);
     CG_SmoothAngles(cent->pose.angles, slot->smoothAnglesDelta, localClientNum, kSmoothAnglesRate);

@@ -474,11 +474,6 @@ centity_t *GunnerSeatVehicle(int localClientNum, const centity_t *rider, int *se
     return vehicle;
 }
 
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 } // namespace
 
 void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
@@ -504,7 +499,7 @@ void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGl
     Vec3Copy(vehicle->pose.origin, origin);
     if (vehicle->vehicle)
         SeatBarrelPosition(vehicle->vehicle, seat, origin);
-    if (!Finite3(origin))
+    if (!Vec3IsFinite(origin))
         return;
     // The rider's own view hears the player variants.
     const bool player = cent->nextState.number == cgameGlob->predictedPlayerState.clientNum;

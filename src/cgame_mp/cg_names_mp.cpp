@@ -90,11 +90,6 @@ void Lerp3(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
         out[i] = from[i] + (to[i] - from[i]) * fraction;
 }
 
-bool Finite3(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // The second entity the scan's trace passes through (the client traces take one to skip and a
 // filter); the scan runs on the main thread only.
 int s_secondSkip = kNoEntity;
@@ -623,7 +618,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     vec3_t point;
     NamePoint(cent, point);
     // Entity positions come from snapshots: one that is no number is never seen.
-    if (!Finite3(point) || !Finite3(cg->refdef.vieworg))
+    if (!Vec3IsFinite(point) || !Vec3IsFinite(cg->refdef.vieworg))
         return false;
     vec3_t d;
     Vec3Sub(point, cg->refdef.vieworg, d);
@@ -678,7 +673,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     vec3_t end;
     Vec3Copy(cg->refdef.vieworg, start);
     Vec3Mad(start, kTraceLength, cg->refdef.viewaxis[0], end);
-    if (!Finite3(start) || !Finite3(end))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(end))
         return;
     const int myClient = cg->nextSnap->ps.clientNum;
     const cg_client_info_t *me = ClientInfo(*cg, myClient);
@@ -928,7 +923,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         Vec3Copy(cent->pose.origin, position);
         position[2] += 82.0f;
     }
-    if (!Finite3(position))
+    if (!Vec3IsFinite(position))
         return;
     float colour[4];
     NameColour(localClientNum, *cg, clientNum, alpha, colour);
