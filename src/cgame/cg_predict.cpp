@@ -84,17 +84,6 @@ float LerpAngleShortest(float from, float to, float f)
     return from + delta * f;
 }
 
-float Lerp(float from, float to, float f)
-{
-    return from + (to - from) * f;
-}
-
-void LerpVec3(const vec3_t from, const vec3_t to, float f, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = Lerp(from[i], to[i], f);
-}
-
 void ClearCursorHint(player_state_t *ps)
 {
     if (ps->cursorHint)
@@ -118,8 +107,8 @@ void InterpolateVehicle(CgameGlobals *cgameGlob, float f)
         return;
     PlayerVehicleState &vehicle = out->vehicleState;
     if (prev.entity == next.entity) {
-        LerpVec3(prev.origin, next.origin, f, vehicle.origin);
-        LerpVec3(prev.angVelocity, next.angVelocity, f, vehicle.angVelocity);
+        Vec3Lerp(prev.origin, next.origin, f, vehicle.origin);
+        Vec3Lerp(prev.angVelocity, next.angVelocity, f, vehicle.angVelocity);
         for (int i = 0; i < 3; ++i)
             vehicle.angles[i] = LerpAngleShortest(prev.angles[i], next.angles[i], f);
         for (int i = 0; i < 2; ++i) {
@@ -449,8 +438,8 @@ void CG_InterpolatePlayerState(int localClientNum, bool grabAngles)
     const int nextBob = next.bobCycle < prev.bobCycle ? next.bobCycle + 256 : next.bobCycle;
     out->bobCycle = prev.bobCycle + static_cast<int>(static_cast<float>(nextBob - prev.bobCycle) * f);
     out->aimSpreadScale = Lerp(prev.aimSpreadScale, next.aimSpreadScale, f);
-    LerpVec3(prev.origin, next.origin, f, out->origin);
-    LerpVec3(prev.velocity, next.velocity, f, out->velocity);
+    Vec3Lerp(prev.origin, next.origin, f, out->origin);
+    Vec3Lerp(prev.velocity, next.velocity, f, out->velocity);
     if (!grabAngles && !(static_cast<uint32_t>(next.otherFlags) & kOtherFlagsNoAngleLerp)) {
         for (int i = 0; i < 3; ++i) {
             out->viewangles[i] = LerpAngleShortest(prev.viewangles[i], next.viewangles[i], f);

@@ -81,11 +81,6 @@ float GearRpmStep(const VehicleEngine &engine, float r, float x, float ratio)
     return ((braking + 1.0f) * x - braking) * engine.maxTorque * ratio * kStep;
 }
 
-float ClampUnit(float v)
-{
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
 // The forward speed of a vehicle without a physics body: its facing along its velocity.
 float ForwardSpeed(const centity_t *cent)
 {
@@ -153,7 +148,7 @@ void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const
     float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
     const bool physics = active && CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
     veh->engine.mayShiftUp = CG_NitrousVehicleMayShiftUp(cent) ? 1 : 0;
-    CG_VehicleEngineStep(engine, &veh->engine, ClampUnit(x), CG_NitrousVehicleWheelSpin(cent));
+    CG_VehicleEngineStep(engine, &veh->engine, Clamp01(x), CG_NitrousVehicleWheelSpin(cent));
     const float previousX = veh->engine.throttle;
     veh->engine.throttle = x;
     const float r = veh->engine.rpm;
@@ -298,7 +293,7 @@ float CG_VehicleEngineSoundCurve(const VehicleEngineSound &sound, float f)
 
 void CG_VehicleEngineLoadVolumes(const VehicleEngine &engine, float load, float *onVolume, float *offVolume)
 {
-    const float g = ClampUnit(engine.loadScale * load + 0.5f);
+    const float g = Clamp01(engine.loadScale * load + 0.5f);
     const float inSpan = engine.onLoadFadeInEnd - engine.onLoadFadeInStart;
     const float outSpan = engine.offLoadFadeOutEnd - engine.offLoadFadeOutStart;
     *onVolume = inSpan > 0.0f
@@ -439,7 +434,7 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
         veh->prevGunnerAngles[gunner][0] = pitch;
         veh->prevGunnerAngles[gunner][1] = yaw;
         const float c = std::sqrt(dy * dy + dp * dp) * 5.988024f;
-        const float volume = def->rotRate != 0.0f ? ClampUnit(std::fabs(c / def->rotRate)) : 1.0f;
+        const float volume = def->rotRate != 0.0f ? Clamp01(std::fabs(c / def->rotRate)) : 1.0f;
         const uint32_t bit = CG_VEH_FLAG_GUNNER_ROTATING << gunner;
         if (c > 0.0f) {
             LoopByName(localClientNum, cent, cent->pose.origin, weapon->rotateLoopSound, volume);

@@ -84,12 +84,6 @@ cg_crosshair_target_t s_crosshair[MAX_LOCAL_CLIENTS];
 cg_draw_name_entity_t s_drawNames[MAX_LOCAL_CLIENTS][CG_MAX_DRAW_NAME_ENTITIES];
 int s_drawNameCount[MAX_LOCAL_CLIENTS];
 
-void Lerp3(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + (to[i] - from[i]) * fraction;
-}
-
 // The second entity the scan's trace passes through (the client traces take one to skip and a
 // filter); the scan runs on the main thread only.
 int s_secondSkip = kNoEntity;
@@ -652,7 +646,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     if (!RangefinderView(localClientNum, *cg) || ClientTeam(*cg, target) == MyTeam(*cg))
         return true;
     vec3_t end;
-    Lerp3(cg->refdef.vieworg, point, trace.fraction, end);
+    Vec3Lerp(cg->refdef.vieworg, point, trace.fraction, end);
     return FX_GetClientVisibility(localClientNum, cg->refdef.vieworg, end) >= kVisibleMin;
 }
 
@@ -680,7 +674,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     if (me && me->attachedVehEntNum != kNoEntity && me->attachedVehSeat == 0 && ps.fWeaponPosFrac != 1.0f &&
         !(ps.eFlags2 & kEFlags2RemoteView)) {
         vec3_t toward;
-        Lerp3(start, end, 0.05f, toward);
+        Vec3Lerp(start, end, 0.05f, toward);
         Vec3Copy(toward, start);
     }
     // The vehicle the player rides is passed through as well.
@@ -693,7 +687,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     if (trace.fraction < 1.0f) {
         target.traceDistance = static_cast<int32_t>(trace.fraction * kTraceLength);
         hit = Trace_GetEntityHitId(&trace);
-        Lerp3(start, end, trace.fraction, target.traceEnd);
+        Vec3Lerp(start, end, trace.fraction, target.traceEnd);
     } else {
         Vec3Copy(start, target.traceEnd);
     }

@@ -25,6 +25,7 @@
 #include "ui/ui_item_script.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "cgame/cg_weapon_switch.h"
 #include "win32/win_critsect.h"
 
@@ -704,7 +705,7 @@ static float IN_ArgValue()
     const char *text = Cmd_Argv(3);
     const float value = text[0] ? static_cast<float>(std::atof(text)) : 1.0f;
     // Console text is outside input: only 0..1 is an analog value.
-    return value >= 0.0f && value <= 1.0f ? value : value > 1.0f ? 1.0f : 0.0f;
+    return Clamp01(value);
 }
 
 static ClientActive *IN_CommandClient()
