@@ -852,7 +852,7 @@ void CScr_UpdateLightMixers(int localClientNum)
             mixer->nextSpinTime = now + periodMs;
             centity_t *light = LightEntity(mixer);
             trajectory_t &apos = light->nextState.lerp.apos;
-            apos.trType = 4; // linear with stop
+            apos.trType = TR_LINEAR_STOP;
             apos.trTime = now;
             apos.trDuration = periodMs;
             for (int k = 0; k < 3; ++k) {
