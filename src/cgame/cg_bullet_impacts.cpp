@@ -55,8 +55,6 @@ constexpr int kSurfFlagsNoImpact = 0x800;
 constexpr int kFleshColumn = 32;
 constexpr int kHeadUnderWater = 6;
 constexpr int kProfileBlood = 10;
-constexpr uint32_t kEFlagsCrouched = 4;
-constexpr uint32_t kEFlagsProne = 8;
 constexpr uint32_t kEntFlagNoFleshFx = 1u << 9;
 constexpr uint32_t kEntFlagAltFleshFx = 1u << 10;
 constexpr conChannel_t kPrintChannel = static_cast<conChannel_t>(25);
@@ -240,9 +238,9 @@ void PlayEffect(int localClientNum, const FxEffectDef *fx, const vec3_t position
 float EyeHeight(const centity_t *cent)
 {
     const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
-    if (eFlags & kEFlagsProne)
+    if (eFlags & EF_PRONE)
         return 11.0f;
-    if (eFlags & kEFlagsCrouched)
+    if (eFlags & EF_CROUCHING)
         return 40.0f;
     return player_standingViewHeight ? static_cast<float>(Dvar_GetInt(player_standingViewHeight)) : 60.0f;
 }

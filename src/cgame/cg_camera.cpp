@@ -1,4 +1,5 @@
 #include "cgame/cg_camera.h"
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_vehicle_bindings.h"
 
 #include "cgame/cg_killcam.h"
@@ -127,7 +128,7 @@ float TransitionDuration(CgameGlobals *cgameGlob, int prevType, int newType, boo
             Vec3Copy(ps.viewangles, camera.savedViewAngles);
         return 0.0f;
     case CG_CAMERA_TURRET:
-        camera.turretExitNoTween = (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
+        camera.turretExitNoTween = (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) != 0;
         return 0.0f;
     default:
         return 0.0f;

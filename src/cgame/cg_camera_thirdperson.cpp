@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
 #include "cgame/cg_camera.h"
@@ -137,7 +138,7 @@ void CG_UpdateThirdPerson(int localClientNum, bool forceThirdPerson)
     const cg_camera_data_t &camera = cgameGlob->cameraData;
     if ((eFlags & kEFlagsThirdPerson) || ((eFlags & EF_VEHICLE) && RemoteControlledVehicle(localClientNum, ps)) ||
         CG_IsKillCamActive(localClientNum) || (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW) ||
-        (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) || CG_ScrCamActive(localClientNum) ||
+        (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) || CG_ScrCamActive(localClientNum) ||
         Demo_IsThirdPersonCamera() || Demo_IsFreeCamera() ||
         (cgameGlob->editorCameraActive && camera.cameraType == CG_CAMERA_EDITOR) || forceThirdPerson)
         value = 1;

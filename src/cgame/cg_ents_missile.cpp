@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagCrouched = 1u << 2;
-constexpr uint32_t kEFlagProne = 1u << 3;
 constexpr uint32_t kEFlagNoSensor = 1u << 18;
 constexpr int kGuidedJavelin = 3;
 constexpr int kGuidedDrone = 7;
@@ -207,9 +205,9 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
     const int previousSlot = q < active ? CG_SensorGrenadeSlot(q, active, count) : -1;
     const centity_t *target = CG_GetEntity(localClientNum, targets[slot]);
     const uint32_t targetFlags = static_cast<uint32_t>(target->nextState.lerp.eFlags);
-    const dvar_t *offset = (targetFlags & kEFlagProne)     ? cg_sensorGrenadeProneZOffset
-                           : (targetFlags & kEFlagCrouched) ? cg_sensorGrenadeCrouchZOffset
-                                                            : cg_sensorGrenadeZOffset;
+    const dvar_t *offset = (targetFlags & EF_PRONE)       ? cg_sensorGrenadeProneZOffset
+                           : (targetFlags & EF_CROUCHING) ? cg_sensorGrenadeCrouchZOffset
+                                                          : cg_sensorGrenadeZOffset;
     vec3_t end;
     Vec3Copy(target->pose.origin, end);
     end[2] += SensorFloat(offset);

@@ -1,5 +1,6 @@
 #include "cgame/cg_player_sounds.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_switch.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kEFlagsFiring = 0x40;
 
 // Per local client and client number: the looping fire sound is playing.
 uint8_t s_fireLoop[1][CG_MAX_CLIENTS];
@@ -51,7 +51,7 @@ void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent)
     if (!def || !Vec3IsFinite(origin))
         return;
     const bool localView = CG_IsLocalViewEntity(cgameGlob, cent);
-    if (cent->nextState.lerp.eFlags & kEFlagsFiring) {
+    if (cent->nextState.lerp.eFlags & EF_FIRING) {
         if (!loop)
             PlayOn(localClientNum, number, origin, localView ? def->startFireSoundPlayer : def->startFireSound);
         loop = 1;

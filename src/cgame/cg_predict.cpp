@@ -540,7 +540,7 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, BG_SIDE_CLIENT);
     cent->flags |= CENT_FLAG_NEXT_VALID;
     cent->prevState = cent->nextState.lerp;
-    if (static_cast<uint32_t>(ps->eFlags2) & CG_EFLAGS2_LINK_ANGLES) {
+    if (static_cast<uint32_t>(ps->eFlags2) & EF2_REMOTE_CONTROL) {
         Vec3Copy(ps->linkAngles, cent->prevState.apos.trBase);
         Vec3Copy(ps->linkAngles, cent->nextState.lerp.apos.trBase);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
@@ -22,7 +23,6 @@ constexpr int kChannel = 14;
 // The widest difference the 32-bit millisecond clock gives, in seconds.
 constexpr double kClockSeconds = 2147483.648;
 // ps.eFlags bits of a turret view, which reads the turret through viewlocked_entNum.
-constexpr int32_t kEFlagsTurret = 0x300;
 
 double MaxAbs3(const float *v)
 {
@@ -341,9 +341,9 @@ bool ClampAimFraction(player_state_t *ps)
 bool ClampTurretFlags(player_state_t *ps)
 {
     const bool locked = ps->viewlocked && ps->viewlocked_entNum >= 0 && ps->viewlocked_entNum < CG_MAX_SNAPSHOT_ENTITIES;
-    if (!(ps->eFlags & kEFlagsTurret) || locked)
+    if (!(ps->eFlags & EF_TURRET) || locked)
         return false;
-    ps->eFlags &= ~kEFlagsTurret;
+    ps->eFlags &= ~EF_TURRET;
     return true;
 }
 

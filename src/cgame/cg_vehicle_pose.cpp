@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagInVehicle = 1u << 14;
 constexpr int kFireTypeMinigun = 7;
 constexpr int kWheelTraceContents = 529;
 constexpr uint8_t kNoBone = CG_BONE_NONE;
@@ -82,7 +82,7 @@ int16_t LerpShortAngle(int16_t from, int16_t to, float f)
 bool LocalPlayerViewsFrom(const CgameGlobals *cgameGlob, const centity_t *cent)
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) && ps.viewlocked_entNum == cent->nextState.number;
+    return (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) && ps.viewlocked_entNum == cent->nextState.number;
 }
 
 // The turret's yaw between the snapshots, relative to the body's present yaw.

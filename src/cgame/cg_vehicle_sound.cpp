@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
@@ -30,7 +31,6 @@ constexpr float kGroundAttenuationRate = 4.0f;
 constexpr int kGroundSurfaceFadeMs = 500;
 constexpr int kFireTypeFullAuto = 0;
 constexpr int kFireTypeMinigun = 7;
-constexpr uint32_t kEFlagInVehicle = 1u << 14;
 
 void PlayLoop(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, float pitch)
 {
@@ -385,7 +385,7 @@ void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
     else if (occupied || def->type == VEH_TYPE_TANK)
         RunEngine(localClientNum, cent, def, origin, occupied);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) && ps.viewlocked_entNum == number;
+    const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) && ps.viewlocked_entNum == number;
     GunnerFireLoops(localClientNum, cent, def, inVehicle);
     DriveBySounds(localClientNum, cent, def, ps.origin);
 }
@@ -399,7 +399,7 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
         return;
     const ClientEntityPoseVehicle &pose = cent->pose.u.vehicle;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    const bool inThisVehicle = (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) &&
+    const bool inThisVehicle = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) &&
                                ps.viewlocked_entNum == cent->nextState.number;
     if (const WeaponDef *weapon = BG_GetWeaponDef(cent->nextState.weapon); weapon && cent->nextState.weapon.weaponData) {
         const float pitch = CG_ShortToAngle(pose.turretPitch), yaw = CG_ShortToAngle(pose.turretYaw);
@@ -450,13 +450,12 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
 namespace {
 
 constexpr float kStartSpin = 0.2f;
-constexpr uint32_t kEFlagFiring = 1u << 6;
 
 // The vehicle and gunner seat (1 .. 4) a rider sits in, or null when he rides no gunner seat of a
 // vehicle of the snapshot.
 centity_t *GunnerSeatVehicle(int localClientNum, const centity_t *rider, int *seat)
 {
-    if (!(static_cast<uint32_t>(rider->nextState.lerp.eFlags) & kEFlagInVehicle))
+    if (!(static_cast<uint32_t>(rider->nextState.lerp.eFlags) & EF_VEHICLE))
         return nullptr;
     const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, rider->nextState.number);
     if (!ci || ci->attachedVehSeat < 1 || ci->attachedVehSeat > CG_VEHICLE_GUNNERS || ci->attachedVehEntNum < 0 ||
@@ -513,7 +512,7 @@ void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGl
         return;
     const uint32_t bit = CG_VEH_FLAG_GUNNER_SPIN_FIRING << (seat - 1);
     const char *turretFire = player ? seatWeapon->fireSoundPlayer : seatWeapon->fireSound;
-    const bool firing = static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring;
+    const bool firing = static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_FIRING;
     if (firing && spin >= 1.0f) {
         LoopByName(localClientNum, vehicle, origin, player ? weapDef->loopFireSoundPlayer : weapDef->loopFireSound, 1.0f);
         if (!(veh->flags & bit)) {

@@ -104,7 +104,7 @@ bool CG_IsTvGuidedViewActive(int localClientNum, bool ignoreGuidedMissile)
     if (cgameGlob->renderingThirdPerson == 0 && CG_GetAdsOverlayFrac(cgameGlob, &fraction) && variant &&
         variant->tvguided)
         return true;
-    return !ignoreGuidedMissile && (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) &&
+    return !ignoreGuidedMissile && (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) &&
            def->guidedMissileType == kGuidedMissileTv && !CG_IsKillCamActive(localClientNum) &&
            ps.viewlocked_entNum != CG_ENTITYNUM_NONE;
 }

@@ -21,11 +21,8 @@ namespace {
 constexpr int kEntityNone = 1023;
 constexpr int kSnapshotEntities = 1024;
 constexpr int kMaxClients = 18;
-constexpr int kEFlagsTurret = 0x300;
-constexpr uint32_t kEFlags2RemoteControl = 0x10000000u;
 constexpr uint32_t kEFlags2WeaponView = 0x8;
 constexpr uint32_t kEFlags2Bit4 = 0x10;
-constexpr uint32_t kEFlags2GuidedMissile = 0x40000;
 constexpr int kLinkFlagsWeaponViewOnly = 4;
 constexpr int kGuidedHellfire = 2;
 constexpr int kGuidedTv = 6;
@@ -74,7 +71,7 @@ Weapon CG_GetPlayerViewWeapon(const player_state_t *ps, int localClientNum)
     Weapon weapon{0};
     if (BG_PlayerWeaponsDisabledInVehicle(ps))
         weapon = CG_GetVehicleSeatWeapon(ps, localClientNum);
-    else if (ps->eFlags & kEFlagsTurret)
+    else if (ps->eFlags & EF_TURRET)
         weapon = CG_GetViewTurretWeapon(localClientNum);
     if (!BG_GetWeaponIndex(weapon))
         weapon = BG_GetViewmodelWeapon(ps);
@@ -84,7 +81,7 @@ Weapon CG_GetPlayerViewWeapon(const player_state_t *ps, int localClientNum)
 Weapon CG_GetViewTurretWeapon(int localClientNum)
 {
     const player_state_t &ps = PredictedState(localClientNum);
-    if (!(ps.eFlags & kEFlagsTurret) || !ps.viewlocked)
+    if (!(ps.eFlags & EF_TURRET) || !ps.viewlocked)
         return Weapon{0};
     const centity_t *turret = LockedEntity(localClientNum, ps.viewlocked_entNum);
     return turret ? turret->nextState.weapon : Weapon{0};
@@ -147,7 +144,7 @@ Weapon CG_GetMissileCameraWeapon(int localClientNum)
     if (!cgameGlob)
         return Weapon{0};
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if (!(static_cast<uint32_t>(ps.eFlags2) & kEFlags2RemoteControl))
+    if (!(static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL))
         return Weapon{0};
     const centity_t *missile = LockedEntity(localClientNum, ps.viewlocked_entNum);
     if (!EntityValid(missile))
@@ -164,7 +161,7 @@ bool CG_IsGuidedMissileView(const player_state_t *ps)
     const Weapon weapon = Known(ps->weapon);
     const bool tvGuided =
         BG_GetWeaponIndex(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == kGuidedTv && ps->fWeaponPosFrac >= 0.5f;
-    if (!(static_cast<uint32_t>(ps->eFlags2) & kEFlags2GuidedMissile) && !tvGuided)
+    if (!(static_cast<uint32_t>(ps->eFlags2) & EF2_GUIDED_MISSILE_CAMERA) && !tvGuided)
         return false;
     return ps->fWeaponPosFrac >= 0.95f || ps->viewlocked_entNum != kEntityNone;
 }
@@ -177,7 +174,7 @@ bool CG_IsRemoteViewActive(int localClientNum)
     const uint32_t eFlags2 = static_cast<uint32_t>(ps.eFlags2);
     if ((eFlags2 & kEFlags2WeaponView) || (ps.linkFlags & kLinkFlagsWeaponViewOnly))
         return true;
-    if (!(eFlags2 & kEFlags2RemoteControl) || ps.viewlocked_entNum == kEntityNone ||
+    if (!(eFlags2 & EF2_REMOTE_CONTROL) || ps.viewlocked_entNum == kEntityNone ||
         !BG_PlayerWeaponsDisabledInVehicle(&ps))
         return false;
     const Weapon seat = Known(CG_GetVehicleSeatWeapon(&ps, localClientNum));

@@ -44,9 +44,7 @@
 namespace {
 
 constexpr int kSoundMapPairs = 20;
-constexpr int kEFlagsFiring = 0x40;
-constexpr int kEFlagsInVehicle = 0x4000;
-constexpr int kEFlagsLinked = kEFlagsInVehicle | 0x300;
+constexpr int kEFlagsLinked = EF_VEHICLE | EF_TURRET;
 constexpr float kStartSpin = 0.2f;
 constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 2.0f;
@@ -161,7 +159,7 @@ bool MinigunSoundSource(int localClientNum, const centity_t *cent, int *entnum, 
 {
     *entnum = cent->nextState.number;
     Vec3Copy(cent->pose.origin, origin);
-    if (!(cent->nextState.lerp.eFlags & kEFlagsInVehicle))
+    if (!(cent->nextState.lerp.eFlags & EF_VEHICLE))
         return Vec3IsFinite(origin);
     const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, *entnum);
     if (!ci || ci->attachedVehEntNum < 0 || ci->attachedVehEntNum >= CG_MAX_SNAPSHOT_ENTITIES)
@@ -183,7 +181,7 @@ void MinigunFireSounds(int localClientNum, const centity_t *cent, const WeaponDe
 {
     const int number = cent->nextState.number;
     uint8_t &loop = s_fireLoop[localClientNum][number];
-    if (cent->nextState.lerp.eFlags & kEFlagsFiring) {
+    if (cent->nextState.lerp.eFlags & EF_FIRING) {
         if (!loop) {
             PlayNamed(player ? def->startFireSoundPlayer : def->startFireSound, handle, origin);
             loop = 1;

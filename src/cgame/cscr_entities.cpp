@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -465,7 +466,7 @@ void CScr_IsSwitchingWeapons()
 
 void CScr_IsOnTurret()
 {
-    AddPredictedBool([](const player_state_t &ps) { return (ps.eFlags & 0x300) != 0; });
+    AddPredictedBool([](const player_state_t &ps) { return (ps.eFlags & EF_TURRET) != 0; });
 }
 
 void CScr_GetWeaponAmmoClip()

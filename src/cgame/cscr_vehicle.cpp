@@ -1,5 +1,6 @@
 #include "cgame/cscr_vehicle.h"
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
@@ -155,7 +156,7 @@ void CScr_IsLocalPlayerViewLinked(scr_entref_t entref)
     const player_state_t *ps = CG_GetLocalClientGlobals(localClientNum)
                                    ? CG_GetPredictedPlayerState(localClientNum)
                                    : nullptr;
-    Scr_AddBool(kInst, ps && (ps->eFlags & 0x4000) && ps->viewlocked_entNum == cent->nextState.number);
+    Scr_AddBool(kInst, ps && (ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum == cent->nextState.number);
 }
 
 void CScr_IsLocalClientDriver(scr_entref_t entref)

@@ -377,7 +377,7 @@ void CG_DrawActionSlotCarousel(int localClientNum, const rectDef_s *rect, const 
                                const float *colour, int textStyle)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !AnySlotUsable(localClientNum) || (cgameGlob->predictedPlayerState.eFlags & 0x4000))
+    if (!cgameGlob || !AnySlotUsable(localClientNum) || (cgameGlob->predictedPlayerState.eFlags & EF_VEHICLE))
         return;
     const float faded[4] = {colour[0], colour[1], colour[2], CG_GetActionSlotsFade(cgameGlob, localClientNum)};
     UI_DrawTextRounded(ScrPlace_GetView(localClientNum), "[{+actionslot_carousel}]", 0x7FFFFFFF, font, rect->x,

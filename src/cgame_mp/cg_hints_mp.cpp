@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -598,7 +599,7 @@ namespace {
 
 bool ViewsRemoteControlCar(int localClientNum, const player_state_t *ps)
 {
-    if (!(ps->eFlags & 0x4000) || (ps->eFlags2 & 0x8) || ps->viewlocked_entNum < 0 ||
+    if (!(ps->eFlags & EF_VEHICLE) || (ps->eFlags2 & 0x8) || ps->viewlocked_entNum < 0 ||
         ps->viewlocked_entNum >= CG_MAX_ENTITIES)
         return false;
     const centity_t *vehicle = CG_GetEntity(localClientNum, ps->viewlocked_entNum);

@@ -63,8 +63,6 @@ constexpr int kPerkNoName = 42;
 constexpr int kPerkNoKillstreakReticle = 44;
 constexpr int kEFlagsDead = 1 << 5;
 constexpr int kEFlagsNoName = 1 << 18;
-constexpr int kEFlagsInVehicle = 1 << 14;
-constexpr int kEFlags2RemoteView = 1 << 28;
 constexpr uint32_t kLinkFlagsKillstreakView = 1u << 2;
 constexpr int kOtherFlagsFollowing = (1 << 1) | (1 << 2);
 constexpr uint64_t kWeapFlagsShortEnemyRange = 1ull << 24;
@@ -187,7 +185,7 @@ bool IsRemotelyDriven(int localClientNum, const CgameGlobals &cg, const centity_
     if (driver >= Com_GetMaxClients())
         return false;
     const centity_t *driverEnt = CG_GetEntity(localClientNum, driver);
-    return EntityValid(driverEnt) && (driverEnt->nextState.lerp.eFlags2 & kEFlags2RemoteView);
+    return EntityValid(driverEnt) && (driverEnt->nextState.lerp.eFlags2 & EF2_REMOTE_CONTROL);
 }
 
 bool RangefinderView(int localClientNum, const CgameGlobals &cg)
@@ -205,11 +203,11 @@ bool HasMarksman(int localClientNum, const CgameGlobals &cg)
 bool KillstreakView(const CgameGlobals &cg, int targetClientNum, int localClientNum)
 {
     const player_state_t &ps = cg.predictedPlayerState;
-    if (!(ps.eFlags2 & kEFlags2RemoteView) && !(ps.linkFlags & kLinkFlagsKillstreakView))
+    if (!(ps.eFlags2 & EF2_REMOTE_CONTROL) && !(ps.linkFlags & kLinkFlagsKillstreakView))
         return false;
     if (CG_ClientHasPerk(localClientNum, targetClientNum, kPerkNoKillstreakReticle))
         return false;
-    return !(ps.eFlags & kEFlagsInVehicle) || ps.vehicleType != 0;
+    return !(ps.eFlags & EF_VEHICLE) || ps.vehicleType != 0;
 }
 
 bool CanSeeEnemyNames(int localClientNum, const CgameGlobals &cg, int targetClientNum)
@@ -631,13 +629,13 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     int skip = snapPs.clientNum;
     if (DemoFreeCamera())
         skip = kNoEntity;
-    else if (snapPs.eFlags2 & kEFlags2RemoteView)
+    else if (snapPs.eFlags2 & EF2_REMOTE_CONTROL)
         skip = snapPs.viewlocked_entNum;
     TraceResults trace{};
     TracePoint(&trace, cg->refdef.vieworg, point, skip, kNoEntity, CG_CROSSHAIR_TRACE_CONTENTS);
     const int target = cent->nextState.number;
     if ((snapPs.otherFlags & kOtherFlagsFollowing) && target == snapPs.clientNum &&
-        !(snapPs.eFlags2 & kEFlags2RemoteView)) {
+        !(snapPs.eFlags2 & EF2_REMOTE_CONTROL)) {
         if (trace.fraction != 1.0f)
             return false;
     } else if (Trace_GetEntityHitId(&trace) != target) {
@@ -672,7 +670,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     const int myClient = cg->nextSnap->ps.clientNum;
     const cg_client_info_t *me = ClientInfo(*cg, myClient);
     if (me && me->attachedVehEntNum != kNoEntity && me->attachedVehSeat == 0 && ps.fWeaponPosFrac != 1.0f &&
-        !(ps.eFlags2 & kEFlags2RemoteView)) {
+        !(ps.eFlags2 & EF2_REMOTE_CONTROL)) {
         vec3_t toward;
         Vec3Lerp(start, end, 0.05f, toward);
         Vec3Copy(toward, start);
@@ -769,9 +767,9 @@ static bool CanDrawCrosshairNames(int localClientNum, const CgameGlobals &cg)
     if (!ClientInfo(cg, cg.nextSnap->ps.clientNum))
         return false;
     const player_state_t &ps = cg.predictedPlayerState;
-    if (CG_IsThirdPerson(localClientNum) && !(ps.eFlags2 & kEFlags2RemoteView))
+    if (CG_IsThirdPerson(localClientNum) && !(ps.eFlags2 & EF2_REMOTE_CONTROL))
         return false;
-    if ((ps.eFlags & kEFlagsInVehicle) && ps.vehicleType == 6) {
+    if ((ps.eFlags & EF_VEHICLE) && ps.vehicleType == 6) {
         const centity_t *vehicle = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
         const VehicleDef *def = vehicle ? EntityVehicleDef(vehicle) : nullptr;
         if (!def || !def->vehHelicopterQuadRotor)
@@ -823,7 +821,7 @@ void CG_DrawFriendlyNames(int localClientNum)
         DemoHudHidden(localClientNum))
         return;
     const bool flashed = IsFlashed(localClientNum);
-    if (cg->nextSnap->ps.eFlags2 & kEFlags2RemoteView) {
+    if (cg->nextSnap->ps.eFlags2 & EF2_REMOTE_CONTROL) {
         const centity_t *self = &cg->predictedPlayerEntity;
         const int selfNum = self->nextState.number;
         if (selfNum >= 0 && selfNum < CG_OVERHEAD_NAME_CLIENTS && IsFriendlyNameCandidate(localClientNum, *cg, self))

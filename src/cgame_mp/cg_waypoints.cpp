@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -29,8 +30,6 @@ constexpr float kFltMax = 3.4028235e+38f;
 constexpr float kBehindEpsilon = 0.001f;
 constexpr int kEntityNone = 1023;
 constexpr int kEtPlayer = 1;
-constexpr uint32_t kEFlagCrouch = 0x4;
-constexpr uint32_t kEFlagProne = 0x8;
 constexpr float kInchesToMetres = 0.025400052f;
 constexpr int kMaxPushSteps = 64;
 
@@ -132,9 +131,9 @@ float PlayerHeightOffset(const CgameGlobals *cgameGlob, const entity_state_t *en
     const int client = ent->number;
     if (client >= 0 && client < CG_MAX_CLIENTS && cgameGlob->clientinfo[client].lastStandStartTime)
         return Setting(WP_OFFSET_REVIVE);
-    if (ent->lerp.eFlags & kEFlagProne)
+    if (ent->lerp.eFlags & EF_PRONE)
         return Setting(WP_OFFSET_PRONE);
-    if (ent->lerp.eFlags & kEFlagCrouch)
+    if (ent->lerp.eFlags & EF_CROUCHING)
         return Setting(WP_OFFSET_CROUCH);
     return Setting(WP_OFFSET_STAND);
 }

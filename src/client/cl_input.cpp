@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
@@ -39,7 +40,6 @@ int frame_msec;
 static ClientKeyButtons s_keyButtons[MAX_LOCAL_CLIENTS];
 
 enum : int {
-    EF_FORCED_CROUCH = 0x4000,
 };
 
 // The analog aim toggle takes a press from this trigger value on.
@@ -266,7 +266,7 @@ static void IN_StanceDown(int localClientNum, ClientActive *cl, int key, float v
     if (!IN_IsConnected(localClientNum))
         return;
     IN_Press(localClientNum, KB_STANCE, key, value);
-    if (cl->snap.ps.eFlags & EF_FORCED_CROUCH) {
+    if (cl->snap.ps.eFlags & EF_VEHICLE) {
         IN_Press(localClientNum, KB_DOWN, key, value);
         return;
     }
@@ -285,7 +285,7 @@ static void IN_StanceUp(int localClientNum, ClientActive *cl, int key)
     if (!IN_IsConnected(localClientNum))
         return;
     IN_Release(localClientNum, KB_STANCE, key);
-    if (cl->snap.ps.eFlags & EF_FORCED_CROUCH) {
+    if (cl->snap.ps.eFlags & EF_VEHICLE) {
         IN_Release(localClientNum, KB_DOWN, key);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF2_REMOTE_CONTROL = 0x10000000,
     EF2_REMOTE_CONTROL_ALT = 0x2,
     LINK_WEAPON_VIEW_ONLY = 0x4,
     PMF_NO_LEAN = 0x10000000,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
@@ -194,7 +195,7 @@ TEST_F(CgVisionSets, ATvGuidedMissilesViewTakesTheTvGuidedMode)
     ps.viewlocked_entNum = 200;
     ps.vehicleState.entity = CG_ENTITYNUM_NONE;
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED) << "not steering it";
-    ps.eFlags2 |= CG_EFLAGS2_LINK_ANGLES;
+    ps.eFlags2 |= EF2_REMOTE_CONTROL;
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_TVGUIDED);
     ps = saved;
     bg_weaponVariantDefs[index] = nullptr;
