@@ -43,7 +43,6 @@
 namespace {
 
 constexpr int kEntityWorld = 1022;
-constexpr int kEntityNone = 1023;
 constexpr int kPlayers = 18;
 constexpr int kCorpses = 4;
 constexpr int kSurfFlesh = 7;
@@ -232,7 +231,7 @@ void PlayEffect(int localClientNum, const FxEffectDef *fx, const vec3_t position
     if (bone >= 0)
         CG_PlayBoltedEffectOnBone(localClientNum, fx, boltEntity, bone, time);
     else
-        FX_PlayEffectWithMarkEntity(localClientNum, fx, time, position, axis, markEntity, kEntityNone);
+        FX_PlayEffectWithMarkEntity(localClientNum, fx, time, position, axis, markEntity, ENTITYNUM_NONE);
 }
 
 float EyeHeight(const centity_t *cent)
@@ -408,11 +407,11 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
     CG_RandomImpactAxis(normal, axis[1], axis[2]);
     int markEntity = hitEnt;
     if ((cg_marks_ents_player_only && Dvar_GetBool(cg_marks_ents_player_only) && !localShooter) || !attach)
-        markEntity = kEntityNone;
+        markEntity = ENTITYNUM_NONE;
     if (IsValid(hit) && bone != CG_IMPACT_NO_BONE && surfType == kSurfFlesh)
         PlayEffect(localClientNum, fx, position, axis, markEntity, hitEnt, bone);
     else
-        PlayEffect(localClientNum, fx, position, axis, markEntity, kEntityNone, -1);
+        PlayEffect(localClientNum, fx, position, axis, markEntity, ENTITYNUM_NONE, -1);
 }
 
 void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapon, const float *start,

@@ -47,7 +47,6 @@
 namespace {
 
 constexpr int kEntityWorld = 1022;
-constexpr int kEntityNone = 1023;
 constexpr int kMaxClients = 18;
 constexpr int kWeapClassSpread = 3;
 constexpr int kWeapClassPistolSpread = 13;
@@ -583,7 +582,7 @@ void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum,
         std::memset(&miss, 0, sizeof(miss));
         Vec3Copy(params->end, miss.position);
         miss.distance = -1.0f;
-        miss.hitEntity = kEntityNone;
+        miss.hitEntity = ENTITYNUM_NONE;
         *count = 1;
         return;
     }
@@ -685,7 +684,7 @@ bool CG_GetPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t
     const uint32_t eFlags = static_cast<uint32_t>(ps->eFlags);
     if (eFlags & EF_TURRET) {
         const int turret = ps->viewlocked_entNum;
-        if (turret < 0 || turret >= CG_MAX_ENTITIES || turret == kEntityNone)
+        if (turret < 0 || turret >= CG_MAX_ENTITIES || turret == ENTITYNUM_NONE)
             return false;
         const centity_t *cent = CG_GetEntity(localClientNum, turret);
         if (!Com_GetClientDObj(turret, localClientNum))

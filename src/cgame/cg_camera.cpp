@@ -65,7 +65,7 @@ int VehicleCameraType(const CgameGlobals *cgameGlob, const player_state_t &ps, c
             (cgameGlob->renderingThirdPerson == 1 && chaseType && def->cameraMode == VEH_CAM_CHASE))
             return CG_CAMERA_VEHICLE_CHASE;
     }
-    if (ps.viewlocked_entNum != CG_ENTITYNUM_NONE && ps.vehiclePos == 0)
+    if (ps.viewlocked_entNum != ENTITYNUM_NONE && ps.vehiclePos == 0)
         return CG_CAMERA_VEHICLE_DRIVER;
     return CG_CAMERA_NORMAL;
 }
@@ -79,7 +79,7 @@ int SelectCameraType(int localClientNum, const CgameGlobals *cgameGlob)
         return CG_CAMERA_EDITOR;
     if (ps.eFlags & EF_VEHICLE)
         return VehicleCameraType(cgameGlob, ps, LockedVehicleDef(localClientNum, ps));
-    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum != CG_ENTITYNUM_NONE)
+    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum != ENTITYNUM_NONE)
         return CG_CAMERA_TURRET;
     if (CG_IsMissileCameraActive(localClientNum))
         return CG_CAMERA_MISSILE;

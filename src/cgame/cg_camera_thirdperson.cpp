@@ -100,7 +100,7 @@ void PlaceOnCorpse(int localClientNum, CgameGlobals *cgameGlob)
     if (!(corpse->flags & CENT_FLAG_NEXT_VALID) ||
         CG_GetViewBonePos(localClientNum, corpseNum, "j_mainroot", cgameGlob->refdef.vieworg) != CG_VIEW_BONE_FOUND)
         return;
-    if (corpse->nextState.groundEntityNum != CG_ENTITYNUM_NONE)
+    if (corpse->nextState.groundEntityNum != ENTITYNUM_NONE)
         CG_ClampDeathCamOrigin(cgameGlob->refdef.vieworg, ps.origin, corpse->nextState.un2.anim.legsAnim,
                                cgameGlob->time);
 }

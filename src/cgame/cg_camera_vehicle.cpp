@@ -440,7 +440,7 @@ bool SwayFollowsVehicle(const DriverView &v)
     return ((type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_BOAT || type == VEH_TYPE_MOTORCYCLE) &&
             (v.def->cameraMode == kCameraChase || v.def->cameraMode == kCameraOldTank)) ||
            (v.def->vehHelicopterQuadRotor && (static_cast<uint32_t>(v.ps->eFlags2) & EF2_REMOTE_CONTROL) &&
-            v.ps->vehicleState.entity == CG_ENTITYNUM_NONE);
+            v.ps->vehicleState.entity == ENTITYNUM_NONE);
 }
 
 // Steps 2 and 3: the reference orientation and the vehicle's rotation since the last frame.

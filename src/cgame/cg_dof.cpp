@@ -89,7 +89,7 @@ float FocusDistance(const CgameGlobals *cgameGlob)
     Vec3Mad(refdef.vieworg, kDofTraceLength, refdef.viewaxis[0], end);
     TraceResults trace{};
     if (CG_DvarBool("cg_altDofTrace", true)) {
-        CG_TracePointDefaultFilter(&trace, refdef.vieworg, end, CG_ENTITYNUM_NONE, kDofTraceMask, false, nullptr);
+        CG_TracePointDefaultFilter(&trace, refdef.vieworg, end, ENTITYNUM_NONE, kDofTraceMask, false, nullptr);
     } else {
         const vec3_t zero = {0.0f, 0.0f, 0.0f};
         CG_TraceCapsule(&trace, refdef.vieworg, zero, zero, end, cgameGlob->predictedPlayerState.clientNum,

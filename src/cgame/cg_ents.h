@@ -18,7 +18,7 @@ bool CG_IsEntityHidden(const centity_t *cent);
 // A time setting in whole milliseconds within 0 .. maxMs whatever the console holds (0 for none).
 int CG_DvarMilliseconds(const dvar_t *dvar, float maxMs);
 
-// Returns the entity to handle after prediction (CG_ENTITYNUM_NONE for none).
+// Returns the entity to handle after prediction (ENTITYNUM_NONE for none).
 int CG_AddPacketEntities(int localClientNum);
 void CG_AddPacketEntity(int localClientNum, int entnum, int *postPSEntNum, uint8_t parity);
 void UpdateDelayedPacketEnts(int localClientNum, DelayListInfo *delayList, int *postPSEntNum, uint8_t parity);

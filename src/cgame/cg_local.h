@@ -42,7 +42,8 @@ enum : int {
     CG_GRENADE_FX = 40,
     CG_VOTE_STRING_SIZE = 256,
     CG_TRIGGER_NOTIFIES = 256,
-    CG_ENTITYNUM_NONE = 1023,
+    // ENTITYNUM_NONE, under the name the entity, kill-camera, start-up and demo code read.
+    CG_ENTITYNUM_NONE = ENTITYNUM_NONE,
     CG_PATH_SIZE = 64,
     CG_TEAM_COUNT = 10,
     CG_CHAT_LINES = 8,

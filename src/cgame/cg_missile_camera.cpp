@@ -39,7 +39,7 @@ CgameGlobals *Globals(int localClientNum)
 centity_t *ViewLockedEntity(int localClientNum, const CgameGlobals *cgameGlob)
 {
     const int num = cgameGlob->predictedPlayerState.viewlocked_entNum;
-    if (num < 0 || num >= CG_ENTITYNUM_NONE)
+    if (num < 0 || num >= ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, num);
 }

@@ -89,7 +89,7 @@ void ClearCursorHint(player_state_t *ps)
     if (ps->cursorHint)
         return;
     ps->cursorHintString = -1;
-    ps->cursorHintEntIndex = CG_ENTITYNUM_NONE;
+    ps->cursorHintEntIndex = ENTITYNUM_NONE;
 }
 
 bool DemoDeadToAlive(const CgameGlobals *cgameGlob)
@@ -103,7 +103,7 @@ void InterpolateVehicle(CgameGlobals *cgameGlob, float f)
     player_state_t *out = &cgameGlob->predictedPlayerState;
     const PlayerVehicleState &prev = cgameGlob->snap->ps.vehicleState;
     const PlayerVehicleState &next = cgameGlob->nextSnap->ps.vehicleState;
-    if (next.entity == CG_ENTITYNUM_NONE || !(next.flags & kVehicleFlagsPredicted))
+    if (next.entity == ENTITYNUM_NONE || !(next.flags & kVehicleFlagsPredicted))
         return;
     PlayerVehicleState &vehicle = out->vehicleState;
     if (prev.entity == next.entity) {
@@ -284,7 +284,7 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
     player_state_t *ps = &cgameGlob->predictedPlayerState;
     const snapshot_t *next = cgameGlob->nextSnap;
     if (next->serverTime != cgameGlob->lastPredictedSnapTime ||
-        (ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD && ps->groundEntityNum != PMOVE_ENTITYNUM_NONE)) {
+        (ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD && ps->groundEntityNum != ENTITYNUM_NONE)) {
         cgameGlob->lastPredictedSnapTime = next->serverTime;
         *ps = next->ps;
     }

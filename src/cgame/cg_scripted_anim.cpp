@@ -74,10 +74,10 @@ bool IsZero(const vec3_t v)
 int StateLinkParent(const centity_t *cent)
 {
     if (cent->nextState.eType != ET_SCRIPTMOVER || cent->nextState.number < CG_MAX_SNAPSHOT_ENTITIES)
-        return CG_ENTITYNUM_NONE;
+        return ENTITYNUM_NONE;
     // A freshly cleared state holds 0 there: only what the anchors and client scripts set counts.
     const int parent = cent->nextState.lerp.u.scriptMover.attachedEntNum;
-    return parent > 0 && parent < CG_MAX_ENTITIES ? parent : CG_ENTITYNUM_NONE;
+    return parent > 0 && parent < CG_MAX_ENTITIES ? parent : ENTITYNUM_NONE;
 }
 
 int ScriptedAnimOfState(int localClientNum, const centity_t *cent)
@@ -157,7 +157,7 @@ void CG_UpdateStateLink(int localClientNum, centity_t *cent)
     if (!ValidEntity(localClientNum, cent))
         return;
     const int parent = StateLinkParent(cent);
-    if (parent == CG_ENTITYNUM_NONE) {
+    if (parent == ENTITYNUM_NONE) {
         if (cent->linkInfo)
             CG_FreeLinkRecord(localClientNum, cent);
         if (CgScriptedRecord *rec = CG_GetScriptedRecord(localClientNum, cent)) {
@@ -325,7 +325,7 @@ void CG_InitLinkAnchorEnts(int localClientNum)
         return;
     s_anchorCount[localClientNum] = 0;
     for (int &anchor : s_anchors[localClientNum])
-        anchor = CG_ENTITYNUM_NONE;
+        anchor = ENTITYNUM_NONE;
     // From the top of the client-only range, so the map's and the scripts' entities keep their
     // numbers; they are not the map's or the scripts' to budget for.
     int fakeIndex = CG_MAX_FAKE_ENTITIES;
@@ -343,9 +343,9 @@ void CG_InitLinkAnchorEnts(int localClientNum)
         cent->pose.localClientNum = static_cast<uint8_t>(localClientNum);
         cent->nextState.number = CG_MAX_SNAPSHOT_ENTITIES + fakeIndex;
         cent->nextState.eType = ET_SCRIPTMOVER;
-        cent->nextState.lerp.u.scriptMover.attachedEntNum = CG_ENTITYNUM_NONE;
+        cent->nextState.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
         cent->nextState.lerp.eFlags |= 1 << 5;
-        cent->prevState.u.scriptMover.attachedEntNum = CG_ENTITYNUM_NONE;
+        cent->prevState.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
         cent->prevState.eFlags |= 1 << 5;
         s_anchors[localClientNum][i] = cent->nextState.number;
         ++s_anchorCount[localClientNum];
@@ -376,11 +376,11 @@ void CG_UpdateLinkAnchorEnts(int localClientNum)
         if (cent->nextState.lerp.u.scriptMover.attachedEntNum == kAnchorHeldParent)
             continue;
         const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
-        const int parent = record ? record->info.linkEnt : static_cast<int>(CG_ENTITYNUM_NONE);
+        const int parent = record ? record->info.linkEnt : static_cast<int>(ENTITYNUM_NONE);
         if (parent >= 0 && parent < CG_MAX_ENTITIES && (CG_GetEntity(localClientNum, parent)->flags & CENT_FLAG_NEXT_VALID))
             continue;
         cent->nextState.lerp.eFlags |= 1 << 5;
-        cent->nextState.lerp.u.scriptMover.attachedEntNum = CG_ENTITYNUM_NONE;
+        cent->nextState.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
         cent->nextState.lerp.u.anonymous.data[kUnionWordAnchorTag] = -1;
     }
 }
@@ -388,7 +388,7 @@ void CG_UpdateLinkAnchorEnts(int localClientNum)
 int CG_GetLinkAnchorEnt(int localClientNum, int index)
 {
     if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS || index < 0 || index >= CG_LINK_ANCHOR_ENTS)
-        return CG_ENTITYNUM_NONE;
+        return ENTITYNUM_NONE;
     return s_anchors[localClientNum][index];
 }
 

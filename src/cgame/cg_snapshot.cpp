@@ -210,7 +210,7 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
         if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport) {
             CG_CopyNextTrajectories(cent);
         } else if (!(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
-                   ps.vehicleState.entity != CG_ENTITYNUM_NONE && ps.vehicleState.entity == number &&
+                   ps.vehicleState.entity != ENTITYNUM_NONE && ps.vehicleState.entity == number &&
                    (ps.vehicleState.flags & kVehicleFlagsPredicted)) {
             // The vehicle the player drives stands where his own movement put it.
             BG_VehicleStateToEntityState(localClientNum, &ps, &cent->nextState, PMOVE_HANDLER_CLIENT);

@@ -294,7 +294,7 @@ bool CG_IsRiddenVehicleNumber(int entnum)
 {
     if (entnum >= CG_FIRST_STATIC_VEHICLE_ENTITY && entnum <= CG_LAST_STATIC_VEHICLE_ENTITY)
         return true;
-    return entnum >= CG_FIRST_VEHICLE_ENTITY && entnum < CG_MAX_SNAPSHOT_ENTITIES && entnum != CG_ENTITYNUM_NONE;
+    return entnum >= CG_FIRST_VEHICLE_ENTITY && entnum < CG_MAX_SNAPSHOT_ENTITIES && entnum != ENTITYNUM_NONE;
 }
 
 namespace {
@@ -333,7 +333,7 @@ bool CG_IsPlayerInRemoteControlVehicle(int localClientNum, int entnum)
 int CG_GetPlayerVehicleSeat(int localClientNum, int entnum)
 {
     const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, entnum);
-    if (!ci || ci->attachedVehEntNum == CG_ENTITYNUM_NONE)
+    if (!ci || ci->attachedVehEntNum == ENTITYNUM_NONE)
         return -1;
     return ci->attachedVehSeat;
 }
@@ -356,7 +356,7 @@ void GetTagMatrix(int vehicleEntnum, vec3_t origin, int localClientNum, unsigned
 
 bool CG_GetPlayerVehicleSeatTag(const cg_client_info_t *ci, int localClientNum, vec3_t origin, vec3_t angles)
 {
-    if (!ci || ci->attachedVehEntNum == CG_ENTITYNUM_NONE)
+    if (!ci || ci->attachedVehEntNum == ENTITYNUM_NONE)
         return false;
     const int seat = ci->attachedVehSeat >= 0 && ci->attachedVehSeat < VEHICLE_SEAT_COUNT ? ci->attachedVehSeat : 0;
     vec3_t axis[3], tagOrigin;

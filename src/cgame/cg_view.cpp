@@ -227,7 +227,7 @@ void UpdateWeaponKick(CgameGlobals *cgameGlob)
 bool ShouldLinkLocalPlayerEntity(const CgameGlobals *cgameGlob)
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return cgameGlob->renderingThirdPerson && ps.vehicleState.entity != CG_ENTITYNUM_NONE &&
+    return cgameGlob->renderingThirdPerson && ps.vehicleState.entity != ENTITYNUM_NONE &&
            ((ps.vehicleState.flags & 4) || (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL));
 }
 
@@ -371,7 +371,7 @@ void CG_SetEarlyViewOrigin(int localClientNum)
         return;
     }
     const player_state_t &next = cgameGlob->nextSnap->ps;
-    if (next.vehicleState.entity != CG_ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
+    if (next.vehicleState.entity != ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
         if (cgameGlob->renderingThirdPerson == 1) {
             const PlayerVehicleState &vehicle = cgameGlob->predictedPlayerState.vehicleState;
             const float seconds = cgameGlob->frametime * 0.001f;
@@ -485,7 +485,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
-    if (postPSEntNum != CG_ENTITYNUM_NONE) {
+    if (postPSEntNum != ENTITYNUM_NONE) {
         CG_ProcessEntity(localClientNum, postPSEntNum);
         if (CG_NextSnapChanged(localClientNum))
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));

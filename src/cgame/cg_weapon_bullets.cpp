@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kEntityWorld = 1022;
-constexpr int kEntityNone = 1023;
 constexpr int kMaxClients = 18;
 constexpr int32_t kCharacterSurfaceFlags = 0x700000;
 constexpr int32_t kSurfaceTypeOverride = 0x100;
@@ -50,7 +49,7 @@ float SegmentDistanceSquared(const vec3_t s, const vec3_t e)
 
 void BulletListener(const player_state_t &ps, vec3_t listener)
 {
-    if (ps.vehicleState.entity != kEntityNone)
+    if (ps.vehicleState.entity != ENTITYNUM_NONE)
         Vec3Copy(ps.vehicleState.origin, listener);
     else
         Vec3Copy(ps.origin, listener);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kEntityNone = 1023;
 constexpr int kSnapshotEntities = 1024;
 constexpr int kMaxClients = 18;
 constexpr uint32_t kEFlags2WeaponView = 0x8;
@@ -38,7 +37,7 @@ const player_state_t &PredictedState(int localClientNum)
 // entities (the number comes from the network).
 const centity_t *LockedEntity(int localClientNum, int entityNum)
 {
-    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == kEntityNone)
+    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, entityNum);
 }
@@ -120,7 +119,7 @@ Weapon CG_GetClientWeapon(int clientNum, int localClientNum)
     ASSERT_MSG(cgameGlob, "(cgameGlob)");
     const cg_client_info_t &ci = cgameGlob->clientinfo[clientNum];
     const int vehicleNum = ci.attachedVehEntNum;
-    if (vehicleNum != kEntityNone && vehicleNum >= 0 && vehicleNum < kSnapshotEntities) {
+    if (vehicleNum != ENTITYNUM_NONE && vehicleNum >= 0 && vehicleNum < kSnapshotEntities) {
         const centity_t *vehicle = CG_GetEntity(localClientNum, vehicleNum);
         if (ci.attachedVehSeat >= 1 && ci.attachedVehSeat <= VEH_GUNNERS && EntityValid(vehicle))
             return GunnerSeatWeapon(CG_GetVehicleDef(vehicle), ci.attachedVehSeat);
@@ -163,7 +162,7 @@ bool CG_IsGuidedMissileView(const player_state_t *ps)
         BG_GetWeaponIndex(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == kGuidedTv && ps->fWeaponPosFrac >= 0.5f;
     if (!(static_cast<uint32_t>(ps->eFlags2) & EF2_GUIDED_MISSILE_CAMERA) && !tvGuided)
         return false;
-    return ps->fWeaponPosFrac >= 0.95f || ps->viewlocked_entNum != kEntityNone;
+    return ps->fWeaponPosFrac >= 0.95f || ps->viewlocked_entNum != ENTITYNUM_NONE;
 }
 
 bool CG_IsRemoteViewActive(int localClientNum)
@@ -174,7 +173,7 @@ bool CG_IsRemoteViewActive(int localClientNum)
     const uint32_t eFlags2 = static_cast<uint32_t>(ps.eFlags2);
     if ((eFlags2 & kEFlags2WeaponView) || (ps.linkFlags & kLinkFlagsWeaponViewOnly))
         return true;
-    if (!(eFlags2 & EF2_REMOTE_CONTROL) || ps.viewlocked_entNum == kEntityNone ||
+    if (!(eFlags2 & EF2_REMOTE_CONTROL) || ps.viewlocked_entNum == ENTITYNUM_NONE ||
         !BG_PlayerWeaponsDisabledInVehicle(&ps))
         return false;
     const Weapon seat = Known(CG_GetVehicleSeatWeapon(&ps, localClientNum));

@@ -69,12 +69,12 @@ float StateThrottle(const centity_t *cent)
     return static_cast<float>(cent->nextState.lerp.u.vehicle.throttle) / 32767.0f;
 }
 
-// The vehicle entity the client of that number rides, CG_ENTITYNUM_NONE for none.
+// The vehicle entity the client of that number rides, ENTITYNUM_NONE for none.
 int RiddenVehicle(int localClientNum, int clientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
-        return CG_ENTITYNUM_NONE;
+        return ENTITYNUM_NONE;
     return cgameGlob->clientinfo[clientNum].attachedVehEntNum;
 }
 
@@ -135,7 +135,7 @@ void CScr_IsDriving(scr_entref_t entref)
         Scr_Error(kInst, "IsDriving not called on a player.", false);
         return;
     }
-    Scr_AddBool(kInst, RiddenVehicle(localClientNum, entref.entnum) != CG_ENTITYNUM_NONE);
+    Scr_AddBool(kInst, RiddenVehicle(localClientNum, entref.entnum) != ENTITYNUM_NONE);
 }
 
 void CScr_IsLocalPlayerWeaponViewOnlyLinked(scr_entref_t)

@@ -44,7 +44,6 @@ constexpr float kHighlightSizeSide = 94.0f;
 constexpr float kHighlightOffset = 2.0f;
 constexpr float kCountBackingSize = 11.0f;
 constexpr int kInventoryAltMode = 3;
-constexpr int kExtraCamNone = 1023;
 const float kEmptyCountColour[3] = {1.0f, 0.3f, 0.3f};
 
 bool IsSlot(int slot)
@@ -91,7 +90,7 @@ Weapon AltSlotWeapon(int localClientNum)
 
 bool ExtraCamActive(const CgameGlobals *cgameGlob)
 {
-    return cgameGlob->scriptMP.extraCamEntity != kExtraCamNone;
+    return cgameGlob->scriptMP.extraCamEntity != ENTITYNUM_NONE;
 }
 
 // Equipment with nothing left to place.

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kTeamFree = 0;
 constexpr int kTeamSpectator = 9;
-constexpr int kEntityNone = 1023;
 constexpr int kPerkGpsJammer = 27;
 constexpr int kPerkNoMotionSensor = 41;
 constexpr int kPerkQuieter = 50;
@@ -95,7 +94,7 @@ int MaxClients(int localClientNum)
 // The entity of a valid number in the snapshot, null otherwise.
 const centity_t *SnapshotEntity(int localClientNum, int entityNum)
 {
-    if (entityNum < 0 || entityNum >= kEntityNone || !CG_IsEntityInNextSnap(localClientNum, entityNum))
+    if (entityNum < 0 || entityNum >= ENTITYNUM_NONE || !CG_IsEntityInNextSnap(localClientNum, entityNum))
         return nullptr;
     return CG_GetEntity(localClientNum, entityNum);
 }

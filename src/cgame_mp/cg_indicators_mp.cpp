@@ -40,7 +40,6 @@ constexpr int32_t kOtherFlagsSpectating = 0x2;
 constexpr int kPmSpectator = 5;
 constexpr int32_t kLinkFlagsViewLocked = 4;
 constexpr int32_t kEFlags2NoDamageMarkers = 0x10;
-constexpr int kNoVehicle = 1023;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr int kExplosionFlash = 2;
@@ -424,7 +423,7 @@ bool CG_ShouldDrawDamageIndicators(int localClientNum)
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     if ((ps.linkFlags & kLinkFlagsViewLocked) || (ps.eFlags2 & (EF2_REMOTE_CONTROL | kEFlags2NoDamageMarkers)))
         return false;
-    return ps.vehicleState.entity == kNoVehicle;
+    return ps.vehicleState.entity == ENTITYNUM_NONE;
 }
 
 void CG_DrawDamageDirectionIndicators(int localClientNum)

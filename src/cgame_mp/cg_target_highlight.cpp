@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kEntityNone = 1023;
 static_assert(static_cast<int>(CG_HUD_CLIENTS) == static_cast<int>(CG_MAX_CLIENTS));
 constexpr int kPerkNoHighlight = 44;
 constexpr uint32_t kEFlagDead = 0x40000;
@@ -146,7 +145,7 @@ void DrawEntity(int localClientNum, const CgameGlobals *cg, const centity_t *cen
 void DrawVehicles(int localClientNum, const CgameGlobals *cg, const Material *material, const float *colour)
 {
     const int self = LocalClient(cg);
-    const int ridden = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].attachedVehEntNum : kEntityNone;
+    const int ridden = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].attachedVehEntNum : ENTITYNUM_NONE;
     const int localTeam = LocalTeam(cg);
     for (int n = kVehicles.first; n <= kVehicles.last; ++n) {
         if (!CG_IsEntityInNextSnap(localClientNum, n) || n == ridden)
@@ -217,7 +216,7 @@ bool CG_HighlightsAllowed(int localClientNum, int ownerDraw)
     if (!(static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) &&
         !(static_cast<uint32_t>(ps.linkFlags) & kLinkFlagsView))
         return false;
-    if (ps.viewlocked_entNum != kEntityNone && cg->inKillCam && cg->killCamLastEntityNum != kEntityNone &&
+    if (ps.viewlocked_entNum != ENTITYNUM_NONE && cg->inKillCam && cg->killCamLastEntityNum != ENTITYNUM_NONE &&
         cg->killCamLastEntityNum != ps.viewlocked_entNum)
         return false;
     const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) != 0;
@@ -229,7 +228,7 @@ bool CG_HighlightsAllowed(int localClientNum, int ownerDraw)
     } else {
         if (inVehicle && ps.vehiclePos == 0)
             return false;
-        if (ownerDraw == CG_HIGHLIGHT_FLAGGED && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < kEntityNone &&
+        if (ownerDraw == CG_HIGHLIGHT_FLAGGED && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITYNUM_NONE &&
             CG_GetEntity(localClientNum, ps.viewlocked_entNum)->nextState.eType == ET_MISSILE)
             return false;
     }

@@ -28,7 +28,6 @@ namespace {
 constexpr float kFltMin = 1.1754944e-38f;
 constexpr float kFltMax = 3.4028235e+38f;
 constexpr float kBehindEpsilon = 0.001f;
-constexpr int kEntityNone = 1023;
 constexpr int kEtPlayer = 1;
 constexpr float kInchesToMetres = 0.025400052f;
 constexpr int kMaxPushSteps = 64;
@@ -152,7 +151,7 @@ void TargetOrigin(int localClientNum, const entity_state_t *ent, float *out)
 // The point a 2-D waypoint marks; false when it marks the local player or an entity not sent.
 bool WaypointTarget(int localClientNum, const CgameGlobals *cgameGlob, const hudelem_t *elem, float *point)
 {
-    if (elem->targetEntNum == kEntityNone) {
+    if (elem->targetEntNum == ENTITYNUM_NONE) {
         point[0] = elem->x;
         point[1] = elem->y;
         point[2] = elem->z;
@@ -537,7 +536,7 @@ bool RB_AddWayPoint(int localClientNum, const hudelem_t *elem, int slot)
     if (size == 0.0f)
         return false;
     float origin[3] = {elem->x, elem->y, elem->z};
-    if (elem->targetEntNum != kEntityNone) {
+    if (elem->targetEntNum != ENTITYNUM_NONE) {
         if (elem->targetEntNum == cgameGlob->predictedPlayerState.clientNum)
             return false;
         const entity_state_t *ent = SnapshotEntity(cgameGlob, elem->targetEntNum);

@@ -42,7 +42,6 @@ constexpr int kFlashMsec = 800;
 constexpr float kFlashRate = 0.00125f;
 constexpr int kWeaponNameMsec = 1800;
 constexpr int kWeaponNamePad = 28;
-constexpr int kEntityNone = 1023;
 constexpr int kSnapshotEntities = 1024;
 constexpr uint64_t kWeapFlagsHideWeaponInfo = 0x80u;
 constexpr uint64_t kWeapFlagsSingleRound = 0x4000000u;
@@ -105,7 +104,7 @@ const player_state_t *PlayerState(const CgameGlobals *cgameGlob)
 
 const centity_t *SnapshotEntity(int localClientNum, int entityNum)
 {
-    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == kEntityNone)
+    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, entityNum);
 }

@@ -27,7 +27,6 @@
 #include "universal/com_largelocal.h"
 
 enum : int {
-    VEHICLE_NONE = 1023,
     // The vehicle words after the position: angles, velocity and angular velocity.
     VEHICLE_DETAIL_WORDS = 9,
     NOT_CONNECTED_RESEND_MSEC = 1000,
@@ -91,7 +90,7 @@ static void CL_WritePrediction(int localClientNum, msg_t *msg, const ClientActiv
     const PlayerVehicleState &vehicle = cl->cgamePredictedVehicle;
     CL_ArchiveVehiclePrediction(localClientNum, cl->cgameOriginServerTime, &vehicle);
     CL_ArchivePlayerPrediction(localClientNum, cl->cgameOriginServerTime, &s_predicted);
-    if (vehicle.entity == VEHICLE_NONE) {
+    if (vehicle.entity == ENTITYNUM_NONE) {
         MSG_WriteBit0(msg);
         return;
     }

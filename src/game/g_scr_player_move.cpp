@@ -322,7 +322,8 @@ void PlayerCmd_IsInVehicle(scr_entref_t entref)
 
 void PlayerCmd_IsRemoteControlling(scr_entref_t entref)
 {
-    Scr_AddBool(kInst, (Ps(entref)->eFlags2 & (EF2_REMOTE_CONTROL | EF2_REMOTE_CONTROL_ALT)) != 0);
+    const int eFlags2 = Ps(entref)->eFlags2;
+    Scr_AddBool(kInst, (eFlags2 & EF2_REMOTE_CONTROL) || (eFlags2 & EF2_REMOTE_CONTROL_ALT));
 }
 
 void PlayerCmd_IsWeaponViewOnlyLinked(scr_entref_t entref)

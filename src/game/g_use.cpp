@@ -394,7 +394,7 @@ bool HintBlockedByState(const player_state_t *ps)
 {
     if (ps->pm_flags & (PMF_HINT_BLOCK_BITS | PMF_HINT_BLOCK_MASK))
         return true;
-    if (ps->eFlags2 & (EF2_REMOTE_CONTROL | EF2_HINT_BLOCK_4))
+    if ((ps->eFlags2 & EF2_REMOTE_CONTROL) || (ps->eFlags2 & EF2_HINT_BLOCK_4))
         return true;
     if (ps->weapFlags & (1ull << 21))
         return true;

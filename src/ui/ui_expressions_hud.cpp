@@ -42,7 +42,6 @@ enum : int {
     TEAM_AXIS_NUM = 2,
     TEAM_THREE_NUM = 3,
     TEAM_SPECTATOR_NUM = 9,
-    NO_ENTITY = 1023,
     WEAPON_CLASS_GUIDED = 6,
     PM_INTERMISSION = 6,
     PMF_STEERING_MISSILE = 0x40000,
@@ -508,14 +507,14 @@ EXPRESSION_HANDLER(Expr_GetAirburstMeters)
 EXPRESSION_HANDLER(Expr_IsWeaponLockStarted)
 {
     const player_state_t *ps = PlayerState(localClientNum);
-    const bool started = ps && (ps->weapLockFlags & 0x1) && ps->weapLockedEntnum != NO_ENTITY;
+    const bool started = ps && (ps->weapLockFlags & 0x1) && ps->weapLockedEntnum != ENTITYNUM_NONE;
     Expression_PushTracedInt(stack, "isWeaponLockStarted() = %i\n", started ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsWeaponLockSet)
 {
     const player_state_t *ps = PlayerState(localClientNum);
-    const bool set = ps && (ps->weapLockFlags & 0x2) && ps->weapLockedEntnum != NO_ENTITY;
+    const bool set = ps && (ps->weapLockFlags & 0x2) && ps->weapLockedEntnum != ENTITYNUM_NONE;
     Expression_PushTracedInt(stack, "isWeaponLockSet() = %i\n", set ? 1 : 0);
 }
 

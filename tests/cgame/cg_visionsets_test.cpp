@@ -193,7 +193,7 @@ TEST_F(CgVisionSets, ATvGuidedMissilesViewTakesTheTvGuidedMode)
     const player_state_t saved = ps;
     ps.weapon = BG_MakeWeapon(index);
     ps.viewlocked_entNum = 200;
-    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    ps.vehicleState.entity = ENTITYNUM_NONE;
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED) << "not steering it";
     ps.eFlags2 |= EF2_REMOTE_CONTROL;
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_TVGUIDED);
@@ -548,7 +548,7 @@ TEST(CgAmbient, PrioritiesPickTheRoomAndResetKeepsOnlyTheForcedPackage)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     const connstate_t savedState = CL_GetLocalClientConnectionState(0);
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
-    cgameGlob->predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    cgameGlob->predictedPlayerState.viewlocked_entNum = ENTITYNUM_NONE;
     struct Case {
         int priorityA;
         int priorityB;
