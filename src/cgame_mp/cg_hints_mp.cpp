@@ -12,8 +12,8 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_queries.h"
-#include "bgame/bg_vehicle_defs.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "client/cl_gamestate.h"
 #include "ui/ui_values.h"
@@ -605,7 +605,7 @@ bool ViewsRemoteControlCar(int localClientNum, const player_state_t *ps)
     const centity_t *vehicle = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
     if (!vehicle || vehicle->nextState.eType != ET_VEHICLE)
         return false;
-    const VehicleDef *def = BG_GetVehicleDef(vehicle->nextState.un2.vehicleState.vehicleDefIndex);
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
     return def && def->remoteControl && def->type == VEH_TYPE_4_WHEEL;
 }
 

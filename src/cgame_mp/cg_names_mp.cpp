@@ -6,7 +6,6 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
-#include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -19,6 +18,7 @@
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_tag_cache.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -52,7 +52,6 @@
 
 namespace {
 
-constexpr int kNoEntity = 1023;
 constexpr int kShoutcasterTeam = 9;
 constexpr float kTraceLength = 8192.0f;
 constexpr float kNameAlphaMin = 0.001f;
@@ -84,7 +83,7 @@ int s_drawNameCount[MAX_LOCAL_CLIENTS];
 
 // The second entity the scan's trace passes through (the client traces take one to skip and a
 // filter); the scan runs on the main thread only.
-int s_secondSkip = kNoEntity;
+int s_secondSkip = ENTITYNUM_NONE;
 
 int32_t SkipSecond(int32_t entityNum)
 {
@@ -98,10 +97,10 @@ void TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, int
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, static_cast<uint32_t>(contentMask));
     s_secondSkip = secondSkip;
-    if (secondSkip != kNoEntity)
+    if (secondSkip != ENTITYNUM_NONE)
         params.filter = SkipSecond;
     CG_TracePointDefaultFilter(results, start, end, passEntityNum, contentMask, false, &params);
-    s_secondSkip = kNoEntity;
+    s_secondSkip = ENTITYNUM_NONE;
 }
 
 
@@ -153,7 +152,7 @@ int MyTeam(const CgameGlobals &cg)
     return ClientTeam(cg, cg.nextSnap->ps.clientNum);
 }
 
-// The first valid client driving that vehicle entity (seat 0), kNoEntity when none.
+// The first valid client driving that vehicle entity (seat 0), ENTITYNUM_NONE when none.
 int VehicleDriver(const CgameGlobals &cg, int vehicleEntNum)
 {
     for (int clientNum = 0; clientNum < Com_GetMaxClients(); ++clientNum) {
@@ -161,18 +160,7 @@ int VehicleDriver(const CgameGlobals &cg, int vehicleEntNum)
         if (ci.infoValid && ci.attachedVehEntNum == vehicleEntNum && ci.attachedVehSeat == 0)
             return clientNum;
     }
-    return kNoEntity;
-}
-
-const VehicleDef *EntityVehicleDef(const centity_t *cent)
-{
-    return BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
-}
-
-bool VehicleIsRemoteControlDef(const centity_t *cent)
-{
-    const VehicleDef *def = EntityVehicleDef(cent);
-    return def && def->remoteControl;
+    return ENTITYNUM_NONE;
 }
 
 // A vehicle whose driver sees through it from elsewhere.
@@ -628,11 +616,11 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     const player_state_t &snapPs = cg->nextSnap->ps;
     int skip = snapPs.clientNum;
     if (DemoFreeCamera())
-        skip = kNoEntity;
+        skip = ENTITYNUM_NONE;
     else if (snapPs.eFlags2 & EF2_REMOTE_CONTROL)
         skip = snapPs.viewlocked_entNum;
     TraceResults trace{};
-    TracePoint(&trace, cg->refdef.vieworg, point, skip, kNoEntity, CG_CROSSHAIR_TRACE_CONTENTS);
+    TracePoint(&trace, cg->refdef.vieworg, point, skip, ENTITYNUM_NONE, CG_CROSSHAIR_TRACE_CONTENTS);
     const int target = cent->nextState.number;
     if ((snapPs.otherFlags & kOtherFlagsFollowing) && target == snapPs.clientNum &&
         !(snapPs.eFlags2 & EF2_REMOTE_CONTROL)) {
@@ -669,19 +657,19 @@ void CG_ScanForCrosshairEntity(int localClientNum)
         return;
     const int myClient = cg->nextSnap->ps.clientNum;
     const cg_client_info_t *me = ClientInfo(*cg, myClient);
-    if (me && me->attachedVehEntNum != kNoEntity && me->attachedVehSeat == 0 && ps.fWeaponPosFrac != 1.0f &&
+    if (me && me->attachedVehEntNum != ENTITYNUM_NONE && me->attachedVehSeat == 0 && ps.fWeaponPosFrac != 1.0f &&
         !(ps.eFlags2 & EF2_REMOTE_CONTROL)) {
         vec3_t toward;
         Vec3Lerp(start, end, 0.05f, toward);
         Vec3Copy(toward, start);
     }
     // The vehicle the player rides is passed through as well.
-    const int riddenVehicle = me && me->attachedVehEntNum >= 0 && me->attachedVehEntNum < CG_ENTITYNUM_NONE
+    const int riddenVehicle = me && me->attachedVehEntNum >= 0 && me->attachedVehEntNum < ENTITYNUM_NONE
                                   ? me->attachedVehEntNum
-                                  : kNoEntity;
+                                  : ENTITYNUM_NONE;
     TraceResults trace{};
     TracePoint(&trace, start, end, myClient, riddenVehicle, CG_CROSSHAIR_TRACE_CONTENTS);
-    int hit = kNoEntity;
+    int hit = ENTITYNUM_NONE;
     if (trace.fraction < 1.0f) {
         target.traceDistance = static_cast<int32_t>(trace.fraction * kTraceLength);
         hit = Trace_GetEntityHitId(&trace);
@@ -690,13 +678,13 @@ void CG_ScanForCrosshairEntity(int localClientNum)
         Vec3Copy(start, target.traceEnd);
     }
     CG_SetRangeFinderDistance(localClientNum, static_cast<uint32_t>(target.traceDistance));
-    const centity_t *cent = hit < CG_ENTITYNUM_NONE ? CG_GetEntity(localClientNum, hit) : nullptr;
+    const centity_t *cent = hit < ENTITYNUM_NONE ? CG_GetEntity(localClientNum, hit) : nullptr;
     if (!cent)
         return;
     const bool remotelyDriven = IsRemotelyDriven(localClientNum, *cg, cent);
     if (cent->pose.eType == ET_VEHICLE && !remotelyDriven) {
         hit = VehicleDriver(*cg, cent->nextState.number);
-        if (hit == kNoEntity)
+        if (hit == ENTITYNUM_NONE)
             return;
         cent = CG_GetEntity(localClientNum, hit);
     }
@@ -770,8 +758,10 @@ static bool CanDrawCrosshairNames(int localClientNum, const CgameGlobals &cg)
     if (CG_IsThirdPerson(localClientNum) && !(ps.eFlags2 & EF2_REMOTE_CONTROL))
         return false;
     if ((ps.eFlags & EF_VEHICLE) && ps.vehicleType == 6) {
-        const centity_t *vehicle = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
-        const VehicleDef *def = vehicle ? EntityVehicleDef(vehicle) : nullptr;
+        // The locked entity number comes from the snapshot.
+        if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= CG_MAX_SNAPSHOT_ENTITIES)
+            return false;
+        const VehicleDef *def = CG_GetVehicleDef(CG_GetEntity(localClientNum, ps.viewlocked_entNum));
         if (!def || !def->vehHelicopterQuadRotor)
             return false;
     }
@@ -793,7 +783,7 @@ void CG_UpdateCrosshairNames(int localClientNum)
         const int eType = cent->nextState.eType;
         if (eType == ET_VEHICLE) {
             clientNum = VehicleDriver(*cg, cent->nextState.number);
-            if (clientNum >= Com_GetMaxClients() || VehicleIsRemoteControlDef(cent))
+            if (clientNum >= Com_GetMaxClients() || CG_VehicleIsRemoteControl(cent))
                 continue;
         } else if (eType != ET_PLAYER || (cent->nextState.lerp.eFlags & kEFlagsDead)) {
             continue;
@@ -838,7 +828,7 @@ void CG_DrawFriendlyNames(int localClientNum)
         }
         if (cent->nextState.eType == ET_VEHICLE) {
             const int driver = VehicleDriver(*cg, cent->nextState.number);
-            if (driver != kNoEntity)
+            if (driver != ENTITYNUM_NONE)
                 cent = CG_GetEntity(localClientNum, driver);
         }
         if (cent->nextState.number >= CG_OVERHEAD_NAME_CLIENTS)
@@ -863,7 +853,7 @@ void CG_UpdateDemoPlayerNames(int localClientNum)
             continue;
         if (cent->nextState.eType == ET_VEHICLE) {
             const int driver = VehicleDriver(*cg, cent->nextState.number);
-            if (driver == kNoEntity)
+            if (driver == ENTITYNUM_NONE)
                 continue;
             cent = CG_GetEntity(localClientNum, driver);
         } else if (cent->nextState.eType != ET_PLAYER || (cent->nextState.lerp.eFlags & kEFlagsDead)) {
@@ -890,7 +880,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         return;
     int clientNum = cent->nextState.number;
     if (cent->pose.eType == ET_VEHICLE) {
-        if (VehicleIsRemoteControlDef(cent))
+        if (CG_VehicleIsRemoteControl(cent))
             return;
         clientNum = VehicleDriver(*cg, cent->nextState.number);
         if (clientNum >= Com_GetMaxClients())
