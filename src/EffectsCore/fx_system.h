@@ -44,7 +44,6 @@ inline constexpr uint16_t FX_HANDLE_NONE = 0xFFFF;
 enum : int {
     FX_DOBJ_HANDLE_NONE = 2047,
     FX_BONE_INDEX_NONE = 511,
-    FX_MARK_ENTNUM_NONE = ENTITYNUM_NONE,
 };
 
 // FxEffect::status

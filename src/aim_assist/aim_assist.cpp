@@ -194,14 +194,14 @@ void CarryWithPlayersMover(int localClientNum, vec3_t point)
         return;
     const int mover = cgameGlob->predictedPlayerState.moverEntityNum;
     // 1022 is the world: nothing carries.
-    if (mover != CG_ENTITYNUM_NONE && mover != CG_ENTITYNUM_NONE - 1)
+    if (mover != ENTITYNUM_NONE && mover != ENTITYNUM_NONE - 1)
         BG_EvaluateMoverPosition(0, localClientNum, mover, cgameGlob->time, cgameGlob->oldTime, point, nullptr);
 }
 
 // The screen target of an entity, null when it is not on screen this frame.
 AimScreenTarget *FindScreenTarget(AimAssistGlobals &aa, int entnum)
 {
-    if (entnum == CG_ENTITYNUM_NONE)
+    if (entnum == ENTITYNUM_NONE)
         return nullptr;
     for (int i = 0; i < aa.screenTargetCount; ++i) {
         if (aa.screenTargets[i].entIndex == entnum)
@@ -280,7 +280,7 @@ float MeleeRange(const AimAssistGlobals &aa)
 
 void ClearAutoAim(AimAssistGlobals &aa)
 {
-    aa.autoAimTargetEnt = CG_ENTITYNUM_NONE;
+    aa.autoAimTargetEnt = ENTITYNUM_NONE;
     aa.autoAimActive = false;
     aa.autoAimPitch = aa.autoAimTargetPitch = aa.autoAimYaw = aa.autoAimTargetYaw = 0.0f;
     aa.autoAimJustStarted = false;
@@ -289,7 +289,7 @@ void ClearAutoAim(AimAssistGlobals &aa)
 void ClearAutoMelee(AimAssistGlobals &aa)
 {
     aa.autoMeleeState = 0;
-    aa.autoMeleeTargetEnt = CG_ENTITYNUM_NONE;
+    aa.autoMeleeTargetEnt = ENTITYNUM_NONE;
     aa.autoMeleePitch = aa.autoMeleeTargetPitch = aa.autoMeleeYaw = aa.autoMeleeTargetYaw = 0.0f;
 }
 
@@ -468,7 +468,7 @@ void Slowdown(AimAssistGlobals &aa, float *pitchScale, float *yawScale)
     *pitchScale = 1.0f;
     *yawScale = 1.0f;
     aa.slowdownActive = false;
-    aa.slowdownTargetEnt = CG_ENTITYNUM_NONE;
+    aa.slowdownTargetEnt = ENTITYNUM_NONE;
     const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     const bool allowed = !Dvar_GetBool(aim_assist_script_disable) && Dvar_GetBool(aim_slowdown_enabled) &&
                          !aa.ps.disableFlag && !(aa.ps.linkFlags & 4) && def && !def->requireLockonToFire &&
@@ -689,7 +689,7 @@ void AutoMelee(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
 {
     output->meleeChargeYaw = 0.0f;
     output->meleeChargeDist = 0;
-    output->meleeChargeEnt = CG_ENTITYNUM_NONE;
+    output->meleeChargeEnt = ENTITYNUM_NONE;
     const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     if (!Dvar_GetBool(aim_automelee_enabled) || !def) {
         ClearAutoMelee(aa);
@@ -725,14 +725,14 @@ void AutoMelee(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
         return;
     }
     const bool meleeState = aa.ps.weaponstate >= 19 && aa.ps.weaponstate <= 21;
-    if (!meleeState && aa.autoMeleeTargetEnt != CG_ENTITYNUM_NONE && Dvar_GetBool(tu_aim_automelee_fix1))
+    if (!meleeState && aa.autoMeleeTargetEnt != ENTITYNUM_NONE && Dvar_GetBool(tu_aim_automelee_fix1))
         ClearAutoMelee(aa);
 }
 
 void LockOn(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
 {
     const int previous = aa.lockOnTargetEnt;
-    aa.lockOnTargetEnt = CG_ENTITYNUM_NONE;
+    aa.lockOnTargetEnt = ENTITYNUM_NONE;
     const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
     if (!Dvar_GetBool(aim_lockon_enabled) || ((aa.ps.weapFlags & 2) && def && def->impactType != IMPACT_TYPE_BLADE) ||
         Dvar_GetBool(aim_assist_script_disable) || aa.ps.onFlaggedGround || aa.ps.disableFlag || aa.autoAimActive ||
@@ -887,7 +887,7 @@ void AimAssist_Reset(int localClientNum, const player_state_t *ps)
         aa.screenWidth = view->viewportSize[0];
         aa.screenHeight = view->viewportSize[1];
     }
-    aa.autoAimTargetEnt = aa.slowdownTargetEnt = aa.autoMeleeTargetEnt = aa.lockOnTargetEnt = CG_ENTITYNUM_NONE;
+    aa.autoAimTargetEnt = aa.slowdownTargetEnt = aa.autoMeleeTargetEnt = aa.lockOnTargetEnt = ENTITYNUM_NONE;
     AimAssist_UpdatePlayerState(localClientNum, ps);
 }
 
@@ -899,7 +899,7 @@ void AimAssist_UpdatePlayerState(int localClientNum, const player_state_t *ps)
     out.aimAngles[0] = ps->viewangles[0];
     out.aimAngles[1] = ps->viewangles[1];
     out.aimAngles[2] = 0.0f;
-    if (ps->vehicleState.entity != CG_ENTITYNUM_NONE)
+    if (ps->vehicleState.entity != ENTITYNUM_NONE)
         Vec3Copy(ps->vehicleState.velocity, out.velocity);
     else
         Vec3Copy(ps->velocity, out.velocity);
@@ -983,7 +983,7 @@ int AimAssist_GetScreenTargetEntity(int localClientNum, int targetIndex)
                "targetIndex doesn't index aaGlob->screenTargetCount\n\t%i not in [0, %i)", targetIndex,
                aa.screenTargetCount);
     return (unsigned)targetIndex < (unsigned)aa.screenTargetCount ? aa.screenTargets[targetIndex].entIndex
-                                                                   : CG_ENTITYNUM_NONE;
+                                                                   : ENTITYNUM_NONE;
 }
 
 bool AimAssist_IsCurrentTarget(int localClientNum, int entnum)
@@ -998,7 +998,7 @@ void AimAssist_ClearEntityReferences(int localClientNum, int entnum)
     AimAssistGlobals &aa = Glob(localClientNum);
     for (int32_t *target : {&aa.autoAimTargetEnt, &aa.slowdownTargetEnt, &aa.autoMeleeTargetEnt, &aa.lockOnTargetEnt}) {
         if (*target == entnum)
-            *target = CG_ENTITYNUM_NONE;
+            *target = ENTITYNUM_NONE;
     }
 }
 
@@ -1048,7 +1048,7 @@ AimAssistGlobals *BeginInput(const AimInput *input, AimOutput *output)
     output->pitch = input->pitch;
     output->yaw = input->yaw;
     output->meleeChargeYaw = 0.0f;
-    output->meleeChargeEnt = CG_ENTITYNUM_NONE;
+    output->meleeChargeEnt = ENTITYNUM_NONE;
     output->meleeChargeDist = 0;
     AimAssistGlobals &aa = Glob(input->localClientNum);
     if (!aa.initialized || !InputUsable(input))

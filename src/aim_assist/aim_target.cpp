@@ -66,7 +66,7 @@ AimTargetGlob &Glob(int localClientNum)
 const float *ViewerBase(const CgameGlobals *cgameGlob)
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return ps.vehicleState.entity != CG_ENTITYNUM_NONE ? ps.vehicleState.origin : ps.origin;
+    return ps.vehicleState.entity != ENTITYNUM_NONE ? ps.vehicleState.origin : ps.origin;
 }
 
 // Taken from the dvar at the first use after the client game's start and kept until the next.

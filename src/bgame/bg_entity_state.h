@@ -57,7 +57,12 @@ enum : int {
     EF_VEHICLE_ANIMATING = 0x10000, // playing a vehicle enter or exit animation
     EF_ADS = 0x80000,
     EF_LOCATION_SELECTION = 0x200000,
-    EF2_MOVEMENT_FROZEN = 0x10000000,
+    // The view follows a missile's camera that the player guides; the view angles hold.
+    EF2_GUIDED_MISSILE_CAMERA = 0x40000,
+    // The player controls another entity (a vehicle, a missile, a camera) from where the body
+    // stands: the view and HUD follow that entity, and movement holds the body still.
+    EF2_REMOTE_CONTROL = 0x10000000,
+    EF2_MOVEMENT_FROZEN = EF2_REMOTE_CONTROL,
 };
 
 struct trajectory_t {

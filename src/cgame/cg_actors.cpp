@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animstate_defs.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr int kChannelCgame = 20;
 constexpr float kRelinkOrigin = 131072.0f;
 // eFlags: the corpse lies prone or crouches.
-constexpr uint32_t kEFlagsProne = 1u << 3;
-constexpr uint32_t kEFlagsCrouch = 1u << 2;
 // eFlags: the entity is dead; every actor corpse is.
 constexpr uint32_t kEFlagsDead = 1u << 18;
 constexpr uint32_t kRenderFlagsActor = 0x400004;
@@ -387,7 +386,7 @@ void CG_ActorCorpse(int localClientNum, centity_t *cent)
     const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
     vec3_t lightingOrigin;
     Vec3Copy(cent->pose.origin, lightingOrigin);
-    lightingOrigin[2] += (eFlags & kEFlagsProne) ? 12.0f : (eFlags & kEFlagsCrouch) ? 20.0f : 32.0f;
+    lightingOrigin[2] += (eFlags & EF_PRONE) ? 12.0f : (eFlags & EF_CROUCHING) ? 20.0f : 32.0f;
     const uint32_t renderFlags = kRenderFlagsCorpse | (cent->pose.isRagdoll ? kRenderFlagsRagdoll : 0);
     AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
 }

@@ -49,7 +49,7 @@ void EmptySlot(cg_ambient_slot_t *slot)
 int EffectiveListener(const CgameGlobals *cgameGlob)
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if (ps.viewlocked_entNum != CG_ENTITYNUM_NONE)
+    if (ps.viewlocked_entNum != ENTITYNUM_NONE)
         return ps.viewlocked_entNum;
     return cgameGlob->predictedPlayerEntity.nextState.number;
 }
@@ -297,8 +297,8 @@ const char *CG_GetAmbientRoomName(int entityNumber)
     const int player = cgameGlob->predictedPlayerEntity.nextState.number;
     const int locked = cgameGlob->predictedPlayerState.viewlocked_entNum;
     int effective = entityNumber;
-    if (entityNumber == player || (locked != CG_ENTITYNUM_NONE && entityNumber == locked))
-        effective = locked != CG_ENTITYNUM_NONE ? locked : player;
+    if (entityNumber == player || (locked != ENTITYNUM_NONE && entityNumber == locked))
+        effective = locked != ENTITYNUM_NONE ? locked : player;
     if (const char *name = RoomNameOf(ambient, effective))
         return name;
     if (const char *name = RoomNameOf(ambient, entityNumber))

@@ -24,7 +24,6 @@ constexpr uint32_t kPsEFlags2Aiming = 1u << 1;
 constexpr uint32_t kEFlags2BeamOn = 1u << 13;
 constexpr float kBeamRange = 16384.0f;
 constexpr int kBeamContents = 0x280B001;
-constexpr int kNoEntity = 1023;
 
 CgBeamState s_beams[MAX_LOCAL_CLIENTS][CG_MAX_CLIENTS];
 
@@ -82,7 +81,7 @@ bool KillCamHidesBeam(int localClientNum, const CgameGlobals *cgameGlob)
     if (!cgameGlob->inKillCam)
         return false;
     const int followed = cgameGlob->killCamLastEntityNum;
-    if (followed == kNoEntity || followed < 0 || followed >= CG_MAX_SNAPSHOT_ENTITIES)
+    if (followed == ENTITYNUM_NONE || followed < 0 || followed >= CG_MAX_SNAPSHOT_ENTITIES)
         return false;
     return !(static_cast<uint32_t>(CG_GetEntity(localClientNum, followed)->nextState.lerp.eFlags2) & kEFlags2BeamOn);
 }

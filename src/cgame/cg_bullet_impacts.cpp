@@ -43,7 +43,6 @@
 namespace {
 
 constexpr int kEntityWorld = 1022;
-constexpr int kEntityNone = 1023;
 constexpr int kPlayers = 18;
 constexpr int kCorpses = 4;
 constexpr int kSurfFlesh = 7;
@@ -55,8 +54,6 @@ constexpr int kSurfFlagsNoImpact = 0x800;
 constexpr int kFleshColumn = 32;
 constexpr int kHeadUnderWater = 6;
 constexpr int kProfileBlood = 10;
-constexpr uint32_t kEFlagsCrouched = 4;
-constexpr uint32_t kEFlagsProne = 8;
 constexpr uint32_t kEntFlagNoFleshFx = 1u << 9;
 constexpr uint32_t kEntFlagAltFleshFx = 1u << 10;
 constexpr conChannel_t kPrintChannel = static_cast<conChannel_t>(25);
@@ -189,11 +186,6 @@ void ChooseRowAndSound(const WeaponDef *def, int kind, int surfType, int flags, 
     }
 }
 
-bool IsFinite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 bool EntityInRange(int entnum)
 {
     return entnum >= 0 && entnum < CG_MAX_ENTITIES;
@@ -239,15 +231,15 @@ void PlayEffect(int localClientNum, const FxEffectDef *fx, const vec3_t position
     if (bone >= 0)
         CG_PlayBoltedEffectOnBone(localClientNum, fx, boltEntity, bone, time);
     else
-        FX_PlayEffectWithMarkEntity(localClientNum, fx, time, position, axis, markEntity, kEntityNone);
+        FX_PlayEffectWithMarkEntity(localClientNum, fx, time, position, axis, markEntity, ENTITYNUM_NONE);
 }
 
 float EyeHeight(const centity_t *cent)
 {
     const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
-    if (eFlags & kEFlagsProne)
+    if (eFlags & EF_PRONE)
         return 11.0f;
-    if (eFlags & kEFlagsCrouched)
+    if (eFlags & EF_CROUCHING)
         return 40.0f;
     return player_standingViewHeight ? static_cast<float>(Dvar_GetInt(player_standingViewHeight)) : 60.0f;
 }
@@ -368,7 +360,7 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
     (void)start;
     if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || bone < 0 || bone >= CG_IMPACT_BONE_LIMIT)
         return;
-    if (!EntityInRange(shooter) || !EntityInRange(hitEnt) || !IsFinite3(position) || !IsFinite3(normal))
+    if (!EntityInRange(shooter) || !EntityInRange(hitEnt) || !Vec3IsFinite(position) || !Vec3IsFinite(normal))
         return;
     const centity_t *shooterEnt = CG_GetEntity(localClientNum, shooter);
     centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
@@ -415,11 +407,11 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
     CG_RandomImpactAxis(normal, axis[1], axis[2]);
     int markEntity = hitEnt;
     if ((cg_marks_ents_player_only && Dvar_GetBool(cg_marks_ents_player_only) && !localShooter) || !attach)
-        markEntity = kEntityNone;
+        markEntity = ENTITYNUM_NONE;
     if (IsValid(hit) && bone != CG_IMPACT_NO_BONE && surfType == kSurfFlesh)
         PlayEffect(localClientNum, fx, position, axis, markEntity, hitEnt, bone);
     else
-        PlayEffect(localClientNum, fx, position, axis, markEntity, kEntityNone, -1);
+        PlayEffect(localClientNum, fx, position, axis, markEntity, ENTITYNUM_NONE, -1);
 }
 
 void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapon, const float *start,
@@ -430,7 +422,7 @@ void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapo
         return;
     const centity_t *shooterEnt = EntityOrNull(localClientNum, shooter);
     const centity_t *hit = EntityOrNull(localClientNum, hitEnt);
-    if (!shooterEnt || !hit || !IsFinite3(start) || !IsFinite3(position))
+    if (!shooterEnt || !hit || !Vec3IsFinite(start) || !Vec3IsFinite(position))
         return;
     const bool clientSide = CG_ClientSideBullets();
     if (clientSide && IsCharacter(hit) && !(un1 & CG_IMPACT_FLAG_EXIT)) {
@@ -466,8 +458,8 @@ void CG_BulletHitClientEvent(int localClientNum, const float *position, int shoo
                              const float *start, int surfType, int event)
 {
     (void)hitEnt;
-    if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || !EntityInRange(shooter) || !IsFinite3(position) ||
-        !IsFinite3(start))
+    if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || !EntityInRange(shooter) || !Vec3IsFinite(position) ||
+        !Vec3IsFinite(start))
         return;
     if (surfType == kSurfFlesh)
         surfType = kSurfPlayer;

@@ -47,7 +47,6 @@
 namespace {
 
 constexpr int kEntityWorld = 1022;
-constexpr int kEntityNone = 1023;
 constexpr int kMaxClients = 18;
 constexpr int kWeapClassSpread = 3;
 constexpr int kWeapClassPistolSpread = 13;
@@ -65,8 +64,6 @@ constexpr float kGrazeCosine = 0.125f;
 constexpr float kGrazeDepthScale = 8.0f;
 constexpr float kThirdPersonMuzzle = 30.0f;
 constexpr float kMissDistance = 10000.0f;
-constexpr uint32_t kEFlagsTurret = 0x300;
-constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
 const float kDebugColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
@@ -196,7 +193,7 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
         *minSpread = *maxSpread = def->playerSpread;
         *fraction = 1.0f;
         const player_state_t &ps = cgameGlob->predictedPlayerState;
-        if (ps.viewlocked_entNum == es.number && (static_cast<uint32_t>(ps.eFlags) & kEFlagsTurret)) {
+        if (ps.viewlocked_entNum == es.number && (static_cast<uint32_t>(ps.eFlags) & EF_TURRET)) {
             Vec3Copy(cgameGlob->refdef.vieworg, setup->muzzle);
             BG_GetPlayerViewDirection(&ps, setup->axis[0], setup->axis[1], setup->axis[2]);
             Vec3Copy(setup->muzzle, setup->tracerStart);
@@ -580,7 +577,7 @@ void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum,
         std::memset(&miss, 0, sizeof(miss));
         Vec3Copy(params->end, miss.position);
         miss.distance = -1.0f;
-        miss.hitEntity = kEntityNone;
+        miss.hitEntity = ENTITYNUM_NONE;
         *count = 1;
         return;
     }
@@ -680,9 +677,9 @@ bool CG_GetViewModelTagOrientation(int localClientNum, const char *tagName, vec3
 bool CG_GetPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin)
 {
     const uint32_t eFlags = static_cast<uint32_t>(ps->eFlags);
-    if (eFlags & kEFlagsTurret) {
+    if (eFlags & EF_TURRET) {
         const int turret = ps->viewlocked_entNum;
-        if (turret < 0 || turret >= CG_MAX_ENTITIES || turret == kEntityNone)
+        if (turret < 0 || turret >= CG_MAX_ENTITIES || turret == ENTITYNUM_NONE)
             return false;
         const centity_t *cent = CG_GetEntity(localClientNum, turret);
         if (!Com_GetClientDObj(turret, localClientNum))
@@ -701,7 +698,7 @@ bool CG_GetPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t
         }
         return true;
     }
-    if ((eFlags & kEFlagsInVehicle) && ps->vehiclePos == 0)
+    if ((eFlags & EF_VEHICLE) && ps->vehiclePos == 0)
         return CG_GetVehicleViewOrigin(localClientNum, ps, origin);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     BG_GetPlayerEyePosition(ps, origin, cgameGlob ? cgameGlob->time : 0);

@@ -1,7 +1,5 @@
 #include "cgame/cg_bullet_whizby.h"
 
-#include <cmath>
-
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -16,11 +14,6 @@ constexpr int kWorldEntity = 1022;
 // How far above and below the view the water surface is looked for.
 constexpr float kWaterSearch = 200.0f;
 
-bool Finite3(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 } // namespace
 
 void CG_BulletWhizby(int localClientNum, const WeaponDef *weaponDef, const vec3_t dir, const vec3_t point,
@@ -29,10 +22,10 @@ void CG_BulletWhizby(int localClientNum, const WeaponDef *weaponDef, const vec3_
     if (!weaponDef || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !Finite3(dir) || !Finite3(point) || !Finite3(end))
+    if (!cgameGlob || !Vec3IsFinite(dir) || !Vec3IsFinite(point) || !Vec3IsFinite(end))
         return;
     const float *listener = cgameGlob->refdef.vieworg;
-    if (!Finite3(listener))
+    if (!Vec3IsFinite(listener))
         return;
     vec3_t toPoint;
     Vec3Sub(point, listener, toPoint);

@@ -1,4 +1,5 @@
 #include "cgame/cg_camera.h"
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_vehicle_bindings.h"
 
 #include "cgame/cg_killcam.h"
@@ -64,7 +65,7 @@ int VehicleCameraType(const CgameGlobals *cgameGlob, const player_state_t &ps, c
             (cgameGlob->renderingThirdPerson == 1 && chaseType && def->cameraMode == VEH_CAM_CHASE))
             return CG_CAMERA_VEHICLE_CHASE;
     }
-    if (ps.viewlocked_entNum != CG_ENTITYNUM_NONE && ps.vehiclePos == 0)
+    if (ps.viewlocked_entNum != ENTITYNUM_NONE && ps.vehiclePos == 0)
         return CG_CAMERA_VEHICLE_DRIVER;
     return CG_CAMERA_NORMAL;
 }
@@ -78,7 +79,7 @@ int SelectCameraType(int localClientNum, const CgameGlobals *cgameGlob)
         return CG_CAMERA_EDITOR;
     if (ps.eFlags & EF_VEHICLE)
         return VehicleCameraType(cgameGlob, ps, LockedVehicleDef(localClientNum, ps));
-    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum != CG_ENTITYNUM_NONE)
+    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum != ENTITYNUM_NONE)
         return CG_CAMERA_TURRET;
     if (CG_IsMissileCameraActive(localClientNum))
         return CG_CAMERA_MISSILE;
@@ -127,7 +128,7 @@ float TransitionDuration(CgameGlobals *cgameGlob, int prevType, int newType, boo
             Vec3Copy(ps.viewangles, camera.savedViewAngles);
         return 0.0f;
     case CG_CAMERA_TURRET:
-        camera.turretExitNoTween = (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
+        camera.turretExitNoTween = (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) != 0;
         return 0.0f;
     default:
         return 0.0f;

@@ -46,7 +46,7 @@ const centity_t *PresentEntity(int localClientNum, int entityNum)
 
 bool SlotInUse(const cg_script_extra_cams_t &cams, int slot)
 {
-    return cams.entityNums[slot] != CG_ENTITYNUM_NONE;
+    return cams.entityNums[slot] != ENTITYNUM_NONE;
 }
 
 bool SlotValid(const cg_script_extra_cams_t &cams, int slot)
@@ -98,7 +98,7 @@ void CG_InitScriptExtraCams(int localClientNum)
         return;
     cg_script_extra_cams_t &cams = cgameGlob->scriptExtraCam;
     for (int i = 0; i < MAX_NUM_SCRIPT_EXTRA_CAMS; ++i) {
-        cams.entityNums[i] = CG_ENTITYNUM_NONE;
+        cams.entityNums[i] = ENTITYNUM_NONE;
         cams.fovs[i] = 65.0f;
     }
     cams.curCameraIndex = -1;
@@ -347,7 +347,7 @@ float CG_CameraTrace(CgameGlobals *cgameGlob, const vec3_t start, const vec3_t e
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const bool inVehicle = static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE;
     const int rider = inVehicle ? ps.viewlocked_entNum : ps.clientNum;
-    const int pass = ps.vehicleState.entity != CG_ENTITYNUM_NONE ? ps.vehicleState.entity : rider;
+    const int pass = ps.vehicleState.entity != ENTITYNUM_NONE ? ps.vehicleState.entity : rider;
     const vec3_t mins = {-6.0f, -6.0f, -6.0f}, maxs = {6.0f, 6.0f, 6.0f};
     TraceResults trace{};
     CG_TraceCapsule(&trace, start, mins, maxs, end, pass, contentmask);

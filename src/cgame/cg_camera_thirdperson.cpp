@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
 #include "cgame/cg_camera.h"
@@ -99,7 +100,7 @@ void PlaceOnCorpse(int localClientNum, CgameGlobals *cgameGlob)
     if (!(corpse->flags & CENT_FLAG_NEXT_VALID) ||
         CG_GetViewBonePos(localClientNum, corpseNum, "j_mainroot", cgameGlob->refdef.vieworg) != CG_VIEW_BONE_FOUND)
         return;
-    if (corpse->nextState.groundEntityNum != CG_ENTITYNUM_NONE)
+    if (corpse->nextState.groundEntityNum != ENTITYNUM_NONE)
         CG_ClampDeathCamOrigin(cgameGlob->refdef.vieworg, ps.origin, corpse->nextState.un2.anim.legsAnim,
                                cgameGlob->time);
 }
@@ -137,7 +138,7 @@ void CG_UpdateThirdPerson(int localClientNum, bool forceThirdPerson)
     const cg_camera_data_t &camera = cgameGlob->cameraData;
     if ((eFlags & kEFlagsThirdPerson) || ((eFlags & EF_VEHICLE) && RemoteControlledVehicle(localClientNum, ps)) ||
         CG_IsKillCamActive(localClientNum) || (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW) ||
-        (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) || CG_ScrCamActive(localClientNum) ||
+        (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) || CG_ScrCamActive(localClientNum) ||
         Demo_IsThirdPersonCamera() || Demo_IsFreeCamera() ||
         (cgameGlob->editorCameraActive && camera.cameraType == CG_CAMERA_EDITOR) || forceThirdPerson)
         value = 1;

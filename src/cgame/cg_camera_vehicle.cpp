@@ -1,5 +1,6 @@
 #include "cgame/cg_camera_vehicle.h"
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_camera_extra.h"
 
 #include <algorithm>
@@ -31,9 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagFiring = 1u << 6;
-constexpr uint32_t kEFlagInVehicle = 1u << 14;
-constexpr uint32_t kEFlags2EyeHeight = 1u << 28;
 constexpr uint32_t kButtonRecenter = 1u << 29;
 constexpr int kCameraChase = 1;
 constexpr int kCameraView = 2;
@@ -179,7 +177,7 @@ bool CG_VehicleCameraRecenterDue(int localClientNum, const VehicleDef *def)
         if (inputTime > 0 || cmd.pitchmove < -30 || cmd.pitchmove > 30 || cmd.yawmove < -30 || cmd.yawmove > 30)
             inputTime = cmd.serverTime;
     }
-    const bool busy = (static_cast<uint32_t>(ps.eFlags) & kEFlagFiring) || ps.fWeaponPosFrac > 0.0f ||
+    const bool busy = (static_cast<uint32_t>(ps.eFlags) & EF_FIRING) || ps.fWeaponPosFrac > 0.0f ||
                       (ps.weaponstate >= 11 && ps.weaponstate <= 18);
     if (busy && time - inputTime < delay)
         inputTime = cmd.serverTime;
@@ -394,7 +392,7 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
     AnglesToAxis(cgameGlob->refdefViewAngles, view);
     AxisMultiply(view, rotation, turned);
     AxisToAngles(turned, q);
-    const bool firing = (static_cast<uint32_t>(ps.eFlags) & kEFlagFiring) && weapon->weaponType != kWeaponTypeProjectile;
+    const bool firing = (static_cast<uint32_t>(ps.eFlags) & EF_FIRING) && weapon->weaponType != kWeaponTypeProjectile;
     const char *influenceName = ps.fWeaponPosFrac == 1.0f || firing ? "cg_viewVehicleInfluenceGunnerFiring"
                                                                     : "cg_viewVehicleInfluenceGunner";
     vec3_t influence = {1.0f, 1.0f, 1.0f};
@@ -436,8 +434,8 @@ bool SwayFollowsVehicle(const DriverView &v)
         return CG_NitrousVehicleFollowsView(v.vehicle);
     return ((type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_BOAT || type == VEH_TYPE_MOTORCYCLE) &&
             (v.def->cameraMode == kCameraChase || v.def->cameraMode == kCameraOldTank)) ||
-           (v.def->vehHelicopterQuadRotor && (static_cast<uint32_t>(v.ps->eFlags2) & kEFlags2EyeHeight) &&
-            v.ps->vehicleState.entity == CG_ENTITYNUM_NONE);
+           (v.def->vehHelicopterQuadRotor && (static_cast<uint32_t>(v.ps->eFlags2) & EF2_REMOTE_CONTROL) &&
+            v.ps->vehicleState.entity == ENTITYNUM_NONE);
 }
 
 // Steps 2 and 3: the reference orientation and the vehicle's rotation since the last frame.
@@ -469,7 +467,7 @@ void PlaceDriverEye(DriverView &v)
     const player_state_t &ps = *v.ps;
     const VehicleDef *def = v.def;
     vec3_t position;
-    const float height = (static_cast<uint32_t>(ps.eFlags2) & kEFlags2EyeHeight) ? 60.0f : ps.viewHeightCurrent;
+    const float height = (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) ? 60.0f : ps.viewHeightCurrent;
     Vec3Mad(v.seatOrigin, height, v.seat[2], position);
     const float distance = CG_VehicleCameraSpringDistance(v.vehicle, cgameGlob, def,
                                                           def->thirdPersonDriver ? def->thirdPersonCameraRange : 0.0f);
@@ -613,7 +611,7 @@ void CG_CalcVehicleDriverView(int localClientNum)
         !CG_GetEntityTagOrientation(localClientNum, v.vehicle, "tag_driver", v.seatOrigin, v.seat))
         return;
     v.helicopter = v.def->type == VEH_TYPE_HELICOPTER;
-    if (!(static_cast<uint32_t>(v.ps->eFlags) & kEFlagInVehicle)) {
+    if (!(static_cast<uint32_t>(v.ps->eFlags) & EF_VEHICLE)) {
         if (!v.helicopter)
             AxisTranspose(v.body, v.cgameGlob->cameraData.vehicleCameraPrevAxis);
         return;

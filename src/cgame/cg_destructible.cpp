@@ -140,7 +140,7 @@ void CG_InitDestructibles(int localClientNum)
     memset(local.records, 0, sizeof(local.records));
     memset(local.entities, 0, sizeof(local.entities));
     for (Destructible &record : local.records) {
-        record.entNum = DESTRUCTIBLE_FREE_ENTNUM;
+        record.entNum = ENTITYNUM_NONE;
         record.history[0].time = 1;
     }
     local.inUse = 0;
@@ -156,7 +156,7 @@ void CG_InitDestructibles(int localClientNum)
 Destructible *CG_FindDestructible(int localClientNum, int entNum)
 {
     for (Destructible &record : Local(localClientNum).records) {
-        if (record.entNum == entNum && entNum != DESTRUCTIBLE_FREE_ENTNUM)
+        if (record.entNum == entNum && entNum != ENTITYNUM_NONE)
             return &record;
     }
     return nullptr;
@@ -168,7 +168,7 @@ Destructible *CG_AllocDestructible(int localClientNum, int entNum)
     Destructible *record = CG_FindDestructible(localClientNum, entNum);
     if (!record) {
         for (Destructible &candidate : local.records) {
-            if (candidate.entNum == DESTRUCTIBLE_FREE_ENTNUM) {
+            if (candidate.entNum == ENTITYNUM_NONE) {
                 record = &candidate;
                 break;
             }
@@ -187,7 +187,7 @@ Destructible *CG_AllocDestructible(int localClientNum, int entNum)
 void CG_FreeDestructible(int localClientNum, Destructible *record)
 {
     LocalDestructibles &local = Local(localClientNum);
-    if (record->entNum == DESTRUCTIBLE_FREE_ENTNUM || !record->ddef)
+    if (record->entNum == ENTITYNUM_NONE || !record->ddef)
         return;
     // The pieces' dolls go before the piece states that name them.
     if (record->pieceArray) {
@@ -197,7 +197,7 @@ void CG_FreeDestructible(int localClientNum, Destructible *record)
     }
     record->pieceArray = nullptr;
     --local.inUse;
-    record->entNum = DESTRUCTIBLE_FREE_ENTNUM;
+    record->entNum = ENTITYNUM_NONE;
     record->ddef = nullptr;
     record->burnStartTime = 0;
     record->flags = 0;
@@ -428,7 +428,7 @@ void CG_ApplyDestructibleHistory(int localClientNum)
     const int time = CG_GetClientTime(localClientNum) - offset;
     for (int index = 0; index < CG_DESTRUCTIBLE_POOL_SIZE; ++index) {
         Destructible &record = local.records[index];
-        if (record.entNum != DESTRUCTIBLE_FREE_ENTNUM && record.ddef && local.entities[index])
+        if (record.entNum != ENTITYNUM_NONE && record.ddef && local.entities[index])
             CG_DestructibleHistoryApply(local.entities[index], &record, time);
     }
 }
@@ -455,7 +455,7 @@ static void CG_DestructibleHitDirection(const centity_t *cent, const Destructibl
 static void CG_DestructibleHandleHit(int localClientNum, int event, const entity_state_t *es)
 {
     const int entNum = es->otherEntityNum;
-    if (entNum < 0 || entNum >= DESTRUCTIBLE_FREE_ENTNUM)
+    if (entNum < 0 || entNum >= ENTITYNUM_NONE)
         return;
     LocalDestructibles &local = Local(localClientNum);
     Destructible *record = CG_FindDestructible(localClientNum, entNum);
@@ -632,7 +632,7 @@ void CG_ParseDestructibleGameState(msg_t *msg, int localClientNum)
     local.gameStateCount = 0;
     for (;;) {
         const int entNum = MSG_ReadShort(msg);
-        if (msg->overflowed || entNum == DESTRUCTIBLE_FREE_ENTNUM)
+        if (msg->overflowed || entNum == ENTITYNUM_NONE)
             return;
         const int pieceCount = MSG_ReadByte(msg);
         GameStateRecord *record = nullptr;
@@ -668,7 +668,7 @@ void CG_WriteDestructibleDemoState(msg_t *msg, int localClientNum)
     int written = 0;
     for (int index = 0; index < CG_DESTRUCTIBLE_POOL_SIZE && written < DEMO_RECORDS; ++index) {
         const Destructible &record = local.records[index];
-        if (record.entNum == DESTRUCTIBLE_FREE_ENTNUM || !record.ddef || !record.pieceArray)
+        if (record.entNum == ENTITYNUM_NONE || !record.ddef || !record.pieceArray)
             continue;
         MSG_WriteShort(msg, record.entNum);
         MSG_WriteShort(msg, index);
@@ -677,7 +677,7 @@ void CG_WriteDestructibleDemoState(msg_t *msg, int localClientNum)
             MSG_WriteShort(msg, record.pieceArray[piece].health);
         ++written;
     }
-    MSG_WriteShort(msg, DESTRUCTIBLE_FREE_ENTNUM);
+    MSG_WriteShort(msg, ENTITYNUM_NONE);
 }
 
 // The record the entry names, when it still is that entity's with that many pieces; a demo is
@@ -698,7 +698,7 @@ void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum)
     LocalDestructibles &local = Local(localClientNum);
     for (;;) {
         const int entNum = MSG_ReadShort(msg);
-        if (msg->overflowed || entNum == DESTRUCTIBLE_FREE_ENTNUM)
+        if (msg->overflowed || entNum == ENTITYNUM_NONE)
             return;
         const int index = MSG_ReadShort(msg);
         const int pieceCount = MSG_ReadByte(msg);
@@ -746,7 +746,7 @@ void CG_DestructibleDisablePieceLabel(int localClientNum, unsigned int label)
         local.disabledLabels[local.disabledLabelCount++] = label;
     for (int index = 0; index < CG_DESTRUCTIBLE_POOL_SIZE; ++index) {
         const Destructible &record = local.records[index];
-        if (record.entNum == DESTRUCTIBLE_FREE_ENTNUM || !record.ddef || !local.entities[index])
+        if (record.entNum == ENTITYNUM_NONE || !record.ddef || !local.entities[index])
             continue;
         if (CG_DestructibleHasLabel(record, label))
             CG_DestructibleRefreshHiddenBones(local.entities[index]);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "aim_assist/aim_assist.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_camera_extra.h"
@@ -88,7 +89,7 @@ float FocusDistance(const CgameGlobals *cgameGlob)
     Vec3Mad(refdef.vieworg, kDofTraceLength, refdef.viewaxis[0], end);
     TraceResults trace{};
     if (CG_DvarBool("cg_altDofTrace", true)) {
-        CG_TracePointDefaultFilter(&trace, refdef.vieworg, end, CG_ENTITYNUM_NONE, kDofTraceMask, false, nullptr);
+        CG_TracePointDefaultFilter(&trace, refdef.vieworg, end, ENTITYNUM_NONE, kDofTraceMask, false, nullptr);
     } else {
         const vec3_t zero = {0.0f, 0.0f, 0.0f};
         CG_TraceCapsule(&trace, refdef.vieworg, zero, zero, end, cgameGlob->predictedPlayerState.clientNum,
@@ -184,7 +185,7 @@ bool CG_UseDefaultDof(int localClientNum)
         return true;
     if (ps.pm_type < PM_DEAD && (ps.fWeaponPosFrac == 0.0f || (ps.eFlags & EF_VEHICLE)))
         return true;
-    return (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
+    return (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) != 0;
 }
 
 void CG_CalcAutoDof(int localClientNum, cg_dof_t *dof)
@@ -211,7 +212,7 @@ void CG_CalcAutoDof(int localClientNum, cg_dof_t *dof)
         farBlur = 3.5f;
     }
     const float f = ps.fWeaponPosFrac;
-    const bool follow = ps.pm_type < PM_DEAD || (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) ||
+    const bool follow = ps.pm_type < PM_DEAD || (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) ||
                         (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW);
     if (f != 1.0f && follow) {
         dof->nearStart = f;
@@ -343,7 +344,7 @@ void CG_UpdatePoisonFx(CgameGlobals *cgameGlob)
     cg_poison_fx_t &poison = cgameGlob->refdef.poison;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     poison.target = PoisonApplies(cgameGlob) ? 1.0f : 0.0f;
-    if ((static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) ||
+    if ((static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) ||
         (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW) || DemoCameraTakesView()) {
         poison.target = 0.0f;
         poison.current = 0.0f;

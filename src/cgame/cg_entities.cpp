@@ -1,5 +1,6 @@
 #include "cgame/cg_entities.h"
 
+#include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
 #include "EffectsCore/fx_lifecycle.h"
@@ -10,7 +11,7 @@ namespace {
 
 void SetStationary(trajectory_t *trajectory, const vec3_t value)
 {
-    trajectory->trType = 0;
+    trajectory->trType = TR_STATIONARY;
     trajectory->trTime = 0;
     trajectory->trDuration = 0;
     Vec3Copy(value, trajectory->trBase);

@@ -91,7 +91,7 @@ struct cpose_t : ClientEntityPose {};
 struct ClientTagCache;
 struct ClientVehicle;
 
-// The entity another one is linked to (CG_ENTITYNUM_NONE for none).
+// The entity another one is linked to (ENTITYNUM_NONE for none).
 struct ClientEntityLinkInfo {
     int16_t linkEnt;
 };

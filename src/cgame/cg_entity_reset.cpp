@@ -71,7 +71,7 @@ bool KeepsTypeStateOnSameUse(int eType)
 
 bool IsRagdollTrajectoryType(int trType)
 {
-    return trType >= 12 && trType <= 14;
+    return trType >= TR_RAGDOLL && trType <= TR_RAGDOLL_INTERPOLATE;
 }
 
 void ReleaseRagdoll(int32_t *handle)
@@ -297,8 +297,8 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         cent->pose.isRagdoll = 0;
         ReleaseRagdoll(&cent->pose.ragdollHandle);
         ReleaseRagdoll(&cent->pose.killcamRagdollHandle);
-        cent->prevState.pos.trType = 0;
-        cent->prevState.apos.trType = 0;
+        cent->prevState.pos.trType = TR_STATIONARY;
+        cent->prevState.apos.trType = TR_STATIONARY;
     }
     if (number >= CG_MAX_SNAPSHOT_ENTITIES && (cent->flags & CENT_FLAG_CLIENT_TRIGGER) && !cent->pose.eType)
         CG_UnlinkEntityColl(localClientNum, number);
@@ -306,8 +306,8 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         if (number >= 0)
             CG_UnlinkEntityColl(localClientNum, number);
         CG_DestroyEntityPhysObj(cent);
-        cent->prevState.pos.trType = 0;
-        cent->prevState.apos.trType = 0;
+        cent->prevState.pos.trType = TR_STATIONARY;
+        cent->prevState.apos.trType = TR_STATIONARY;
     }
     // A failed marker goes with the entity too.
     cent->pose.physObjId = 0;

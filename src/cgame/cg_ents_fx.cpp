@@ -68,7 +68,7 @@ int CG_SpawnEntityEffect(int localClientNum, centity_t *cent, int time)
     vec3_t axis[3];
     AnglesToAxis(cent->pose.angles, axis);
     return static_cast<int>(FX_SpawnEffectWithMarkEntity(localClientNum, def, time, cent->pose.origin, axis,
-                                                         CG_ENTITYNUM_NONE, false, -1));
+                                                         ENTITYNUM_NONE, false, -1));
 }
 
 void CG_Fx(centity_t *cent, int localClientNum)

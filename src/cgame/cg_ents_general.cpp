@@ -54,7 +54,6 @@ constexpr int kPerkScavenger = 53;
 constexpr int kClassGrenade = 5;
 constexpr int kClassKillstreakAltStored = 12;
 constexpr int kBrushModelSolid = 0xFFFFFF;
-constexpr int kNoClient = 1023;
 constexpr uint32_t kOtherFlagsFollowing = 1u << 1;
 constexpr int kLinkFlagViewLocked = 1 << 2;
 
@@ -373,7 +372,7 @@ int CG_GetVehicleDriverClient(int localClientNum, const centity_t *cent)
         if (ci.infoValid && ci.attachedVehEntNum == cent->nextState.number && ci.attachedVehSeat == 0)
             return i;
     }
-    return kNoClient;
+    return ENTITYNUM_NONE;
 }
 
 void CG_ScriptMover(int localClientNum, centity_t *cent)

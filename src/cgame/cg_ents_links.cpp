@@ -111,7 +111,7 @@ void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tag
     if (!record) {
         record = &s_links[localClientNum][number];
         *record = CgLinkRecord{};
-        record->info.linkEnt = CG_ENTITYNUM_NONE;
+        record->info.linkEnt = ENTITYNUM_NONE;
         record->tagName = -1;
         cent->linkInfo = &record->info;
     }
@@ -148,7 +148,7 @@ void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent)
     CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
     if (parent < 0 || parent >= CG_MAX_ENTITIES) {
         if (record)
-            record->info.linkEnt = CG_ENTITYNUM_NONE;
+            record->info.linkEnt = ENTITYNUM_NONE;
         return;
     }
     const unsigned int tag = CG_LinkTagName(static_cast<int>((info >> kLinkTagShift) & kLinkTagMask));
@@ -163,7 +163,7 @@ void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent)
 bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t origin, vec3_t angles)
 {
     CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
-    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
+    if (!record || record->info.linkEnt == ENTITYNUM_NONE)
         return false;
     // A scripted animation plays from the parent's placement.
     if (CG_GetScriptedRecord(localClientNum, cent)) {
@@ -203,7 +203,7 @@ CgLinkRecord *CG_CreateLinkRecord(int localClientNum, centity_t *cent)
         return record;
     CgLinkRecord *record = &s_links[localClientNum][number];
     *record = CgLinkRecord{};
-    record->info.linkEnt = CG_ENTITYNUM_NONE;
+    record->info.linkEnt = ENTITYNUM_NONE;
     record->tagName = -1;
     cent->linkInfo = &record->info;
     return record;
@@ -214,7 +214,7 @@ void CG_FreeLinkRecord(int localClientNum, centity_t *cent)
     if (CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent)) {
         ReleaseTag(record);
         *record = CgLinkRecord{};
-        record->info.linkEnt = CG_ENTITYNUM_NONE;
+        record->info.linkEnt = ENTITYNUM_NONE;
         record->tagName = -1;
     }
     cent->linkInfo = nullptr;
@@ -223,7 +223,7 @@ void CG_FreeLinkRecord(int localClientNum, centity_t *cent)
 bool CG_HasLinkParent(int localClientNum, const centity_t *cent)
 {
     const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
-    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
+    if (!record || record->info.linkEnt == ENTITYNUM_NONE)
         return false;
     const int parent = record->info.linkEnt;
     if (parent < 0 || parent >= CG_MAX_ENTITIES)
@@ -239,7 +239,7 @@ bool CG_HasLinkParent(int localClientNum, const centity_t *cent)
 void CG_GetLinkParentMatrix(int localClientNum, const centity_t *cent, vec3_t matrix[4])
 {
     const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
-    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE) {
+    if (!record || record->info.linkEnt == ENTITYNUM_NONE) {
         Identity(matrix);
         return;
     }
@@ -251,7 +251,7 @@ void CG_ClearClientLinks(int localClientNum)
     for (CgLinkRecord &record : s_links[localClientNum]) {
         ReleaseTag(&record);
         record = CgLinkRecord{};
-        record.info.linkEnt = CG_ENTITYNUM_NONE;
+        record.info.linkEnt = ENTITYNUM_NONE;
         record.tagName = -1;
     }
 }
@@ -261,10 +261,10 @@ void CG_SetEntityLink(int localClientNum, centity_t *cent, int parent, unsigned 
     const int number = cent->nextState.number;
     if (number < 0 || number >= CG_MAX_ENTITIES)
         return;
-    if (parent == CG_ENTITYNUM_NONE || parent < 0 || parent >= CG_MAX_ENTITIES) {
+    if (parent == ENTITYNUM_NONE || parent < 0 || parent >= CG_MAX_ENTITIES) {
         if (CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent)) {
             ReleaseTag(record);
-            record->info.linkEnt = CG_ENTITYNUM_NONE;
+            record->info.linkEnt = ENTITYNUM_NONE;
         }
         cent->linkInfo = nullptr;
         return;
@@ -278,10 +278,10 @@ void CG_SetEntityLink(int localClientNum, centity_t *cent, int parent, unsigned 
 void CG_UnlinkIfParentGone(int localClientNum, centity_t *cent)
 {
     const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
-    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
+    if (!record || record->info.linkEnt == ENTITYNUM_NONE)
         return;
     if (!(CG_GetEntity(localClientNum, record->info.linkEnt)->flags & CENT_FLAG_NEXT_VALID))
-        CG_SetEntityLink(localClientNum, cent, CG_ENTITYNUM_NONE, 0);
+        CG_SetEntityLink(localClientNum, cent, ENTITYNUM_NONE, 0);
 }
 
 void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag)
@@ -294,5 +294,5 @@ void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned 
 int CG_GetLinkParent(int localClientNum, int entnum)
 {
     const centity_t *cent = CG_GetEntity(localClientNum, entnum);
-    return cent->linkInfo ? cent->linkInfo->linkEnt : static_cast<int>(CG_ENTITYNUM_NONE);
+    return cent->linkInfo ? cent->linkInfo->linkEnt : static_cast<int>(ENTITYNUM_NONE);
 }

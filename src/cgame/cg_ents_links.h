@@ -31,7 +31,7 @@ void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tag
 void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent);
 // Where the link places the child; false without a link record.
 bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t origin, vec3_t angles);
-// The client script link methods: parent CG_ENTITYNUM_NONE unlinks; the tag (0: the parent's
+// The client script link methods: parent ENTITYNUM_NONE unlinks; the tag (0: the parent's
 // origin) gets a reference of the link's own.
 void CG_SetEntityLink(int localClientNum, centity_t *cent, int parent, unsigned int tagName);
 // A link whose parent left the snapshot is dropped.
@@ -47,7 +47,7 @@ void CG_GetLinkParentMatrix(int localClientNum, const centity_t *cent, vec3_t ma
 // Drops every link record (start-up and shutdown).
 void CG_ClearClientLinks(int localClientNum);
 
-// Links a client entity to a parent at a tag (0: none); CG_ENTITYNUM_NONE removes the link.
+// Links a client entity to a parent at a tag (0: none); ENTITYNUM_NONE removes the link.
 void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag);
-// The entity a client entity is linked to, CG_ENTITYNUM_NONE for none.
+// The entity a client entity is linked to, ENTITYNUM_NONE for none.
 int CG_GetLinkParent(int localClientNum, int entnum);

@@ -34,15 +34,12 @@
 
 namespace {
 
-constexpr uint32_t kEFlagCrouched = 1u << 2;
-constexpr uint32_t kEFlagProne = 1u << 3;
 constexpr uint32_t kEFlagNoSensor = 1u << 18;
 constexpr int kGuidedJavelin = 3;
 constexpr int kGuidedDrone = 7;
 constexpr int kExplosionNapalmBlob = 8;
 constexpr float kRestSpeedSq = 1e-6f;
 constexpr int kSensorTraceContents = 0x280E833;
-constexpr int kOwnerNone = 1023;
 // The sensor's media effects: friendly and enemy scans, the targeting laser.
 constexpr int kSensorScanFriendly = 5;
 constexpr int kSensorScanEnemy = 6;
@@ -57,7 +54,7 @@ constexpr uint64_t kWeapFlagsRetrieveExtra = 1u << 8;
 
 bool LinkedToParent(const centity_t *cent)
 {
-    return cent->linkInfo && cent->linkInfo->linkEnt != CG_ENTITYNUM_NONE;
+    return cent->linkInfo && cent->linkInfo->linkEnt != ENTITYNUM_NONE;
 }
 
 // A bone of the missile's instance; -1 when it has none of that name.
@@ -175,7 +172,7 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
     (void)weaponDef;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int owner = cent->nextState.lerp.faction.teamAndOwnerIndex >> 4;
-    if (owner == kOwnerNone || owner >= CG_MAX_CLIENTS)
+    if (owner == ENTITYNUM_NONE || owner >= CG_MAX_CLIENTS)
         return;
     // A period of 0 would never pulse; the console can give it any value.
     const int period = SensorMilliseconds(cg_sensorGrenadePulsePeriodMs);
@@ -207,9 +204,9 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
     const int previousSlot = q < active ? CG_SensorGrenadeSlot(q, active, count) : -1;
     const centity_t *target = CG_GetEntity(localClientNum, targets[slot]);
     const uint32_t targetFlags = static_cast<uint32_t>(target->nextState.lerp.eFlags);
-    const dvar_t *offset = (targetFlags & kEFlagProne)     ? cg_sensorGrenadeProneZOffset
-                           : (targetFlags & kEFlagCrouched) ? cg_sensorGrenadeCrouchZOffset
-                                                            : cg_sensorGrenadeZOffset;
+    const dvar_t *offset = (targetFlags & EF_PRONE)       ? cg_sensorGrenadeProneZOffset
+                           : (targetFlags & EF_CROUCHING) ? cg_sensorGrenadeCrouchZOffset
+                                                          : cg_sensorGrenadeZOffset;
     vec3_t end;
     Vec3Copy(target->pose.origin, end);
     end[2] += SensorFloat(offset);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_props.h"
@@ -193,7 +194,7 @@ float CG_CalcFov(int localClientNum, bool baseZoomOnly)
     if (HasWeapon(CG_GetMissileCameraWeapon(localClientNum)))
         return CG_DvarFloat("cg_missile_FOV", 15.0f);
     if ((static_cast<uint32_t>(ps->linkFlags) & CG_LINKFLAGS_LINKED_VIEW) && HasWeapon(weapon) &&
-        !(static_cast<uint32_t>(ps->eFlags2) & CG_EFLAGS2_LINK_ANGLES)) {
+        !(static_cast<uint32_t>(ps->eFlags2) & EF2_REMOTE_CONTROL)) {
         float zoom[3];
         BG_GetAdsZoomFov(weapon, zoom);
         return ps->fWeaponPosFrac > 0.0f && zoom[0] > 0.0f ? zoom[0] : kLinkedViewFov;
@@ -204,7 +205,7 @@ float CG_CalcFov(int localClientNum, bool baseZoomOnly)
     if (CG_FovIsFixed(localClientNum))
         return cgFov;
     fov = CG_GetAdsFov(ps, localClientNum, weapon, fov, baseZoomOnly);
-    if ((ps->eFlags & 0x300) && !(static_cast<uint32_t>(ps->eFlags2) & CG_EFLAGS2_LINK_ANGLES))
+    if ((ps->eFlags & EF_TURRET) && !(static_cast<uint32_t>(ps->eFlags2) & EF2_REMOTE_CONTROL))
         fov = CG_GetTurretAdsFov(localClientNum, ps);
     const float fovMin = CG_DvarFloat("cg_fovMin", 10.0f);
     if (BG_PlayerWeaponsDisabledInVehicle(ps) && ps->viewlocked_entNum >= 0 &&

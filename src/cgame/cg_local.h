@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_animstate_defs.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_state.h"
@@ -41,7 +42,8 @@ enum : int {
     CG_GRENADE_FX = 40,
     CG_VOTE_STRING_SIZE = 256,
     CG_TRIGGER_NOTIFIES = 256,
-    CG_ENTITYNUM_NONE = 1023,
+    // ENTITYNUM_NONE, under the name the entity, kill-camera, start-up and demo code read.
+    CG_ENTITYNUM_NONE = ENTITYNUM_NONE,
     CG_PATH_SIZE = 64,
     CG_TEAM_COUNT = 10,
     CG_CHAT_LINES = 8,
@@ -701,8 +703,8 @@ enum : uint32_t {
     CG_OTHERFLAGS_FOLLOWING = 1u << 1,
     // linkFlags: the view is linked to what the player rides.
     CG_LINKFLAGS_LINKED_VIEW = 1u << 2,
-    // eFlags2: the player's angles are the link's (also: a turret left without a blend).
-    CG_EFLAGS2_LINK_ANGLES = 0x10000000u,
+    // eFlags2: EF2_REMOTE_CONTROL, under the name the event code reads.
+    CG_EFLAGS2_LINK_ANGLES = EF2_REMOTE_CONTROL,
     // weapFlags: the camera spike is out; the weapon's extra camera moves with it.
     CG_WEAPFLAGS_CAMERA_SPIKE = 0x800000u,
 };

@@ -50,11 +50,6 @@ void EnsurePool(int localClientNum)
         CG_InitLocalEntities(localClientNum);
 }
 
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // Draws the tracer's visible part; false when there is nothing to draw.
 bool AddMovingTracer(const CgameGlobals *cgameGlob, localEntity_t *le)
 {
@@ -63,7 +58,7 @@ bool AddMovingTracer(const CgameGlobals *cgameGlob, localEntity_t *le)
     ASSERT_MSG((le->leType == LE_MOVING_TRACER), "(le->leType == LE_MOVING_TRACER)");
     // Positions come from the shots the server reports and lengths from tracer files: a tracer
     // whose numbers do not make a beam is not drawn.
-    if (!Finite3(le->pos.trDelta) || !Finite3(le->pos.trBase))
+    if (!Vec3IsFinite(le->pos.trDelta) || !Vec3IsFinite(le->pos.trBase))
         return false;
     vec3_t head;
     BG_EvaluateTrajectory(&le->pos, cgameGlob->time, head);

@@ -28,8 +28,6 @@
 namespace {
 
 constexpr int kCameraChannel = 25;
-constexpr uint32_t kEFlags2MissileJitter = 1u << 28;
-constexpr uint32_t kEFlagsTurret = 0x300;
 constexpr int kJitterMsec = 100;
 
 CgameGlobals *Globals(int localClientNum)
@@ -41,7 +39,7 @@ CgameGlobals *Globals(int localClientNum)
 centity_t *ViewLockedEntity(int localClientNum, const CgameGlobals *cgameGlob)
 {
     const int num = cgameGlob->predictedPlayerState.viewlocked_entNum;
-    if (num < 0 || num >= CG_ENTITYNUM_NONE)
+    if (num < 0 || num >= ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, num);
 }
@@ -150,7 +148,7 @@ void CG_MissileCameraJitter(int localClientNum)
     const centity_t *missile = ViewLockedEntity(localClientNum, cgameGlob);
     if (!missile || !FinitePose(missile) || GuidedMissileControlled(localClientNum) || CG_DvarInt("cl_paused", 0) != 0 ||
         missile->nextState.eType != ET_MISSILE ||
-        !(static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kEFlags2MissileJitter) ||
+        !(static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & EF2_REMOTE_CONTROL) ||
         Demo_IsTimePaused())
         return;
     if (cgameGlob->time - missile->prevState.pos.trTime < kJitterMsec &&
@@ -245,7 +243,7 @@ void CG_ApplyViewModelCameraTag(int localClientNum)
 {
     CgameGlobals *cgameGlob = Globals(localClientNum);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if (ps.pm_type == PM_NOCLIP || ps.pm_type == PM_UFO || (static_cast<uint32_t>(ps.eFlags) & kEFlagsTurret) ||
+    if (ps.pm_type == PM_NOCLIP || ps.pm_type == PM_UFO || (static_cast<uint32_t>(ps.eFlags) & EF_TURRET) ||
         BG_PlayerWeaponsDisabledInVehicle(&ps) || cgameGlob->renderingThirdPerson == 1 ||
         !BG_GetViewmodelWeapon(&ps).weaponData)
         return;

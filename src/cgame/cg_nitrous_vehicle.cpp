@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_dvars.h"
@@ -39,7 +40,6 @@ bool s_physicsDriven[MAX_LOCAL_CLIENTS];
 
 // The movement type of a spectator (the movement headers clash with the surface table's).
 constexpr int kPmSpectator = 5;
-constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 // The world is no entity the scripts can be handed.
 constexpr int kWorldEntity = 1022;
 constexpr uint32_t kVehicleStateFlagNoLocalControl = 1u << 0;
@@ -83,7 +83,7 @@ bool DrivesVehicle(const CgameGlobals *cgameGlob, const centity_t *cent)
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     return ps.pm_type != kPmSpectator && !(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
-           (static_cast<uint32_t>(ps.eFlags) & kEFlagsInVehicle) && ps.viewlocked_entNum == cent->nextState.number;
+           (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) && ps.viewlocked_entNum == cent->nextState.number;
 }
 
 const XModel *VehicleModel(int localClientNum, const centity_t *cent)

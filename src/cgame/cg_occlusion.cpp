@@ -1,7 +1,6 @@
 #include "cgame/cg_occlusion.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "cgame/cg_spawn.h"
 #include "qcommon/cm_local.h"
@@ -16,11 +15,6 @@ struct OverrideInterval {
     float enter;
     float exit;
 };
-
-bool Finite3(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 
 void PointAt(const vec3_t start, const vec3_t end, float f, vec3_t out)
 {
@@ -64,7 +58,7 @@ bool CG_OcclusionTraceSegment(uint32_t *brushCache, const vec3_t start, const ve
     result->allsolid = 0;
     result->startsolid = 0;
     // Without a loaded world, or with a position that is no number, nothing is in the way.
-    if (!cm.isInUse || !Finite3(start) || !Finite3(end)) {
+    if (!cm.isInUse || !Vec3IsFinite(start) || !Vec3IsFinite(end)) {
         *brushCache = 0;
         return false;
     }

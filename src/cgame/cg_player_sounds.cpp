@@ -1,7 +1,6 @@
 #include "cgame/cg_player_sounds.h"
 
-#include <cmath>
-
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_switch.h"
@@ -10,10 +9,10 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
+#include "universal/com_vector.h"
 
 namespace {
 
-constexpr int kEFlagsFiring = 0x40;
 
 // Per local client and client number: the looping fire sound is playing.
 uint8_t s_fireLoop[1][CG_MAX_CLIENTS];
@@ -25,11 +24,6 @@ void PlayOn(int localClientNum, int entnum, const float *origin, const char *ali
     if (!alias || !alias[0])
         return;
     CG_PlaySoundAliasByName(localClientNum, entnum, origin, false, 0, 1.0f, alias);
-}
-
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 } // namespace
@@ -54,10 +48,10 @@ void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent)
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     vec3_t origin;
     CG_GetSoundWeaponOrigin(localClientNum, cent, origin);
-    if (!def || !Finite3(origin))
+    if (!def || !Vec3IsFinite(origin))
         return;
     const bool localView = CG_IsLocalViewEntity(cgameGlob, cent);
-    if (cent->nextState.lerp.eFlags & kEFlagsFiring) {
+    if (cent->nextState.lerp.eFlags & EF_FIRING) {
         if (!loop)
             PlayOn(localClientNum, number, origin, localView ? def->startFireSoundPlayer : def->startFireSound);
         loop = 1;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kEntityNumNone = 1023;
 constexpr int kFirstNonClientEntity = 18;
 constexpr int kWeaponClassTurret = 7;
 constexpr int kFeetTraceMask = 0x2818011;
@@ -216,7 +215,7 @@ bool CG_PositionPlayerOnTurret(int localClientNum, const entity_state_t *es, cen
         return true;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int turretNum = es->otherEntityNum;
-    if (!cgameGlob || turretNum < 0 || turretNum >= kEntityNumNone)
+    if (!cgameGlob || turretNum < 0 || turretNum >= ENTITYNUM_NONE)
         return false;
     centity_t *turret = CG_GetEntity(localClientNum, turretNum);
     DObj *obj = CG_GetEntityDObj(localClientNum, turretNum);
@@ -270,7 +269,7 @@ void CG_UpdatePlayerTurretAnims(int localClientNum, centity_t *cent)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int turretNum = cent->nextState.otherEntityNum;
     const int clientNum = cent->nextState.clientNum;
-    if (!cgameGlob || turretNum < kFirstNonClientEntity || turretNum >= kEntityNumNone || clientNum >= BG_MAX_CLIENTS)
+    if (!cgameGlob || turretNum < kFirstNonClientEntity || turretNum >= ENTITYNUM_NONE || clientNum >= BG_MAX_CLIENTS)
         return;
     const clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
     const unsigned int legsAnim = static_cast<unsigned int>(ci.legs.animationNumber) & ~ANIM_TOGGLEBIT;

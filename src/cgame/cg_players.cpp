@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_lerp.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_perks.h"
@@ -65,17 +66,12 @@
 
 namespace {
 
-constexpr uint32_t kEFlagCrouch = 1u << 2;
-constexpr uint32_t kEFlagProne = 1u << 3;
 constexpr uint32_t kEFlagCorpseCreating = 1u << 4;
 constexpr uint32_t kEFlagHidden = 1u << 5;
-constexpr uint32_t kEFlagTurretLocked = (1u << 8) | (1u << 9);
-constexpr uint32_t kEFlagInVehicle = 1u << 14;
 constexpr uint32_t kEFlagDead = 1u << 18;
 constexpr uint32_t kEFlags2RocketClip = 1u << 10;
 constexpr int kWeaponClassRocketLauncher = 6;
 constexpr uint32_t kEFlags2FadeIn = 1u << 21;
-constexpr uint32_t kEFlags2DrawnByVehicle = 1u << 28;
 constexpr uint32_t kCentFlagFadeIn = 1u << 8;
 constexpr uint32_t kOtherFlagsFirstPerson = (1u << 1) | (1u << 2);
 constexpr uint32_t kOtherFlagsEyes = 1u << 1;
@@ -260,9 +256,9 @@ void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity
 void CG_GetPlayerLightingOrigin(const centity_t *cent, float out[3])
 {
     Vec3Copy(cent->pose.origin, out);
-    if (HasFlags(cent, kEFlagProne))
+    if (HasFlags(cent, EF_PRONE))
         out[2] += 12.0f;
-    else if (HasFlags(cent, kEFlagCrouch))
+    else if (HasFlags(cent, EF_CROUCHING))
         out[2] += 20.0f;
     else
         out[2] += 32.0f;
@@ -368,11 +364,11 @@ void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
                         !HasFlags(cent, kEFlagHidden | kEFlagDead) &&
                         Com_GetClientDObj(cent->nextState.number, localClientNum) && !cgameGlob->inKillCam;
     bool feetWanted = false;
-    if ((HasFlags(cent, kEFlagInVehicle) && !HasFlags2(cent, kEFlags2DrawnByVehicle)) || !wanted) {
+    if ((HasFlags(cent, EF_VEHICLE) && !HasFlags2(cent, EF2_REMOTE_CONTROL)) || !wanted) {
         DestroyRigidBody(&player.bodyRigidBody);
     } else {
         PlaceRigidBody(&player.bodyRigidBody, cent->pose.origin, cent->nextState.number, kUserBodyKind);
-        feetWanted = HasFlags(cent, kEFlagProne);
+        feetWanted = HasFlags(cent, EF_PRONE);
     }
     const int clientNum = cent->nextState.clientNum;
     const clientinfo_t *ci = clientNum < CG_MAX_CLIENTS ? &cgameGlob->bgs.clientinfo[clientNum] : nullptr;
@@ -407,7 +403,7 @@ void CG_Player(int localClientNum, centity_t *cent)
         return;
     }
     if (HasFlags(cent, kEFlagDead)) {
-        if (HasFlags(cent, kEFlagInVehicle)) {
+        if (HasFlags(cent, EF_VEHICLE)) {
             CG_UpdateMinigunSpin(localClientNum, CG_GetLocalClientGlobals(localClientNum), cent);
             CG_UpdateLoopingFireSounds(localClientNum, cent);
         }
@@ -450,7 +446,7 @@ void CG_Player(int localClientNum, centity_t *cent)
     cg_client_info_t *cgci = &cgameGlob->clientinfo[clientNum];
     if (!CG_PositionPlayerOnTurret(localClientNum, &cent->nextState, cent, cgci))
         return;
-    if (HasFlags(cent, kEFlagTurretLocked | kEFlagInVehicle) && !HasFlags2(cent, kEFlags2DrawnByVehicle))
+    if (HasFlags(cent, EF_TURRET | EF_VEHICLE) && !HasFlags2(cent, EF2_REMOTE_CONTROL))
         CG_UpdatePlayerTurretAnims(localClientNum, cent);
     CG_UpdatePlayerBoneIndices(obj, cent);
     CG_UpdateWeaponVisibility(localClientNum, cent);

@@ -84,23 +84,12 @@ float LerpAngleShortest(float from, float to, float f)
     return from + delta * f;
 }
 
-float Lerp(float from, float to, float f)
-{
-    return from + (to - from) * f;
-}
-
-void LerpVec3(const vec3_t from, const vec3_t to, float f, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = Lerp(from[i], to[i], f);
-}
-
 void ClearCursorHint(player_state_t *ps)
 {
     if (ps->cursorHint)
         return;
     ps->cursorHintString = -1;
-    ps->cursorHintEntIndex = CG_ENTITYNUM_NONE;
+    ps->cursorHintEntIndex = ENTITYNUM_NONE;
 }
 
 bool DemoDeadToAlive(const CgameGlobals *cgameGlob)
@@ -114,12 +103,12 @@ void InterpolateVehicle(CgameGlobals *cgameGlob, float f)
     player_state_t *out = &cgameGlob->predictedPlayerState;
     const PlayerVehicleState &prev = cgameGlob->snap->ps.vehicleState;
     const PlayerVehicleState &next = cgameGlob->nextSnap->ps.vehicleState;
-    if (next.entity == CG_ENTITYNUM_NONE || !(next.flags & kVehicleFlagsPredicted))
+    if (next.entity == ENTITYNUM_NONE || !(next.flags & kVehicleFlagsPredicted))
         return;
     PlayerVehicleState &vehicle = out->vehicleState;
     if (prev.entity == next.entity) {
-        LerpVec3(prev.origin, next.origin, f, vehicle.origin);
-        LerpVec3(prev.angVelocity, next.angVelocity, f, vehicle.angVelocity);
+        Vec3Lerp(prev.origin, next.origin, f, vehicle.origin);
+        Vec3Lerp(prev.angVelocity, next.angVelocity, f, vehicle.angVelocity);
         for (int i = 0; i < 3; ++i)
             vehicle.angles[i] = LerpAngleShortest(prev.angles[i], next.angles[i], f);
         for (int i = 0; i < 2; ++i) {
@@ -295,7 +284,7 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
     player_state_t *ps = &cgameGlob->predictedPlayerState;
     const snapshot_t *next = cgameGlob->nextSnap;
     if (next->serverTime != cgameGlob->lastPredictedSnapTime ||
-        (ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD && ps->groundEntityNum != PMOVE_ENTITYNUM_NONE)) {
+        (ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD && ps->groundEntityNum != ENTITYNUM_NONE)) {
         cgameGlob->lastPredictedSnapTime = next->serverTime;
         *ps = next->ps;
     }
@@ -449,8 +438,8 @@ void CG_InterpolatePlayerState(int localClientNum, bool grabAngles)
     const int nextBob = next.bobCycle < prev.bobCycle ? next.bobCycle + 256 : next.bobCycle;
     out->bobCycle = prev.bobCycle + static_cast<int>(static_cast<float>(nextBob - prev.bobCycle) * f);
     out->aimSpreadScale = Lerp(prev.aimSpreadScale, next.aimSpreadScale, f);
-    LerpVec3(prev.origin, next.origin, f, out->origin);
-    LerpVec3(prev.velocity, next.velocity, f, out->velocity);
+    Vec3Lerp(prev.origin, next.origin, f, out->origin);
+    Vec3Lerp(prev.velocity, next.velocity, f, out->velocity);
     if (!grabAngles && !(static_cast<uint32_t>(next.otherFlags) & kOtherFlagsNoAngleLerp)) {
         for (int i = 0; i < 3; ++i) {
             out->viewangles[i] = LerpAngleShortest(prev.viewangles[i], next.viewangles[i], f);
@@ -551,7 +540,7 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, BG_SIDE_CLIENT);
     cent->flags |= CENT_FLAG_NEXT_VALID;
     cent->prevState = cent->nextState.lerp;
-    if (static_cast<uint32_t>(ps->eFlags2) & CG_EFLAGS2_LINK_ANGLES) {
+    if (static_cast<uint32_t>(ps->eFlags2) & EF2_REMOTE_CONTROL) {
         Vec3Copy(ps->linkAngles, cent->prevState.apos.trBase);
         Vec3Copy(ps->linkAngles, cent->nextState.lerp.apos.trBase);
     }

@@ -89,7 +89,7 @@ void CG_ShutdownVehicleMoveHandlers()
 void CG_PredictPlayerVehicle(int localClientNum, const player_state_t *ps)
 {
     const PlayerVehicleState &vehicle = ps->vehicleState;
-    if (vehicle.entity == CG_ENTITYNUM_NONE || (static_cast<uint32_t>(ps->otherFlags) & CG_OTHERFLAGS_FOLLOWING))
+    if (vehicle.entity == ENTITYNUM_NONE || (static_cast<uint32_t>(ps->otherFlags) & CG_OTHERFLAGS_FOLLOWING))
         return;
     centity_t *cent = VehicleEntity(localClientNum, vehicle.entity);
     if (cent && (cent->flags & CENT_FLAG_NEXT_VALID) &&

@@ -7,7 +7,6 @@
 #include "client/client.h"
 #include "gfx_d3d/r_dpvs.h"
 
-#define CG_ENTITY_NONE 1023
 
 // The entity record while the client game runs and the number names one; null otherwise.
 static centity_t *RunningEntity(int localClientNum, int entityNum)
@@ -44,7 +43,7 @@ bool CG_EntityHasRagdollExclusionMark(int, int)
 int CG_GetEntityGroundEntity(int localClientNum, int entityNum)
 {
     const centity_t *cent = RunningEntity(localClientNum, entityNum);
-    return cent ? cent->nextState.groundEntityNum : CG_ENTITY_NONE;
+    return cent ? static_cast<int>(cent->nextState.groundEntityNum) : static_cast<int>(ENTITYNUM_NONE);
 }
 
 bool CG_GetEntityHistoryPosition(int localClientNum, int entityNum, int time, vec3_t position)

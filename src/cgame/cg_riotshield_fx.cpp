@@ -45,7 +45,6 @@ constexpr float kTraceHalfLength = 100.0f;
 constexpr float kEffectOffset = 7.0f;
 constexpr float kSoundOffset = 10.0f;
 constexpr int kViewModelContents = 0x280e833;
-constexpr int kEntityNone = 1023;
 constexpr int kEntityWorld = 1022;
 constexpr int kSurfaceRiotshield = 31;
 constexpr int kDebugMs = 500;
@@ -122,7 +121,7 @@ void CG_RiotShieldDeployShake(int localClientNum)
 void CG_BulletHitClientShield(int localClientNum, int shooter, Weapon weapon, int surfType, int event, int encodedHit)
 {
     (void)event;
-    if (shooter < 0 || shooter >= CG_MAX_ENTITIES || shooter == kEntityNone)
+    if (shooter < 0 || shooter >= CG_MAX_ENTITIES || shooter == ENTITYNUM_NONE)
         return;
     if (surfType < 0 || surfType >= CG_SHIELD_SURFACE_TYPES)
         return;

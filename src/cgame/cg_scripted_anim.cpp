@@ -1,6 +1,5 @@
 #include "cgame/cg_scripted_anim.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -70,20 +69,15 @@ bool IsZero(const vec3_t v)
     return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
 }
 
-bool Finite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // A script mover's union parent: client-only movers carry it (client scripts and the anchors set
 // it); the server keeps a snapshot mover's links in the link word instead.
 int StateLinkParent(const centity_t *cent)
 {
     if (cent->nextState.eType != ET_SCRIPTMOVER || cent->nextState.number < CG_MAX_SNAPSHOT_ENTITIES)
-        return CG_ENTITYNUM_NONE;
+        return ENTITYNUM_NONE;
     // A freshly cleared state holds 0 there: only what the anchors and client scripts set counts.
     const int parent = cent->nextState.lerp.u.scriptMover.attachedEntNum;
-    return parent > 0 && parent < CG_MAX_ENTITIES ? parent : CG_ENTITYNUM_NONE;
+    return parent > 0 && parent < CG_MAX_ENTITIES ? parent : ENTITYNUM_NONE;
 }
 
 int ScriptedAnimOfState(int localClientNum, const centity_t *cent)
@@ -110,7 +104,7 @@ void RestoreSnapshotLink(int localClientNum, centity_t *cent)
 
 void WritePlacement(centity_t *cent, const vec3_t origin, const vec3_t angles)
 {
-    if (!Finite(origin) || !Finite(angles))
+    if (!Vec3IsFinite(origin) || !Vec3IsFinite(angles))
         return;
     Vec3Copy(origin, cent->pose.origin);
     Vec3Copy(angles, cent->pose.angles);
@@ -163,7 +157,7 @@ void CG_UpdateStateLink(int localClientNum, centity_t *cent)
     if (!ValidEntity(localClientNum, cent))
         return;
     const int parent = StateLinkParent(cent);
-    if (parent == CG_ENTITYNUM_NONE) {
+    if (parent == ENTITYNUM_NONE) {
         if (cent->linkInfo)
             CG_FreeLinkRecord(localClientNum, cent);
         if (CgScriptedRecord *rec = CG_GetScriptedRecord(localClientNum, cent)) {
@@ -237,8 +231,8 @@ void CG_UpdateScriptedAnim(int localClientNum, centity_t *cent)
     Vec3Copy(cent->pose.origin, oldOrigin);
     Vec3Copy(cent->pose.angles, oldAngles);
     if (!CG_HasLinkParent(localClientNum, cent)) {
-        if (CG_GetScriptedAnimPlacement(localClientNum, cent, slot->baseMatrix, origin, angles) && Finite(origin) &&
-            Finite(angles)) {
+        if (CG_GetScriptedAnimPlacement(localClientNum, cent, slot->baseMatrix, origin, angles) &&
+            Vec3IsFinite(origin) && Vec3IsFinite(angles)) {
             WritePlacement(cent, origin, angles);
             Vec3Sub(oldOrigin, origin, slot->smoothOriginDelta);
             AnglesSubtract(oldAngles, angles, slot->smoothAnglesDelta);
@@ -273,7 +267,7 @@ void CG_StartScriptedSmoothing(int localClientNum, centity_t *cent)
     BG_EvaluateTrajectory(&cent->nextState.lerp.apos, nextTime, next);
     for (int i = 0; i < 3; ++i)
         angles[i] = LerpAngle(current[i], next[i], f);
-    if (!Finite(origin) || !Finite(angles))
+    if (!Vec3IsFinite(origin) || !Vec3IsFinite(angles))
         return;
     Vec3Sub(cent->pose.origin, origin, slot->smoothOriginDelta);
     AnglesSubtract(cent->pose.angles, angles, slot->smoothAnglesDelta);
@@ -298,9 +292,9 @@ void CG_SmoothScriptedPose(int localClientNum, centity_t *cent)
     CgScriptedRecord *slot = Slot(localClientNum, cent);
     if (!slot || !(cent->renderFlags & CENT_RENDER_SCRIPTED_SMOOTHING))
         return;
-    if (!Finite(slot->smoothOriginDelta))
+    if (!Vec3IsFinite(slot->smoothOriginDelta))
         Vec3Clear(slot->smoothOriginDelta);
-    if (!Finite(slot->smoothAnglesDelta))
+    if (!Vec3IsFinite(slot->smoothAnglesDelta))
         Vec3Clear(slot->smoothAnglesDelta);
     CG_SmoothOrigin(localClientNum, slot->smoothOriginDelta, cent->pose.origin, kSmoothOriginRate);
     CG_SmoothAngles(cent->pose.angles, slot->smoothAnglesDelta, localClientNum, kSmoothAnglesRate);
@@ -331,7 +325,7 @@ void CG_InitLinkAnchorEnts(int localClientNum)
         return;
     s_anchorCount[localClientNum] = 0;
     for (int &anchor : s_anchors[localClientNum])
-        anchor = CG_ENTITYNUM_NONE;
+        anchor = ENTITYNUM_NONE;
     // From the top of the client-only range, so the map's and the scripts' entities keep their
     // numbers; they are not the map's or the scripts' to budget for.
     int fakeIndex = CG_MAX_FAKE_ENTITIES;
@@ -349,9 +343,9 @@ void CG_InitLinkAnchorEnts(int localClientNum)
         cent->pose.localClientNum = static_cast<uint8_t>(localClientNum);
         cent->nextState.number = CG_MAX_SNAPSHOT_ENTITIES + fakeIndex;
         cent->nextState.eType = ET_SCRIPTMOVER;
-        cent->nextState.lerp.u.scriptMover.attachedEntNum = CG_ENTITYNUM_NONE;
+        cent->nextState.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
         cent->nextState.lerp.eFlags |= 1 << 5;
-        cent->prevState.u.scriptMover.attachedEntNum = CG_ENTITYNUM_NONE;
+        cent->prevState.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
         cent->prevState.eFlags |= 1 << 5;
         s_anchors[localClientNum][i] = cent->nextState.number;
         ++s_anchorCount[localClientNum];
@@ -382,11 +376,11 @@ void CG_UpdateLinkAnchorEnts(int localClientNum)
         if (cent->nextState.lerp.u.scriptMover.attachedEntNum == kAnchorHeldParent)
             continue;
         const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
-        const int parent = record ? record->info.linkEnt : static_cast<int>(CG_ENTITYNUM_NONE);
+        const int parent = record ? record->info.linkEnt : static_cast<int>(ENTITYNUM_NONE);
         if (parent >= 0 && parent < CG_MAX_ENTITIES && (CG_GetEntity(localClientNum, parent)->flags & CENT_FLAG_NEXT_VALID))
             continue;
         cent->nextState.lerp.eFlags |= 1 << 5;
-        cent->nextState.lerp.u.scriptMover.attachedEntNum = CG_ENTITYNUM_NONE;
+        cent->nextState.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
         cent->nextState.lerp.u.anonymous.data[kUnionWordAnchorTag] = -1;
     }
 }
@@ -394,7 +388,7 @@ void CG_UpdateLinkAnchorEnts(int localClientNum)
 int CG_GetLinkAnchorEnt(int localClientNum, int index)
 {
     if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS || index < 0 || index >= CG_LINK_ANCHOR_ENTS)
-        return CG_ENTITYNUM_NONE;
+        return ENTITYNUM_NONE;
     return s_anchors[localClientNum][index];
 }
 

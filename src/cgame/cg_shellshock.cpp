@@ -26,7 +26,6 @@ constexpr int kShockDuckChannel = 3;
 constexpr int kKickSamples = 128;
 constexpr int kPerkFlashProtection = 26;
 constexpr int kDefaultVisionOutMs = 3000;
-constexpr int kNoEntity = 1023;
 
 // 128 pairs of noise in [-1, 1], then the first four again so that four pairs always follow an
 // entry.
@@ -405,7 +404,7 @@ void CG_StopShellShockSound(int localClientNum)
     ss->endSoundPending = 0;
     if (ss->parms) {
         const float origin[3] = {0.0f, 0.0f, 0.0f};
-        PlayShockAlias(ss->parms->sound.end, 0, CG_MakeSoundEntHandle(localClientNum, kNoEntity), origin);
+        PlayShockAlias(ss->parms->sound.end, 0, CG_MakeSoundEntHandle(localClientNum, ENTITYNUM_NONE), origin);
     }
 }
 

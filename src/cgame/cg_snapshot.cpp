@@ -1,4 +1,5 @@
 #include "cgame/cg_snapshot.h"
+#include "bgame/bg_entity_state.h"
 #include "EffectsCore/fx_marks.h"
 #include "client/cl_skel.h"
 #include "cgame/cg_beam.h"
@@ -209,7 +210,7 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
         if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport) {
             CG_CopyNextTrajectories(cent);
         } else if (!(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
-                   ps.vehicleState.entity != CG_ENTITYNUM_NONE && ps.vehicleState.entity == number &&
+                   ps.vehicleState.entity != ENTITYNUM_NONE && ps.vehicleState.entity == number &&
                    (ps.vehicleState.flags & kVehicleFlagsPredicted)) {
             // The vehicle the player drives stands where his own movement put it.
             BG_VehicleStateToEntityState(localClientNum, &ps, &cent->nextState, PMOVE_HANDLER_CLIENT);
@@ -440,7 +441,7 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
     // A linked rider in a vehicle looks along the link.
     const player_state_t &ps = s->ps;
     if ((static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FROM_PLAYER_STATE) && (ps.eFlags & EF_VEHICLE) &&
-        (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) && ps.clientNum >= 0 &&
+        (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) && ps.clientNum >= 0 &&
         ps.clientNum < CG_MAX_CLIENTS)
         Vec3Copy(ps.linkAngles, CG_GetEntity(localClientNum, ps.clientNum)->nextState.lerp.apos.trBase);
     cgameGlob->mapRestart = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
@@ -22,12 +23,6 @@ constexpr int kChannel = 14;
 // The widest difference the 32-bit millisecond clock gives, in seconds.
 constexpr double kClockSeconds = 2147483.648;
 // ps.eFlags bits of a turret view, which reads the turret through viewlocked_entNum.
-constexpr int32_t kEFlagsTurret = 0x300;
-
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 
 double MaxAbs3(const float *v)
 {
@@ -162,7 +157,7 @@ const char *EventRefuses(const entity_state_t &es, int event, int32_t parm, cons
     case PARM_JET_THRUST: {
         // The push's strength is the velocity's length, which the bodies square and scale.
         const float velocity[3] = {Word(es, 0), Word(es, 1), Word(es, 2)};
-        if (!Finite3(velocity) || MaxAbs3(velocity) > CG_TRAJECTORY_REACH)
+        if (!Vec3IsFinite(velocity) || MaxAbs3(velocity) > CG_TRAJECTORY_REACH)
             return "lerp.u.anonymous.data[0]";
         const float minCos = Word(es, 4);
         if (!(minCos >= -1.0f && minCos <= 1.0f))
@@ -273,7 +268,7 @@ const char *ViewValuesRefuse(const player_state_t &ps)
                               {ps.vehicleState.velocity, "vehicleState.velocity"},
                               {ps.vehicleState.angVelocity, "vehicleState.angVelocity"}};
     for (const Vector &v : vectors) {
-        if (!Finite3(v.value))
+        if (!Vec3IsFinite(v.value))
             return v.field;
     }
     return nullptr;
@@ -346,9 +341,9 @@ bool ClampAimFraction(player_state_t *ps)
 bool ClampTurretFlags(player_state_t *ps)
 {
     const bool locked = ps->viewlocked && ps->viewlocked_entNum >= 0 && ps->viewlocked_entNum < CG_MAX_SNAPSHOT_ENTITIES;
-    if (!(ps->eFlags & kEFlagsTurret) || locked)
+    if (!(ps->eFlags & EF_TURRET) || locked)
         return false;
-    ps->eFlags &= ~kEFlagsTurret;
+    ps->eFlags &= ~EF_TURRET;
     return true;
 }
 
@@ -445,9 +440,9 @@ bool CG_ValidTrajectory(const trajectory_t &tr, const char **field)
     const char *refused = nullptr;
     if (tr.trType >= NUM_TRTYPES || tr.trType == TR_MOVER_PUSH)
         refused = "trType";
-    else if (!Finite3(tr.trBase) || MaxAbs3(tr.trBase) > CG_TRAJECTORY_REACH)
+    else if (!Vec3IsFinite(tr.trBase) || MaxAbs3(tr.trBase) > CG_TRAJECTORY_REACH)
         refused = "trBase";
-    else if (!Finite3(tr.trDelta) || MaxAbs3(tr.trDelta) > CG_TRAJECTORY_REACH)
+    else if (!Vec3IsFinite(tr.trDelta) || MaxAbs3(tr.trDelta) > CG_TRAJECTORY_REACH)
         refused = "trDelta";
     else if (DividesByDuration(tr.trType) && tr.trDuration <= 0)
         refused = "trDuration";

@@ -102,11 +102,6 @@ centity_t *HandleEntity(uint32_t handle)
     return CG_GetEntity(0, entnum);
 }
 
-bool IsFinite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // The origin a sound on the entity plays at when the caller gives none.
 const float *EntitySoundOrigin(int localClientNum, int entnum)
 {
@@ -122,7 +117,7 @@ void CG_GetSoundEntityOrientation(uint32_t handle, float origin[3], float axis[3
     if (velocity)
         Vec3Clear(velocity);
     centity_t *cent = HandleEntity(handle);
-    if (!cent || !IsFinite3(cent->pose.origin) || !IsFinite3(cent->pose.angles))
+    if (!cent || !Vec3IsFinite(cent->pose.origin) || !Vec3IsFinite(cent->pose.angles))
         return;
     Vec3Copy(cent->pose.origin, origin);
     AnglesToAxis(cent->pose.angles, axis);
@@ -134,7 +129,7 @@ void CG_GetSoundEntityOrientation(uint32_t handle, float origin[3], float axis[3
     BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->snap->serverTime, from);
     BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime, to);
     Vec3Sub(to, from, velocity);
-    if (!IsFinite3(velocity))
+    if (!Vec3IsFinite(velocity))
         Vec3Clear(velocity);
 }
 
@@ -182,7 +177,7 @@ void CG_PlaySoundAlias(int localClientNum, int entnum, const float *origin, bool
     if (!origin)
         origin = EntitySoundOrigin(localClientNum, entnum);
     // Origins come from network trajectories: one that is not finite plays nothing.
-    if (!IsFinite3(origin) || !aliasId)
+    if (!Vec3IsFinite(origin) || !aliasId)
         return;
     (void)timeShift;
     SND_PlayAliasId(aliasId, 0, attenuation, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr, notify);
@@ -205,7 +200,7 @@ int32_t CG_StartSoundAliasPlayback(int localClientNum, int entnum, const float *
 {
     if (!origin)
         origin = EntitySoundOrigin(localClientNum, entnum);
-    if (!IsFinite3(origin) || !aliasId)
+    if (!Vec3IsFinite(origin) || !aliasId)
         return -1;
     (void)timeShift;
     return SND_Playback(aliasId, 0, attenuation, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr,

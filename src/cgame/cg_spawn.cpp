@@ -437,7 +437,7 @@ void CG_FreeFakeEntity(int localClientNum, int fakeIndex)
     CScr_SetEntityOwnAnimTree(localClientNum, number, nullptr);
     if (cent->loopSound)
         SND_StopSoundAliasOnEnt(CG_MakeSoundEntHandle(localClientNum, number), cent->loopSound);
-    CG_LinkEntityToParent(localClientNum, number, CG_ENTITYNUM_NONE, 0);
+    CG_LinkEntityToParent(localClientNum, number, ENTITYNUM_NONE, 0);
     CG_ClearSpawnStrings(cent);
     *cent = centity_t{};
     cg_fakeEntInUse[localClientNum][fakeIndex / 32] &= ~(0x80000000u >> (fakeIndex % 32));
@@ -482,7 +482,7 @@ void CG_MakeScriptMoverFromSpawn(centity_t *cent)
     SetStationaryTrajectory(&cent->nextState.lerp.apos, cent->pose.angles);
     SetStationaryTrajectory(&cent->prevState.apos, cent->pose.angles);
     cent->nextState.lerp.u = LerpEntityStateTypeUnion{};
-    cent->nextState.lerp.u.scriptMover.attachedEntNum = CG_ENTITYNUM_NONE;
+    cent->nextState.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
     cent->nextState.lerp.u.scriptMover.attachedTagIndex = -1;
 }
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagFiring = 1u << 6;
-constexpr uint32_t kEFlagInVehicle = 1u << 14;
 constexpr float kTreadScale = 0.0056818184f;
 constexpr const char *kAntennaTags[CG_VEHICLE_ANTENNAS] = {"tag_antenna1", "tag_antenna2"};
 constexpr const char *kGunnerBarrelTags[CG_VEHICLE_GUNNERS] = {"tag_gunner_barrel1", "tag_gunner_barrel2",
@@ -152,7 +150,7 @@ bool CG_VehicleSeatFlag(const centity_t *cent, int seat)
 bool CG_VehicleSeatIsFiring(const centity_t *cent, int seat)
 {
     if (seat == 0)
-        return (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring) != 0;
+        return (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_FIRING) != 0;
     if (seat < 1 || seat > CG_VEHICLE_GUNNERS)
         return false;
     return (static_cast<uint16_t>(cent->nextState.un2.vehicleState.flags) >> (4 + seat)) & 1u;
@@ -234,7 +232,7 @@ void CG_VehicleUpdateTreadDistance(centity_t *cent, int frametime, float speed)
 
 bool CG_VehicleTurretFollowsView(const player_state_t *ps, const centity_t *cent, const VehicleDef *def)
 {
-    if (!def || !(static_cast<uint32_t>(ps->eFlags) & kEFlagInVehicle) || ps->viewlocked_entNum != cent->nextState.number ||
+    if (!def || !(static_cast<uint32_t>(ps->eFlags) & EF_VEHICLE) || ps->viewlocked_entNum != cent->nextState.number ||
         ps->vehiclePos != 0)
         return false;
     return def->turretLockTurretToPlayerView || CG_DvarBool("vehLockTurretToPlayerView", false) ||
@@ -296,7 +294,7 @@ bool CG_IsRiddenVehicleNumber(int entnum)
 {
     if (entnum >= CG_FIRST_STATIC_VEHICLE_ENTITY && entnum <= CG_LAST_STATIC_VEHICLE_ENTITY)
         return true;
-    return entnum >= CG_FIRST_VEHICLE_ENTITY && entnum < CG_MAX_SNAPSHOT_ENTITIES && entnum != CG_ENTITYNUM_NONE;
+    return entnum >= CG_FIRST_VEHICLE_ENTITY && entnum < CG_MAX_SNAPSHOT_ENTITIES && entnum != ENTITYNUM_NONE;
 }
 
 namespace {
@@ -310,7 +308,7 @@ const centity_t *RiddenVehicle(int localClientNum, int entnum, bool anyVehicleTy
     const int vehicle = ci->attachedVehEntNum;
     if (!CG_IsRiddenVehicleNumber(vehicle))
         return nullptr;
-    if (!(static_cast<uint32_t>(CG_GetEntity(localClientNum, entnum)->nextState.lerp.eFlags) & kEFlagInVehicle))
+    if (!(static_cast<uint32_t>(CG_GetEntity(localClientNum, entnum)->nextState.lerp.eFlags) & EF_VEHICLE))
         return nullptr;
     const centity_t *veh = CG_GetEntity(localClientNum, vehicle);
     if (!(veh->flags & CENT_FLAG_NEXT_VALID))
@@ -335,7 +333,7 @@ bool CG_IsPlayerInRemoteControlVehicle(int localClientNum, int entnum)
 int CG_GetPlayerVehicleSeat(int localClientNum, int entnum)
 {
     const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, entnum);
-    if (!ci || ci->attachedVehEntNum == CG_ENTITYNUM_NONE)
+    if (!ci || ci->attachedVehEntNum == ENTITYNUM_NONE)
         return -1;
     return ci->attachedVehSeat;
 }
@@ -358,7 +356,7 @@ void GetTagMatrix(int vehicleEntnum, vec3_t origin, int localClientNum, unsigned
 
 bool CG_GetPlayerVehicleSeatTag(const cg_client_info_t *ci, int localClientNum, vec3_t origin, vec3_t angles)
 {
-    if (!ci || ci->attachedVehEntNum == CG_ENTITYNUM_NONE)
+    if (!ci || ci->attachedVehEntNum == ENTITYNUM_NONE)
         return false;
     const int seat = ci->attachedVehSeat >= 0 && ci->attachedVehSeat < VEHICLE_SEAT_COUNT ? ci->attachedVehSeat : 0;
     vec3_t axis[3], tagOrigin;

@@ -89,7 +89,7 @@ const VehicleDef *DrivenVehicle(int localClientNum)
         return nullptr;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     if (!(ps.eFlags & EF_VEHICLE) || ps.vehiclePos != 0 || ps.viewlocked_entNum < 0 ||
-        ps.viewlocked_entNum >= CG_ENTITYNUM_NONE)
+        ps.viewlocked_entNum >= ENTITYNUM_NONE)
         return nullptr;
     const centity_t *vehicle = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
     return (vehicle->flags & CENT_FLAG_NEXT_VALID) ? CG_GetVehicleDef(vehicle) : nullptr;

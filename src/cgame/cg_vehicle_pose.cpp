@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagInVehicle = 1u << 14;
 constexpr int kFireTypeMinigun = 7;
 constexpr int kWheelTraceContents = 529;
 constexpr uint8_t kNoBone = CG_BONE_NONE;
@@ -74,11 +74,6 @@ void HideBone(ClientEntityPoseVehicle &pose, uint8_t bone)
         pose.hidden[bone >> 5] |= 0x80000000u >> (bone & 31);
 }
 
-float Interpolate(float from, float to, float f)
-{
-    return from + (to - from) * f;
-}
-
 int16_t LerpShortAngle(int16_t from, int16_t to, float f)
 {
     return CG_AngleToShort(LerpAngle(CG_ShortToAngle(from), CG_ShortToAngle(to), f));
@@ -87,7 +82,7 @@ int16_t LerpShortAngle(int16_t from, int16_t to, float f)
 bool LocalPlayerViewsFrom(const CgameGlobals *cgameGlob, const centity_t *cent)
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) && ps.viewlocked_entNum == cent->nextState.number;
+    return (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) && ps.viewlocked_entNum == cent->nextState.number;
 }
 
 // The turret's yaw between the snapshots, relative to the body's present yaw.
@@ -164,7 +159,7 @@ void UpdateBody(const CgameGlobals *cgameGlob, centity_t *cent, const VehicleDef
         pose.throttle = 0;
     else
         pose.throttle = LerpShortAngle(from.throttle, to.throttle, f);
-    pose.bodyRoll = CG_AngleToShort(Interpolate(from.bodyRoll, to.bodyRoll, f));
+    pose.bodyRoll = CG_AngleToShort(Lerp(from.bodyRoll, to.bodyRoll, f));
     pose.steerYaw = CG_AngleToShort(((1.0f - f) * from.steerYaw + f * to.steerYaw) * 45.0f);
     if (def->wheelRotRate != 0.0f) {
         const float step = static_cast<float>(cgameGlob->frametime) * 0.001f * def->wheelRotRate * speed;

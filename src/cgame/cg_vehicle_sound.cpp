@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
@@ -30,7 +31,6 @@ constexpr float kGroundAttenuationRate = 4.0f;
 constexpr int kGroundSurfaceFadeMs = 500;
 constexpr int kFireTypeFullAuto = 0;
 constexpr int kFireTypeMinigun = 7;
-constexpr uint32_t kEFlagInVehicle = 1u << 14;
 
 void PlayLoop(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, float pitch)
 {
@@ -79,11 +79,6 @@ float GearRpmStep(const VehicleEngine &engine, float r, float x, float ratio)
 {
     const float braking = r / engine.maxRpms * engine.brakingCoeff;
     return ((braking + 1.0f) * x - braking) * engine.maxTorque * ratio * kStep;
-}
-
-float ClampUnit(float v)
-{
-    return std::clamp(v, 0.0f, 1.0f);
 }
 
 // The forward speed of a vehicle without a physics body: its facing along its velocity.
@@ -153,7 +148,7 @@ void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const
     float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
     const bool physics = active && CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
     veh->engine.mayShiftUp = CG_NitrousVehicleMayShiftUp(cent) ? 1 : 0;
-    CG_VehicleEngineStep(engine, &veh->engine, ClampUnit(x), CG_NitrousVehicleWheelSpin(cent));
+    CG_VehicleEngineStep(engine, &veh->engine, Clamp01(x), CG_NitrousVehicleWheelSpin(cent));
     const float previousX = veh->engine.throttle;
     veh->engine.throttle = x;
     const float r = veh->engine.rpm;
@@ -295,7 +290,7 @@ float CG_VehicleEngineSoundCurve(const VehicleEngineSound &sound, float f)
 
 void CG_VehicleEngineLoadVolumes(const VehicleEngine &engine, float load, float *onVolume, float *offVolume)
 {
-    const float g = ClampUnit(engine.loadScale * load + 0.5f);
+    const float g = Clamp01(engine.loadScale * load + 0.5f);
     const float inSpan = engine.onLoadFadeInEnd - engine.onLoadFadeInStart;
     const float outSpan = engine.offLoadFadeOutEnd - engine.offLoadFadeOutStart;
     *onVolume = inSpan > 0.0f
@@ -387,7 +382,7 @@ void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
     else if (occupied || def->type == VEH_TYPE_TANK)
         RunEngine(localClientNum, cent, def, origin, occupied);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) && ps.viewlocked_entNum == number;
+    const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) && ps.viewlocked_entNum == number;
     GunnerFireLoops(localClientNum, cent, def, inVehicle);
     DriveBySounds(localClientNum, cent, def, ps.origin);
 }
@@ -401,7 +396,7 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
         return;
     const ClientEntityPoseVehicle &pose = cent->pose.u.vehicle;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    const bool inThisVehicle = (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) &&
+    const bool inThisVehicle = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) &&
                                ps.viewlocked_entNum == cent->nextState.number;
     if (const WeaponDef *weapon = BG_GetWeaponDef(cent->nextState.weapon); weapon && cent->nextState.weapon.weaponData) {
         const float pitch = CG_ShortToAngle(pose.turretPitch), yaw = CG_ShortToAngle(pose.turretYaw);
@@ -436,7 +431,7 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
         veh->prevGunnerAngles[gunner][0] = pitch;
         veh->prevGunnerAngles[gunner][1] = yaw;
         const float c = std::sqrt(dy * dy + dp * dp) * 5.988024f;
-        const float volume = def->rotRate != 0.0f ? ClampUnit(std::fabs(c / def->rotRate)) : 1.0f;
+        const float volume = def->rotRate != 0.0f ? Clamp01(std::fabs(c / def->rotRate)) : 1.0f;
         const uint32_t bit = CG_VEH_FLAG_GUNNER_ROTATING << gunner;
         if (c > 0.0f) {
             LoopByName(localClientNum, cent, cent->pose.origin, weapon->rotateLoopSound, volume);
@@ -452,13 +447,12 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
 namespace {
 
 constexpr float kStartSpin = 0.2f;
-constexpr uint32_t kEFlagFiring = 1u << 6;
 
 // The vehicle and gunner seat (1 .. 4) a rider sits in, or null when he rides no gunner seat of a
 // vehicle of the snapshot.
 centity_t *GunnerSeatVehicle(int localClientNum, const centity_t *rider, int *seat)
 {
-    if (!(static_cast<uint32_t>(rider->nextState.lerp.eFlags) & kEFlagInVehicle))
+    if (!(static_cast<uint32_t>(rider->nextState.lerp.eFlags) & EF_VEHICLE))
         return nullptr;
     const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, rider->nextState.number);
     if (!ci || ci->attachedVehSeat < 1 || ci->attachedVehSeat > CG_VEHICLE_GUNNERS || ci->attachedVehEntNum < 0 ||
@@ -469,11 +463,6 @@ centity_t *GunnerSeatVehicle(int localClientNum, const centity_t *rider, int *se
         return nullptr;
     *seat = ci->attachedVehSeat;
     return vehicle;
-}
-
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 } // namespace
@@ -501,7 +490,7 @@ void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGl
     Vec3Copy(vehicle->pose.origin, origin);
     if (vehicle->vehicle)
         SeatBarrelPosition(vehicle->vehicle, seat, origin);
-    if (!Finite3(origin))
+    if (!Vec3IsFinite(origin))
         return;
     // The rider's own view hears the player variants.
     const bool player = cent->nextState.number == cgameGlob->predictedPlayerState.clientNum;
@@ -520,7 +509,7 @@ void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGl
         return;
     const uint32_t bit = CG_VEH_FLAG_GUNNER_SPIN_FIRING << (seat - 1);
     const char *turretFire = player ? seatWeapon->fireSoundPlayer : seatWeapon->fireSound;
-    const bool firing = static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring;
+    const bool firing = static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_FIRING;
     if (firing && spin >= 1.0f) {
         LoopByName(localClientNum, vehicle, origin, player ? weapDef->loopFireSoundPlayer : weapDef->loopFireSound, 1.0f);
         if (!(veh->flags & bit)) {

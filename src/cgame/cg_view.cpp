@@ -7,6 +7,7 @@
 
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_wind.h"
@@ -99,7 +100,6 @@
 namespace {
 
 constexpr uint32_t kLinkFlagsNoEarlyView = 1u << 2;
-constexpr uint32_t kEFlags2Linked = 0x10000000u;
 constexpr int kSwimmingWaterLevel = 4;
 // ps.otherFlags bit 2: the player's view takes the weapon's kick.
 constexpr int kOtherFlagsWeaponKick = 1 << 2;
@@ -227,8 +227,8 @@ void UpdateWeaponKick(CgameGlobals *cgameGlob)
 bool ShouldLinkLocalPlayerEntity(const CgameGlobals *cgameGlob)
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return cgameGlob->renderingThirdPerson && ps.vehicleState.entity != CG_ENTITYNUM_NONE &&
-           ((ps.vehicleState.flags & 4) || (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES));
+    return cgameGlob->renderingThirdPerson && ps.vehicleState.entity != ENTITYNUM_NONE &&
+           ((ps.vehicleState.flags & 4) || (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL));
 }
 
 // Depth of field and the timed screen effects, in the renderer's order.
@@ -371,7 +371,7 @@ void CG_SetEarlyViewOrigin(int localClientNum)
         return;
     }
     const player_state_t &next = cgameGlob->nextSnap->ps;
-    if (next.vehicleState.entity != CG_ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
+    if (next.vehicleState.entity != ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
         if (cgameGlob->renderingThirdPerson == 1) {
             const PlayerVehicleState &vehicle = cgameGlob->predictedPlayerState.vehicleState;
             const float seconds = cgameGlob->frametime * 0.001f;
@@ -381,7 +381,7 @@ void CG_SetEarlyViewOrigin(int localClientNum)
         return;
     }
     if ((static_cast<uint32_t>(next.linkFlags) & kLinkFlagsNoEarlyView) ||
-        (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kEFlags2Linked))
+        (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & EF2_REMOTE_CONTROL))
         return;
     const float f = cgameGlob->frameInterpolation;
     const float *from = cgameGlob->snap->ps.origin;
@@ -485,7 +485,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
-    if (postPSEntNum != CG_ENTITYNUM_NONE) {
+    if (postPSEntNum != ENTITYNUM_NONE) {
         CG_ProcessEntity(localClientNum, postPSEntNum);
         if (CG_NextSnapChanged(localClientNum))
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fire.h"
@@ -65,7 +66,6 @@ constexpr int kIdleAnim = 1;
 constexpr int kEmptyIdleAnim = 2;
 constexpr int kCrawlFirstState = 60;
 constexpr int kCrawlFirstAnim = 45;
-constexpr uint32_t kEFlagsTurret = 0x300;
 constexpr uint32_t kRequestBits = CENT_FLAG_FIRED_RIGHT | CENT_FLAG_FIRED_LEFT | CENT_FLAG_LAST_SHOT |
                                   CENT_FLAG_BRASS_RIGHT | CENT_FLAG_BRASS_LEFT;
 constexpr int kClientEntities = 18;
@@ -578,7 +578,7 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const Weapon weapon = ps ? BG_GetViewmodelWeapon(ps) : cent->nextState.weapon;
-    if (!BG_GetWeaponIndex(weapon) || (cent->nextState.lerp.eFlags & kEFlagsTurret) || !BG_IsKnownWeapon(weapon))
+    if (!BG_GetWeaponIndex(weapon) || (cent->nextState.lerp.eFlags & EF_TURRET) || !BG_IsKnownWeapon(weapon))
         return;
     if (ps && (BG_WeaponsDisabledInVehicle(ps->eFlags) || ps->vehicleType == 3))
         return;
@@ -707,7 +707,7 @@ void CG_GetViewModelEmpTimes(int localClientNum, int *start, int *end)
 bool CG_IsViewWeaponHidden(const CgameGlobals *cgameGlob)
 {
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
-    return ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & kEFlagsTurret) || cgameGlob->renderingThirdPerson ||
+    return ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & EF_TURRET) || cgameGlob->renderingThirdPerson ||
            CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags);
 }
 

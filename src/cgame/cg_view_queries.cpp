@@ -98,9 +98,9 @@ bool CG_IsTvGuidedViewActive(int localClientNum, bool ignoreGuidedMissile)
     if (cgameGlob->renderingThirdPerson == 0 && CG_GetAdsOverlayFrac(cgameGlob, &fraction) && variant &&
         variant->tvguided)
         return true;
-    return !ignoreGuidedMissile && (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) &&
+    return !ignoreGuidedMissile && (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) &&
            def->guidedMissileType == kGuidedMissileTv && !CG_IsKillCamActive(localClientNum) &&
-           ps.viewlocked_entNum != CG_ENTITYNUM_NONE;
+           ps.viewlocked_entNum != ENTITYNUM_NONE;
 }
 
 float CG_GetCeilingHeight(CgameGlobals *cgameGlob)
@@ -112,7 +112,7 @@ float CG_GetCeilingHeight(CgameGlobals *cgameGlob)
     const vec3_t mins = {-15.0f, -15.0f, 0.0f}, maxs = {15.0f, 15.0f, 70.0f};
     const vec3_t end = {origin[0], origin[1], origin[2] + kCeilingSearch};
     TraceResults trace{};
-    CG_TraceCapsule(&trace, origin, mins, maxs, end, CG_ENTITYNUM_NONE, 1);
+    CG_TraceCapsule(&trace, origin, mins, maxs, end, ENTITYNUM_NONE, 1);
     cgameGlob->ceilingHeight = trace.fraction >= 1.0f ? kMaxFloat : trace.fraction * kCeilingSearch;
     return cgameGlob->ceilingHeight;
 }

@@ -365,7 +365,7 @@ void CG_OffsetFirstPersonView(CgameGlobals *cgameGlob)
     vec3_t offset;
     BG_CalcViewAngleOffset(&input, offset, false);
     Vec3Add(cgameGlob->refdefViewAngles, offset, cgameGlob->refdefViewAngles);
-    refdef.vieworg[2] += ps.vehicleState.entity != CG_ENTITYNUM_NONE ? kVehicleViewHeight : ps.viewHeightCurrent;
+    refdef.vieworg[2] += ps.vehicleState.entity != ENTITYNUM_NONE ? kVehicleViewHeight : ps.viewHeightCurrent;
 
     refdef.vieworg[2] += BG_GetVerticalBob(&ps, cgameGlob->bobCycle, cgameGlob->xyspeed);
     vec3_t right;

@@ -22,15 +22,11 @@
 namespace {
 
 constexpr int kEntityWorld = 1022;
-constexpr int kEntityNone = 1023;
 constexpr int kMaxClients = 18;
 constexpr int32_t kCharacterSurfaceFlags = 0x700000;
 constexpr int32_t kSurfaceTypeOverride = 0x100;
 // The zombies shotguns' deterministic pellet fan.
 constexpr int kPerkPelletFan = 3;
-constexpr uint32_t kEFlagsCrouched = 4;
-constexpr uint32_t kEFlagsProne = 8;
-constexpr uint32_t kEFlagsFlagged = 0x80000;
 constexpr float kDegToRad = 0.017453292f;
 
 bool IsCharacterType(int eType)
@@ -53,7 +49,7 @@ float SegmentDistanceSquared(const vec3_t s, const vec3_t e)
 
 void BulletListener(const player_state_t &ps, vec3_t listener)
 {
-    if (ps.vehicleState.entity != kEntityNone)
+    if (ps.vehicleState.entity != ENTITYNUM_NONE)
         Vec3Copy(ps.vehicleState.origin, listener);
     else
         Vec3Copy(ps.origin, listener);
@@ -119,7 +115,7 @@ bool CG_ShouldSimulateBullet(int localClientNum, const BulletFireParams *params)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if ((static_cast<uint32_t>(ps.eFlags2) & 0x10000000u) || (ps.linkFlags & 4) || (ps.otherFlags & 0x2000))
+    if ((static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) || (ps.linkFlags & 4) || (ps.otherFlags & 0x2000))
         return true;
     vec3_t listener;
     BulletListener(ps, listener);
@@ -207,7 +203,7 @@ bool CG_IsEntityCrouched(const centity_t *cent)
     ASSERT(cent);
     ASSERT_MSG(!(cent->flags & CENT_FLAG_NEXT_VALID) || cent->nextState.eType == ET_PLAYER,
                "(!cent->nextValid || cent->nextState.eType == ET_PLAYER)");
-    return IsPlayerEntity(cent) && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsCrouched);
+    return IsPlayerEntity(cent) && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_CROUCHING);
 }
 
 bool CG_IsEntityFlagged(const centity_t *cent)
@@ -215,7 +211,7 @@ bool CG_IsEntityFlagged(const centity_t *cent)
     ASSERT(cent);
     ASSERT_MSG(!(cent->flags & CENT_FLAG_NEXT_VALID) || cent->nextState.eType == ET_PLAYER,
                "(!cent->nextValid || cent->nextState.eType == ET_PLAYER)");
-    return IsPlayerEntity(cent) && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsFlagged);
+    return IsPlayerEntity(cent) && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_ADS);
 }
 
 void CG_GetHipSpreadRange(int, const centity_t *cent, const WeaponDef *weaponDef, float *min, float *max)
@@ -223,7 +219,7 @@ void CG_GetHipSpreadRange(int, const centity_t *cent, const WeaponDef *weaponDef
     ASSERT(cent && weaponDef && min && max);
     ASSERT(cent->nextState.number >= 0 && cent->nextState.number < kMaxClients);
     const bool player = IsPlayerEntity(cent);
-    if (player && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsProne)) {
+    if (player && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_PRONE)) {
         *min = weaponDef->hipSpreadProneMin;
         *max = weaponDef->hipSpreadProneMax;
     } else if (player && CG_IsEntityCrouched(cent)) {

@@ -18,14 +18,10 @@
 
 namespace {
 
-constexpr int kEntityNone = 1023;
 constexpr int kSnapshotEntities = 1024;
 constexpr int kMaxClients = 18;
-constexpr int kEFlagsTurret = 0x300;
-constexpr uint32_t kEFlags2RemoteControl = 0x10000000u;
 constexpr uint32_t kEFlags2WeaponView = 0x8;
 constexpr uint32_t kEFlags2Bit4 = 0x10;
-constexpr uint32_t kEFlags2GuidedMissile = 0x40000;
 constexpr int kLinkFlagsWeaponViewOnly = 4;
 constexpr int kGuidedHellfire = 2;
 constexpr int kGuidedTv = 6;
@@ -41,7 +37,7 @@ const player_state_t &PredictedState(int localClientNum)
 // entities (the number comes from the network).
 const centity_t *LockedEntity(int localClientNum, int entityNum)
 {
-    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == kEntityNone)
+    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, entityNum);
 }
@@ -66,7 +62,7 @@ Weapon CG_GetPlayerViewWeapon(const player_state_t *ps, int localClientNum)
     Weapon weapon{0};
     if (BG_PlayerWeaponsDisabledInVehicle(ps))
         weapon = CG_GetVehicleSeatWeapon(ps, localClientNum);
-    else if (ps->eFlags & kEFlagsTurret)
+    else if (ps->eFlags & EF_TURRET)
         weapon = CG_GetViewTurretWeapon(localClientNum);
     if (!BG_GetWeaponIndex(weapon))
         weapon = BG_GetViewmodelWeapon(ps);
@@ -76,7 +72,7 @@ Weapon CG_GetPlayerViewWeapon(const player_state_t *ps, int localClientNum)
 Weapon CG_GetViewTurretWeapon(int localClientNum)
 {
     const player_state_t &ps = PredictedState(localClientNum);
-    if (!(ps.eFlags & kEFlagsTurret) || !ps.viewlocked)
+    if (!(ps.eFlags & EF_TURRET) || !ps.viewlocked)
         return Weapon{0};
     const centity_t *turret = LockedEntity(localClientNum, ps.viewlocked_entNum);
     return turret ? turret->nextState.weapon : Weapon{0};
@@ -115,7 +111,7 @@ Weapon CG_GetClientWeapon(int clientNum, int localClientNum)
     ASSERT_MSG(cgameGlob, "(cgameGlob)");
     const cg_client_info_t &ci = cgameGlob->clientinfo[clientNum];
     const int vehicleNum = ci.attachedVehEntNum;
-    if (vehicleNum != kEntityNone && vehicleNum >= 0 && vehicleNum < kSnapshotEntities) {
+    if (vehicleNum != ENTITYNUM_NONE && vehicleNum >= 0 && vehicleNum < kSnapshotEntities) {
         const centity_t *vehicle = CG_GetEntity(localClientNum, vehicleNum);
         if (ci.attachedVehSeat >= 1 && ci.attachedVehSeat <= VEH_GUNNERS && EntityValid(vehicle))
             return GunnerSeatWeapon(CG_GetVehicleDef(vehicle), ci.attachedVehSeat);
@@ -139,7 +135,7 @@ Weapon CG_GetMissileCameraWeapon(int localClientNum)
     if (!cgameGlob)
         return Weapon{0};
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if (!(static_cast<uint32_t>(ps.eFlags2) & kEFlags2RemoteControl))
+    if (!(static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL))
         return Weapon{0};
     const centity_t *missile = LockedEntity(localClientNum, ps.viewlocked_entNum);
     if (!EntityValid(missile))
@@ -156,9 +152,9 @@ bool CG_IsGuidedMissileView(const player_state_t *ps)
     const Weapon weapon = BG_KnownWeaponOrNone(ps->weapon);
     const bool tvGuided =
         BG_GetWeaponIndex(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == kGuidedTv && ps->fWeaponPosFrac >= 0.5f;
-    if (!(static_cast<uint32_t>(ps->eFlags2) & kEFlags2GuidedMissile) && !tvGuided)
+    if (!(static_cast<uint32_t>(ps->eFlags2) & EF2_GUIDED_MISSILE_CAMERA) && !tvGuided)
         return false;
-    return ps->fWeaponPosFrac >= 0.95f || ps->viewlocked_entNum != kEntityNone;
+    return ps->fWeaponPosFrac >= 0.95f || ps->viewlocked_entNum != ENTITYNUM_NONE;
 }
 
 bool CG_IsRemoteViewActive(int localClientNum)
@@ -169,7 +165,7 @@ bool CG_IsRemoteViewActive(int localClientNum)
     const uint32_t eFlags2 = static_cast<uint32_t>(ps.eFlags2);
     if ((eFlags2 & kEFlags2WeaponView) || (ps.linkFlags & kLinkFlagsWeaponViewOnly))
         return true;
-    if (!(eFlags2 & kEFlags2RemoteControl) || ps.viewlocked_entNum == kEntityNone ||
+    if (!(eFlags2 & EF2_REMOTE_CONTROL) || ps.viewlocked_entNum == ENTITYNUM_NONE ||
         !BG_PlayerWeaponsDisabledInVehicle(&ps))
         return false;
     const Weapon seat = BG_KnownWeaponOrNone(CG_GetVehicleSeatWeapon(&ps, localClientNum));

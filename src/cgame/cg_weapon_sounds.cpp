@@ -44,9 +44,7 @@
 namespace {
 
 constexpr int kSoundMapPairs = 20;
-constexpr int kEFlagsFiring = 0x40;
-constexpr int kEFlagsInVehicle = 0x4000;
-constexpr int kEFlagsLinked = kEFlagsInVehicle | 0x300;
+constexpr int kEFlagsLinked = EF_VEHICLE | EF_TURRET;
 constexpr float kStartSpin = 0.2f;
 constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 2.0f;
@@ -76,11 +74,6 @@ bool s_laserOff[MAX_LOCAL_CLIENTS];
 // Entities whose loop-fire sound runs (the first firing frame played the start-fire sound).
 uint8_t s_fireLoop[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
 
-bool IsFinite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 void StopNamed(const char *name, uint32_t entHandle)
 {
     if (!name || !name[0])
@@ -90,7 +83,7 @@ void StopNamed(const char *name, uint32_t entHandle)
 
 void PlayAlias(uint32_t aliasId, uint32_t entHandle, const float *origin)
 {
-    if (!aliasId || !origin || !IsFinite3(origin))
+    if (!aliasId || !origin || !Vec3IsFinite(origin))
         return;
     SND_PlayAliasId(aliasId, 0, 1.0f, entHandle, origin, nullptr, false);
 }
@@ -103,7 +96,7 @@ void PlayNamed(const char *name, uint32_t entHandle, const float *origin)
 
 void PlayPitched(const char *name, uint32_t entHandle, const float *origin, float pitch)
 {
-    if (!name || !name[0] || !IsFinite3(origin))
+    if (!name || !name[0] || !Vec3IsFinite(origin))
         return;
     const uint32_t aliasId = SND_GetAliasId(name);
     const int32_t playback = SND_Playback(aliasId, 0, 1.0f, entHandle, origin, nullptr, false, false);
@@ -166,11 +159,11 @@ bool MinigunSoundSource(int localClientNum, const centity_t *cent, int *entnum, 
 {
     *entnum = cent->nextState.number;
     Vec3Copy(cent->pose.origin, origin);
-    if (!(cent->nextState.lerp.eFlags & kEFlagsInVehicle))
-        return IsFinite3(origin);
+    if (!(cent->nextState.lerp.eFlags & EF_VEHICLE))
+        return Vec3IsFinite(origin);
     const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, *entnum);
     if (!ci || ci->attachedVehEntNum < 0 || ci->attachedVehEntNum >= CG_MAX_SNAPSHOT_ENTITIES)
-        return IsFinite3(origin);
+        return Vec3IsFinite(origin);
     if (ci->attachedVehSeat >= 1 && ci->attachedVehSeat <= VEH_GUNNERS) {
         const Weapon seatWeapon = CG_GetClientWeapon(cent->nextState.clientNum, localClientNum);
         if (!BG_IsKnownWeapon(seatWeapon) || BG_GetWeaponFireType(seatWeapon) != FIRETYPE_MINIGUN)
@@ -180,7 +173,7 @@ bool MinigunSoundSource(int localClientNum, const centity_t *cent, int *entnum, 
     Vec3Copy(CG_GetEntity(localClientNum, *entnum)->pose.origin, origin);
     if (CG_GetEntityDObj(localClientNum, *entnum))
         CG_GetPlayerVehicleSeatTag(ci, localClientNum, origin, nullptr);
-    return IsFinite3(origin);
+    return Vec3IsFinite(origin);
 }
 
 void MinigunFireSounds(int localClientNum, const centity_t *cent, const WeaponDef *def, bool player,
@@ -188,7 +181,7 @@ void MinigunFireSounds(int localClientNum, const centity_t *cent, const WeaponDe
 {
     const int number = cent->nextState.number;
     uint8_t &loop = s_fireLoop[localClientNum][number];
-    if (cent->nextState.lerp.eFlags & kEFlagsFiring) {
+    if (cent->nextState.lerp.eFlags & EF_FIRING) {
         if (!loop) {
             PlayNamed(player ? def->startFireSoundPlayer : def->startFireSound, handle, origin);
             loop = 1;
@@ -334,7 +327,7 @@ void CG_SndWeaponFire(const WeaponShotSound &shot)
 void CG_FakeFireWhizby(const WeaponShotSound &shot, const WeaponDef *weaponDef)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(shot.localClientNum);
-    if (!cgameGlob || !IsFinite3(shot.origin))
+    if (!cgameGlob || !Vec3IsFinite(shot.origin))
         return;
     vec3_t origin;
     for (int i = 0; i < 3; ++i)

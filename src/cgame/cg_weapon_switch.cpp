@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_user_cmd.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_fire.h"
@@ -31,9 +32,6 @@ constexpr uint32_t kOtherFlagsCanSwitch = 0x4;
 constexpr uint64_t kWeapFlagsNoSelect = 0x200000;
 constexpr uint64_t kWeapFlagsNoActionSlot = 0x80;
 constexpr uint64_t kWeapFlagsNoSwitch = 0x200;
-constexpr uint32_t kEFlags2RemoteControl = 0x10000000u;
-constexpr int kEFlagsTurret = 0x300;
-constexpr int kEFlagsInVehicle = 0x4000;
 constexpr int kWeaponClassKillstreakAltStored = 12;
 constexpr int kOffhandClassNone = 0;
 constexpr int kOffhandClassGear = 4;
@@ -372,7 +370,7 @@ bool CG_CycleWeapon(int localClientNum, bool forward, bool needAmmo)
         return false;
     const player_state_t &snapPs = cgameGlob->nextSnap->ps;
     if (!(snapPs.otherFlags & kOtherFlagsCanSwitch) || snapPs.pm_type >= 10 ||
-        (static_cast<uint32_t>(snapPs.eFlags2) & kEFlags2RemoteControl) || BG_GetNumWeapons() <= 1)
+        (static_cast<uint32_t>(snapPs.eFlags2) & EF2_REMOTE_CONTROL) || BG_GetNumWeapons() <= 1)
         return false;
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     cg_weapon_switch_t &state = Switch(cgameGlob);
@@ -539,7 +537,7 @@ bool CG_SelectWeaponDirect(int localClientNum, Weapon weapon)
         GoBackToLastPrimary(localClientNum, cgameGlob);
         return true;
     }
-    if (ps->eFlags & kEFlagsInVehicle)
+    if (ps->eFlags & EF_VEHICLE)
         return false;
     return CG_CycleWeapon(localClientNum, true, false);
 }
@@ -615,7 +613,7 @@ void CG_ActionSlotDown(int localClientNum, int slot, float)
     cg_weapon_switch_t &state = Switch(cgameGlob);
     state.extraButtons[1] |= CG_EXTRA_BUTTON_ACTION_SLOT_0 >> slot;
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
-    if ((ps->weapFlags & kWeapFlagsNoActionSlot) || (static_cast<uint32_t>(ps->eFlags2) & kEFlags2RemoteControl))
+    if ((ps->weapFlags & kWeapFlagsNoActionSlot) || (static_cast<uint32_t>(ps->eFlags2) & EF2_REMOTE_CONTROL))
         return;
     const int type = ps->actionSlotType[slot];
     bool done = false;
@@ -636,7 +634,7 @@ void CG_ActionSlotDown(int localClientNum, int slot, float)
     if (!done)
         return;
     state.lastActionSlotUseTime = cgameGlob->time;
-    if ((ps->eFlags & kEFlagsTurret) && type == 1)
+    if ((ps->eFlags & EF_TURRET) && type == 1)
         state.extraButtons[0] |= CG_EXTRA_BUTTON_TURRET_ACTION_SLOT;
 }
 
@@ -652,7 +650,7 @@ bool CG_SelectInventoryWeapon(int localClientNum)
     if (!cgameGlob || !CG_CanUseActionSlot(cgameGlob))
         return false;
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
-    if ((ps->weapFlags & kWeapFlagsNoActionSlot) || (static_cast<uint32_t>(ps->eFlags2) & kEFlags2RemoteControl))
+    if ((ps->weapFlags & kWeapFlagsNoActionSlot) || (static_cast<uint32_t>(ps->eFlags2) & EF2_REMOTE_CONTROL))
         return false;
     if (!CG_SelectWeaponDirect(localClientNum, Weapon{static_cast<uint32_t>(ps->inventoryWeapon)}))
         return false;

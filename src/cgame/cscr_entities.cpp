@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -383,7 +384,7 @@ bool CScr_AddTraceResult(const char *builtin, const vec3_t start, const vec3_t e
     AddKeyed("position");
     if (withEntity) {
         // The world (1022) and none (1023) are no entity.
-        if (trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId < CG_ENTITYNUM_NONE - 1)
+        if (trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId < ENTITYNUM_NONE - 1)
             CScr_AddEntity(CG_GetEntity(0, trace.hitId), 0);
         else
             Scr_AddUndefined(kInst);
@@ -465,7 +466,7 @@ void CScr_IsSwitchingWeapons()
 
 void CScr_IsOnTurret()
 {
-    AddPredictedBool([](const player_state_t &ps) { return (ps.eFlags & 0x300) != 0; });
+    AddPredictedBool([](const player_state_t &ps) { return (ps.eFlags & EF_TURRET) != 0; });
 }
 
 void CScr_GetWeaponAmmoClip()
@@ -947,7 +948,7 @@ void CScr_UnlinkMethod(scr_entref_t entref)
         Scr_Error(kInst, "Unlink: Only works on fake entities\n", false);
         return;
     }
-    CG_LinkEntityToParent(entref.client, entref.entnum, CG_ENTITYNUM_NONE, 0);
+    CG_LinkEntityToParent(entref.client, entref.entnum, ENTITYNUM_NONE, 0);
 }
 
 void CScr_GetWeaponModel()

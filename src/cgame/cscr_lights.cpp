@@ -56,11 +56,6 @@ template <class Set> void Store(centity_t *cent, Set &&set)
     set(CScr_LightState(cent->prevState));
 }
 
-float Clamp(float value, float low, float high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
-
 } // namespace
 
 uint8_t CScr_LightColorByte(float value)

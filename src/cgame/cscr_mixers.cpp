@@ -17,6 +17,7 @@
 #include "client/client.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "qcommon/com_dobj.h"
+#include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_lights.h"
@@ -58,11 +59,6 @@ struct SoundRandom {
 std::vector<SoundRandom> s_soundRandoms;
 int s_soundRandomCount;
 int s_soundRandomHead = -1;
-
-float Clamp(float value, float low, float high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
 
 // A flicker count cut to a whole number that an int holds.
 int WholeCount(float value)
@@ -213,11 +209,12 @@ void ApplyToLight(CScrMixer *mixer, const float color[4], float intensity, float
 
 // --- behaviours ---
 
-float Lerp(CScrMixerSide *side, int now, bool apply)
+// Sets the light's intensity along the side's ramp; returns how far the ramp has come (0 to 1).
+float RampIntensity(CScrMixerSide *side, int now, bool apply)
 {
     const float t = side->duration > 0 ? Clamp(static_cast<float>(now - side->startTime) / side->duration, 0.0f, 1.0f)
                                        : 1.0f;
-    CScr_SetMixerLightIntensity(side->mixer, side, side->startValue + (side->target - side->startValue) * t, apply);
+    CScr_SetMixerLightIntensity(side->mixer, side, Lerp(side->startValue, side->target, t), apply);
     return t;
 }
 
@@ -256,7 +253,7 @@ void Flicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply, float s
         side->startTime = now;
         side->duration = DrawMs(ParamFloat(side->params[0], shortDefault), ParamFloat(side->params[1], longDefault));
         side->state = 3;
-    } else if (side->state == 3 && Lerp(side, now, apply) >= 1.0f) {
+    } else if (side->state == 3 && RampIntensity(side, now, apply) >= 1.0f) {
         side->state = 2;
         side->startValue = side->intensity;
         PlayParamSound(mixer, side);
@@ -361,7 +358,7 @@ void Firecaster(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
         side->startTime = now;
         side->duration = DrawMs(2.0f, 5.0f);
         side->state = 3;
-    } else if (side->state == 3 && Lerp(side, now, apply) >= 1.0f) {
+    } else if (side->state == 3 && RampIntensity(side, now, apply) >= 1.0f) {
         side->state = 2;
         side->startValue = side->intensity;
         PlayParamSound(mixer, side);
@@ -396,7 +393,7 @@ void ExplodeThenFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool app
         side->state = 6;
         return;
     case 6:
-        if (Lerp(side, now, apply) >= 1.0f)
+        if (RampIntensity(side, now, apply) >= 1.0f)
             side->state = 7;
         return;
     case 7:
@@ -420,7 +417,7 @@ void Television(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
         side->startTime = now;
         side->duration = DrawMs(0.3f, 1.2f);
         side->state = 3;
-    } else if (side->state == 3 && Lerp(side, now, apply) >= 1.0f) {
+    } else if (side->state == 3 && RampIntensity(side, now, apply) >= 1.0f) {
         side->state = 2;
     }
     if (side->nextState == 0 || side->nextState == 4) {
@@ -855,7 +852,7 @@ void CScr_UpdateLightMixers(int localClientNum)
             mixer->nextSpinTime = now + periodMs;
             centity_t *light = LightEntity(mixer);
             trajectory_t &apos = light->nextState.lerp.apos;
-            apos.trType = 4; // linear with stop
+            apos.trType = TR_LINEAR_STOP;
             apos.trTime = now;
             apos.trDuration = periodMs;
             for (int k = 0; k < 3; ++k) {

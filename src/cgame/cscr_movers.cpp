@@ -89,17 +89,12 @@ void StartStage(trajectory_t *tr, int type, int now, int duration, const vec3_t 
     Vec3Copy(delta, tr->trDelta);
 }
 
-bool IsFinite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // Whether the evaluator can take the trajectory as it stands: a known type, finite numbers, and
 // a duration for the types that divide by it. An entity's trajectory comes from a snapshot or an
 // earlier move; one that cannot be evaluated is not, and the move starts from the current value.
 bool CanEvaluate(const trajectory_t &tr)
 {
-    if (tr.trType == TR_STATIONARY || tr.trType >= NUM_TRTYPES || !IsFinite3(tr.trBase) || !IsFinite3(tr.trDelta))
+    if (tr.trType == TR_STATIONARY || tr.trType >= NUM_TRTYPES || !Vec3IsFinite(tr.trBase) || !Vec3IsFinite(tr.trDelta))
         return false;
     const bool divides = tr.trType == TR_SINE || tr.trType == TR_ACCELERATE || tr.trType == TR_DECELERATE;
     return !divides || tr.trDuration != 0;
@@ -168,8 +163,8 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
     vec3_t value = {0.0f, 0.0f, 0.0f};
     if (CanEvaluate(plan))
         BG_EvaluateTrajectoryFast(&plan, now, value);
-    if (!CanEvaluate(plan) || !IsFinite3(value) || !IsFinite3(info.accelEnd) ||
-        !IsFinite3(info.decelStart) || !std::isfinite(info.speed)) {
+    if (!CanEvaluate(plan) || !Vec3IsFinite(value) || !Vec3IsFinite(info.accelEnd) ||
+        !Vec3IsFinite(info.decelStart) || !std::isfinite(info.speed)) {
         Scr_ParamError(kInst, 0, "the move is too large");
         return;
     }
@@ -248,7 +243,7 @@ int CG_SetTrajectoryMove(trajectory_t *tr, float speed, float linearTime, float 
         Vec3Sub(end, start, velocity);
         Vec3Scale(velocity, 1000.0f / static_cast<float>(linearMs), velocity);
         // The script's ends are finite, their distance need not be: such a move just stops.
-        if (IsFinite3(velocity)) {
+        if (Vec3IsFinite(velocity)) {
             StartStage(tr, TR_LINEAR_STOP, now, linearMs, start, velocity);
             return 0;
         }
@@ -259,7 +254,7 @@ int CG_SetTrajectoryMove(trajectory_t *tr, float speed, float linearTime, float 
         Vec3Sub(stop, end, velocity);
         Vec3Normalize(velocity);
         Vec3Scale(velocity, speed, velocity);
-        if (IsFinite3(velocity)) {
+        if (Vec3IsFinite(velocity)) {
             StartStage(tr, TR_DECELERATE, now, Msec(decelTime), end, velocity);
             return 0;
         }
@@ -344,7 +339,7 @@ void CScr_MoveGravity(scr_entref_t entref)
         return;
     vec3_t velocity;
     Scr_GetRawVector(kInst, 0, velocity);
-    if (!IsFinite3(velocity)) {
+    if (!Vec3IsFinite(velocity)) {
         Scr_Errorf(kInst, "invalid velocity parameter in client movegravity command: %f %f %f", velocity[0],
                    velocity[1], velocity[2]);
         return;

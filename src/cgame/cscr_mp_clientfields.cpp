@@ -419,7 +419,7 @@ void CScr_ProcessClientFieldsAsIfNew(scr_entref_t entref)
         BG_CompareClientFields(set, entref.client, entityNum, record, record, true, false);
     };
     if (cgameGlob->snap)
-        asIfNew(CLIENT_FIELD_SET_WORLD, CG_ENTITYNUM_NONE, &cgameGlob->snap->matchState);
+        asIfNew(CLIENT_FIELD_SET_WORLD, ENTITYNUM_NONE, &cgameGlob->snap->matchState);
     if (cent->nextState.eType == ET_PLAYER)
         asIfNew(CLIENT_FIELD_SET_TOPLAYER, cent->nextState.number, &cgameGlob->predictedPlayerState);
     const int set = CScr_GetFieldSetForEntityType(cent->nextState.eType);

@@ -393,7 +393,7 @@ void CScr_GetParentEntity(scr_entref_t entref)
     if (!cent || !cent->linkInfo)
         return;
     const int parent = cent->linkInfo->linkEnt;
-    if (parent >= 0 && parent < CG_MAX_ENTITIES && parent != CG_ENTITYNUM_NONE)
+    if (parent >= 0 && parent < CG_MAX_ENTITIES && parent != ENTITYNUM_NONE)
         Scr_AddEntityNum(kInst, parent, CLASS_NUM_ENTITY, entref.client);
 }
 

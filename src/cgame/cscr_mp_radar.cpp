@@ -148,7 +148,7 @@ void CScr_SetExtraCamEntity()
             state->extraCamEntity = entnum;
         return;
     }
-    state->extraCamEntity = CSCR_ENTITYNUM_NONE;
+    state->extraCamEntity = ENTITYNUM_NONE;
 }
 
 // The client game's extra camera flag: with the camera spike up it feeds the weapon's extra
@@ -229,11 +229,11 @@ void CScr_ObjectiveAdd()
             origin[i] = Scr_FloatToInt(kInst, 3, position[i]);
     }
     const int team = numParams >= 5 ? Scr_GetTeam(kInst, 4) : 0;
-    const int second = numParams >= 6 ? EntityNumArg(5) : CSCR_ENTITYNUM_NONE;
+    const int second = numParams >= 6 ? EntityNumArg(5) : ENTITYNUM_NONE;
     if (second < 0)
         return;
     // Every argument is read: nothing changes after an error.
-    objective->entNum = CSCR_ENTITYNUM_NONE;
+    objective->entNum = ENTITYNUM_NONE;
     objective->state = state;
     if (numParams >= 4) {
         for (int i = 0; i < 3; ++i)
@@ -283,8 +283,8 @@ void CScr_ObjectiveDelete()
     if (!objective)
         return;
     *objective = CScrObjective{};
-    objective->entNum = CSCR_ENTITYNUM_NONE;
-    objective->secondEntNum = CSCR_ENTITYNUM_NONE;
+    objective->entNum = ENTITYNUM_NONE;
+    objective->secondEntNum = ENTITYNUM_NONE;
 }
 
 void CScr_ObjectiveFlipIcon()
@@ -303,7 +303,7 @@ void CScr_ObjectiveState()
         return;
     objective->state = state;
     if (state == CSCR_OBJST_EMPTY || state == CSCR_OBJST_INVISIBLE)
-        objective->entNum = CSCR_ENTITYNUM_NONE;
+        objective->entNum = ENTITYNUM_NONE;
 }
 
 void CScr_ObjectiveSetIcon()

@@ -13,10 +13,10 @@
 void CScr_ResetMPState(CScrMPState *state)
 {
     std::memset(state, 0, sizeof(*state));
-    state->extraCamEntity = CSCR_ENTITYNUM_NONE;
+    state->extraCamEntity = ENTITYNUM_NONE;
     for (CScrObjective &objective : state->objectives) {
-        objective.entNum = CSCR_ENTITYNUM_NONE;
-        objective.secondEntNum = CSCR_ENTITYNUM_NONE;
+        objective.entNum = ENTITYNUM_NONE;
+        objective.secondEntNum = ENTITYNUM_NONE;
     }
 }
 

@@ -12,8 +12,6 @@ enum : int {
     CSCR_GENERIC_SCENE_VALUES = 16,
     CSCR_OBJECTIVES = 32,
     CSCR_NAME_FADES = 1024,
-    // The entity number of no entity.
-    CSCR_ENTITYNUM_NONE = 1023,
 };
 
 enum CScrObjectiveState : int32_t {

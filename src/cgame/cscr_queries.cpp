@@ -38,7 +38,6 @@ constexpr float kWalkSpeedSq = 10000.0f;
 constexpr float kRunSpeedSq = 28900.0f;
 constexpr int kBulletContents = 0x806833;
 constexpr int kBulletContentsAll = 0x280E833;
-constexpr int kNoEntity = 1023;
 constexpr float kWaterSearch = 200.0f;
 constexpr int kRumbleConfigStrings = 1010;
 constexpr int kRumbles = 48;
@@ -382,7 +381,7 @@ void CScr_BulletTrace()
     Scr_GetVector(kInst, 0, start);
     Scr_GetVector(kInst, 1, end);
     int contents = Scr_GetInt(kInst, 2) ? kBulletContentsAll : kBulletContents;
-    int ignore = kNoEntity;
+    int ignore = ENTITYNUM_NONE;
     if (Scr_GetType(kInst, 3) == VAR_POINTER && Scr_GetPointerType(kInst, 3) == VAR_ENTITY) {
         const scr_entref_t ref = Scr_GetEntityRef(kInst, 3);
         if (ref.classnum == CLASS_NUM_ENTITY)

@@ -1,5 +1,6 @@
 #include "cgame/cscr_vehicle.h"
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
@@ -68,12 +69,12 @@ float StateThrottle(const centity_t *cent)
     return static_cast<float>(cent->nextState.lerp.u.vehicle.throttle) / 32767.0f;
 }
 
-// The vehicle entity the client of that number rides, CG_ENTITYNUM_NONE for none.
+// The vehicle entity the client of that number rides, ENTITYNUM_NONE for none.
 int RiddenVehicle(int localClientNum, int clientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
-        return CG_ENTITYNUM_NONE;
+        return ENTITYNUM_NONE;
     return cgameGlob->clientinfo[clientNum].attachedVehEntNum;
 }
 
@@ -134,7 +135,7 @@ void CScr_IsDriving(scr_entref_t entref)
         Scr_Error(kInst, "IsDriving not called on a player.", false);
         return;
     }
-    Scr_AddBool(kInst, RiddenVehicle(localClientNum, entref.entnum) != CG_ENTITYNUM_NONE);
+    Scr_AddBool(kInst, RiddenVehicle(localClientNum, entref.entnum) != ENTITYNUM_NONE);
 }
 
 void CScr_IsLocalPlayerWeaponViewOnlyLinked(scr_entref_t)
@@ -155,7 +156,7 @@ void CScr_IsLocalPlayerViewLinked(scr_entref_t entref)
     const player_state_t *ps = CG_GetLocalClientGlobals(localClientNum)
                                    ? CG_GetPredictedPlayerState(localClientNum)
                                    : nullptr;
-    Scr_AddBool(kInst, ps && (ps->eFlags & 0x4000) && ps->viewlocked_entNum == cent->nextState.number);
+    Scr_AddBool(kInst, ps && (ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum == cent->nextState.number);
 }
 
 void CScr_IsLocalClientDriver(scr_entref_t entref)

@@ -44,7 +44,6 @@ constexpr float kHighlightSizeSide = 94.0f;
 constexpr float kHighlightOffset = 2.0f;
 constexpr float kCountBackingSize = 11.0f;
 constexpr int kInventoryAltMode = 3;
-constexpr int kExtraCamNone = 1023;
 const float kEmptyCountColour[3] = {1.0f, 0.3f, 0.3f};
 
 bool IsSlot(int slot)
@@ -86,7 +85,7 @@ Weapon AltSlotWeapon(int localClientNum)
 
 bool ExtraCamActive(const CgameGlobals *cgameGlob)
 {
-    return cgameGlob->scriptMP.extraCamEntity != kExtraCamNone;
+    return cgameGlob->scriptMP.extraCamEntity != ENTITYNUM_NONE;
 }
 
 // Equipment with nothing left to place.
@@ -372,7 +371,7 @@ void CG_DrawActionSlotCarousel(int localClientNum, const rectDef_s *rect, const 
                                const float *colour, int textStyle)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !AnySlotUsable(localClientNum) || (cgameGlob->predictedPlayerState.eFlags & 0x4000))
+    if (!cgameGlob || !AnySlotUsable(localClientNum) || (cgameGlob->predictedPlayerState.eFlags & EF_VEHICLE))
         return;
     const float faded[4] = {colour[0], colour[1], colour[2], CG_GetActionSlotsFade(cgameGlob, localClientNum)};
     UI_DrawTextRounded(ScrPlace_GetView(localClientNum), "[{+actionslot_carousel}]", 0x7FFFFFFF, font, rect->x,

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kEFlagsTurret = 0x300;
 constexpr uint64_t kWeapFlagsHideAmmo = 0x80u;
 constexpr int kWeaponDeploying = 44;
 constexpr int kWeaponBreakingDown = 46;
@@ -148,7 +147,7 @@ bool WeaponBlockHidden(const player_state_t *ps)
 {
     if (BG_WeaponsDisabledInVehicle(ps->eFlags))
         return true;
-    return (ps->eFlags & kEFlagsTurret) &&
+    return (ps->eFlags & EF_TURRET) &&
            (ps->weaponstate < kWeaponDeploying || ps->weaponstate > kWeaponBreakingDown);
 }
 
@@ -537,7 +536,7 @@ bool LowAmmoWarningSuppressed(const CgameGlobals *cgameGlob)
 {
     const player_state_t *ps = PlayerState(cgameGlob);
     return ps->pm_type == kPmFiveNoWarning || ps->pm_type >= kPmDead || cgameGlob->swimming >= 4 ||
-           (ps->eFlags & kEFlagsTurret) ||
+           (ps->eFlags & EF_TURRET) ||
            (ps->weaponstate >= kWeaponReloading && ps->weaponstate <= kWeaponReloadQuickEmpty) ||
            !BG_GetWeaponIndex(ps->weapon) || BG_WeaponsDisabledInVehicle(ps->eFlags);
 }

@@ -29,7 +29,6 @@ namespace {
 constexpr float kInchesToMetres = 0.0254f;
 constexpr int kCompassNotifyKind = 3;
 constexpr int kOverlayShaderConstant = 169;
-constexpr int kEntityNone = 1023;
 
 uint8_t s_gridPoints[CG_COMPASS_GRID_SIZE * CG_COMPASS_GRID_SIZE];
 
@@ -157,7 +156,7 @@ void RaiseZeroRect()
 bool ObjectivePosition(int localClientNum, const objective_t &objective, float *out)
 {
     // The entity number comes from the network: anything outside the entity range is no entity.
-    if (objective.entNum < kEntityNone) {
+    if (objective.entNum < ENTITYNUM_NONE) {
         const centity_t *cent = CG_GetEntity(localClientNum, objective.entNum);
         Vec3Copy(cent->pose.origin, out);
     } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int kTeamFree = 0;
 constexpr int kTeamSpectator = 9;
-constexpr int kEntityNone = 1023;
 constexpr int kPerkGpsJammer = 27;
 constexpr int kPerkNoMotionSensor = 41;
 constexpr int kPerkQuieter = 50;
@@ -42,7 +42,6 @@ constexpr uint32_t kEFlagDead = 0x40000;
 constexpr uint32_t kEFlagFiring = 0x400000;
 constexpr uint32_t kPsEFlagFiring = 0x800000;
 constexpr uint32_t kEFlagVehicleHidden = 0x20;
-constexpr uint32_t kPsEFlagInVehicle = 0x4000;
 constexpr int kTank = 2;
 constexpr int kGuidedDrone = 7;
 constexpr int kWeaponClassRocketLauncher = 6;
@@ -95,7 +94,7 @@ int MaxClients(int localClientNum)
 // The entity of a valid number in the snapshot, null otherwise.
 const centity_t *SnapshotEntity(int localClientNum, int entityNum)
 {
-    if (entityNum < 0 || entityNum >= kEntityNone || !CG_IsEntityInNextSnap(localClientNum, entityNum))
+    if (entityNum < 0 || entityNum >= ENTITYNUM_NONE || !CG_IsEntityInNextSnap(localClientNum, entityNum))
         return nullptr;
     return CG_GetEntity(localClientNum, entityNum);
 }
@@ -394,7 +393,7 @@ void UpdateSnapshotPlayer(int localClientNum, CgameGlobals *cg, const entity_sta
     actor->flags &= static_cast<uint8_t>(~(COMPASS_ACTOR_FLAG_JAMMER | COMPASS_ACTOR_FLAG_VEHICLE));
     if (eFlags2 & 0x1000)
         actor->flags |= COMPASS_ACTOR_FLAG_JAMMER;
-    if ((eFlags & 0x4000) && !(eFlags2 & CG_EFLAGS2_LINK_ANGLES))
+    if ((eFlags & EF_VEHICLE) && !(eFlags2 & EF2_REMOTE_CONTROL))
         actor->flags |= COMPASS_ACTOR_FLAG_VEHICLE;
     if (CL_IsClientTalking(&g_serverSession, localClientNum, c))
         actor->talkingUntil = now + kTalkingHoldMsec;
@@ -774,7 +773,7 @@ void CG_CompassAddVehicle(int localClientNum, int entityNum)
         return;
     if (!fakePlane && !(def && def->addToCompass)) {
         const int self = LocalClientNumber(cg);
-        const bool riding = (static_cast<uint32_t>(cg->predictedPlayerState.eFlags) & kPsEFlagInVehicle) &&
+        const bool riding = (static_cast<uint32_t>(cg->predictedPlayerState.eFlags) & EF_VEHICLE) &&
                             ValidClient(self) && cg->clientinfo[self].infoValid &&
                             cg->clientinfo[self].attachedVehEntNum == entityNum;
         if (!riding)

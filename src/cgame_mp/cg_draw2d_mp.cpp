@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "EffectsCore/fx_marks.h"
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_weapon_props.h"
@@ -68,8 +69,7 @@ constexpr int kPmNamesAlways = 10;
 constexpr int kDebugOverlayViewModel = 1;
 constexpr int kDebugTextSize = 2048;
 // eFlags2 bits that hide the full HUD: 1, 4 and 28.
-constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | (1u << 28);
-constexpr int32_t kEFlagsInVehicle = 1 << 14;
+constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | EF2_REMOTE_CONTROL;
 constexpr int kVehicleTypeHelicopter = 6;
 
 constexpr int kMaxWaterDrops = 50;
@@ -165,14 +165,14 @@ bool NamesAllowed(const player_state_t &ps)
 {
     if (!CG_DvarBool("cg_disableplayernames", false))
         return true;
-    return (Demo_IsPlaying() && Demo_IsFreeCamera()) || (ps.eFlags2 & CG_EFLAGS2_LINK_ANGLES) ||
+    return (Demo_IsPlaying() && Demo_IsFreeCamera()) || (ps.eFlags2 & EF2_REMOTE_CONTROL) ||
            (ps.linkFlags & CG_LINKFLAGS_LINKED_VIEW) || ps.pm_type < kPmNamesAlways;
 }
 
 // The full HUD shows outside a helicopter-type vehicle, remote views and the HUD-hiding states.
 bool FullHudShows(const player_state_t &ps)
 {
-    if ((ps.eFlags & kEFlagsInVehicle) && ps.vehicleType == kVehicleTypeHelicopter)
+    if ((ps.eFlags & EF_VEHICLE) && ps.vehicleType == kVehicleTypeHelicopter)
         return false;
     return !(ps.eFlags2 & kEFlags2HideFullHud);
 }

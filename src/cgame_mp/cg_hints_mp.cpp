@@ -5,14 +5,15 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_queries.h"
-#include "bgame/bg_vehicle_defs.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "client/cl_gamestate.h"
 #include "ui/ui_values.h"
@@ -593,13 +594,13 @@ namespace {
 
 bool ViewsRemoteControlCar(int localClientNum, const player_state_t *ps)
 {
-    if (!(ps->eFlags & 0x4000) || (ps->eFlags2 & 0x8) || ps->viewlocked_entNum < 0 ||
+    if (!(ps->eFlags & EF_VEHICLE) || (ps->eFlags2 & 0x8) || ps->viewlocked_entNum < 0 ||
         ps->viewlocked_entNum >= CG_MAX_ENTITIES)
         return false;
     const centity_t *vehicle = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
     if (!vehicle || vehicle->nextState.eType != ET_VEHICLE)
         return false;
-    const VehicleDef *def = BG_GetVehicleDef(vehicle->nextState.un2.vehicleState.vehicleDefIndex);
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
     return def && def->remoteControl && def->type == VEH_TYPE_4_WHEEL;
 }
 

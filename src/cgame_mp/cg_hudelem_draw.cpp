@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -59,7 +60,6 @@ private:
 
 constexpr int kPmSpectator = 5;
 constexpr int kPmDead = 10;
-constexpr uint32_t kEFlags2RemoteControl = 0x10000000u;
 
 int CollectElems(const hudelem_t *elems, const hudelem_t **list, int count)
 {
@@ -95,7 +95,7 @@ bool IsHidden(const hudelem_t *elem, int localClientNum, bool foreground, bool a
     if (inKillcam && (flags & HUDELEM_FLAG_HIDE_IN_KILLCAM))
         return true;
     if ((flags & HUDELEM_FLAG_HIDE_WHEN_REMOTE) &&
-        (CG_IsRemoteControlling(localClientNum) || (ps && (ps->eFlags2 & kEFlags2RemoteControl))))
+        (CG_IsRemoteControlling(localClientNum) || (ps && (ps->eFlags2 & EF2_REMOTE_CONTROL))))
         return true;
     return Demo_ShouldHideHudItem(elem->flags);
 }
@@ -443,7 +443,7 @@ void CG_Draw2dHudElems(int localClientNum, bool foreground)
         return;
     PIXBeginNamedEvent(0xFFFFFFFF, "CG_Draw2dHudElems");
     const player_state_t &ps = cgameGlob->nextSnap->ps;
-    const bool alive = ps.pm_type < kPmDead || (ps.eFlags2 & kEFlags2RemoteControl);
+    const bool alive = ps.pm_type < kPmDead || (ps.eFlags2 & EF2_REMOTE_CONTROL);
     const bool inKillcam = CG_IsKillCamActive(localClientNum) || ps.pm_type == kPmSpectator;
     CG_DrawHudElemList(list, count, localClientNum, foreground, alive, inKillcam);
     if (localClientNum == 0) {

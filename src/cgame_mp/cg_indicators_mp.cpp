@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_weapon_props.h"
@@ -39,12 +40,9 @@ constexpr int32_t kOtherFlagsHideIndicators = 0x2000;
 constexpr int32_t kOtherFlagsSpectating = 0x2;
 constexpr int kPmSpectator = 5;
 constexpr int32_t kLinkFlagsViewLocked = 4;
-constexpr int32_t kEFlags2RemoteView = 0x10000000;
 constexpr int32_t kEFlags2NoDamageMarkers = 0x10;
-constexpr int kNoVehicle = 1023;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
-constexpr int32_t kEFlagsRiding = 0x4000;
 constexpr int kExplosionFlash = 2;
 constexpr int kCursorHintThrowBack = 7;
 constexpr float kCeilingTraceHeight = 1024.0f;
@@ -345,7 +343,7 @@ void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out)
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     Vec3Copy(ps.origin, out);
     // Riding: the ridden entity's origin.
-    if ((ps.eFlags & kEFlagsRiding) && (ps.eFlags2 & kEFlags2RemoteView) && ps.clientNum >= 0 &&
+    if ((ps.eFlags & EF_VEHICLE) && (ps.eFlags2 & EF2_REMOTE_CONTROL) && ps.clientNum >= 0 &&
         ps.clientNum < CG_MAX_CLIENTS) {
         const int ridden = cgameGlob->clientinfo[ps.clientNum].attachedVehEntNum;
         if (ValidEntity(ridden))
@@ -424,9 +422,9 @@ bool CG_ShouldDrawDamageIndicators(int localClientNum)
     if (CG_GetAdsOverlayFrac(cgameGlob, &overlay) && !CG_DvarBool("cg_hudDamageIconInScope", false))
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if ((ps.linkFlags & kLinkFlagsViewLocked) || (ps.eFlags2 & (kEFlags2RemoteView | kEFlags2NoDamageMarkers)))
+    if ((ps.linkFlags & kLinkFlagsViewLocked) || (ps.eFlags2 & (EF2_REMOTE_CONTROL | kEFlags2NoDamageMarkers)))
         return false;
-    return ps.vehicleState.entity == kNoVehicle;
+    return ps.vehicleState.entity == ENTITYNUM_NONE;
 }
 
 void CG_DrawDamageDirectionIndicators(int localClientNum)
@@ -490,8 +488,6 @@ namespace {
 
 constexpr int kPmLastStand = 7;
 constexpr int kPmLastStandDead = 8;
-constexpr uint32_t kEFlagsCrouched = 1u << 2;
-constexpr uint32_t kEFlagsProne = 1u << 3;
 
 // Which teammate of the local player gets a marker, and how it looks.
 struct TeammateStatus {
@@ -576,7 +572,7 @@ void CG_DrawTeammateStatusMarkers(int localClientNum)
         const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
         vec3_t point;
         Vec3Copy(cent->pose.origin, point);
-        point[2] += (eFlags & kEFlagsProne) ? offsetProne : (eFlags & kEFlagsCrouched) ? offsetCrouch : offsetStand;
+        point[2] += (eFlags & EF_PRONE) ? offsetProne : (eFlags & EF_CROUCHING) ? offsetCrouch : offsetStand;
         float screen[2];
         CG_WorldPosToScreenPos(localClientNum, point, screen);
         screen[1] += tweakY;

@@ -6,7 +6,6 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
-#include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -19,6 +18,7 @@
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_tag_cache.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -52,7 +52,6 @@
 
 namespace {
 
-constexpr int kNoEntity = 1023;
 constexpr int kShoutcasterTeam = 9;
 constexpr float kTraceLength = 8192.0f;
 constexpr float kNameAlphaMin = 0.001f;
@@ -63,8 +62,6 @@ constexpr int kPerkNoName = 42;
 constexpr int kPerkNoKillstreakReticle = 44;
 constexpr int kEFlagsDead = 1 << 5;
 constexpr int kEFlagsNoName = 1 << 18;
-constexpr int kEFlagsInVehicle = 1 << 14;
-constexpr int kEFlags2RemoteView = 1 << 28;
 constexpr uint32_t kLinkFlagsKillstreakView = 1u << 2;
 constexpr int kOtherFlagsFollowing = (1 << 1) | (1 << 2);
 constexpr uint64_t kWeapFlagsShortEnemyRange = 1ull << 24;
@@ -84,20 +81,9 @@ cg_crosshair_target_t s_crosshair[MAX_LOCAL_CLIENTS];
 cg_draw_name_entity_t s_drawNames[MAX_LOCAL_CLIENTS][CG_MAX_DRAW_NAME_ENTITIES];
 int s_drawNameCount[MAX_LOCAL_CLIENTS];
 
-void Lerp3(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + (to[i] - from[i]) * fraction;
-}
-
-bool Finite3(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // The second entity the scan's trace passes through (the client traces take one to skip and a
 // filter); the scan runs on the main thread only.
-int s_secondSkip = kNoEntity;
+int s_secondSkip = ENTITYNUM_NONE;
 
 int32_t SkipSecond(int32_t entityNum)
 {
@@ -111,10 +97,10 @@ void TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, int
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, static_cast<uint32_t>(contentMask));
     s_secondSkip = secondSkip;
-    if (secondSkip != kNoEntity)
+    if (secondSkip != ENTITYNUM_NONE)
         params.filter = SkipSecond;
     CG_TracePointDefaultFilter(results, start, end, passEntityNum, contentMask, false, &params);
-    s_secondSkip = kNoEntity;
+    s_secondSkip = ENTITYNUM_NONE;
 }
 
 
@@ -166,7 +152,7 @@ int MyTeam(const CgameGlobals &cg)
     return ClientTeam(cg, cg.nextSnap->ps.clientNum);
 }
 
-// The first valid client driving that vehicle entity (seat 0), kNoEntity when none.
+// The first valid client driving that vehicle entity (seat 0), ENTITYNUM_NONE when none.
 int VehicleDriver(const CgameGlobals &cg, int vehicleEntNum)
 {
     for (int clientNum = 0; clientNum < Com_GetMaxClients(); ++clientNum) {
@@ -174,18 +160,7 @@ int VehicleDriver(const CgameGlobals &cg, int vehicleEntNum)
         if (ci.infoValid && ci.attachedVehEntNum == vehicleEntNum && ci.attachedVehSeat == 0)
             return clientNum;
     }
-    return kNoEntity;
-}
-
-const VehicleDef *EntityVehicleDef(const centity_t *cent)
-{
-    return BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
-}
-
-bool VehicleIsRemoteControlDef(const centity_t *cent)
-{
-    const VehicleDef *def = EntityVehicleDef(cent);
-    return def && def->remoteControl;
+    return ENTITYNUM_NONE;
 }
 
 // A vehicle whose driver sees through it from elsewhere.
@@ -198,7 +173,7 @@ bool IsRemotelyDriven(int localClientNum, const CgameGlobals &cg, const centity_
     if (driver >= Com_GetMaxClients())
         return false;
     const centity_t *driverEnt = CG_GetEntity(localClientNum, driver);
-    return EntityValid(driverEnt) && (driverEnt->nextState.lerp.eFlags2 & kEFlags2RemoteView);
+    return EntityValid(driverEnt) && (driverEnt->nextState.lerp.eFlags2 & EF2_REMOTE_CONTROL);
 }
 
 bool RangefinderView(int localClientNum, const CgameGlobals &cg)
@@ -216,11 +191,11 @@ bool HasMarksman(int localClientNum, const CgameGlobals &cg)
 bool KillstreakView(const CgameGlobals &cg, int targetClientNum, int localClientNum)
 {
     const player_state_t &ps = cg.predictedPlayerState;
-    if (!(ps.eFlags2 & kEFlags2RemoteView) && !(ps.linkFlags & kLinkFlagsKillstreakView))
+    if (!(ps.eFlags2 & EF2_REMOTE_CONTROL) && !(ps.linkFlags & kLinkFlagsKillstreakView))
         return false;
     if (CG_ClientHasPerk(localClientNum, targetClientNum, kPerkNoKillstreakReticle))
         return false;
-    return !(ps.eFlags & kEFlagsInVehicle) || ps.vehicleType != 0;
+    return !(ps.eFlags & EF_VEHICLE) || ps.vehicleType != 0;
 }
 
 bool CanSeeEnemyNames(int localClientNum, const CgameGlobals &cg, int targetClientNum)
@@ -623,7 +598,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     vec3_t point;
     NamePoint(cent, point);
     // Entity positions come from snapshots: one that is no number is never seen.
-    if (!Finite3(point) || !Finite3(cg->refdef.vieworg))
+    if (!Vec3IsFinite(point) || !Vec3IsFinite(cg->refdef.vieworg))
         return false;
     vec3_t d;
     Vec3Sub(point, cg->refdef.vieworg, d);
@@ -641,14 +616,14 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     const player_state_t &snapPs = cg->nextSnap->ps;
     int skip = snapPs.clientNum;
     if (DemoFreeCamera())
-        skip = kNoEntity;
-    else if (snapPs.eFlags2 & kEFlags2RemoteView)
+        skip = ENTITYNUM_NONE;
+    else if (snapPs.eFlags2 & EF2_REMOTE_CONTROL)
         skip = snapPs.viewlocked_entNum;
     TraceResults trace{};
-    TracePoint(&trace, cg->refdef.vieworg, point, skip, kNoEntity, CG_CROSSHAIR_TRACE_CONTENTS);
+    TracePoint(&trace, cg->refdef.vieworg, point, skip, ENTITYNUM_NONE, CG_CROSSHAIR_TRACE_CONTENTS);
     const int target = cent->nextState.number;
     if ((snapPs.otherFlags & kOtherFlagsFollowing) && target == snapPs.clientNum &&
-        !(snapPs.eFlags2 & kEFlags2RemoteView)) {
+        !(snapPs.eFlags2 & EF2_REMOTE_CONTROL)) {
         if (trace.fraction != 1.0f)
             return false;
     } else if (Trace_GetEntityHitId(&trace) != target) {
@@ -657,7 +632,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     if (!RangefinderView(localClientNum, *cg) || ClientTeam(*cg, target) == MyTeam(*cg))
         return true;
     vec3_t end;
-    Lerp3(cg->refdef.vieworg, point, trace.fraction, end);
+    Vec3Lerp(cg->refdef.vieworg, point, trace.fraction, end);
     return FX_GetClientVisibility(localClientNum, cg->refdef.vieworg, end) >= kVisibleMin;
 }
 
@@ -678,38 +653,38 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     vec3_t end;
     Vec3Copy(cg->refdef.vieworg, start);
     Vec3Mad(start, kTraceLength, cg->refdef.viewaxis[0], end);
-    if (!Finite3(start) || !Finite3(end))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(end))
         return;
     const int myClient = cg->nextSnap->ps.clientNum;
     const cg_client_info_t *me = ClientInfo(*cg, myClient);
-    if (me && me->attachedVehEntNum != kNoEntity && me->attachedVehSeat == 0 && ps.fWeaponPosFrac != 1.0f &&
-        !(ps.eFlags2 & kEFlags2RemoteView)) {
+    if (me && me->attachedVehEntNum != ENTITYNUM_NONE && me->attachedVehSeat == 0 && ps.fWeaponPosFrac != 1.0f &&
+        !(ps.eFlags2 & EF2_REMOTE_CONTROL)) {
         vec3_t toward;
-        Lerp3(start, end, 0.05f, toward);
+        Vec3Lerp(start, end, 0.05f, toward);
         Vec3Copy(toward, start);
     }
     // The vehicle the player rides is passed through as well.
-    const int riddenVehicle = me && me->attachedVehEntNum >= 0 && me->attachedVehEntNum < CG_ENTITYNUM_NONE
+    const int riddenVehicle = me && me->attachedVehEntNum >= 0 && me->attachedVehEntNum < ENTITYNUM_NONE
                                   ? me->attachedVehEntNum
-                                  : kNoEntity;
+                                  : ENTITYNUM_NONE;
     TraceResults trace{};
     TracePoint(&trace, start, end, myClient, riddenVehicle, CG_CROSSHAIR_TRACE_CONTENTS);
-    int hit = kNoEntity;
+    int hit = ENTITYNUM_NONE;
     if (trace.fraction < 1.0f) {
         target.traceDistance = static_cast<int32_t>(trace.fraction * kTraceLength);
         hit = Trace_GetEntityHitId(&trace);
-        Lerp3(start, end, trace.fraction, target.traceEnd);
+        Vec3Lerp(start, end, trace.fraction, target.traceEnd);
     } else {
         Vec3Copy(start, target.traceEnd);
     }
     CG_SetRangeFinderDistance(localClientNum, static_cast<uint32_t>(target.traceDistance));
-    const centity_t *cent = hit < CG_ENTITYNUM_NONE ? CG_GetEntity(localClientNum, hit) : nullptr;
+    const centity_t *cent = hit < ENTITYNUM_NONE ? CG_GetEntity(localClientNum, hit) : nullptr;
     if (!cent)
         return;
     const bool remotelyDriven = IsRemotelyDriven(localClientNum, *cg, cent);
     if (cent->pose.eType == ET_VEHICLE && !remotelyDriven) {
         hit = VehicleDriver(*cg, cent->nextState.number);
-        if (hit == kNoEntity)
+        if (hit == ENTITYNUM_NONE)
             return;
         cent = CG_GetEntity(localClientNum, hit);
     }
@@ -780,11 +755,13 @@ static bool CanDrawCrosshairNames(int localClientNum, const CgameGlobals &cg)
     if (!ClientInfo(cg, cg.nextSnap->ps.clientNum))
         return false;
     const player_state_t &ps = cg.predictedPlayerState;
-    if (CG_IsThirdPerson(localClientNum) && !(ps.eFlags2 & kEFlags2RemoteView))
+    if (CG_IsThirdPerson(localClientNum) && !(ps.eFlags2 & EF2_REMOTE_CONTROL))
         return false;
-    if ((ps.eFlags & kEFlagsInVehicle) && ps.vehicleType == 6) {
-        const centity_t *vehicle = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
-        const VehicleDef *def = vehicle ? EntityVehicleDef(vehicle) : nullptr;
+    if ((ps.eFlags & EF_VEHICLE) && ps.vehicleType == 6) {
+        // The locked entity number comes from the snapshot.
+        if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= CG_MAX_SNAPSHOT_ENTITIES)
+            return false;
+        const VehicleDef *def = CG_GetVehicleDef(CG_GetEntity(localClientNum, ps.viewlocked_entNum));
         if (!def || !def->vehHelicopterQuadRotor)
             return false;
     }
@@ -806,7 +783,7 @@ void CG_UpdateCrosshairNames(int localClientNum)
         const int eType = cent->nextState.eType;
         if (eType == ET_VEHICLE) {
             clientNum = VehicleDriver(*cg, cent->nextState.number);
-            if (clientNum >= Com_GetMaxClients() || VehicleIsRemoteControlDef(cent))
+            if (clientNum >= Com_GetMaxClients() || CG_VehicleIsRemoteControl(cent))
                 continue;
         } else if (eType != ET_PLAYER || (cent->nextState.lerp.eFlags & kEFlagsDead)) {
             continue;
@@ -834,7 +811,7 @@ void CG_DrawFriendlyNames(int localClientNum)
         DemoHudHidden(localClientNum))
         return;
     const bool flashed = IsFlashed(localClientNum);
-    if (cg->nextSnap->ps.eFlags2 & kEFlags2RemoteView) {
+    if (cg->nextSnap->ps.eFlags2 & EF2_REMOTE_CONTROL) {
         const centity_t *self = &cg->predictedPlayerEntity;
         const int selfNum = self->nextState.number;
         if (selfNum >= 0 && selfNum < CG_OVERHEAD_NAME_CLIENTS && IsFriendlyNameCandidate(localClientNum, *cg, self))
@@ -851,7 +828,7 @@ void CG_DrawFriendlyNames(int localClientNum)
         }
         if (cent->nextState.eType == ET_VEHICLE) {
             const int driver = VehicleDriver(*cg, cent->nextState.number);
-            if (driver != kNoEntity)
+            if (driver != ENTITYNUM_NONE)
                 cent = CG_GetEntity(localClientNum, driver);
         }
         if (cent->nextState.number >= CG_OVERHEAD_NAME_CLIENTS)
@@ -876,7 +853,7 @@ void CG_UpdateDemoPlayerNames(int localClientNum)
             continue;
         if (cent->nextState.eType == ET_VEHICLE) {
             const int driver = VehicleDriver(*cg, cent->nextState.number);
-            if (driver == kNoEntity)
+            if (driver == ENTITYNUM_NONE)
                 continue;
             cent = CG_GetEntity(localClientNum, driver);
         } else if (cent->nextState.eType != ET_PLAYER || (cent->nextState.lerp.eFlags & kEFlagsDead)) {
@@ -903,7 +880,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         return;
     int clientNum = cent->nextState.number;
     if (cent->pose.eType == ET_VEHICLE) {
-        if (VehicleIsRemoteControlDef(cent))
+        if (CG_VehicleIsRemoteControl(cent))
             return;
         clientNum = VehicleDriver(*cg, cent->nextState.number);
         if (clientNum >= Com_GetMaxClients())
@@ -928,7 +905,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         Vec3Copy(cent->pose.origin, position);
         position[2] += 82.0f;
     }
-    if (!Finite3(position))
+    if (!Vec3IsFinite(position))
         return;
     float colour[4];
     NameColour(localClientNum, *cg, clientNum, alpha, colour);

@@ -52,9 +52,9 @@ bool IsDrawnSlot(int slot)
 // The pose and the weapon state allow the off-hand part of the HUD.
 bool OffhandHudAllowed(const player_state_t *ps)
 {
-    if (ps->pm_type >= 10 || (ps->weapFlags & 0x180) || (ps->eFlags & 0x4000))
+    if (ps->pm_type >= 10 || (ps->weapFlags & 0x180) || (ps->eFlags & EF_VEHICLE))
         return false;
-    if (ps->eFlags & 0x300)
+    if (ps->eFlags & EF_TURRET)
         return ps->weaponstate >= 44 && ps->weaponstate <= 46;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_sprint.h"
@@ -268,7 +269,7 @@ void CG_DrawHealthOverlay(int localClientNum, const rectDef_s *rect, const Mater
     if (alpha == 0.0f || CG_IsKillCamActive(localClientNum) || Com_SessionMode_IsZombiesGame() ||
         Demo_IsThirdPersonCamera() || Demo_IsFreeCamera())
         return;
-    if (ps->eFlags2 & (0x10000000 | 0x10))
+    if (ps->eFlags2 & (EF2_REMOTE_CONTROL | 0x10))
         return;
     DrawRect(localClientNum, rect, rect->x, rect->w, 0.0f, 1.0f, colour, material);
 }

@@ -80,9 +80,9 @@ MatchScoreBoardData *Data(int localClientNum)
     return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS ? &matchScoreBoardData[localClientNum] : nullptr;
 }
 
-cg_score_block_t ScoreBlockOf(const cg_client_info_t &ci)
+clientScore_t ScoreBlockOf(const cg_client_info_t &ci)
 {
-    cg_score_block_t score{};
+    clientScore_t score{};
     score.ping = ci.ping;
     score.status_icon = ci.statusIcon;
     score.place = ci.place;
@@ -218,7 +218,7 @@ const MatchScoreBoardClient *RowRecord(int localClientNum, int row, int team, in
     return index >= 0 ? &Data(localClientNum)->clients[index] : nullptr;
 }
 
-int ColumnValueOrWarn(const cg_score_block_t *score, int type, const int32_t *columnTypes, bool *found)
+int ColumnValueOrWarn(const clientScore_t *score, int type, const int32_t *columnTypes, bool *found)
 {
     for (int i = 0; i < SCOREBOARD_COLUMN_TYPES; ++i) {
         if (columnTypes[i] != type)
@@ -236,7 +236,7 @@ int ColumnValueOrWarn(const cg_score_block_t *score, int type, const int32_t *co
     return -1;
 }
 
-const char *FormatColumnValue(int type, const cg_score_block_t *score, const int32_t *columnTypes)
+const char *FormatColumnValue(int type, const clientScore_t *score, const int32_t *columnTypes)
 {
     if (type == SCOREBOARD_TYPE_RATIO) {
         const int kills = CG_ScoreboardGetColumnValue(score, SCOREBOARD_TYPE_KILLS, columnTypes);
@@ -342,7 +342,7 @@ int CG_ScoreboardGetRow(int localClientNum, int row, int team, int order)
     }
 }
 
-int CG_ScoreboardGetColumnValue(const cg_score_block_t *score, int type, const int32_t *columnTypes)
+int CG_ScoreboardGetColumnValue(const clientScore_t *score, int type, const int32_t *columnTypes)
 {
     bool found;
     return ColumnValueOrWarn(score, type, columnTypes, &found);

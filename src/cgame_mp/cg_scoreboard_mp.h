@@ -8,10 +8,13 @@
 #include <cstdint>
 
 #include "cgame/cg_local.h"
+#include "game/g_client_state.h"
+#include "game/g_match_state.h"
 
 enum : int {
     SCOREBOARD_MAX_COLUMNS = 12,
-    SCOREBOARD_COLUMN_TYPES = 5,
+    // The match state's column types, one column value of the score record each.
+    SCOREBOARD_COLUMN_TYPES = MAX_SCOREBOARD_COLUMNS,
     SCOREBOARD_TEAM_ALL = 10,
     SCOREBOARD_TEAM_SPECTATOR = 9,
     SCOREBOARD_ORDER_STORED = 0,
@@ -48,25 +51,6 @@ enum : int {
     SCOREBOARD_KEY_DPAD_DOWN = 21,
 };
 
-// The score values of a client in the scoreboard's order.
-struct cg_score_block_t {
-    int32_t ping;
-    int32_t status_icon;
-    int32_t place;
-    int32_t score;
-    int32_t kills;
-    int32_t assists;
-    int32_t deaths;
-    int32_t wagerWinnings;
-    int32_t scoreboardColumns[SCOREBOARD_COLUMN_TYPES];
-    int32_t downs;
-    int32_t revives;
-    int32_t headshots;
-    int32_t notNetworked;
-    int32_t currentStreak;
-};
-static_assert(sizeof(cg_score_block_t) == 18 * 4);
-
 struct MatchScoreBoardClient {
     uint64_t xuid;
     uint64_t leagueTeamID;
@@ -76,7 +60,7 @@ struct MatchScoreBoardClient {
     int32_t ffaTeam;
     char name[32];
     char clanAbbrev[8];
-    cg_score_block_t score;
+    clientScore_t score;
     int32_t team;
     bool isInfoValid;
     bool clanTagValidated;
@@ -137,7 +121,7 @@ char CG_GetTeamColorCode(int team, int localClientNum);
 // The record index of a row of a team in an order; -1 when there is no such row.
 int CG_ScoreboardGetRow(int localClientNum, int row, int team, int order);
 // The value of a column type among the match's five; -1 with a warning when the match has none.
-int CG_ScoreboardGetColumnValue(const cg_score_block_t *score, int type, const int32_t *columnTypes);
+int CG_ScoreboardGetColumnValue(const clientScore_t *score, int type, const int32_t *columnTypes);
 
 // Visibility, scrolling and keys.
 bool CG_IsPopupMenuActive(int localClientNum);

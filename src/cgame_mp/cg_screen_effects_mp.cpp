@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_dof.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlags2RemoteView = 1u << 28;
 constexpr int32_t kLinkFlagsViewLocked = 4;
 constexpr float kEmpOverlayAlpha = 0.3f;
 constexpr int kBlurValuePriority = 1;
@@ -111,7 +111,7 @@ void SetOverlayConstants(const float (*constants)[4])
 bool EmpOverlayApplies(int localClientNum, const player_state_t &ps)
 {
     return CG_IsEmpActive(localClientNum) && !Com_SessionMode_IsZombiesGame() &&
-           !(static_cast<uint32_t>(ps.eFlags2) & kEFlags2RemoteView) && !(ps.linkFlags & kLinkFlagsViewLocked);
+           !(static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) && !(ps.linkFlags & kLinkFlagsViewLocked);
 }
 
 // The thermal picture inside the scope: the scope's rectangle on the real screen, sampling the

@@ -28,12 +28,6 @@ namespace {
 // Larger rectangles would overflow the renderer's scaling to the scene size.
 constexpr int kMaxViewExtent = 16384;
 
-
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 bool ValidExtent(int origin, int size)
 {
     return size > 0 && size <= kMaxViewExtent && origin >= -kMaxViewExtent && origin <= kMaxViewExtent;
@@ -47,8 +41,8 @@ const char *BadViewReason(const cg_refdef_t &view)
     if (!std::isfinite(view.tanHalfFovX) || !std::isfinite(view.tanHalfFovY) || !(view.tanHalfFovX > 0.0f) ||
         !(view.tanHalfFovY > 0.0f))
         return "field of view";
-    if (!Finite3(view.vieworg) || !Finite3(view.viewaxis[0]) || !Finite3(view.viewaxis[1]) ||
-        !Finite3(view.viewaxis[2]))
+    if (!Vec3IsFinite(view.vieworg) || !Vec3IsFinite(view.viewaxis[0]) || !Vec3IsFinite(view.viewaxis[1]) ||
+        !Vec3IsFinite(view.viewaxis[2]))
         return "placement";
     return nullptr;
 }

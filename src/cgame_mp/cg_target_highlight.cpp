@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_state.h"
@@ -24,17 +25,11 @@
 
 namespace {
 
-constexpr int kEntityNone = 1023;
 static_assert(static_cast<int>(CG_HUD_CLIENTS) == static_cast<int>(CG_MAX_CLIENTS));
 constexpr int kPerkNoHighlight = 44;
-constexpr uint32_t kEFlagCrouch = 0x4;
-constexpr uint32_t kEFlagProne = 0x8;
 constexpr uint32_t kEFlagDead = 0x40000;
 constexpr uint32_t kEFlags2Hidden = 0x200;
-constexpr uint32_t kEFlags2RemoteCamera = 0x10000000;
 constexpr uint32_t kLinkFlagsView = 0x4;
-constexpr uint32_t kPsEFlagTurret = 0x300;
-constexpr uint32_t kPsEFlagInVehicle = 0x4000;
 constexpr int kGunnerSeat = 6;
 
 struct EntityRange {
@@ -106,9 +101,9 @@ void DrawAt(int localClientNum, const CgameGlobals *cg, const float *point, cons
 
 float StanceHeight(uint32_t eFlags)
 {
-    if (eFlags & kEFlagCrouch)
+    if (eFlags & EF_CROUCHING)
         return 25.0f;
-    if (eFlags & kEFlagProne)
+    if (eFlags & EF_PRONE)
         return 15.0f;
     return 46.666668f;
 }
@@ -150,7 +145,7 @@ void DrawEntity(int localClientNum, const CgameGlobals *cg, const centity_t *cen
 void DrawVehicles(int localClientNum, const CgameGlobals *cg, const Material *material, const float *colour)
 {
     const int self = LocalClient(cg);
-    const int ridden = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].attachedVehEntNum : kEntityNone;
+    const int ridden = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].attachedVehEntNum : ENTITYNUM_NONE;
     const int localTeam = LocalTeam(cg);
     for (int n = kVehicles.first; n <= kVehicles.last; ++n) {
         if (!CG_IsEntityInNextSnap(localClientNum, n) || n == ridden)
@@ -218,21 +213,22 @@ bool CG_HighlightsAllowed(int localClientNum, int ownerDraw)
     if ((Demo_IsPlaying() && Demo_IsFreeCamera()) || CG_IsEmpActive(localClientNum))
         return false;
     const player_state_t &ps = cg->predictedPlayerState;
-    if (!(static_cast<uint32_t>(ps.eFlags2) & kEFlags2RemoteCamera) && !(static_cast<uint32_t>(ps.linkFlags) & kLinkFlagsView))
+    if (!(static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) &&
+        !(static_cast<uint32_t>(ps.linkFlags) & kLinkFlagsView))
         return false;
-    if (ps.viewlocked_entNum != kEntityNone && cg->inKillCam && cg->killCamLastEntityNum != kEntityNone &&
+    if (ps.viewlocked_entNum != ENTITYNUM_NONE && cg->inKillCam && cg->killCamLastEntityNum != ENTITYNUM_NONE &&
         cg->killCamLastEntityNum != ps.viewlocked_entNum)
         return false;
-    const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & kPsEFlagInVehicle) != 0;
+    const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) != 0;
     if (ownerDraw == CG_HIGHLIGHT_ENEMIES || ownerDraw == CG_HIGHLIGHT_ENEMIES_ALT) {
-        if (static_cast<uint32_t>(ps.eFlags) & kPsEFlagTurret)
+        if (static_cast<uint32_t>(ps.eFlags) & EF_TURRET)
             return false;
         if (inVehicle && ps.vehiclePos != kGunnerSeat)
             return false;
     } else {
         if (inVehicle && ps.vehiclePos == 0)
             return false;
-        if (ownerDraw == CG_HIGHLIGHT_FLAGGED && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < kEntityNone &&
+        if (ownerDraw == CG_HIGHLIGHT_FLAGGED && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITYNUM_NONE &&
             CG_GetEntity(localClientNum, ps.viewlocked_entNum)->nextState.eType == ET_MISSILE)
             return false;
     }

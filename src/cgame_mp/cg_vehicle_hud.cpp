@@ -50,12 +50,12 @@ int CG_ParseTargetConfigString(int localClientNum, int configStringIndex)
     char text[1024];
     CL_GetConfigString(configStringIndex, text, sizeof(text));
     if (!text[0]) {
-        target.entityNum = CG_TARGET_ENTITY_NONE;
+        target.entityNum = ENTITYNUM_NONE;
         return target.flags;
     }
     // Entity numbers from the server outside the entities count as no target.
-    const int entity = IntOr(Info_ValueForKey(text, "ent"), CG_TARGET_ENTITY_NONE);
-    target.entityNum = entity >= 0 && entity < CG_TARGET_ENTITY_NONE ? entity : CG_TARGET_ENTITY_NONE;
+    const int entity = IntOr(Info_ValueForKey(text, "ent"), ENTITYNUM_NONE);
+    target.entityNum = entity >= 0 && entity < ENTITYNUM_NONE ? entity : ENTITYNUM_NONE;
     ParseOffset(Info_ValueForKey(text, "offs"), target.offset);
     target.materialIndex = IntOr(Info_ValueForKey(text, "mat"), -1);
     target.offscreenMaterialIndex = IntOr(Info_ValueForKey(text, "offmat"), -1);
@@ -81,5 +81,5 @@ void CG_ClearTargets(int localClientNum)
     if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return;
     for (CgTarget &target : s_targets[localClientNum])
-        target = {CG_TARGET_ENTITY_NONE, {0.0f, 0.0f, 0.0f}, -1, -1, 0};
+        target = {ENTITYNUM_NONE, {0.0f, 0.0f, 0.0f}, -1, -1, 0};
 }

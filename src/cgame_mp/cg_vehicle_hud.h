@@ -5,7 +5,6 @@
 enum : int {
     MAX_TARGETS = 32,
     CG_TARGET_CONFIG_STRINGS = 360,
-    CG_TARGET_ENTITY_NONE = 1023,
 };
 
 struct CgTarget {

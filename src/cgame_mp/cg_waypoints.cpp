@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -27,10 +28,7 @@ namespace {
 constexpr float kFltMin = 1.1754944e-38f;
 constexpr float kFltMax = 3.4028235e+38f;
 constexpr float kBehindEpsilon = 0.001f;
-constexpr int kEntityNone = 1023;
 constexpr int kEtPlayer = 1;
-constexpr uint32_t kEFlagCrouch = 0x4;
-constexpr uint32_t kEFlagProne = 0x8;
 constexpr float kInchesToMetres = 0.025400052f;
 constexpr int kMaxPushSteps = 64;
 
@@ -132,9 +130,9 @@ float PlayerHeightOffset(const CgameGlobals *cgameGlob, const entity_state_t *en
     const int client = ent->number;
     if (client >= 0 && client < CG_MAX_CLIENTS && cgameGlob->clientinfo[client].lastStandStartTime)
         return Setting(WP_OFFSET_REVIVE);
-    if (ent->lerp.eFlags & kEFlagProne)
+    if (ent->lerp.eFlags & EF_PRONE)
         return Setting(WP_OFFSET_PRONE);
-    if (ent->lerp.eFlags & kEFlagCrouch)
+    if (ent->lerp.eFlags & EF_CROUCHING)
         return Setting(WP_OFFSET_CROUCH);
     return Setting(WP_OFFSET_STAND);
 }
@@ -153,7 +151,7 @@ void TargetOrigin(int localClientNum, const entity_state_t *ent, float *out)
 // The point a 2-D waypoint marks; false when it marks the local player or an entity not sent.
 bool WaypointTarget(int localClientNum, const CgameGlobals *cgameGlob, const hudelem_t *elem, float *point)
 {
-    if (elem->targetEntNum == kEntityNone) {
+    if (elem->targetEntNum == ENTITYNUM_NONE) {
         point[0] = elem->x;
         point[1] = elem->y;
         point[2] = elem->z;
@@ -538,7 +536,7 @@ bool RB_AddWayPoint(int localClientNum, const hudelem_t *elem, int slot)
     if (size == 0.0f)
         return false;
     float origin[3] = {elem->x, elem->y, elem->z};
-    if (elem->targetEntNum != kEntityNone) {
+    if (elem->targetEntNum != ENTITYNUM_NONE) {
         if (elem->targetEntNum == cgameGlob->predictedPlayerState.clientNum)
             return false;
         const entity_state_t *ent = SnapshotEntity(cgameGlob, elem->targetEntNum);

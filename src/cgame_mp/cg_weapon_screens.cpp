@@ -182,7 +182,7 @@ void DrawLauncherMarkers(int localClientNum, const CgameGlobals *cg, float *near
         return;
     for (int i = 0; i < MAX_TARGETS; ++i) {
         const CgTarget &target = targets[i];
-        if (target.entityNum == CG_TARGET_ENTITY_NONE || !CG_IsEntityInNextSnap(localClientNum, target.entityNum))
+        if (target.entityNum == ENTITYNUM_NONE || !CG_IsEntityInNextSnap(localClientNum, target.entityNum))
             continue;
         const centity_t *cent = CG_GetEntity(localClientNum, target.entityNum);
         float point[3];

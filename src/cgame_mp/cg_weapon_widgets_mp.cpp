@@ -42,12 +42,7 @@ constexpr int kFlashMsec = 800;
 constexpr float kFlashRate = 0.00125f;
 constexpr int kWeaponNameMsec = 1800;
 constexpr int kWeaponNamePad = 28;
-constexpr int kEntityNone = 1023;
 constexpr int kSnapshotEntities = 1024;
-constexpr int kEFlagsTurret = 0x300;
-constexpr int kEFlagsVehicle = 0x4000;
-constexpr uint32_t kEFlags2GuidedMissile = 0x40000u;
-constexpr uint32_t kEFlags2RemoteControl = 0x10000000u;
 constexpr uint64_t kWeapFlagsHideWeaponInfo = 0x80u;
 constexpr uint64_t kWeapFlagsSingleRound = 0x4000000u;
 constexpr int kSnapFlagSelectedWeapon = 4;
@@ -109,7 +104,7 @@ const player_state_t *PlayerState(const CgameGlobals *cgameGlob)
 
 const centity_t *SnapshotEntity(int localClientNum, int entityNum)
 {
-    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == kEntityNone)
+    if (entityNum < 0 || entityNum >= kSnapshotEntities || entityNum == ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, entityNum);
 }
@@ -151,8 +146,8 @@ bool VehicleCooldown(int localClientNum, const rectDef_s *, float *fraction)
 
 bool DrivesVehicle(const player_state_t *ps)
 {
-    return (ps->eFlags & kEFlagsVehicle) && ps->vehiclePos == 0 &&
-           !(static_cast<uint32_t>(ps->eFlags2) & kEFlags2RemoteControl);
+    return (ps->eFlags & EF_VEHICLE) && ps->vehiclePos == 0 &&
+           !(static_cast<uint32_t>(ps->eFlags2) & EF2_REMOTE_CONTROL);
 }
 
 const CgWeaponWidgetState *StateOf(int localClientNum)
@@ -324,13 +319,13 @@ void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *c
     if (!cgameGlob || !state)
         return;
     player_state_t *ps = &cgameGlob->predictedPlayerState;
-    const bool gunnerView = (ps->eFlags & kEFlagsVehicle) && ps->vehiclePos == 1;
+    const bool gunnerView = (ps->eFlags & EF_VEHICLE) && ps->vehiclePos == 1;
     if (gunnerView != withOverheatFlash)
         return;
     Weapon weapon;
     float heat;
     bool overheated;
-    if (ps->eFlags & kEFlagsTurret) {
+    if (ps->eFlags & EF_TURRET) {
         // A turret keeps its heat (0 to 1, from the network) on its own entity.
         const centity_t *turret = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
         if (!turret)
@@ -342,7 +337,7 @@ void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *c
         heat = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) * 100.0f : 0.0f;
         overheated = turret->nextState.lerp.u.turret.overheating != 0;
     } else {
-        weapon = (ps->eFlags & kEFlagsVehicle) ? CG_GetPlayerViewWeapon(ps, localClientNum)
+        weapon = (ps->eFlags & EF_VEHICLE) ? CG_GetPlayerViewWeapon(ps, localClientNum)
                                                : CG_GetSelectedOrHeldWeapon(cgameGlob);
         if (!BG_IsKnownWeapon(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
             return;
@@ -413,7 +408,7 @@ void CG_DrawGuidedMissileGauge(int localClientNum, const rectDef_s *rect, const 
         return;
     player_state_t *ps = &cgameGlob->predictedPlayerState;
     const Weapon weapon = ps->weapon;
-    const bool steering = static_cast<uint32_t>(ps->eFlags2) & kEFlags2GuidedMissile;
+    const bool steering = static_cast<uint32_t>(ps->eFlags2) & EF2_GUIDED_MISSILE_CAMERA;
     const bool tvAimed =
         BG_IsKnownWeapon(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == kGuidedTv && ps->fWeaponPosFrac >= 0.95f;
     if (!steering && !tvAimed)
@@ -604,7 +599,7 @@ void CG_DrawWeaponName(int localClientNum, const rectDef_s *rect, const Font *fo
     if (!cgameGlob || !state)
         return;
     const player_state_t *ps = PlayerState(cgameGlob);
-    if ((ps->weapFlags & kWeapFlagsHideWeaponInfo) || (ps->eFlags & kEFlagsVehicle))
+    if ((ps->weapFlags & kWeapFlagsHideWeaponInfo) || (ps->eFlags & EF_VEHICLE))
         return;
     const float *fade = CG_FadeOutColor(cgameGlob->time, state->weaponNameTime, kWeaponNameMsec, CG_HUD_FADE_MSEC);
     const Weapon weapon = CG_GetSelectedOrHeldWeapon(cgameGlob);
@@ -646,7 +641,7 @@ void CG_DrawTankDirectionMarker(int localClientNum, const rectDef_s *rect, const
     if (!cgameGlob)
         return;
     const player_state_t *ps = PlayerState(cgameGlob);
-    if (!(ps->eFlags & kEFlagsVehicle))
+    if (!(ps->eFlags & EF_VEHICLE))
         return;
     const centity_t *vehicle = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
     if (!vehicle || vehicle->nextState.eType != ET_VEHICLE)

@@ -20,12 +20,6 @@ namespace {
 constexpr float SHORT_TO_DEGREES = 360.0f / 65536.0f;
 constexpr float DEGREES_TO_SHORT = 182.04445f;
 
-// Float values of the client game must stay finite: they are sent to the server.
-bool Finite3(const float v[3])
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // The origins of the last scene the client game added or rendered: the camera's and the scene's.
 float s_viewOrigin[3];
 float s_sceneViewOrigin[3];
@@ -63,6 +57,7 @@ int CL_GetCurrentCmdNumber(int localClientNum)
     return cl ? cl->cmdNumber : 0;
 }
 
+// The setters below refuse values that are not finite: the user commands carry them to the server.
 void CL_AdjustUserCmdAngles(int localClientNum, int cmdNumber, const float delta[3])
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
@@ -74,7 +69,7 @@ void CL_AdjustUserCmdAngles(int localClientNum, int cmdNumber, const float delta
                   cmdNumber, cl->cmdNumber);
         return;
     }
-    if (static_cast<int64_t>(cl->cmdNumber) - cmdNumber >= CLIENT_CMD_BACKUP || !Finite3(delta))
+    if (static_cast<int64_t>(cl->cmdNumber) - cmdNumber >= CLIENT_CMD_BACKUP || !Vec3IsFinite(delta))
         return;
     user_cmd_t &cmd = cl->cmds[cmdNumber & (CLIENT_CMD_BACKUP - 1)];
     for (int i = 0; i < 3; ++i) {
@@ -104,7 +99,7 @@ void CL_SetUserCmdWeapons(int localClientNum, Weapon weapon, Weapon offHandWeapo
 void CL_SetUserCmdAngleOffset(int localClientNum, const float offset[3])
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
-    if (cl && Finite3(offset))
+    if (cl && Vec3IsFinite(offset))
         Vec3Copy(offset, cl->userCmdAngleOffset);
 }
 
@@ -112,7 +107,7 @@ void CL_SetUserCmdOrigin(int localClientNum, const float origin[3], const float 
                          int movementDir)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
-    if (!cl || !Finite3(origin) || !Finite3(velocity))
+    if (!cl || !Vec3IsFinite(origin) || !Vec3IsFinite(velocity))
         return;
     cl->cgameOriginServerTime = cl->serverTime;
     Vec3Copy(origin, cl->cgameOrigin);
@@ -148,14 +143,14 @@ void CL_SetViewAngleSpeedLimits(int localClientNum, float pitch, float yaw)
 void CL_SetViewAngles(int localClientNum, const float angles[3])
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
-    if (cl && Finite3(angles))
+    if (cl && Vec3IsFinite(angles))
         Vec3Copy(angles, cl->viewangles);
 }
 
 void CL_AddViewAngles(int localClientNum, const float angles[3])
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
-    if (cl && Finite3(angles))
+    if (cl && Vec3IsFinite(angles))
         Vec3Add(cl->viewangles, angles, cl->viewangles);
 }
 

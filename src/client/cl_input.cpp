@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
@@ -25,6 +26,7 @@
 #include "ui/ui_item_script.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "cgame/cg_weapon_switch.h"
 #include "win32/win_critsect.h"
 
@@ -38,7 +40,6 @@ int frame_msec;
 static ClientKeyButtons s_keyButtons[MAX_LOCAL_CLIENTS];
 
 enum : int {
-    EF_FORCED_CROUCH = 0x4000,
 };
 
 // The analog aim toggle takes a press from this trigger value on.
@@ -265,7 +266,7 @@ static void IN_StanceDown(int localClientNum, ClientActive *cl, int key, float v
     if (!IN_IsConnected(localClientNum))
         return;
     IN_Press(localClientNum, KB_STANCE, key, value);
-    if (cl->snap.ps.eFlags & EF_FORCED_CROUCH) {
+    if (cl->snap.ps.eFlags & EF_VEHICLE) {
         IN_Press(localClientNum, KB_DOWN, key, value);
         return;
     }
@@ -284,7 +285,7 @@ static void IN_StanceUp(int localClientNum, ClientActive *cl, int key)
     if (!IN_IsConnected(localClientNum))
         return;
     IN_Release(localClientNum, KB_STANCE, key);
-    if (cl->snap.ps.eFlags & EF_FORCED_CROUCH) {
+    if (cl->snap.ps.eFlags & EF_VEHICLE) {
         IN_Release(localClientNum, KB_DOWN, key);
         return;
     }
@@ -703,7 +704,7 @@ static float IN_ArgValue()
     const char *text = Cmd_Argv(3);
     const float value = text[0] ? static_cast<float>(std::atof(text)) : 1.0f;
     // Console text is outside input: only 0..1 is an analog value.
-    return value >= 0.0f && value <= 1.0f ? value : value > 1.0f ? 1.0f : 0.0f;
+    return Clamp01(value);
 }
 
 static ClientActive *IN_CommandClient()

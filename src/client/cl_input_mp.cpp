@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "cgame/cg_main.h"
 #include "client/cl_archive.h"
@@ -26,8 +27,6 @@
 #include "universal/com_largelocal.h"
 
 enum : int {
-    EF2_HOLD_VIEW = 0x40000,
-    VEHICLE_NONE = 1023,
     // The vehicle words after the position: angles, velocity and angular velocity.
     VEHICLE_DETAIL_WORDS = 9,
     NOT_CONNECTED_RESEND_MSEC = 1000,
@@ -91,7 +90,7 @@ static void CL_WritePrediction(int localClientNum, msg_t *msg, const ClientActiv
     const PlayerVehicleState &vehicle = cl->cgamePredictedVehicle;
     CL_ArchiveVehiclePrediction(localClientNum, cl->cgameOriginServerTime, &vehicle);
     CL_ArchivePlayerPrediction(localClientNum, cl->cgameOriginServerTime, &s_predicted);
-    if (vehicle.entity == VEHICLE_NONE) {
+    if (vehicle.entity == ENTITYNUM_NONE) {
         MSG_WriteBit0(msg);
         return;
     }
@@ -121,7 +120,7 @@ static int CL_WriteCommands(int localClientNum, msg_t *msg, const ClientActive *
     MSG_WriteByte(msg, count);
     const int key = CL_MessageKey(clc);
     const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
-    const bool holdView = predicted && (predicted->eFlags2 & EF2_HOLD_VIEW) != 0;
+    const bool holdView = predicted && (predicted->eFlags2 & EF2_GUIDED_MISSILE_CAMERA) != 0;
     user_cmd_t base{};
     MSG_PlayerStateToUsercmd(&cl->snap.ps, &base);
     const user_cmd_t *from = &base;

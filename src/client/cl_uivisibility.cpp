@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
@@ -38,8 +39,6 @@ enum : int {
     TEAM_SHOUTCASTER = 9,
     PERK_ZOMBIES_HUD = 42,
     GAMETYPE_SETTING_TEAM_COUNT = 4,
-    // The view follows a remotely controlled entity: its own HUD shows, not the EMP's.
-    EF2_REMOTE_CONTROL = 0x10000000,
     GUIDED_MISSILE_TV = 6,
     // eFlags2 bit of its own UI bit (29) that also keeps the extra-camera HUD (36) off.
     EF2_CAMERA_OVERRIDE = 0x4000,

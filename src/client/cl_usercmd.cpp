@@ -6,6 +6,7 @@
 
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_minigun.h"
@@ -55,8 +56,6 @@ enum : int {
     // Player-state bits
     PMF_NO_LOOK = 0x800,
     PMF_SPRINTING = 0x8000,
-    EF_FORCED_CROUCH = 0x4000,
-    EF2_HOLD_VIEW = 0x40000,
     OTHER_FLAG_FOLLOW = 0x2,
     OTHER_FLAG_FREEZE_MOVE = 0x400,
     WEAPON_STATE_NO_LOOK = 44,
@@ -239,7 +238,7 @@ static bool CL_Active(int localClientNum, int slot)
 
 static void CL_KeyMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
 {
-    if (cl->snap.ps.eFlags & EF_FORCED_CROUCH) {
+    if (cl->snap.ps.eFlags & EF_VEHICLE) {
         cl->forcedCrouchLatch = 1;
     } else if (cl->forcedCrouchLatch) {
         KeyButton *down = IN_GetKeyButton(localClientNum, KB_DOWN);
@@ -390,7 +389,7 @@ static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
     cmd->pitchmove = static_cast<int8_t>(CL_ClampChar(cmd->pitchmove + pitchMove));
     cmd->yawmove = static_cast<int8_t>(CL_ClampChar(cmd->yawmove + yawMove));
     // The game holds the view still (not a film's camera).
-    if ((ps.eFlags2 & EF2_HOLD_VIEW) && !Demo_IsPlaying()) {
+    if ((ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && !Demo_IsPlaying()) {
         cl->viewangles[0] = savedPitch;
         cl->viewangles[1] = savedYaw;
     }
@@ -587,7 +586,7 @@ static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd
     // A trigger at rest never fires, whatever the threshold (its default is 0).
     if (cl_analog_attack_threshold && attack > 0.0f && attack >= Dvar_GetFloat(cl_analog_attack_threshold))
         CL_SetButtonBit(cmd, BP_ATTACK);
-    if (!Demo_IsPlaying() && (ps.eFlags2 & EF2_HOLD_VIEW))
+    if (!Demo_IsPlaying() && (ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA))
         return;
     if (CG_AimAssistAllowed(localClientNum))
         CL_AimAssistMove(localClientNum, cl, cmd, true, pitch, -yaw, forward, side);
@@ -608,14 +607,14 @@ user_cmd_t CL_CreateCmd(int localClientNum)
         CL_KeyMove(localClientNum, cl, &cmd);
         CL_MouseMove(localClientNum, cl, &cmd);
         const bool gamepad = GPad_IsActive(localClientNum);
-        if (!gamepad && !(cl->snap.ps.eFlags2 & EF2_HOLD_VIEW) && CG_AimAssistAllowed(localClientNum))
+        if (!gamepad && !(cl->snap.ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && CG_AimAssistAllowed(localClientNum))
             CL_AimAssistMove(localClientNum, cl, &cmd, false, 0.0f, 0.0f, 0.0f, 0.0f);
         if (gamepad)
             CL_GamepadMove(localClientNum, cl, &cmd);
         const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
         if (CL_IsSpectator(predicted ? predicted : &cl->snap.ps))
             CL_SpectatorButtons(localClientNum, predicted ? predicted : &cl->snap.ps, &cmd);
-        if (!(cl->snap.ps.eFlags2 & EF2_HOLD_VIEW) && CG_AimAssistAllowed(localClientNum))
+        if (!(cl->snap.ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && CG_AimAssistAllowed(localClientNum))
             CL_AirburstCheck(localClientNum, &cmd);
         CL_LimitPitchChange(cl, oldPitch);
         CL_ClampDemoCameraPitch(localClientNum, cl);

@@ -49,7 +49,6 @@
 
 enum : int {
     EF_KEEP_ON_SPAWN = 0x2 | 0x100000,
-    EF2_TURRET_KEEP = 0x10000000,
     OTHER_FLAGS_LEAVE_SEATS = 0x4,
     OTHER_FLAGS_VEHICLE_NO_OWNER_OK = 0x2,
     PMF_RESPAWNED = 0x400,
@@ -295,7 +294,7 @@ static void G_ReleaseDisconnectingTurret(game_entity_t *ent)
 {
     const dvar_t *cleanUp = Dvar_FindVar("tu_cleanUpTurretOnDisconnect");
     const player_state_t *ps = &ent->client->ps;
-    if (!cleanUp || !Dvar_GetBool(cleanUp) || !(ps->eFlags & EF_TURRET) || (ps->eFlags2 & EF2_TURRET_KEEP))
+    if (!cleanUp || !Dvar_GetBool(cleanUp) || !(ps->eFlags & EF_TURRET) || (ps->eFlags2 & EF2_REMOTE_CONTROL))
         return;
     if (static_cast<unsigned>(ps->viewlocked_entNum) >= static_cast<unsigned>(MAX_GENTITY_COUNT))
         return;

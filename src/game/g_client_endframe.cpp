@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_events.h"
@@ -72,7 +73,6 @@ enum : int {
     EF_WEAPON_VIEW_PINNED = 1 << 20,
     EF_HIGHLIGHTED = 1 << 22,
     EF_COMPASS_HIGHLIGHTED = 1 << 23,
-    EF_VEHICLE_VIEW = 1 << 28, // eFlags2
     LINK_WEAPON_VIEW = 1 << 2,
     DAMAGE_FEEDBACK_MSEC = 500,
     DAMAGE_KICK_DELAY_MSEC = 20,
@@ -203,9 +203,9 @@ void UpdatePlayerEntityState(game_entity_t *ent)
     G_UpdateClientEntityState(ent);
     ent->s.lerp.eFlags =
         (ent->s.lerp.eFlags & ~EF_CONNECTION_INTERRUPTED) | (interrupted ? EF_CONNECTION_INTERRUPTED : 0);
-    if ((ent->s.lerp.eFlags & EF_VEHICLE) && (ps->eFlags2 & EF_VEHICLE_VIEW))
+    if ((ent->s.lerp.eFlags & EF_VEHICLE) && (ps->eFlags2 & EF2_REMOTE_CONTROL))
         FollowVehicleViewClamp(ent);
-    if ((ps->eFlags2 & EF_VEHICLE_VIEW) || (ps->linkFlags & LINK_WEAPON_VIEW))
+    if ((ps->eFlags2 & EF2_REMOTE_CONTROL) || (ps->linkFlags & LINK_WEAPON_VIEW))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
 }
 

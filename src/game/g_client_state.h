@@ -23,8 +23,11 @@ struct clientScore_t {
     int32_t downs;
     int32_t revives;
     int32_t headshots;
+    // A word the net fields leave out: it stays zero on every client.
+    int32_t notNetworked;
     int32_t currentStreak;
 };
+static_assert(sizeof(clientScore_t) == 18 * 4);
 
 enum : int {
     CLIENT_STATE_ATTACHMENTS = 6,
@@ -63,4 +66,4 @@ struct client_state_t {
     int32_t turnedHumanTime;
     clientScore_t score;
 };
-static_assert(sizeof(client_state_t) == 272);
+static_assert(sizeof(client_state_t) == 276);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
@@ -88,7 +89,6 @@ enum : int {
     EXTRAPOLATE_DURATION_MSEC = 50,
     LINK_FLAG_VIEW_LOCKED = 0x4,
     EF_KEEP_ANGLES = 0x10000000,
-    EF2_CONTROLLED_SEAT = 0x10000000,
     VEHICLE_SEAT_FIRST_PASSENGER = 1,
     VEHICLE_SEAT_LAST_PASSENGER = 4,
     NO_VEHICLE_DEF = 32,
@@ -311,7 +311,7 @@ static bool G_ClientCanBeUpright(const game_entity_t *ent)
     const player_state_t *ps = &ent->client->ps;
     if ((ps->linkFlags & LINK_FLAG_VIEW_LOCKED) || (ps->eFlags & (EF_TURRET_PRONE | EF_TURRET_DUCK)))
         return false;
-    return !G_InPassengerSeat(ps) && !(ps->eFlags2 & EF2_CONTROLLED_SEAT);
+    return !G_InPassengerSeat(ps) && !(ps->eFlags2 & EF2_REMOTE_CONTROL);
 }
 
 static void G_FallingDamage(game_entity_t *ent, unsigned int parm)

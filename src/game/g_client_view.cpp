@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_vehicle_defs.h"
@@ -52,7 +53,6 @@ game_entity_t *InUseEntity(int number)
 }
 
 enum : int {
-    EF2_VEHICLE_SEAT_LOCKED = 1 << 28,
     DRIVER_SEAT = 0,
     LAST_GUNNER_SEAT = 4,
     CAMERA_MASK = 0x280ea33,
@@ -93,7 +93,7 @@ void SeatViewOrigin(const player_state_t *ps, game_entity_t *vehicle, vec3_t out
     }
     Vec3Copy(tag[3], out);
     if (ps->vehiclePos == DRIVER_SEAT) {
-        const float raise = (ps->eFlags2 & EF2_VEHICLE_SEAT_LOCKED) ? kLockedDriverEyeHeight : ps->viewHeightCurrent;
+        const float raise = (ps->eFlags2 & EF2_REMOTE_CONTROL) ? kLockedDriverEyeHeight : ps->viewHeightCurrent;
         Vec3Mad(out, raise, tag[2], out);
     }
     if (BG_GetWeaponIndex(ps->weapon)) {
@@ -224,7 +224,7 @@ void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLink
         }
         return;
     }
-    if ((ps->eFlags & EF_VEHICLE) && !(ignoreLinkTag && (ps->eFlags2 & EF2_VEHICLE_SEAT_LOCKED))) {
+    if ((ps->eFlags & EF_VEHICLE) && !(ignoreLinkTag && (ps->eFlags2 & EF2_REMOTE_CONTROL))) {
         VehicleViewOrigin(ps, out);
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_fire.h"
@@ -80,7 +81,6 @@ enum : int {
 };
 
 enum : int {
-    EF2_REMOTE_CONTROL = 0x10000000,
     PLF_WEAPONVIEW_ONLY = 0x4,
     PMF_ZERO_VELOCITY_ON_DEATH = 0x20000,
     OTHERFLAG_NO_DAMAGE = 0x1,

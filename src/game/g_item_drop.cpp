@@ -33,7 +33,6 @@ enum : int {
     WEAPCLASS_GRENADE = 5,
     WEAPCLASS_KILLSTREAK_ALT_STORED = 12,
     CONTENTS_NODROP = static_cast<int>(0x80000000u),
-    TR_RAGDOLL_GRAVITY_FALL = 13,
     EF2_CARRIES_DROPPED_ITEMS = static_cast<int>(0x80000000u),
 };
 
@@ -142,7 +141,7 @@ bool StartFall(game_entity_t *item)
     if (ground != ENTITYNUM_NONE && g_entities[ground].r.inuse && g_entities[ground].s.lerp.pos.trType == TR_STATIONARY)
         return true;
     trajectory_t &pos = item->s.lerp.pos;
-    if (pos.trType == TR_GRAVITY || pos.trType == TR_RAGDOLL_GRAVITY_FALL)
+    if (pos.trType == TR_GRAVITY || pos.trType == TR_RAGDOLL_GRAVITY)
         return true;
     if (pos.trType == TR_PHYSICS)
         return false;

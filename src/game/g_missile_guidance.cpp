@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
@@ -67,7 +68,6 @@ enum : int {
     TV_GUIDED_CONTENTS = 0x2100,
     SVF_TV_GUIDED = 0x10,
     TV_GUIDED_HEALTH = 10000,
-    EF2_CONTROLS_MISSILE = 0x10000000,
     PWF_GUIDED_MISSILE_VIEW = 0x200,
     PWF_BIT21 = 0x200000,
     BUTTON_TV_BOOST = 0x10000,
@@ -583,7 +583,7 @@ void G_MissileDestabilize(game_entity_t *ent)
 
 bool G_IsClientControlledMissile(const player_state_t *ps)
 {
-    if (!(ps->eFlags2 & EF2_CONTROLS_MISSILE) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
+    if (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
         return false;
     const game_entity_t *missile = &g_entities[ps->viewlocked_entNum];
     if (!missile->r.inuse || missile->s.eType != ET_MISSILE || !BG_GetWeaponIndex(missile->s.weapon))
@@ -603,7 +603,7 @@ bool G_UnlinkPlayerFromMissile(game_entity_t *missile)
     if (!G_IsMissileControlledByOwner(missile))
         return false;
     player_state_t &ps = OwnerPlayer(missile)->client->ps;
-    ps.eFlags2 &= ~EF2_CONTROLS_MISSILE;
+    ps.eFlags2 &= ~EF2_REMOTE_CONTROL;
     ps.viewlocked_entNum = ENTITYNUM_NONE;
     return true;
 }
@@ -621,7 +621,7 @@ bool G_LinkPlayerToMissile(game_entity_t *missile)
     if (!missile->r.inuse || !owner || !BG_GetWeaponIndex(missile->s.weapon) ||
         DefOf(missile)->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE || G_IsViewLockedByUse(&owner->client->ps))
         return false;
-    owner->client->ps.eFlags2 |= EF2_CONTROLS_MISSILE;
+    owner->client->ps.eFlags2 |= EF2_REMOTE_CONTROL;
     owner->client->ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_props.h"
@@ -48,7 +49,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 enum : int32_t {
     FL_MARTYRDOM = 0x8000,
     OTHERFLAG_INVULNERABLE = 0x1,
-    EF2_REMOTE_CONTROL = 0x10000000,
     DAMAGE_DESTRUCTIBLE_PASSED = 0x10,
     BULLET_HIT_UN1 = 4,
     BULLET_HIT_HEAD = 1,

@@ -41,7 +41,6 @@ enum : int {
     SPAWNFLAG_MOVER_FLAGS = 1,
     FL_MOVER_SPAWNFLAG = 0x40000800,
     SVF_SCRIPT_MODEL = 0x4,
-    TR_RAGDOLL_GRAVITY_END = 13,
     PITCH = 0,
     YAW = 1,
     ROLL = 2,
@@ -356,7 +355,7 @@ bool NextPhase(trajectory_t *tr, const entityMoveInfo_t &info)
         StartPhase(tr, TR_DECELERATE, Milliseconds(info.decelTime), info.pos2, velocity);
         return true;
     }
-    if (tr->trType == TR_GRAVITY || tr->trType == TR_RAGDOLL_GRAVITY_END)
+    if (tr->trType == TR_GRAVITY || tr->trType == TR_RAGDOLL_GRAVITY)
         BG_EvaluateTrajectoryFast(tr, level.time, tr->trBase);
     else
         Vec3Copy(info.pos3, tr->trBase);

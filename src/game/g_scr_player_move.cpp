@@ -2,6 +2,7 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF2_REMOTE_CONTROL = 0x10000000,
     EF2_REMOTE_CONTROL_ALT = 0x2,
     LINK_WEAPON_VIEW_ONLY = 0x4,
     PMF_NO_LEAN = 0x10000000,
@@ -322,7 +322,8 @@ void PlayerCmd_IsInVehicle(scr_entref_t entref)
 
 void PlayerCmd_IsRemoteControlling(scr_entref_t entref)
 {
-    Scr_AddBool(kInst, (Ps(entref)->eFlags2 & (EF2_REMOTE_CONTROL | EF2_REMOTE_CONTROL_ALT)) != 0);
+    const int eFlags2 = Ps(entref)->eFlags2;
+    Scr_AddBool(kInst, (eFlags2 & EF2_REMOTE_CONTROL) || (eFlags2 & EF2_REMOTE_CONTROL_ALT));
 }
 
 void PlayerCmd_IsWeaponViewOnlyLinked(scr_entref_t entref)

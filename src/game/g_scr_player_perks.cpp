@@ -96,7 +96,7 @@ game_entity_t *LinkableMissile(const game_entity_t *player)
         Scr_Error(kInst, "LinkToMissile(): missile entity has no owner", false);
     if (missile->r.ownerNum.ent() != player)
         Scr_Error(kInst, "LinkToMissile(): missile entity owner is not this player", false);
-    if (player->client->ps.eFlags2 & EF2_PLAYER_CONTROLS_MISSILE)
+    if (player->client->ps.eFlags2 & EF2_REMOTE_CONTROL)
         Scr_Error(kInst, "LinkToMissile(): player's controls are already linked", false);
     const WeaponDef *def = BG_GetKnownWeaponDef(missile->s.weapon);
     if (!def || def->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE)
@@ -185,12 +185,12 @@ void PlayerCmd_SpawnProtectionInactive(scr_entref_t entref)
 
 void PlayerCmd_LinkGuidedMissileCamera(scr_entref_t entref)
 {
-    SetEFlags2(entref, EF2_PLAYER_CONTROLS_MISSILE | EF2_GUIDED_MISSILE_CAMERA, true);
+    SetEFlags2(entref, EF2_REMOTE_CONTROL | EF2_GUIDED_MISSILE_CAMERA, true);
 }
 
 void PlayerCmd_UnlinkGuidedMissileCamera(scr_entref_t entref)
 {
-    SetEFlags2(entref, EF2_PLAYER_CONTROLS_MISSILE | EF2_GUIDED_MISSILE_CAMERA, false);
+    SetEFlags2(entref, EF2_REMOTE_CONTROL | EF2_GUIDED_MISSILE_CAMERA, false);
 }
 
 void PlayerCmd_LinkToMissile(scr_entref_t entref)
@@ -211,7 +211,7 @@ void PlayerCmd_UnlinkFromMissile(scr_entref_t entref)
     // A lock his vehicle, turret or weapon-view link holds is not a missile's to clear.
     if (ps->viewlocked_entNum == ENTITYNUM_NONE || G_IsViewLockedByUse(ps))
         Scr_Error(kInst, "UnlinkFromMissile(): player is not linked to a missile", false);
-    ps->eFlags2 &= ~EF2_PLAYER_CONTROLS_MISSILE;
+    ps->eFlags2 &= ~EF2_REMOTE_CONTROL;
     ps->viewlocked_entNum = ENTITYNUM_NONE;
 }
 

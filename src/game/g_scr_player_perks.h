@@ -3,6 +3,7 @@
 // shows or the movement and weapon code honour: perks, rank and prestige, the HUD status bits,
 // the guided-missile camera and control link, the lock-on state of lock-on launchers, the move
 // speed scale, stance, the acknowledged snapshot, the league team id and tracker reports.
+#include "bgame/bg_entity_state.h"
 #include "clientscript/scr_vm.h"
 
 enum : int {
@@ -12,8 +13,6 @@ enum : int {
     EF2_DUAL_GRENADES = 0x100,
     EF2_SPAWN_PROTECTION = 0x200,
     EF2_GPS_JAMMER = 0x1000,
-    EF2_GUIDED_MISSILE_CAMERA = 0x40000,
-    EF2_PLAYER_CONTROLS_MISSILE = 0x10000000,
 
     WEAP_LOCK_LOCKING = 0x1,
     WEAP_LOCK_LOCKED = 0x2,

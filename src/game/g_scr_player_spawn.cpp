@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_pmove.h"
@@ -54,7 +55,6 @@ enum : int32_t {
     FL_NO_KNOCKBACK = 0x8,
     EF_CLONE_BITS = 0x40010,
     EF2_CLONE_COPIED = 0x200000,
-    EF2_REMOTE_CONTROL = 0x10000000,
     PLF_WEAPONVIEW_ONLY = 0x4,
     PMF_NO_KNOCKBACK_STATE = 0x4000,
     DAMAGE_NO_KNOCKBACK = 0x4,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_trajectory.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_csindex.h"
@@ -26,9 +27,6 @@ enum : int {
     PM_DEAD_LINKED = 11,
     LINK_FLAG_1 = 0x2,
     LINK_FLAG_2 = 0x4,
-    TR_POSITION_SET_EACH_FRAME = 1,
-    TR_RAGDOLL_FIRST = 12,
-    TR_RAGDOLL_LAST = 14,
     PLAYER_UNLINK_MASK = 0x2818011,
 };
 
@@ -205,8 +203,8 @@ void G_DetachEntityInternal(game_entity_t *ent, bool relinking)
     const uint8_t oldPosType = ent->s.lerp.pos.trType;
     G_SetEntityOrigin(ent, ent->r.currentOrigin);
     G_SetEntityAngles(ent, ent->r.currentAngles);
-    if (oldPosType >= TR_RAGDOLL_FIRST && oldPosType <= TR_RAGDOLL_LAST)
-        ent->s.lerp.pos.trType = TR_RAGDOLL_FIRST;
+    if (oldPosType >= TR_RAGDOLL && oldPosType <= TR_RAGDOLL_INTERPOLATE)
+        ent->s.lerp.pos.trType = TR_RAGDOLL;
     if (ent->client) {
         // The view keeps its angles; only its roll goes unless a new link follows.
         if (!relinking)
@@ -315,7 +313,7 @@ bool G_SetPoseFromAttachment(game_entity_t *ent, int eAngles, vec3_t outOrigin)
 
 static void G_SetTrajectorySetEachFrame(trajectory_t *tr)
 {
-    tr->trType = TR_POSITION_SET_EACH_FRAME;
+    tr->trType = TR_INTERPOLATE;
     tr->trTime = 0;
     tr->trDuration = 0;
     Vec3Clear(tr->trDelta);

@@ -13,6 +13,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_state.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_props.h"
@@ -65,8 +66,6 @@
 #include "xanim/xmodel.h"
 
 enum : int {
-    TR_STATIONARY = 0,
-    TR_GRAVITY = 6,
     SVF_SOUND_EVENT = 8,
     MAX_LIVE_BULLET_HITS = 5,
     MAX_LIVE_DYNENT_CREATES = 4,

@@ -36,7 +36,6 @@
 namespace {
 
 enum : int {
-    EF2_REMOTE_CONTROL = 0x10000000,
     FL_IN_VEHICLE = 0x4000,
     VEH_STATE_DRIVER = 0x1,
     VEH_CLIPMASK_OCCUPIED = 0x10000,

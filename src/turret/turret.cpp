@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
@@ -381,7 +382,7 @@ void Turret_think(game_entity_t *ent)
     Turret_UpdateSounds(ent);
     if ((info->flags & TURRET_MODE_MASK) == TURRET_MODE_AUTO_NONAI)
         Turret_AutoThink(ent);
-    else if (!(ent->s.lerp.eFlags2 & EF2_TURRET_REMOTE))
+    else if (!(ent->s.lerp.eFlags2 & EF2_REMOTE_CONTROL))
         RestTurret(ent, info);
 }
 

@@ -51,7 +51,6 @@ enum : int {
 
     EF_TURRET_FIRING = 0x40,
     EF_TURRET_MOUNT_TOGGLE = 0x2,
-    EF2_TURRET_REMOTE = 0x10000000,
     TURRET_CONTENTS = 0x200004,
 
     // The user's player state on a turret: its stance bits, the mounted weapon's states and

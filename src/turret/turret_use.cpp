@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -205,7 +206,7 @@ void Turret_Use(game_entity_t *turret, game_entity_t *player, game_entity_t *act
 void Turret_ClientFrame(game_entity_t *turret)
 {
     game_entity_t *user = UserOf(turret);
-    if (user->active == 1 && (user->health > 0 || (user->client->ps.eFlags2 & EF2_TURRET_REMOTE))) {
+    if (user->active == 1 && (user->health > 0 || (user->client->ps.eFlags2 & EF2_REMOTE_CONTROL))) {
         Turret_UpdateUser(turret, user);
         Turret_UpdateSounds(turret);
         return;
@@ -223,7 +224,7 @@ void Turret_UpdateUser(game_entity_t *turret, game_entity_t *user)
     ASSERT(turret->active && Turret_HandleEnt(turret->r.ownerNum) == user);
     TurretInfo *info = turret->pTurretInfo;
     Turret_UpdateUserAim(turret, user);
-    if (!(turret->s.lerp.eFlags2 & EF2_TURRET_REMOTE))
+    if (!(turret->s.lerp.eFlags2 & EF2_REMOTE_CONTROL))
         Turret_PlaceUser(turret, user);
     if (info->fireTime >= 1)
         return;
@@ -331,8 +332,8 @@ void Turret_StartRemoteUse(game_entity_t *turret, game_entity_t *player)
 {
     ASSERT(turret->s.eType == ET_TURRET && player->client && player->s.number < MAX_GENTITY_CLIENTS);
     Turret_Use(turret, player, player);
-    player->client->ps.eFlags2 |= EF2_TURRET_REMOTE;
-    turret->s.lerp.eFlags2 |= EF2_TURRET_REMOTE;
+    player->client->ps.eFlags2 |= EF2_REMOTE_CONTROL;
+    turret->s.lerp.eFlags2 |= EF2_REMOTE_CONTROL;
     turret->s.lerp.u.turret.gunAngles[0] = player->client->ps.viewangles[0];
     turret->s.lerp.u.turret.gunAngles[1] = player->client->ps.viewangles[1];
 }
@@ -344,7 +345,7 @@ void Turret_StopRemoteUse(game_entity_t *turret, game_entity_t *player)
         Scr_Error(SCRIPTINSTANCE_SERVER, "Calling StopRemoteUse on a turret that's not owned by that player.", false);
         return;
     }
-    player->client->ps.eFlags2 &= ~EF2_TURRET_REMOTE;
-    turret->s.lerp.eFlags2 &= ~EF2_TURRET_REMOTE;
+    player->client->ps.eFlags2 &= ~EF2_REMOTE_CONTROL;
+    turret->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
     Turret_StopUse(turret);
 }

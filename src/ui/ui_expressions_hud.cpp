@@ -42,10 +42,8 @@ enum : int {
     TEAM_AXIS_NUM = 2,
     TEAM_THREE_NUM = 3,
     TEAM_SPECTATOR_NUM = 9,
-    NO_ENTITY = 1023,
     WEAPON_CLASS_GUIDED = 6,
     PM_INTERMISSION = 6,
-    EF_IN_VEHICLE = 0x4000,
     PMF_STEERING_MISSILE = 0x40000,
     EF2_EXTRACAM_MOVES = 0x800000,
     WEAPON_STATE_ALT_FIRST = 22,
@@ -473,7 +471,7 @@ EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
         const player_state_t &ps = cgameGlob->predictedPlayerState;
         const WeaponDef *held = BG_GetWeaponDef(ps.weapon);
         const bool holdsGuided = held && held->weaponClass == WEAPON_CLASS_GUIDED && ps.fWeaponPosFrac >= 0.95f;
-        // On a turret (eFlags 0x300) the linked entity is the turret the player uses.
+        // On a turret the linked entity is the turret the player uses.
         if ((ps.eFlags & EF_TURRET) == 0)
             guided = holdsGuided || (ps.pm_flags & PMF_STEERING_MISSILE);
         else
@@ -509,14 +507,14 @@ EXPRESSION_HANDLER(Expr_GetAirburstMeters)
 EXPRESSION_HANDLER(Expr_IsWeaponLockStarted)
 {
     const player_state_t *ps = PlayerState(localClientNum);
-    const bool started = ps && (ps->weapLockFlags & 0x1) && ps->weapLockedEntnum != NO_ENTITY;
+    const bool started = ps && (ps->weapLockFlags & 0x1) && ps->weapLockedEntnum != ENTITYNUM_NONE;
     Expression_PushTracedInt(stack, "isWeaponLockStarted() = %i\n", started ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsWeaponLockSet)
 {
     const player_state_t *ps = PlayerState(localClientNum);
-    const bool set = ps && (ps->weapLockFlags & 0x2) && ps->weapLockedEntnum != NO_ENTITY;
+    const bool set = ps && (ps->weapLockFlags & 0x2) && ps->weapLockedEntnum != ENTITYNUM_NONE;
     Expression_PushTracedInt(stack, "isWeaponLockSet() = %i\n", set ? 1 : 0);
 }
 
@@ -595,7 +593,7 @@ EXPRESSION_HANDLER(Expr_InVehicle)
 {
     const player_state_t *ps = PlayerState(localClientNum);
     const dvar_t *disable = Dvar_FindByName("player_disableWeaponsOnVehicle");
-    Expression_PushInt(stack, ps && (ps->eFlags & EF_IN_VEHICLE) && disable && Dvar_GetBool(disable) ? 1 : 0);
+    Expression_PushInt(stack, ps && (ps->eFlags & EF_VEHICLE) && disable && Dvar_GetBool(disable) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_TimeLeft)

@@ -16,6 +16,7 @@
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
 #include "ui/ui_text.h"
+#include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -39,11 +40,6 @@ bool Horizontal(const ItemDef *item)
 uint32_t Flags(const ItemDef *item)
 {
     return Window_GetDynamicFlags(0, &item->window);
-}
-
-int Clamp(int value, int low, int high)
-{
-    return value < low ? low : (value > high ? high : value);
 }
 
 // The list's largest height: the rectangle, the height expression and the animation states.

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         AimAssist_RegisterDvars();
-        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        ps.vehicleState.entity = ENTITYNUM_NONE;
         AimAssist_Reset(0, &ps);
         EngineEnv_SetBool("aim_input_graph_enabled", false);
         EngineEnv_SetBool("aim_accel_turnrate_enabled", false);
@@ -99,7 +99,7 @@ TEST_F(AimAssistTest, AxisScalingFavoursTheMajorAxisAndRatesAreLimitedOnlyWhenAs
         const AimOutput out = Turn(c.pitchAxis, c.yawAxis, c.pitchMax, c.yawMax);
         EXPECT_FLOAT_EQ(out.pitch, c.pitch) << c.pitchAxis << " " << c.yawAxis << " " << c.pitchMax;
         EXPECT_FLOAT_EQ(out.yaw, c.yaw) << c.pitchAxis << " " << c.yawAxis << " " << c.yawMax;
-        EXPECT_EQ(out.meleeChargeEnt, CG_ENTITYNUM_NONE);
+        EXPECT_EQ(out.meleeChargeEnt, ENTITYNUM_NONE);
         EXPECT_EQ(out.meleeChargeDist, 0);
     }
     EngineEnv_SetBool("aim_scale_view_axis", false);
@@ -248,14 +248,14 @@ TEST_F(AimAssistTest, ALocalPlayerOnAMoverAimsWhereTheMoverHadTheTargetAFrameAgo
     cgameGlob->oldTime = 150;
     cgameGlob->time = 200;
     vec3_t aimPos;
-    const std::pair<int, float> cases[] = {{CG_ENTITYNUM_NONE, 100.0f}, {50, 95.0f}};
+    const std::pair<int, float> cases[] = {{ENTITYNUM_NONE, 100.0f}, {50, 95.0f}};
     for (const auto &[mover, x] : cases) {
         cgameGlob->predictedPlayerState.moverEntityNum = mover;
         ASSERT_TRUE(AimAssist_GetTargetAimPos(aimPos, 0, 40));
         EXPECT_FLOAT_EQ(aimPos[0], x) << mover;
         EXPECT_FLOAT_EQ(aimPos[2], 64.0f);
     }
-    cgameGlob->predictedPlayerState.moverEntityNum = CG_ENTITYNUM_NONE;
+    cgameGlob->predictedPlayerState.moverEntityNum = ENTITYNUM_NONE;
     BG_ClearClientPositionHistories(0);
 }
 
@@ -352,7 +352,7 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
         float distance;
         int dist;
         int ent;
-    } cases[] = {{300.0f, 255, 40}, {200.0f, 170, 40}, {20.0f, 0, CG_ENTITYNUM_NONE}};
+    } cases[] = {{300.0f, 255, 40}, {200.0f, 170, 40}, {20.0f, 0, ENTITYNUM_NONE}};
     for (const Case &c : cases) {
         AimAssist_Reset(0, &ps);
         aa->ps.weapon = weapon;
@@ -376,7 +376,7 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
         EXPECT_NEAR(output.meleeChargeYaw, 0.0f, 1e-4f);
         // Holding the button is no new press.
         AimAssist_UpdateMouseInput(&input, &output);
-        EXPECT_EQ(output.meleeChargeEnt, CG_ENTITYNUM_NONE);
+        EXPECT_EQ(output.meleeChargeEnt, ENTITYNUM_NONE);
     }
     // A weapon file's charge range that is negative or not a number reaches no target.
     for (float bad : {-50.0f, std::numeric_limits<float>::quiet_NaN()}) {
@@ -396,7 +396,7 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
         input.ps = &ps;
         AimOutput output{};
         AimAssist_UpdateMouseInput(&input, &output);
-        EXPECT_EQ(output.meleeChargeEnt, CG_ENTITYNUM_NONE) << bad;
+        EXPECT_EQ(output.meleeChargeEnt, ENTITYNUM_NONE) << bad;
     }
     *def = saved;
 }

@@ -40,7 +40,7 @@ protected:
         cgameGlob->clientNum = kSelf;
         player_state_t &ps = cgameGlob->predictedPlayerState;
         ps.clientNum = kSelf;
-        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        ps.vehicleState.entity = ENTITYNUM_NONE;
         cgameGlob->refdef.viewaxis[0][0] = 1.0f;
         cgameGlob->refdef.viewaxis[1][1] = 1.0f;
         cgameGlob->refdef.viewaxis[2][2] = 1.0f;

@@ -105,8 +105,8 @@ protected:
         cent->nextState.eType = static_cast<int16_t>(eType);
         cent->nextState.index = 1;
         cent->nextState.lerp.u.actor.aiType = kAiType;
-        cent->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
-        cent->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
+        cent->nextState.lerp.u.actor.enemy = ENTITYNUM_NONE;
+        cent->prevState.u.actor.enemy = ENTITYNUM_NONE;
         if (eType == ET_ACTOR_CORPSE)
             cent->nextState.lerp.eFlags = kDead;
         else
@@ -383,7 +383,7 @@ TEST_F(CgActorAnimTest, ACorpseResetTakesItsActorsBodyOnceOnItsOwnTree)
     // Naming another actor: that actor's body is taken, on the same tree.
     cg_actor_info_t &other = CG_GetLocalClientGlobals(0)->actorinfo[kActorNum + 1];
     std::strcpy(other.model, "zm_other");
-    other.entityNum = CG_ENTITYNUM_NONE;
+    other.entityNum = ENTITYNUM_NONE;
     corpse->nextState.lerp.u.actor.index.actorNum = kActorNum + 1;
     CG_ResetEntity(0, corpse, false);
     EXPECT_STREQ(record.model, "zm_other");

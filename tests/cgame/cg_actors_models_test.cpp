@@ -97,8 +97,8 @@ TEST_F(CgActorModelsTest, AnActorWhoseModelIndexTurnsZeroLosesItsInstanceButKeep
 {
     centity_t *actor = Entity(kActor, ET_ACTOR);
     actor->nextState.lerp.u.actor.index.actorNum = kActorNum;
-    actor->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
-    actor->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
+    actor->nextState.lerp.u.actor.enemy = ENTITYNUM_NONE;
+    actor->prevState.u.actor.enemy = ENTITYNUM_NONE;
     CG_ActorNewSnapshot(0, actor);
     DObj *obj = Com_GetClientDObj(kActor, 0);
     ASSERT_NE(obj, nullptr);
@@ -291,11 +291,11 @@ TEST_F(CgActorEnemyTest, AnEnemyChangeFromFiveToNoneNotifiesOnce)
     Scr_FreeThread(kInst, Scr_ExecThread(kInst, handle, 1));
     // Snapshots: 5 to none, none again, then the spawn not yet announced.
     actor->prevState.u.actor.enemy = 5;
-    actor->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
+    actor->nextState.lerp.u.actor.enemy = ENTITYNUM_NONE;
     CG_ActorNewSnapshot(0, actor);
     Scr_RunCurrentThreads(kInst);
     EXPECT_EQ(H().LevelInt("enemies"), 1);
-    actor->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
+    actor->prevState.u.actor.enemy = ENTITYNUM_NONE;
     CG_ActorNewSnapshot(0, actor);
     Scr_RunCurrentThreads(kInst);
     EXPECT_EQ(H().LevelInt("enemies"), 1);

@@ -76,8 +76,8 @@ protected:
         actor->nextState.eType = ET_ACTOR;
         actor->nextState.index = 1;
         actor->nextState.lerp.u.actor.index.actorNum = kActorNum;
-        actor->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
-        actor->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
+        actor->nextState.lerp.u.actor.enemy = ENTITYNUM_NONE;
+        actor->prevState.u.actor.enemy = ENTITYNUM_NONE;
         actor->flags |= CENT_FLAG_NEXT_VALID;
         CG_ActorNewSnapshot(0, actor);
         EXPECT_EQ(DObjGetModel(Com_GetClientDObj(kRagdollEntity, 0), 0), m_body.Get());

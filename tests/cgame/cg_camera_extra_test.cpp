@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(cgameGlob);
         player_state_t &ps = cgameGlob->predictedPlayerState;
         ps.clientNum = 3;
-        ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
-        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        ps.viewlocked_entNum = ENTITYNUM_NONE;
+        ps.vehicleState.entity = ENTITYNUM_NONE;
         CG_InitScriptExtraCams(0);
     }
     void TearDown() override { Clear(); }
@@ -189,7 +189,7 @@ TEST_F(CgCameraExtraTest, ARequestWithoutASlotCountsAsNoScriptedCameraAndReports
     EXPECT_TRUE(cams.active);
     EXPECT_FALSE(CG_ScriptedExtraCamActive(0));
     EXPECT_NE(CG_GetExtraCamType(0), CG_CAMERA_EXTRA_SCRIPTED);
-    cams.entityNums[2] = CG_ENTITYNUM_NONE;
+    cams.entityNums[2] = ENTITYNUM_NONE;
     ExtraCamPositions positions{};
     positions.validMask = 77;
     CG_GetExtraCamPositions(0, &positions);

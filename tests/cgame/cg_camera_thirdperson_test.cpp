@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(cgameGlob);
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
-        cgameGlob->nextSnap->ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
+        cgameGlob->nextSnap->ps.viewlocked_entNum = ENTITYNUM_NONE;
         CgTest_ResetTurretView(0);
         CgTest_ResetDeathCamWarnings();
     }

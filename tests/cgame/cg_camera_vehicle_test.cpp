@@ -65,7 +65,7 @@ protected:
         player_state_t &ps = cgameGlob->predictedPlayerState;
         ps.viewlocked_entNum = 200;
         ps.eFlags = 1 << 14;
-        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        ps.vehicleState.entity = ENTITYNUM_NONE;
     }
     void TearDown() override
     {

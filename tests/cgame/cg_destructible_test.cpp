@@ -390,7 +390,7 @@ TEST_F(ClientDestructibleTest, GameStateBlockStopsAtTheRecordsAndClipsPieceCount
         if (c.truncate)
             bytes.resize(bytes.size() - 3);
         else
-            put16(DESTRUCTIBLE_FREE_ENTNUM);
+            put16(ENTITYNUM_NONE);
         ReadGameState(bytes);
         EXPECT_EQ(CG_DestructibleGameStateCount(kLocal), c.expected) << c.what;
     }
@@ -406,7 +406,7 @@ TEST_F(ClientDestructibleTest, HitEventsNamingNoRecordOrNoStageChangeNothing)
     centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     entity_state_t es = {};
-    const int16_t numbers[] = {-1, DESTRUCTIBLE_FREE_ENTNUM, 32000, 29};
+    const int16_t numbers[] = {-1, ENTITYNUM_NONE, 32000, 29};
     for (int16_t number : numbers) {
         es.otherEntityNum = number;
         es.lerp.u.anonymous.data[0] = -1;
@@ -478,7 +478,7 @@ TEST_F(ClientDestructibleTest, TheDemoBlockRestoresMatchingRecordsAndDropsTheRes
         for (int p = 0; p < entry[2]; ++p)
             put16(5);
     }
-    put16(DESTRUCTIBLE_FREE_ENTNUM);
+    put16(ENTITYNUM_NONE);
     MSG_InitReadOnly(&read, bytes.data(), static_cast<int>(bytes.size()));
     CG_ReadDestructibleDemoState(&read, kLocal);
     EXPECT_EQ(first.destructible->pieceArray[0].health, 100);
@@ -589,7 +589,7 @@ TEST_F(ClientDestructibleTest, ReleasingTheEntityFreesItsDestructibleRecord)
     CG_ReleaseEntity(kLocal, &cent, true);
     EXPECT_EQ(cent.destructible, nullptr);
     EXPECT_EQ(CG_FindDestructible(kLocal, 30), nullptr);
-    EXPECT_EQ(record->entNum, DESTRUCTIBLE_FREE_ENTNUM);
+    EXPECT_EQ(record->entNum, ENTITYNUM_NONE);
 }
 
 TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt)

@@ -44,8 +44,8 @@ protected:
         cgameGlob->frametime = 50;
         cgameGlob->renderingThirdPerson = 0;
         player_state_t &ps = cgameGlob->predictedPlayerState;
-        ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
-        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        ps.viewlocked_entNum = ENTITYNUM_NONE;
+        ps.vehicleState.entity = ENTITYNUM_NONE;
         ps.origin[2] = 0.0f;
         Vec3Set(cgameGlob->refdef.vieworg, 0.0f, 0.0f, 40.0f);
         Vec3Set(cgameGlob->refdef.viewaxis[0], 1.0f, 0.0f, 0.0f);

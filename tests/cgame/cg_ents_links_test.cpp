@@ -42,7 +42,7 @@ TEST_F(CgEntsLinksTest, TagIndexSixtyThreeNamesTheLastTagConfigString)
     EXPECT_EQ(record->tagName, -1);
     child->nextState.clientLinkInfo = 0;
     CG_UpdateClientLinkInfo(0, child);
-    EXPECT_EQ(record->info.linkEnt, CG_ENTITYNUM_NONE);
+    EXPECT_EQ(record->info.linkEnt, ENTITYNUM_NONE);
     CG_ClearClientLinks(0);
     child->linkInfo = nullptr;
 }
@@ -144,7 +144,7 @@ TEST_F(CgEntsLinksTest, AClientOnlyEntityRidesItsParentUntilTheParentLeaves)
     parent->flags &= ~CENT_FLAG_NEXT_VALID;
     CG_UnlinkIfParentGone(0, child);
     EXPECT_EQ(child->linkInfo, nullptr);
-    EXPECT_EQ(CG_GetLinkParent(0, number), CG_ENTITYNUM_NONE);
+    EXPECT_EQ(CG_GetLinkParent(0, number), ENTITYNUM_NONE);
     // A script's tag keeps a reference of the link's own until the unlink.
     const unsigned int tag = SL_GetString("tag_flag", 0);
     CG_LinkEntityToParent(0, number, 11, tag);
@@ -152,7 +152,7 @@ TEST_F(CgEntsLinksTest, AClientOnlyEntityRidesItsParentUntilTheParentLeaves)
     const CgLinkRecord *record = CG_GetLinkRecord(0, child);
     ASSERT_NE(record, nullptr);
     EXPECT_STREQ(SL_ConvertToString(static_cast<unsigned int>(record->tagName)), "tag_flag");
-    CG_LinkEntityToParent(0, number, CG_ENTITYNUM_NONE, 0);
+    CG_LinkEntityToParent(0, number, ENTITYNUM_NONE, 0);
     EXPECT_EQ(child->linkInfo, nullptr);
     child->flags = 0;
 }

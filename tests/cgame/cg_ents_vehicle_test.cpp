@@ -59,7 +59,7 @@ protected:
         CG_AllocLocalClientRecords();
         cgameGlob = CG_GetLocalClientGlobals(0);
         cgameGlob->clientNum = 2;
-        cgameGlob->predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+        cgameGlob->predictedPlayerState.viewlocked_entNum = ENTITYNUM_NONE;
     }
     void TearDown() override
     {
@@ -171,7 +171,7 @@ TEST_F(CgEntsVehicleTest, ARiderWhoseWeaponsTheVehicleDisablesGetsASecondTouchPa
         int vehiclePos;
         int passes;
     } cases[] = {
-        {CG_ENTITYNUM_NONE, 0, 0, 1}, // not riding
+        {ENTITYNUM_NONE, 0, 0, 1}, // not riding
         {410, 0x4000, 0, 2},          // driving, weapons disabled in vehicles
         {410, 0x4000, 1, 2},          // first passenger seat
         {410, 0x4000, 5, 1},          // a seat that keeps its weapons
@@ -236,10 +236,10 @@ TEST_F(CgTurretMinigunSounds, ATurningTurretLoopsItsRotateSoundInTheVariantOfIts
         int snapshotPlayer;
         const char *alias;
     } cases[] = {
-        {false, CG_ENTITYNUM_NONE, kSelf, nullptr},
-        {true, CG_ENTITYNUM_NONE, kSelf, "cgt_turret_rotate"},
+        {false, ENTITYNUM_NONE, kSelf, nullptr},
+        {true, ENTITYNUM_NONE, kSelf, "cgt_turret_rotate"},
         {true, 300, kSelf, "cgt_turret_rotate_plr"},  // the local player uses it
-        {true, CG_ENTITYNUM_NONE, 300, "cgt_turret_rotate_plr"},
+        {true, ENTITYNUM_NONE, 300, "cgt_turret_rotate_plr"},
         {true, 301, kSelf, "cgt_turret_rotate"},
     };
     for (const Case &c : cases) {
@@ -250,7 +250,7 @@ TEST_F(CgTurretMinigunSounds, ATurningTurretLoopsItsRotateSoundInTheVariantOfIts
         EXPECT_STREQ(alias, c.alias) << c.turning << " " << c.lockedTo << " " << c.snapshotPlayer;
     }
     cgameGlob->nextSnap->ps.clientNum = kSelf;
-    cgameGlob->predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    cgameGlob->predictedPlayerState.viewlocked_entNum = ENTITYNUM_NONE;
 }
 
 } // namespace

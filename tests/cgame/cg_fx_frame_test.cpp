@@ -91,7 +91,7 @@ protected:
     {
         const float origin[3] = {60.0f, 0.0f, 0.0f};
         constexpr float kAxis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        return FX_SpawnEffectWithMarkEntity(0, def, time, origin, kAxis, FX_MARK_ENTNUM_NONE, false, -1);
+        return FX_SpawnEffectWithMarkEntity(0, def, time, origin, kAxis, ENTITYNUM_NONE, false, -1);
     }
 };
 

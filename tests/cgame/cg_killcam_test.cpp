@@ -701,12 +701,12 @@ TEST(CgKillCamFrame, TheSnapshotsStartAndEndTheKillCamAndTheViewFollowsTheGrenad
         es.lerp.pos.trBase[2] = 40.0f;
         es.lerp.pos.trType = TR_INTERPOLATE;
         es.weapon = weapon;
-        es.groundEntityNum = CG_ENTITYNUM_NONE;
+        es.groundEntityNum = ENTITYNUM_NONE;
     };
     const auto killCam = [](CgFedSnapshot &s, int deltaTime) {
         s.ps.deltaTime = deltaTime;
-        s.ps.killCamEntity = deltaTime ? 300 : CG_ENTITYNUM_NONE;
-        s.ps.killCamTargetEntity = CG_ENTITYNUM_NONE;
+        s.ps.killCamEntity = deltaTime ? 300 : ENTITYNUM_NONE;
+        s.ps.killCamTargetEntity = ENTITYNUM_NONE;
     };
     CgFedSnapshot &first = feed.Add(100);
     killCam(first, 0);
@@ -729,7 +729,7 @@ TEST(CgKillCamFrame, TheSnapshotsStartAndEndTheKillCamAndTheViewFollowsTheGrenad
         EXPECT_EQ(cg->killCamEntityOrigin[0], cent->pose.origin[0]) << time;
         // The view is reached from the grenade and does not start inside solid.
         TraceResults trace;
-        CG_TracePoint(nullptr, cent->pose.origin, cg->refdef.vieworg, &trace, CG_ENTITYNUM_NONE, 1, false, false,
+        CG_TracePoint(nullptr, cent->pose.origin, cg->refdef.vieworg, &trace, ENTITYNUM_NONE, 1, false, false,
                       false);
         EXPECT_FALSE(trace.startsolid) << time;
         EXPECT_EQ(trace.fraction, 1.0f) << time;

@@ -64,7 +64,7 @@ protected:
         cg.nextSnap->physicsTime = Phys_GetTime();
         cg.time = 1025;
         cg.frameInterpolation = 0.5f;
-        cg.predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+        cg.predictedPlayerState.viewlocked_entNum = ENTITYNUM_NONE;
     }
     void TearDown() override
     {
@@ -549,7 +549,7 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
     };
     CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
     for (const Case &c : cases) {
-        cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = c.localDriver ? kVehicle : CG_ENTITYNUM_NONE;
+        cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = c.localDriver ? kVehicle : ENTITYNUM_NONE;
         CG_UpdateVehicleSounds(0, cent);
         listen();
         EXPECT_NEAR(c.road, volume("road"), 1e-4f) << c.what << ": the first wheel on the ground gives the surface";

@@ -454,7 +454,7 @@ TEST_F(CgPlayersFrameTest, AHeldMinigunsBarrelRollsWithThePlayersSpin)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     cg_client_info_t &ci = cgameGlob->clientinfo[kClient];
     ci.infoValid = 1;
-    ci.attachedVehEntNum = CG_ENTITYNUM_NONE;
+    ci.attachedVehEntNum = ENTITYNUM_NONE;
     centity_t *cent = CG_GetEntity(0, kClient);
     cent->nextState.number = kClient;
     cent->nextState.clientNum = kClient;

@@ -102,7 +102,7 @@ void Record(Recording *recording)
     // The ramp's low side is a few units high where the walk meets it: the player steps up and
     // stays on the ground.
     EXPECT_GT(last.origin[2], 2.0f);
-    EXPECT_NE(last.groundEntityNum, PMOVE_ENTITYNUM_NONE);
+    EXPECT_NE(last.groundEntityNum, ENTITYNUM_NONE);
 }
 
 // The members the snapshot carries that differ, by their names in its field table. Two are not

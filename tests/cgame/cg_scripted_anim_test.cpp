@@ -159,7 +159,7 @@ TEST_F(CgLinkAnchorTest, AnAnchorWhoseParentLeftIsHiddenAndUnlinked)
         centity_t *cent = CG_GetEntity(0, entnum);
         EXPECT_EQ(cent->nextState.eType, ET_SCRIPTMOVER);
         EXPECT_TRUE(cent->nextState.lerp.eFlags & (1 << 5));
-        EXPECT_EQ(cent->nextState.lerp.u.scriptMover.attachedEntNum, CG_ENTITYNUM_NONE);
+        EXPECT_EQ(cent->nextState.lerp.u.scriptMover.attachedEntNum, ENTITYNUM_NONE);
         anchors.push_back(cent);
     }
     // The top of the client-only range: the scripts' first entity keeps index 0.
@@ -182,7 +182,7 @@ TEST_F(CgLinkAnchorTest, AnAnchorWhoseParentLeftIsHiddenAndUnlinked)
     parent->flags &= ~CENT_FLAG_NEXT_VALID;
     CG_UpdateLinkAnchorEnts(0);
     EXPECT_TRUE(anchors[0]->nextState.lerp.eFlags & (1 << 5));
-    EXPECT_EQ(anchors[0]->nextState.lerp.u.scriptMover.attachedEntNum, CG_ENTITYNUM_NONE);
+    EXPECT_EQ(anchors[0]->nextState.lerp.u.scriptMover.attachedEntNum, ENTITYNUM_NONE);
     EXPECT_EQ(anchors[0]->nextState.lerp.u.anonymous.data[5], -1);
     EXPECT_FALSE(anchors[1]->nextState.lerp.eFlags & (1 << 5));
     CG_ClearClientLinks(0);

@@ -347,7 +347,7 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         EXPECT_EQ(dpvsGlob.cellForceInvisible[0], 0) << c.command;
         EXPECT_EQ(dpvsGlob.defaultFarDist, 0.0f) << c.command;
         // The old round's HUD targets go.
-        EXPECT_EQ(CG_GetTargets(0)[0].entityNum, CG_TARGET_ENTITY_NONE) << c.command;
+        EXPECT_EQ(CG_GetTargets(0)[0].entityNum, ENTITYNUM_NONE) << c.command;
         // The player stands again.
         EXPECT_EQ(CL_GetLocalClientGlobals(0)->stance, 0) << c.command;
         EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;

@@ -87,7 +87,7 @@ TEST_F(CgSpawnTest, TheFixtureSpawnsThroughTheStartUp)
     EXPECT_EQ(lamp.pose.eType, ET_SCRIPTMOVER);
     EXPECT_EQ(lamp.nextState.lerp.pos.trBase[2], 30.0f);
     EXPECT_EQ(lamp.nextState.lerp.apos.trBase[1], 90.0f);
-    EXPECT_EQ(lamp.nextState.lerp.u.scriptMover.attachedEntNum, CG_ENTITYNUM_NONE);
+    EXPECT_EQ(lamp.nextState.lerp.u.scriptMover.attachedEntNum, ENTITYNUM_NONE);
     EXPECT_EQ(lamp.nextState.lerp.u.scriptMover.attachedTagIndex, -1);
     EXPECT_TRUE(lamp.nextState.lerp.eFlags & 0x10);
     EXPECT_EQ(Name(lamp.nextState.targetname), "lamp");

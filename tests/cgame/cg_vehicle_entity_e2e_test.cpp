@@ -129,7 +129,7 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     ps.viewlocked_entNum = 300;
     ps.vehiclePos = 0;
     ps.viewHeightCurrent = 20.0f;
-    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    ps.vehicleState.entity = ENTITYNUM_NONE;
     cgameGlob->cameraData.vehicleCameraReset = 1;
     CG_CalcVehicleDriverView(0);
     EXPECT_NEAR(cgameGlob->refdef.vieworg[0], 100.0f, 1e-3f);
@@ -461,7 +461,7 @@ TEST(CgVehicleEntityEndToEnd, InTheInfraredViewTurretsAndVehiclesThatAskForItDra
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     player_state_t &ps = cgameGlob->predictedPlayerState;
     ps.otherFlags |= 1 << 12; // the infrared view is on
-    ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    ps.viewlocked_entNum = ENTITYNUM_NONE;
 
     RendererFrameScope frame;
     struct Drawn {

@@ -88,6 +88,30 @@ TEST(CgVehicleSound, EngineLoopsFadeInHoldAndFadeOut)
         EXPECT_NEAR(CG_VehicleEngineSoundCurve(sound, f), volume, 1e-5f) << f;
 }
 
+// The load cross-fades the on-load and off-load loops; a load that is not a number (a smoothed
+// load that went bad stays so) plays as no load rather than handing NaN volumes to the loops.
+TEST(CgVehicleSound, TheLoadCrossFadesTheOnAndOffLoadLoops)
+{
+    struct Case {
+        float load, on, off;
+    };
+    const Case cases[] = {
+        {-0.5f, 0.0f, 1.0f}, {0.0f, 0.75f, 0.75f}, {1.0f, 1.0f, 0.0f}, {std::nanf(""), 0.0f, 1.0f}};
+    VehicleEngine engine{};
+    engine.loadScale = 1.0f;
+    // On-load fades in over 0.2 to 0.6 of the scaled load, off-load out over 0.4 to 0.8.
+    engine.onLoadFadeInStart = 0.2f;
+    engine.onLoadFadeInEnd = 0.6f;
+    engine.offLoadFadeOutStart = 0.4f;
+    engine.offLoadFadeOutEnd = 0.8f;
+    for (const Case &c : cases) {
+        float on = -1.0f, off = -1.0f;
+        CG_VehicleEngineLoadVolumes(engine, c.load, &on, &off);
+        EXPECT_FLOAT_EQ(on, c.on) << c.load;
+        EXPECT_FLOAT_EQ(off, c.off) << c.load;
+    }
+}
+
 TEST(CgVehicleSound, ADriveByIsScheduledOnlyForAnApproachAndPlaysOnceAtItsApex)
 {
     const float listener[3] = {0.0f, 0.0f, 0.0f};

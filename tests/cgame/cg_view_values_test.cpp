@@ -213,7 +213,7 @@ TEST_F(CgViewTest, ABlendThatStartsOnTheRiddenVehicleMovesWithIt)
     cgameGlob->time = 200;
     Vec3Set(cgameGlob->refdef.vieworg, 100.0f, 0.0f, 0.0f);
     Vec3Clear(cgameGlob->refdefViewAngles);
-    for (const int locked : {int(CG_ENTITYNUM_NONE), 50}) {
+    for (const int locked : {int(ENTITYNUM_NONE), 50}) {
         SCOPED_TRACE(locked);
         ps().viewlocked_entNum = locked;
         Vec3Set(camera.tweenStartPos, 100.0f, 0.0f, 0.0f);

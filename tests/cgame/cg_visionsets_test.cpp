@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
@@ -192,9 +193,9 @@ TEST_F(CgVisionSets, ATvGuidedMissilesViewTakesTheTvGuidedMode)
     const player_state_t saved = ps;
     ps.weapon = BG_MakeWeapon(index);
     ps.viewlocked_entNum = 200;
-    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    ps.vehicleState.entity = ENTITYNUM_NONE;
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED) << "not steering it";
-    ps.eFlags2 |= CG_EFLAGS2_LINK_ANGLES;
+    ps.eFlags2 |= EF2_REMOTE_CONTROL;
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_TVGUIDED);
     ps = saved;
     bg_weaponVariantDefs[index] = nullptr;
@@ -547,7 +548,7 @@ TEST(CgAmbient, PrioritiesPickTheRoomAndResetKeepsOnlyTheForcedPackage)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     const connstate_t savedState = CL_GetLocalClientConnectionState(0);
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
-    cgameGlob->predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    cgameGlob->predictedPlayerState.viewlocked_entNum = ENTITYNUM_NONE;
     struct Case {
         int priorityA;
         int priorityB;

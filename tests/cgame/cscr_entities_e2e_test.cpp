@@ -265,7 +265,7 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
         if (CG_FakeEntInUse(0, 0))
             xs.push_back(CG_GetEntity(0, 1024)->pose.origin[0]);
     }
-    EXPECT_EQ(parentAfterFirstFrame, CG_ENTITYNUM_NONE); // unlinked before the move
+    EXPECT_EQ(parentAfterFirstFrame, ENTITYNUM_NONE); // unlinked before the move
     ASSERT_GE(xs.size(), 11u);
     for (size_t i = 0; i < 11; ++i)
         EXPECT_NEAR(xs[i], 10.0f * static_cast<float>(i), 1e-3f) << i;

@@ -352,7 +352,7 @@ TEST_F(CScrEntities, ClientOnlyEntitiesLinkAndDelete)
     EXPECT_EQ(MethodErrorOf("linkto", 5, {Ent(1024)}), "LinkTo: Only works on fake entities\n");
     EXPECT_EQ(MethodErrorOf("unlink", 5, {}), "Unlink: Only works on fake entities\n");
     EXPECT_EQ(MethodErrorOf("unlink", 1024, {}), "");
-    EXPECT_EQ(CG_GetLinkParent(0, 1024), CG_ENTITYNUM_NONE);
+    EXPECT_EQ(CG_GetLinkParent(0, 1024), ENTITYNUM_NONE);
 
     // delete waits for the frame's end; forcedelete frees at once.
     EXPECT_EQ(MethodErrorOf("delete", 1024, {}), "");

@@ -178,7 +178,7 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     const CScrObjective &objective = H().Globals().scriptMP.objectives[3];
     EXPECT_EQ(objective.state, CSCR_OBJST_ACTIVE);
     EXPECT_EQ(objective.origin[0], 10);
-    EXPECT_EQ(objective.entNum, CSCR_ENTITYNUM_NONE);
+    EXPECT_EQ(objective.entNum, ENTITYNUM_NONE);
 
     centity_t *flag = CG_GetEntity(0, kFlag);
     flag->flags |= CENT_FLAG_NEXT_VALID;
@@ -196,7 +196,7 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
 
     Run("bad", kFlag);
     EXPECT_EQ(H().LevelInt("bad_done"), 1);
-    EXPECT_EQ(objective.entNum, CSCR_ENTITYNUM_NONE) << "the five-argument call changed nothing";
+    EXPECT_EQ(objective.entNum, ENTITYNUM_NONE) << "the five-argument call changed nothing";
     EXPECT_TRUE(FxTest_LiveEffects().empty()) << "the refused effect played nothing";
     VariableValue badObjective = H().LevelValue("bad_objective");
     EXPECT_EQ(badObjective.type, VAR_UNDEFINED);

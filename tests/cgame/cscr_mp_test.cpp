@@ -280,7 +280,7 @@ TEST_F(CScrMP, ObjectivesCheckIndexStateAndCountAndChangeNothingOnError)
     EXPECT_EQ(before.state, CSCR_OBJST_ACTIVE);
     EXPECT_EQ(before.origin[0], 1);
     EXPECT_EQ(before.origin[1], -2);
-    EXPECT_EQ(before.entNum, CSCR_ENTITYNUM_NONE);
+    EXPECT_EQ(before.entNum, ENTITYNUM_NONE);
 
     EXPECT_EQ(ErrorOf("objective_add", {Int(0), Int(32), S("active")}),
               "index 32 is an illegal objective index. Valid indexes are 0 to 31\n");
@@ -300,7 +300,7 @@ TEST_F(CScrMP, ObjectivesCheckIndexStateAndCountAndChangeNothingOnError)
     EXPECT_EQ(ErrorOf("objective_flipicon", {Int(0), Int(4)}), "Expected 3 parameters, received 2\n");
     EXPECT_TRUE(State().objectives[4].icons[0].flags & CSCR_OBJICON_FLIPPED);
     EXPECT_EQ(ErrorOf("objective_state", {Int(0), Int(4), S("empty")}), "");
-    EXPECT_EQ(State().objectives[4].entNum, CSCR_ENTITYNUM_NONE);
+    EXPECT_EQ(State().objectives[4].entNum, ENTITYNUM_NONE);
     EXPECT_EQ(ErrorOf("objective_delete", {Int(0), Int(4)}), "");
     EXPECT_EQ(State().objectives[4].icons[0].flags, 0);
 }
@@ -310,7 +310,7 @@ TEST_F(CScrMP, RadarCamerasScramblersAndFlags)
     EXPECT_EQ(ErrorOf("setextracamentity", {Int(0), Ent(kEnt)}), "");
     EXPECT_EQ(State().extraCamEntity, kEnt);
     EXPECT_EQ(ErrorOf("setextracamentity", {Int(0), Undef()}), "");
-    EXPECT_EQ(State().extraCamEntity, CSCR_ENTITYNUM_NONE);
+    EXPECT_EQ(State().extraCamEntity, ENTITYNUM_NONE);
     EXPECT_EQ(ErrorOf("setextracamstatic", {Int(0), Int(5)}), "");
     EXPECT_EQ(IntOf("getextracamstatic", {Int(0)}), 1);
     EXPECT_EQ(MethodErrorOf("isextracam", kEnt, {Int(4)}), "IsExtraCam: camIndex out of range: 4");

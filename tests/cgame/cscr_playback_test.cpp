@@ -391,7 +391,7 @@ TEST_F(CScrPlayback, VehicleMethodsCheckTheirTargets)
     Release(throttle);
     Release(brake);
 
-    H().Globals().clientinfo[H().Globals().clientNum].attachedVehEntNum = CG_ENTITYNUM_NONE;
+    H().Globals().clientinfo[H().Globals().clientNum].attachedVehEntNum = ENTITYNUM_NONE;
     CScrHarness::CallResult driver = H().CallMethod("getlocalclientdriver", Self(entnum), {});
     EXPECT_EQ(driver.error, "");
     EXPECT_TRUE(driver.returned.empty());

@@ -72,7 +72,7 @@ TEST_F(HudElemEndToEndTest, ServerElementsDrawInBothPasses)
     score->elem.value = 5.0f;
     score->elem.sort = 2.0f;
     score->elem.flags |= HUDELEM_FLAG_FOREGROUND;
-    game_hudelem_t *objective = HudElem_Alloc(ENTITY_NUM_NONE, 0);
+    game_hudelem_t *objective = HudElem_Alloc(ENTITYNUM_NONE, 0);
     objective->elem.text = 2;
     objective->elem.x = 100.0f;
     game_hudelem_t *timer = HudElem_Alloc(0, 0);

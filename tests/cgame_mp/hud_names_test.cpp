@@ -12,6 +12,7 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
@@ -212,6 +213,54 @@ TEST_F(HudNamesTest, TheScanLooksThroughTheVehicleThePlayerRides)
     Scan(1100);
     EXPECT_EQ(kEnemy, Cg().crosshairClientNum);
     EXPECT_EQ(0x10u, Bits());
+}
+
+// In a helicopter-type seat (vehicle type 6) the crosshair name shows only from a quad rotor:
+// the view-locked entity must be a vehicle whose definition is one. The locked number comes from
+// the snapshot, so one past the entities is refused rather than looked up.
+TEST_F(HudNamesTest, InAHelicopterSeatTheCrosshairNameShowsOnlyFromAQuadRotor)
+{
+    constexpr int kLocked = 40;
+    VehicleDef quadRotor{};
+    quadRotor.vehHelicopterQuadRotor = 1;
+    VehicleDef *savedDef = bg_vehicleDefs[0];
+    const int savedCount = bg_numVehicleDefs;
+    bg_vehicleDefs[0] = &quadRotor;
+    bg_numVehicleDefs = std::max(bg_numVehicleDefs, 1);
+    struct Case {
+        int eType;
+        int lockedEntNum;
+        int names;
+        const char *why;
+    };
+    const Case cases[] = {
+        {ET_HELICOPTER, kLocked, 1, "a quad rotor"},
+        {ET_GENERAL, kLocked, 0, "an entity that is no vehicle has no vehicle definition"},
+        {ET_HELICOPTER, 4000, 0, "a locked number past the entities"},
+    };
+    player_state_t &ps = Cg().predictedPlayerState;
+    centity_t *locked = CG_GetEntity(0, kLocked);
+    for (const Case &c : cases) {
+        ps.eFlags &= ~EF_VEHICLE;
+        CG_ClearCrosshairTargets();
+        Scan(1000);
+        ASSERT_EQ(kFriend, Cg().crosshairClientNum) << c.why;
+        *locked = centity_t{};
+        locked->nextState.number = kLocked;
+        locked->nextState.eType = c.eType;
+        locked->nextState.un2.vehicleState.vehicleDefIndex = 0;
+        ps.eFlags |= EF_VEHICLE;
+        ps.vehicleType = 6;
+        ps.viewlocked_entNum = c.lockedEntNum;
+        CG_UpdateCrosshairNames(0);
+        const cg_draw_name_entity_t *names = nullptr;
+        EXPECT_EQ(c.names, CG_GetDrawNameEntities(0, &names)) << c.why;
+    }
+    ps.eFlags &= ~EF_VEHICLE;
+    ps.vehicleType = 0;
+    *locked = centity_t{};
+    bg_vehicleDefs[0] = savedDef;
+    bg_numVehicleDefs = savedCount;
 }
 
 TEST_F(HudNamesTest, ATargetKeepsItsStartTimeWhileItStaysAndGetsANewOneAfterTheFadeOut)

@@ -336,13 +336,13 @@ TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByThe
     e.lookAtEntity = 4;
     missile.flags &= ~CENT_FLAG_NEXT_VALID;
     Demo_UpdateHighlightReelKillcam(e, 0);
-    EXPECT_EQ(cg.killCamFollowedEntityNum, CG_ENTITYNUM_NONE);
+    EXPECT_EQ(cg.killCamFollowedEntityNum, ENTITYNUM_NONE);
     EXPECT_EQ(cg.killCamTargetEntityNum, 4);
     e.lookAtEntity = 5000;
     missile.flags |= CENT_FLAG_NEXT_VALID;
     Demo_UpdateHighlightReelKillcam(e, 0);
     EXPECT_EQ(cg.killCamFollowedEntityNum, MISSILE_ENTITY);
-    EXPECT_EQ(cg.killCamTargetEntityNum, CG_ENTITYNUM_NONE) << "a look-at outside the entities looks at none";
+    EXPECT_EQ(cg.killCamTargetEntityNum, ENTITYNUM_NONE) << "a look-at outside the entities looks at none";
 
     // The kill camera's frame hands its view to the free camera the segment records; a view that
     // is not finite is not taken.
@@ -384,7 +384,7 @@ TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByThe
     EXPECT_FALSE(Demo_IsCreatingHighlightReelKillcam());
     EXPECT_FALSE(CG_IsKillCamActive(0));
     EXPECT_EQ(Demo_GetCameraMode(), DEMO_CAMERA_MODE_FIRSTPERSON);
-    EXPECT_EQ(cg.killCamFollowedEntityNum, CG_ENTITYNUM_NONE);
+    EXPECT_EQ(cg.killCamFollowedEntityNum, ENTITYNUM_NONE);
     EXPECT_EQ(cg.killCamEntityType, KC_NO_ENTITY);
     cg.nextSnap = nullptr;
     CG_FreeLocalClientRecords();

@@ -440,7 +440,7 @@ bool BuiltinSweepGame::InOwnerState() const
         return owner->tagInfo && owner->tagInfo->parent == &g_entities[m_entities[SWEEP_SELF_SCRIPT_MODEL]];
     case SWEEP_OWNER_MISSILE:
         return LiveMissile() >= 0 && ps.viewlocked_entNum == LiveMissile() &&
-               (ps.eFlags2 & EF2_PLAYER_CONTROLS_MISSILE);
+               (ps.eFlags2 & EF2_REMOTE_CONTROL);
     case SWEEP_OWNER_DEAD:
         return sessionState == SESS_STATE_DEAD;
     case SWEEP_OWNER_SPECTATOR:

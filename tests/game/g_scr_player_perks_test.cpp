@@ -82,7 +82,7 @@ TEST_F(PlayerPerksTest, StatusBitsAndLockFlags)
     Method(0, "gpsjammerinactive", {});
     Method(0, "spawnprotectioninactive", {});
     Method(0, "linkguidedmissilecamera", {});
-    EXPECT_EQ(EF2_GUIDED_MISSILE_CAMERA | EF2_PLAYER_CONTROLS_MISSILE, ps.eFlags2);
+    EXPECT_EQ(EF2_GUIDED_MISSILE_CAMERA | EF2_REMOTE_CONTROL, ps.eFlags2);
     Method(0, "unlinkguidedmissilecamera", {});
     EXPECT_EQ(0, ps.eFlags2);
 
@@ -130,12 +130,12 @@ TEST_F(PlayerPerksTest, LinkToMissileChecksInOrder)
     missile->s.weapon = hellfire;
     EXPECT_EQ("", Method(0, "linktomissile", {E(m), I(1)}).error);
     EXPECT_EQ(m, Ps(0).viewlocked_entNum);
-    EXPECT_TRUE(Ps(0).eFlags2 & EF2_PLAYER_CONTROLS_MISSILE);
+    EXPECT_TRUE(Ps(0).eFlags2 & EF2_REMOTE_CONTROL);
     EXPECT_TRUE(missile->missile.status & MISSILE_STATUS_BOOST_ARMED);
     EXPECT_EQ("LinkToMissile(): player's controls are already linked", Method(0, "linktomissile", {E(m)}).error);
 
     EXPECT_EQ("", Method(0, "unlinkfrommissile", {}).error);
-    EXPECT_FALSE(Ps(0).eFlags2 & EF2_PLAYER_CONTROLS_MISSILE);
+    EXPECT_FALSE(Ps(0).eFlags2 & EF2_REMOTE_CONTROL);
     EXPECT_EQ("UnlinkFromMissile(): player is not linked to a missile", Method(0, "unlinkfrommissile", {}).error);
     missile->r.ownerNum.setEnt(nullptr);
     G_FreeEntity(missile);

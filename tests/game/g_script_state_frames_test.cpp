@@ -66,7 +66,7 @@ TEST_F(ScriptStateFramesTest, ARiderCannotLinkToHisOwnMissileAndHisGuidedViewKee
     ASSERT_NE(-1, hellfire);
     EXPECT_EQ("LinkToMissile(): unable to link player to missile", Method(0, "linktomissile", {E(hellfire)}).error);
     EXPECT_EQ(vehicle, Ps(0).viewlocked_entNum);
-    EXPECT_FALSE(Ps(0).eFlags2 & EF2_PLAYER_CONTROLS_MISSILE);
+    EXPECT_FALSE(Ps(0).eFlags2 & EF2_REMOTE_CONTROL);
     RunFrames(2);
     EXPECT_EQ(vehicle, Client(0)->sess.cs.attachedVehEntNum);
 

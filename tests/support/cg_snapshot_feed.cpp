@@ -174,8 +174,8 @@ CgFedSnapshot &CgSnapshotFeed::Add(int serverTime)
     stored.serverTime = serverTime;
     stored.serverTimeWord = serverTime;
     stored.ps.clientNum = 0;
-    stored.ps.vehicleState.entity = CG_ENTITYNUM_NONE;
-    stored.ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    stored.ps.vehicleState.entity = ENTITYNUM_NONE;
+    stored.ps.viewlocked_entNum = ENTITYNUM_NONE;
     Entities(cl).Open(stored);
     Clients(cl).Open(stored);
     Actors(cl).Open(stored);
