@@ -62,7 +62,6 @@ enum : int {
     // The player controls another entity (a vehicle, a missile, a camera) from where the body
     // stands: the view and HUD follow that entity, and movement holds the body still.
     EF2_REMOTE_CONTROL = 0x10000000,
-    EF2_MOVEMENT_FROZEN = EF2_REMOTE_CONTROL,
 };
 
 struct trajectory_t {

@@ -162,7 +162,7 @@ void SwingTorsoPitch(clientinfo_t *ci, const entity_state_t *es)
 bool AimBlendIsZero(const clientinfo_t *ci, const entity_state_t *es)
 {
     const int eFlags = es->lerp.eFlags;
-    if ((eFlags & EF_TURRET) && !(es->lerp.eFlags2 & EF2_MOVEMENT_FROZEN))
+    if ((eFlags & EF_TURRET) && !(es->lerp.eFlags2 & EF2_REMOTE_CONTROL))
         return true;
     if ((eFlags & EF_VEHICLE) && es->lerp.u.player.vehicleSeat <= LAST_GUNNER_SEAT)
         return true;

@@ -352,7 +352,7 @@ static void PM_ApplyInputRestrictions(pmove_t *pm)
         PM_KeepButtons(cmd, {BUTTON_NUM_ATTACK, BUTTON_NUM_PRONE, BUTTON_NUM_CROUCH, BUTTON_NUM_12});
         PM_ClearMoves(cmd);
         Vec3Clear(ps->velocity);
-    } else if (PM_WeaponFreezesMovement(ps) || ((ps->eFlags2 & EF2_MOVEMENT_FROZEN) && !(ps->eFlags & EF_VEHICLE))) {
+    } else if (PM_WeaponFreezesMovement(ps) || ((ps->eFlags2 & EF2_REMOTE_CONTROL) && !(ps->eFlags & EF_VEHICLE))) {
         PM_ClearMoves(cmd);
         PM_ClearButton(cmd, BUTTON_NUM_LEAN_LEFT);
         PM_ClearButton(cmd, BUTTON_NUM_LEAN_RIGHT);
@@ -444,13 +444,13 @@ static void PM_PrepareCommand(pmove_t *pm)
     player_state_t *ps = pm->ps;
     PM_SetPlayerBox(pm);
     ps->waterLevel = 0;
-    if (ps->eFlags2 & EF2_MOVEMENT_FROZEN)
+    if (ps->eFlags2 & EF2_REMOTE_CONTROL)
         Vec3Clear(ps->velocity);
     if (ps->pm_flags & PMF_MELEE_CHARGE)
         pm->cmd.forwardmove = CMD_MOVE_MAX;
     PM_ApplyInputRestrictions(pm);
     ps->pm_flags &= ~PMF_NO_PRONE;
-    if (ps->pm_type >= PM_DEAD && !(ps->linkFlags & LINKFLAG_NO_MOVE) && !(ps->eFlags2 & EF2_MOVEMENT_FROZEN))
+    if (ps->pm_type >= PM_DEAD && !(ps->linkFlags & LINKFLAG_NO_MOVE) && !(ps->eFlags2 & EF2_REMOTE_CONTROL))
         pm->tracemask &= ~CONTENTS_PLAYERCLIP_MASK;
     PM_UpdateProneWeaponRaised(pm);
 }
@@ -511,7 +511,7 @@ static void PM_BeginStep(pmove_t *pm, pml_t *pml, int stance)
     PM_UpdateBackwardFlag(pm);
     if (Com_GametypeSettings_GetSetting(GAMETYPE_SETTING_DISALLOW_PRONE) == 1)
         ps->pm_flags |= PMF_PRONE_DISABLED;
-    if ((ps->pm_type >= PM_REVIVEE && !(ps->eFlags2 & EF2_MOVEMENT_FROZEN)) ||
+    if ((ps->pm_type >= PM_REVIVEE && !(ps->eFlags2 & EF2_REMOTE_CONTROL)) ||
         (stance == PM_EFF_STANCE_PRONE && (ps->pm_flags & PMF_PRONEMOVE_OVERRIDDEN)) || !PM_DtpAllowsMovement(pm))
         PM_ClearMoves(&pm->cmd);
     if (ps->vehicleState.entity >= PMOVE_MAX_CLIENTS && ps->vehicleState.entity <= PMOVE_ENTITYNUM_WORLD) {
@@ -642,7 +642,7 @@ static void PM_RunTurretStep(pmove_t *pm, pml_t *pml)
     PM_CheckDuck(pm, pml);
     PM_UpdateAdsFraction(pm, pml);
     PM_Footsteps(pm, pml);
-    if (ps->eFlags2 & EF2_MOVEMENT_FROZEN) {
+    if (ps->eFlags2 & EF2_REMOTE_CONTROL) {
         PM_UpdateWeapon(pm, pml);
     } else if (ps->weaponstate != WEAPON_DEPLOYING && ps->weaponstate != WEAPON_DEPLOYED &&
                ps->weaponstate != WEAPON_BREAKING_DOWN) {
@@ -769,7 +769,7 @@ static void PM_RunStandardStep(pmove_t *pm, pml_t *pml)
     PM_UpdateDeployedWeapon(ps);
     if (ps->eFlags & EF_TURRET)
         PM_RunTurretStep(pm, pml);
-    else if ((ps->eFlags2 & EF2_MOVEMENT_FROZEN) ||
+    else if ((ps->eFlags2 & EF2_REMOTE_CONTROL) ||
              ((ps->eFlags & EF_VEHICLE) && (ps->vehicleState.flags & VEHICLE_STATE_LOCKED)))
         PM_RunLockedStep(pm, pml);
     else

@@ -38,7 +38,6 @@ enum : int {
     PMOVE_SLOPE_SAMPLES = 30,
     // The entity numbers of the world and of no entity; players are the numbers below 18.
     PMOVE_ENTITYNUM_WORLD = 1022,
-    PMOVE_ENTITYNUM_NONE = ENTITYNUM_NONE,
     PMOVE_MAX_CLIENTS = 18,
     MOVER_RIDE_MSEC = 2000,
 };

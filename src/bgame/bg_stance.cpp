@@ -290,7 +290,7 @@ int StanceFromSituation(pmove_t *pm, pml_t *pml)
 {
     player_state_t *ps = pm->ps;
     const int previous = ps->pm_flags & PM_STANCE_BITS;
-    if ((ps->eFlags & EF_TURRET) && !(ps->eFlags2 & EF2_MOVEMENT_FROZEN))
+    if ((ps->eFlags & EF_TURRET) && !(ps->eFlags2 & EF2_REMOTE_CONTROL))
         return StanceFromTurret(ps);
     if (ps->eFlags & EF_VEHICLE)
         return 0;
@@ -880,7 +880,7 @@ void PM_UpdateViewAngles(int localClientNum, player_state_t *ps, int msec, const
     if (ps->pm_type == PM_FROZEN)
         return;
     const ViewStep v = {ps, cmd, msec, handler, localClientNum};
-    if (ps->pm_type >= PM_DEAD && !(ps->eFlags2 & EF2_MOVEMENT_FROZEN) && !(ps->linkFlags & LINKFLAG_NO_MOVE)) {
+    if (ps->pm_type >= PM_DEAD && !(ps->eFlags2 & EF2_REMOTE_CONTROL) && !(ps->linkFlags & LINKFLAG_NO_MOVE)) {
         if (ps->deathYaw == 999)
             ps->deathYaw = static_cast<int>(AngleNormalize360(static_cast<float>(cmd->angles[1]) * (360.0f / 65536.0f) + ps->delta_angles[1]));
         PM_UpdateLean(ps, msec, cmd, handler);

@@ -82,7 +82,7 @@ int AdsRuleForMoveType(const pmove_t *pm, const pml_t *pml)
     case PM_DEAD_LINKED:
         if (useWeapons)
             return 1;
-        return InVehicle(ps) && (ps->eFlags2 & EF2_MOVEMENT_FROZEN) ? -1 : 0;
+        return InVehicle(ps) && (ps->eFlags2 & EF2_REMOTE_CONTROL) ? -1 : 0;
     default:
         return -1;
     }

@@ -412,7 +412,7 @@ bool PM_CheckFireButton(pmove_t *pm, bool delayExpired, bool keepState, bool lef
     player_state_t *ps = pm->ps;
     const Weapon weapon = ps->weapon;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if ((ps->eFlags2 & EF2_MOVEMENT_FROZEN) || ps->vehicleState.entity != ENTITYNUM_NONE ||
+    if ((ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->vehicleState.entity != ENTITYNUM_NONE ||
         def->weaponType == WEAPTYPE_RIOTSHIELD)
         return false;
     bool pressed = PM_ButtonDown(&pm->cmd, BG_GetFireButtonIndex(weapon, pm, left));

@@ -403,13 +403,13 @@ bool PM_WeaponUpdateApplies(player_state_t *ps)
         !BG_IsWeaponStateIn(ps->weaponstate, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) &&
         !BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_FORCE_END))
         ASSERT_MSG(false, "PWF_USING_OFFHAND set during non-offhand weapon state [%d]\n", ps->weaponstate);
-    if (ps->pm_type >= PM_DEAD && !(ps->linkFlags & kLinkFlagUseWeapons) && !(ps->eFlags2 & EF2_MOVEMENT_FROZEN)) {
+    if (ps->pm_type >= PM_DEAD && !(ps->linkFlags & kLinkFlagUseWeapons) && !(ps->eFlags2 & EF2_REMOTE_CONTROL)) {
         ps->weapon = Weapon{};
         return false;
     }
     if (ps->pm_flags & PMF_FROZEN)
         return false;
-    if ((ps->eFlags & EF_TURRET) && (!(ps->eFlags2 & EF2_MOVEMENT_FROZEN) || ps->weaponstate == WEAPON_READY))
+    if ((ps->eFlags & EF_TURRET) && (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->weaponstate == WEAPON_READY))
         return false;
     return true;
 }

@@ -75,7 +75,7 @@ static Destructible *CG_DestructibleRecordOf(const centity_t *cent)
         return cent->destructible;
     for (int index = 1; index <= DESTRUCTIBLE_POOL_SIZE; ++index) {
         Destructible *record = Destructible_FromSaveIndex(index);
-        if (record->entNum == cent->nextState.number && record->entNum != DESTRUCTIBLE_FREE_ENTNUM)
+        if (record->entNum == cent->nextState.number && record->entNum != ENTITYNUM_NONE)
             return record;
     }
     return nullptr;

@@ -350,8 +350,8 @@ void MountedTurretFire(const EventContext &c, const char *tag)
         return;
     const centity_t *owner = CG_GetEntity(c.localClientNum, ownerNum);
     const player_state_t &ps = c.cgameGlob->nextSnap->ps;
-    const bool turretLinked = (static_cast<uint32_t>(c.es->lerp.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
-    const bool ownerLinked = (static_cast<uint32_t>(owner->nextState.lerp.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
+    const bool turretLinked = (static_cast<uint32_t>(c.es->lerp.eFlags2) & EF2_REMOTE_CONTROL) != 0;
+    const bool ownerLinked = (static_cast<uint32_t>(owner->nextState.lerp.eFlags2) & EF2_REMOTE_CONTROL) != 0;
     if (owner->nextState.eType == ET_PLAYER && ownerNum != ps.viewlocked_entNum && !turretLinked)
         CG_CompassPlayerFired(c.localClientNum, owner, owner->pose.origin, 50, false);
     if (owner->nextState.eType == ET_TURRET || ownerLinked)

@@ -506,7 +506,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         Dvar_SetBool(grass, false);
     cgameGlob->weaponEventMembers[0] = 0;
     cgameGlob->weaponEventMembers[1] = -1;
-    cgameGlob->weaponEventMembers[2] = CG_ENTITYNUM_NONE;
+    cgameGlob->weaponEventMembers[2] = ENTITYNUM_NONE;
     cgameGlob->beforePredictedEntity = -1;
     cgameGlob->lastPredictedSnapTime = -1;
     cgameGlob->hudMemberB = 1;

@@ -45,7 +45,6 @@
 
 namespace {
 
-constexpr int kNone = CG_ENTITYNUM_NONE;
 constexpr int kWeapAnimKillCam = 88;
 constexpr float kDefaultAimHeight = 50.0f;
 constexpr int kWeaponClassRocketLauncher = 6;
@@ -76,7 +75,7 @@ CgameGlobals *Globals(int localClientNum)
 // An entity of the snapshots; 1023 names none.
 bool ValidEntityNum(int entityNum)
 {
-    return entityNum >= 0 && entityNum < CG_ENTITYNUM_NONE;
+    return entityNum >= 0 && entityNum < ENTITYNUM_NONE;
 }
 
 bool NextValid(const centity_t *cent)
@@ -140,8 +139,8 @@ void StartKillCam(int localClientNum, CgameGlobals *cgameGlob)
     next->ps.weapAnimLeft = kWeapAnimKillCam;
     cgameGlob->killCamLerpEndTime = 0;
     cgameGlob->killCamEntityType = KC_NO_ENTITY;
-    cgameGlob->killCamGoneEntityNum = kNone;
-    cgameGlob->killCamLastEntityNum = kNone;
+    cgameGlob->killCamGoneEntityNum = ENTITYNUM_NONE;
+    cgameGlob->killCamLastEntityNum = ENTITYNUM_NONE;
     cgameGlob->killCamHeliZDist = 0.0f;
     cgameGlob->killCamHeliDist = 0.0f;
     cgameGlob->killCamHeliZTargetOffset = 0.0f;
@@ -252,7 +251,7 @@ bool ClassifyMissile(CgameGlobals *cgameGlob, const centity_t *cent)
         kind = KC_ARTILLERY;
     cgameGlob->killCamEntityType = kind;
     int rest = KC_ENT_MOVING;
-    if (cent->nextState.groundEntityNum != kNone) {
+    if (cent->nextState.groundEntityNum != ENTITYNUM_NONE) {
         rest = KC_ENT_ON_ENTITY;
         if (def->stickiness == 1 || def->stickiness == 2)
             rest = KC_ENT_STUCK_WALL;
@@ -273,10 +272,10 @@ bool LinkedToPlayer(int localClientNum, const centity_t *cent)
 
 int RefuseEntity(CgameGlobals *cgameGlob)
 {
-    cgameGlob->killCamLastEntityNum = kNone;
-    cgameGlob->killCamGoneEntityNum = kNone;
+    cgameGlob->killCamLastEntityNum = ENTITYNUM_NONE;
+    cgameGlob->killCamGoneEntityNum = ENTITYNUM_NONE;
     cgameGlob->killCamEntityType = KC_NO_ENTITY;
-    return kNone;
+    return ENTITYNUM_NONE;
 }
 
 void CopyHeliOffsets(CgameGlobals *cgameGlob, const centity_t *cent)
@@ -688,13 +687,13 @@ void CG_UpdateKillCamState(int localClientNum)
     if (!cgameGlob->inKillCam)
         return;
     int e = ps.killCamEntity;
-    cgameGlob->killCamLastEntityNum = kNone;
-    if (e == kNone || !ValidEntityNum(e)) {
+    cgameGlob->killCamLastEntityNum = ENTITYNUM_NONE;
+    if (e == ENTITYNUM_NONE || !ValidEntityNum(e)) {
         cgameGlob->killCamEntityType = KC_NO_ENTITY;
-        cgameGlob->killCamGoneEntityNum = kNone;
-        e = kNone;
+        cgameGlob->killCamGoneEntityNum = ENTITYNUM_NONE;
+        e = ENTITYNUM_NONE;
     } else if (e == cgameGlob->killCamGoneEntityNum) {
-        e = kNone;
+        e = ENTITYNUM_NONE;
     } else {
         e = CG_UpdateKillCamEntity(localClientNum, e);
     }
@@ -714,12 +713,12 @@ int CG_UpdateKillCamEntity(int localClientNum, int entityNum)
 {
     CgameGlobals *cgameGlob = Globals(localClientNum);
     if (!ValidEntityNum(entityNum))
-        return kNone;
+        return ENTITYNUM_NONE;
     centity_t *cent = CG_GetEntity(localClientNum, entityNum);
     if (!NextValid(cent)) {
         if (entityNum == cgameGlob->killCamFollowedEntityNum)
             cgameGlob->killCamGoneEntityNum = entityNum;
-        return kNone;
+        return ENTITYNUM_NONE;
     }
     cgameGlob->killCamLastEntityNum = entityNum;
     switch (cent->pose.eType) {
@@ -728,7 +727,7 @@ int CG_UpdateKillCamEntity(int localClientNum, int entityNum)
         if (!ClassifyMissile(cgameGlob, cent))
             return RefuseEntity(cgameGlob);
         if (LinkedToPlayer(localClientNum, cent))
-            return kNone;
+            return ENTITYNUM_NONE;
         break;
     case ET_TURRET: {
         const player_state_t &ps = cgameGlob->nextSnap->ps;
@@ -762,7 +761,7 @@ int CG_UpdateKillCamEntity(int localClientNum, int entityNum)
         break;
     }
     }
-    cgameGlob->killCamGoneEntityNum = kNone;
+    cgameGlob->killCamGoneEntityNum = ENTITYNUM_NONE;
     return entityNum;
 }
 

@@ -42,8 +42,6 @@ enum : int {
     CG_GRENADE_FX = 40,
     CG_VOTE_STRING_SIZE = 256,
     CG_TRIGGER_NOTIFIES = 256,
-    // ENTITYNUM_NONE, under the name the entity, kill-camera, start-up and demo code read.
-    CG_ENTITYNUM_NONE = ENTITYNUM_NONE,
     CG_PATH_SIZE = 64,
     CG_TEAM_COUNT = 10,
     CG_CHAT_LINES = 8,
@@ -703,8 +701,6 @@ enum : uint32_t {
     CG_OTHERFLAGS_FOLLOWING = 1u << 1,
     // linkFlags: the view is linked to what the player rides.
     CG_LINKFLAGS_LINKED_VIEW = 1u << 2,
-    // eFlags2: EF2_REMOTE_CONTROL, under the name the event code reads.
-    CG_EFLAGS2_LINK_ANGLES = EF2_REMOTE_CONTROL,
     // weapFlags: the camera spike is out; the weapon's extra camera moves with it.
     CG_WEAPFLAGS_CAMERA_SPIKE = 0x800000u,
 };

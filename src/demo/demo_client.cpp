@@ -58,10 +58,10 @@ void Demo_ResetClientGameKillcam(int localClientNum)
         return;
     // A new follow starts without the easing, rest or stop of whatever was followed before.
     cgameGlob->killCamEntityType = KC_NO_ENTITY;
-    cgameGlob->killCamFollowedEntityNum = CG_ENTITYNUM_NONE;
-    cgameGlob->killCamTargetEntityNum = CG_ENTITYNUM_NONE;
-    cgameGlob->killCamLastEntityNum = CG_ENTITYNUM_NONE;
-    cgameGlob->killCamGoneEntityNum = CG_ENTITYNUM_NONE;
+    cgameGlob->killCamFollowedEntityNum = ENTITYNUM_NONE;
+    cgameGlob->killCamTargetEntityNum = ENTITYNUM_NONE;
+    cgameGlob->killCamLastEntityNum = ENTITYNUM_NONE;
+    cgameGlob->killCamGoneEntityNum = ENTITYNUM_NONE;
     cgameGlob->killCamEntityRestState = KC_ENT_MOVING;
     cgameGlob->killCamLerpEndTime = 0;
     cgameGlob->killCamHeliZDist = 0.0f;
@@ -78,7 +78,7 @@ void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEnti
     // Without the client game's entities (the dedicated server) there is no killcam to point.
     if (!cgameGlob || !cg_entitiesArray)
         return;
-    const bool follows = entityNum >= 0 && entityNum < CG_ENTITYNUM_NONE && cgameGlob->nextSnap;
+    const bool follows = entityNum >= 0 && entityNum < ENTITYNUM_NONE && cgameGlob->nextSnap;
     if (!follows) {
         Demo_ResetClientGameKillcam(localClientNum);
         return;
@@ -87,7 +87,7 @@ void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEnti
     // leaves the killcam without an entity.
     cgameGlob->killCamFollowedEntityNum = CG_UpdateKillCamEntity(localClientNum, entityNum);
     cgameGlob->killCamTargetEntityNum =
-        lookAtEntity >= 0 && lookAtEntity < CG_ENTITYNUM_NONE ? lookAtEntity : CG_ENTITYNUM_NONE;
+        lookAtEntity >= 0 && lookAtEntity < ENTITYNUM_NONE ? lookAtEntity : ENTITYNUM_NONE;
 }
 
 DemoClientGameView *Demo_GetClientGameView(int localClientNum)

@@ -748,7 +748,7 @@ void Demo_CaptureHighlightKillcam(int localClientNum)
     p->fov = fov;
     Demo_SetFreeCameraPose(origin, angles);
     const int followed = cgameGlob->killCamFollowedEntityNum;
-    p->highlightCameraEntity = followed >= 0 && followed < CG_ENTITYNUM_NONE ? followed : -1;
+    p->highlightCameraEntity = followed >= 0 && followed < ENTITYNUM_NONE ? followed : -1;
 }
 
 void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEvent &event)
