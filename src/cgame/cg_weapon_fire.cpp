@@ -36,8 +36,6 @@ constexpr int kStackedTurnMs = 500;
 constexpr float kStackedDegreesPerRound = 30.0f;
 constexpr float kEaseArc = 2.3561945f;
 constexpr int kEventEntityFireWeapon = static_cast<int>(ET_EVENTS) + static_cast<int>(EV_FIRE_WEAPON);
-constexpr int kEFlagsInVehicle = 0x4000;
-constexpr int kEntityNone = 1023;
 
 bool IsVehicleType(int eType)
 {
@@ -196,8 +194,8 @@ bool CG_IsOwnVehicleWeaponEvent(const centity_t *cent, const player_state_t *ps,
         }
         return false;
     }
-    return es.eType == kEventEntityFireWeapon && (ps->eFlags & kEFlagsInVehicle) &&
-           es.otherEntityNum != kEntityNone && es.otherEntityNum == ps->viewlocked_entNum;
+    return es.eType == kEventEntityFireWeapon && (ps->eFlags & EF_VEHICLE) &&
+           es.otherEntityNum != ENTITYNUM_NONE && es.otherEntityNum == ps->viewlocked_entNum;
 }
 
 void CG_MarkEntityFiring(centity_t *cent, bool notBoltAction, bool leftHand, bool lastShot)

@@ -34,7 +34,6 @@ constexpr int kWeaponClassSpread = 3;
 constexpr int kWeaponClassPistolSpread = 13;
 constexpr int kEFlagsFiring = 0x40;
 constexpr int kEFlags2SpinUp = 0x400000;
-constexpr int kEFlagsInVehicle = 0x4000;
 constexpr float kMinBarrelStep = 5.0f;
 constexpr float kBarrelTurningSpin = 0.01f;
 constexpr float kHandbrakeOn = 0.001f;
@@ -62,7 +61,7 @@ float LerpRate(const centity_t *cent, const WeaponDef *def)
 const centity_t *RiddenVehicle(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !(cgameGlob->predictedPlayerState.eFlags & kEFlagsInVehicle))
+    if (!cgameGlob || !(cgameGlob->predictedPlayerState.eFlags & EF_VEHICLE))
         return nullptr;
     const int entnum = cgameGlob->predictedPlayerState.viewlocked_entNum;
     if (entnum < 0 || entnum >= CG_MAX_ENTITIES)

@@ -42,8 +42,6 @@
 
 namespace {
 
-constexpr int kEntityNone = 1023;
-constexpr int kEFlagsInVehicle = 0x4000;
 constexpr int kLinkFlagsLockedToTurret = 4;
 constexpr int kWeaponTypeProjectile = 2;
 constexpr int kWeaponClassRocketLauncher = 6;
@@ -61,7 +59,7 @@ const char *const kGunnerBarrelTags[4] = {"tag_gunner_barrel1", "tag_gunner_barr
 const centity_t *LockedEntity(int localClientNum, const player_state_t *ps)
 {
     const int number = ps->viewlocked_entNum;
-    if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES || number == kEntityNone)
+    if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES || number == ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, number);
 }
@@ -174,7 +172,7 @@ void CG_GetPlayerAimVectors(int localClientNum, const player_state_t *ps, vec3_t
     ASSERT(ps);
     vec3_t aim;
     Vec3Copy(ps->viewangles, aim);
-    const centity_t *vehicle = (ps->eFlags & kEFlagsInVehicle) && BG_PlayerWeaponsDisabledInVehicle(ps)
+    const centity_t *vehicle = (ps->eFlags & EF_VEHICLE) && BG_PlayerWeaponsDisabledInVehicle(ps)
                                    ? LockedEntity(localClientNum, ps)
                                    : nullptr;
     if (!vehicle) {
@@ -224,7 +222,7 @@ void CG_VehicleWeaponFired(int localClientNum, centity_t *cent, const player_sta
         if (!(cent->flags & CENT_FLAG_NEXT_VALID))
             return;
         const int other = cent->nextState.otherEntityNum;
-        if (other < 0 || other >= CG_MAX_SNAPSHOT_ENTITIES || other == kEntityNone)
+        if (other < 0 || other >= CG_MAX_SNAPSHOT_ENTITIES || other == ENTITYNUM_NONE)
             return;
         cent = CG_GetEntity(localClientNum, other);
     }
