@@ -48,6 +48,7 @@ enum : int {
     EF_TELEPORT_BIT = 0x2, // toggled on every teleport, so the view does not blend across it
     EF_CROUCHING = 0x4,
     EF_PRONE = 0x8,
+    EF_NODRAW = 0x20, // not drawn (hidden by the game or a script)
     EF_FIRING = 0x40,
     EF_TURRET_PRONE = 0x100,
     EF_TURRET_DUCK = 0x200,
@@ -55,6 +56,7 @@ enum : int {
     EF_VEHICLE = 0x4000,
     EF_MANTLE = 0x8000,
     EF_VEHICLE_ANIMATING = 0x10000, // playing a vehicle enter or exit animation
+    EF_DEAD = 0x40000,
     EF_ADS = 0x80000,
     EF_LOCATION_SELECTION = 0x200000,
     // The view follows a missile's camera that the player guides; the view angles hold.

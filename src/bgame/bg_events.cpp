@@ -38,8 +38,6 @@ enum : int {
     RENDER_OPTIONS_STOWED_SHIFT_TO = 20,
     RENDER_OPTIONS_STOWED_BITS = 0x7F,
     SOLID_BMODEL = 0xFFFFFF,
-    // eFlags the copy sets from the player state.
-    EF_DEAD = 0x40000,
 };
 
 static const char *const s_entityTypeNames[ET_EVENTS] = {

@@ -42,7 +42,6 @@ constexpr int kChannelCgame = 20;
 constexpr float kRelinkOrigin = 131072.0f;
 // eFlags: the corpse lies prone or crouches.
 // eFlags: the entity is dead; every actor corpse is.
-constexpr uint32_t kEFlagsDead = 1u << 18;
 constexpr uint32_t kRenderFlagsActor = 0x400004;
 constexpr uint32_t kRenderFlagsCorpse = 0x400000;
 constexpr uint32_t kRenderFlagsRagdoll = 4;
@@ -368,7 +367,7 @@ void CG_ActorCorpse(int localClientNum, centity_t *cent)
         return;
     }
     // Every corpse the server makes is dead; one that is not holds no body of a record.
-    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsDead)) {
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_DEAD)) {
         RefuseOnce(cent, "is not marked dead");
         return;
     }

@@ -40,12 +40,9 @@
 #include "universal/com_vector.h"
 #include "win32/win_critsect_scope.h"
 #include "xanim/dobj.h"
+#include "bgame/bg_entity_state.h"
 
 namespace {
-
-constexpr uint32_t kEFlagHidden = 1u << 5;
-constexpr uint32_t kEFlagFiring = 1u << 6;
-constexpr uint32_t kEFlagTurretUse = (1u << 8) | (1u << 9);
 constexpr uint32_t kEFlags2Spinning = 1u << 22;
 constexpr uint32_t kEFlags2Laser = 1u << 13;
 constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
@@ -195,9 +192,9 @@ void CG_UpdateTurretPose(DObj *obj, centity_t *cent)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(cent->pose.localClientNum);
     ClientEntityPoseTurret &turret = cent->pose.u.turret;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    turret.playerUsing = (static_cast<uint32_t>(ps.eFlags) & kEFlagTurretUse) && ps.viewlocked_entNum == cent->nextState.number;
+    turret.playerUsing = (static_cast<uint32_t>(ps.eFlags) & EF_TURRET) && ps.viewlocked_entNum == cent->nextState.number;
     turret.barrelOffset =
-        (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring) ? CG_TurretBarrelOffset(cgameGlob->time) : 0.0f;
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_FIRING) ? CG_TurretBarrelOffset(cgameGlob->time) : 0.0f;
     if (turret.playerUsing) {
         turret.aimPitch = ps.viewangles[0];
         turret.aimYaw = ps.viewangles[1];
@@ -279,7 +276,7 @@ void CG_UpdateMinigunSpin(centity_t *cent, int localClientNum)
     }
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const bool up = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Spinning) ||
-                    (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring);
+                    (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_FIRING);
     const float previous = turret.spinFraction;
     turret.spinFraction = CG_MinigunSpinStep(turret.spinFraction, up, cgameGlob->frametime, weapDef->spinUpTime,
                                              weapDef->spinDownTime);
@@ -322,7 +319,7 @@ void CG_Turret(int localClientNum, centity_t *cent)
 
 bool CG_VehicleHiddenNotifyDue(const centity_t *cent)
 {
-    return !(static_cast<uint32_t>(cent->prevState.eFlags) & kEFlagHidden);
+    return !(static_cast<uint32_t>(cent->prevState.eFlags) & EF_NODRAW);
 }
 
 void CG_VehicleNotifyPhysicsEvents(int localClientNum, centity_t *cent)

@@ -67,8 +67,6 @@
 namespace {
 
 constexpr uint32_t kEFlagCorpseCreating = 1u << 4;
-constexpr uint32_t kEFlagHidden = 1u << 5;
-constexpr uint32_t kEFlagDead = 1u << 18;
 constexpr uint32_t kEFlags2RocketClip = 1u << 10;
 constexpr int kWeaponClassRocketLauncher = 6;
 constexpr uint32_t kEFlags2FadeIn = 1u << 21;
@@ -361,7 +359,7 @@ void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
     ClientEntityPosePlayer &player = cent->pose.u.player;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const bool wanted = Phys_IsInited() && CG_DvarBool("phys_userRigidBodies", false) && !cent->pose.isRagdoll &&
-                        !HasFlags(cent, kEFlagHidden | kEFlagDead) &&
+                        !HasFlags(cent, EF_NODRAW | EF_DEAD) &&
                         Com_GetClientDObj(cent->nextState.number, localClientNum) && !cgameGlob->inKillCam;
     bool feetWanted = false;
     if ((HasFlags(cent, EF_VEHICLE) && !HasFlags2(cent, EF2_REMOTE_CONTROL)) || !wanted) {
@@ -395,14 +393,14 @@ void CG_ReleasePlayerRigidBodies(centity_t *cent)
 void CG_Player(int localClientNum, centity_t *cent)
 {
     CG_UpdatePlayerRigidBodies(localClientNum, cent);
-    if (HasFlags(cent, kEFlagHidden)) {
+    if (HasFlags(cent, EF_NODRAW)) {
         const int clientNum = cent->nextState.clientNum;
         CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
         if (Com_SessionMode_IsZombiesGame() && clientNum < CG_MAX_CLIENTS && cgameGlob->bgs.clientinfo[clientNum].infoValid)
             CG_UpdateMinigunSpin(localClientNum, CG_GetLocalClientGlobals(localClientNum), cent);
         return;
     }
-    if (HasFlags(cent, kEFlagDead)) {
+    if (HasFlags(cent, EF_DEAD)) {
         if (HasFlags(cent, EF_VEHICLE)) {
             CG_UpdateMinigunSpin(localClientNum, CG_GetLocalClientGlobals(localClientNum), cent);
             CG_UpdateLoopingFireSounds(localClientNum, cent);
@@ -461,7 +459,7 @@ void CG_Player(int localClientNum, centity_t *cent)
         cent->nextState.number == cgameGlob->nextSnap->ps.clientNum)
         EvaluateOwnFlash(cgameGlob, obj);
     AddToScene(obj, cent, renderFlags, overrideHead);
-    if (!HasFlags(cent, kEFlagDead)) {
+    if (!HasFlags(cent, EF_DEAD)) {
         cg_weapon_placement_t placement{};
         AnglesToQuat(cent->pose.angles, placement.quat);
         Vec3Copy(cent->pose.origin, placement.origin);
@@ -474,7 +472,7 @@ void CG_Player(int localClientNum, centity_t *cent)
 void CG_Corpse(int localClientNum, centity_t *cent)
 {
     // The snapshot pipeline hands only dead players' bodies here; anything else is left alone.
-    if (!HasFlags(cent, kEFlagDead) || HasFlags(cent, kEFlagHidden) || (cent->flags & CENT_FLAG_RAGDOLL_SETTLED))
+    if (!HasFlags(cent, EF_DEAD) || HasFlags(cent, EF_NODRAW) || (cent->flags & CENT_FLAG_RAGDOLL_SETTLED))
         return;
     const int corpseIndex = CG_GetCorpseIndex(cent->nextState.number);
     if (corpseIndex < 0) {
@@ -650,7 +648,7 @@ bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t
     const int clientNum = cent->nextState.clientNum;
     ASSERT(clientNum < CG_MAX_CLIENTS);
     clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
-    if (!HasFlags(cent, kEFlagDead) && resetAnimation) {
+    if (!HasFlags(cent, EF_DEAD) && resetAnimation) {
         ResetBodyAnimation(localClientNum, cgameGlob, cent, ci);
         ci.legs = {};
         ci.legs.yawAngle = ci.playerAngles[1];

@@ -58,7 +58,6 @@ constexpr float kMissDistance = 0.1f;
 pmove_t cg_pmove[MAX_LOCAL_CLIENTS];
 
 constexpr int kMaxItemEntities = 512;
-constexpr int kEFlagsHidden = 0x20;
 
 centity_t *cg_itemEntities[kMaxItemEntities];
 int cg_itemEntityCount;
@@ -385,7 +384,7 @@ void CG_TouchItem(centity_t *cent, int localClientNum)
         return;
     if (!BG_PlayerHasWeapon(ps, item->weapon) || !BG_CanItemBeGrabbed(item, ps, 1))
         return;
-    item->lerp.eFlags |= kEFlagsHidden;
+    item->lerp.eFlags |= EF_NODRAW;
     s_itemPickupTime[number] = cgameGlob->time;
     CG_PickupEvent(localClientNum, ps->clientNum, EV_ITEM_PICKUP, item->weapon, true);
 }

@@ -73,7 +73,6 @@ namespace {
 
 constexpr int kWayOutOfRange = 1000;
 constexpr int kPmSpectatorState = 5;
-constexpr uint32_t kLerpEFlagsTeleport = 2;
 // The player state drives its vehicle.
 constexpr int kVehicleFlagsPredicted = 4;
 // The entity number the match state's fields report.
@@ -207,7 +206,7 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
         CG_CopyNextTrajectories(cent);
     } else if (continuous) {
         const player_state_t &ps = cgameGlob->nextSnap->ps;
-        if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport) {
+        if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & EF_TELEPORT_BIT) {
             CG_CopyNextTrajectories(cent);
         } else if (!(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
                    ps.vehicleState.entity != ENTITYNUM_NONE && ps.vehicleState.entity == number &&
@@ -278,7 +277,7 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
                 CG_StorePlayerStateTransition(ps, &cgameGlob->lastPredicted.transition);
             // The marks on the old view model belong to the player before the reset.
             FX_FreeViewModelMarks(localClientNum);
-        } else if (!wasInOld || ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)) {
+        } else if (!wasInOld || ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & EF_TELEPORT_BIT)) {
             cgameGlob->playerStateReset = 1;
             cgameGlob->snap->ps = *ps;
             CG_ResetEntity(localClientNum, cent, !wasInOld);

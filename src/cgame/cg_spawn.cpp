@@ -36,6 +36,7 @@
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 #include "xanim/xmodel_utils.h"
+#include "bgame/bg_entity_state.h"
 
 int32_t num_occlusion_overrides;
 cg_occlusion_override_t occlusion_overrides[CG_MAX_OCCLUSION_OVERRIDES];
@@ -57,7 +58,6 @@ constexpr uint32_t kBrushModelSpecialA = 0x3FFF;
 constexpr uint32_t kBrushModelSpecialB = 0x4000;
 constexpr int32_t kTriggerEFlags = 0x21;
 constexpr int32_t kEFlagMover = 0x10;
-constexpr int32_t kEFlagNoDraw = 0x20;
 
 int s_mapFakeEnts[MAX_LOCAL_CLIENTS];
 
@@ -345,7 +345,7 @@ void PrintClientEntity(int localClientNum, int index)
     if (cent->nextState.eType == ET_SCRIPTMOVER) {
         const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
         const uint32_t model = cent->nextState.index;
-        if (cent->nextState.lerp.eFlags & kEFlagNoDraw)
+        if (cent->nextState.lerp.eFlags & EF_NODRAW)
             Com_Printf(kChannelList, "\tNo Draw, i.e. ScriptOrigin\n");
         else if (static_cast<uint32_t>(cent->nextState.solid) == CG_SOLID_BMODEL)
             Com_Printf(kChannelList, "\tSolid BModel");

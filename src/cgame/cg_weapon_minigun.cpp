@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kWeaponClassSpread = 3;
 constexpr int kWeaponClassPistolSpread = 13;
-constexpr int kEFlagsFiring = 0x40;
 constexpr int kEFlags2SpinUp = 0x400000;
 constexpr float kMinBarrelStep = 5.0f;
 constexpr float kBarrelTurningSpin = 0.01f;
@@ -51,7 +50,7 @@ float LerpRate(const centity_t *cent, const WeaponDef *def)
 {
     const bool spinClass = def->weaponClass != kWeaponClassSpread && def->weaponClass != kWeaponClassPistolSpread;
     const bool spinningUp = ((cent->nextState.lerp.eFlags2 & kEFlags2SpinUp) && spinClass) ||
-                            (cent->nextState.lerp.eFlags & kEFlagsFiring);
+                            (cent->nextState.lerp.eFlags & EF_FIRING);
     if (spinningUp)
         return def->spinUpTime > 0 ? 1.0f / static_cast<float>(def->spinUpTime) : 1.0f;
     return def->spinDownTime > 0 ? -1.0f / static_cast<float>(def->spinDownTime) : -1.0f;

@@ -29,6 +29,7 @@
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
+#include "bgame/bg_entity_state.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ constexpr int kChannelCgame = 20;
 constexpr int kEntityNumWorld = 1022;
 constexpr uint8_t kProgressDone = 255;
 constexpr int kBlendJumpLimit = 64;
-constexpr uint32_t kEFlagHidden = 1u << 5;
 constexpr uint32_t kEFlagNoDraw = 1u << 0;
 
 enum Step : uint8_t {
@@ -287,7 +287,7 @@ void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const
     const uint8_t *next = StateBytes(cent->nextState.lerp.u);
     const uint8_t *prev = StateBytes(cent->prevState.u);
     const uint8_t flags = Flags(next, i);
-    const uint32_t hideBits = kEFlagHidden | kEFlagNoDraw;
+    const uint32_t hideBits = EF_NODRAW | kEFlagNoDraw;
     if (flags & ZBARRIER_PIECE_HIDDEN) {
         pieceEnt->nextState.lerp.eFlags |= static_cast<int32_t>(hideBits);
         pieceEnt->prevState.eFlags |= static_cast<int32_t>(kEFlagNoDraw);

@@ -38,10 +38,8 @@ constexpr int kMemTrackCategory = 11;
 constexpr int kArtilleryDisplacement = 1000;
 constexpr int kArtilleryMaxAge = 5000;
 constexpr int kWipeAfterMsec = 1000;
-constexpr uint32_t kEFlagDead = 0x40000;
 constexpr uint32_t kEFlagFiring = 0x400000;
 constexpr uint32_t kPsEFlagFiring = 0x800000;
-constexpr uint32_t kEFlagVehicleHidden = 0x20;
 constexpr int kTank = 2;
 constexpr int kGuidedDrone = 7;
 constexpr int kWeaponClassRocketLauncher = 6;
@@ -243,7 +241,7 @@ bool InSnapshotAsLivingPlayer(int localClientNum, int entityNum)
     if (!CG_IsEntityInNextSnap(localClientNum, entityNum))
         return false;
     const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
-    return cent->nextState.eType == ET_PLAYER && !(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagDead);
+    return cent->nextState.eType == ET_PLAYER && !(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_DEAD);
 }
 
 void SweepActors(int localClientNum, float prevSweep, float sweep, float prevLocal, float local)
@@ -384,7 +382,7 @@ void UpdateSnapshotPlayer(int localClientNum, CgameGlobals *cg, const entity_sta
     const centity_t *cent = CG_GetEntity(localClientNum, c);
     const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
     const uint32_t eFlags2 = static_cast<uint32_t>(cent->nextState.lerp.eFlags2);
-    if (cent->nextState.eType != ET_PLAYER || (eFlags & kEFlagDead))
+    if (cent->nextState.eType != ET_PLAYER || (eFlags & EF_DEAD))
         return;
     const int now = cg->time;
     UpdateActor(localClientNum, actor, cent->pose.origin, c);
@@ -762,7 +760,7 @@ void CG_CompassAddVehicle(int localClientNum, int entityNum)
     const bool fakePlane = type == ET_SCRIPTMOVER && (cent->flags & CSCR_CENT_FLAG_COMPASS_ICON);
     if (type != ET_VEHICLE && type != ET_PLANE && !fakePlane)
         return;
-    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagVehicleHidden)
+    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_NODRAW)
         return;
     const VehicleDef *def = CG_GetVehicleDef(cent);
     int32_t team;

@@ -27,7 +27,6 @@ namespace {
 
 static_assert(static_cast<int>(CG_HUD_CLIENTS) == static_cast<int>(CG_MAX_CLIENTS));
 constexpr int kPerkNoHighlight = 44;
-constexpr uint32_t kEFlagDead = 0x40000;
 constexpr uint32_t kEFlags2Hidden = 0x200;
 constexpr uint32_t kLinkFlagsView = 0x4;
 constexpr int kGunnerSeat = 6;
@@ -125,7 +124,7 @@ bool PlayerCandidate(int localClientNum, const CgameGlobals *cg, int c)
     const centity_t *cent = CG_GetEntity(localClientNum, c);
     const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
     const uint32_t eFlags2 = static_cast<uint32_t>(cent->nextState.lerp.eFlags2);
-    if (cent->nextState.eType != ET_PLAYER || (eFlags & kEFlagDead) || (eFlags2 & kEFlags2Hidden))
+    if (cent->nextState.eType != ET_PLAYER || (eFlags & EF_DEAD) || (eFlags2 & kEFlags2Hidden))
         return false;
     const cg_client_info_t &info = cg->clientinfo[c];
     const int localTeam = LocalTeam(cg);
@@ -267,7 +266,7 @@ void CG_DrawOwnHighlight(int localClientNum, const float *colour, const Material
     if (self < 0 || self >= CG_MAX_CLIENTS || !CG_IsEntityInNextSnap(localClientNum, self))
         return;
     const centity_t *cent = CG_GetEntity(localClientNum, self);
-    if (cent->nextState.eType != ET_PLAYER || (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagDead))
+    if (cent->nextState.eType != ET_PLAYER || (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_DEAD))
         return;
     float drawColour[4];
     HighlightColour(localClientNum, colour, "g_TeamColor_MyTeamAlt", drawColour);

@@ -23,6 +23,7 @@
 #include "turret/turret.h"
 #include "vehicle/vehicle_record.h"
 #include "universal/q_shared.h"
+#include "bgame/bg_entity_state.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ constexpr int kSpreadOverridden = 2;
 constexpr int kSpreadReset = 1;
 constexpr float kSpreadResetScale = 255.0f;
 constexpr float kFullHeat = 100.0f;
-constexpr int32_t kEFlagsUsingTurret = 0x300;
 constexpr int kWeaponNameSize = 1024;
 
 player_state_t *Ps(scr_entref_t entref)
@@ -126,7 +126,7 @@ bool IsGrenadeState(int s)
 // The turret the player works, with its record; null when it has none.
 TurretInfo *UsedTurret(const player_state_t *ps)
 {
-    if (!(ps->eFlags & kEFlagsUsingTurret) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= MAX_GENTITY_COUNT)
+    if (!(ps->eFlags & EF_TURRET) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= MAX_GENTITY_COUNT)
         return nullptr;
     return g_entities[ps->viewlocked_entNum].pTurretInfo;
 }
@@ -357,7 +357,7 @@ void PlayerCmd_IsWeaponOverheating(scr_entref_t entref)
             Scr_AddBool(kInst, gun->overheated != 0);
         return;
     }
-    if (ps->eFlags & kEFlagsUsingTurret) {
+    if (ps->eFlags & EF_TURRET) {
         const TurretInfo *turret = UsedTurret(ps);
         if (turret)
             Scr_AddBool(kInst, turret->overheating != 0);
@@ -384,7 +384,7 @@ void PlayerCmd_SetWeaponOverheating(scr_entref_t entref)
             gun->heat = heat;
         return;
     }
-    if (ps->eFlags & kEFlagsUsingTurret) {
+    if (ps->eFlags & EF_TURRET) {
         if (TurretInfo *turret = UsedTurret(ps))
             turret->overheating = overheating != 0;
         return;

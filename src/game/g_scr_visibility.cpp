@@ -20,7 +20,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
-    EF_NODRAW = 0x20,
     EF_AIM_ASSIST = 0x800,
     EF2_LASER = 0x2000,
     EF2_DEMO_GHOST = 0x20000,

@@ -15,6 +15,7 @@
 #include "server/sv_snapshot_profile.h"
 #include "server/server.h"
 #include "universal/assertive.h"
+#include "bgame/bg_entity_state.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ const uint8_t s_zeroField[8] = {};
 
 constexpr int kMaxClients = 18;
 constexpr int kEntityNumNone = ENTITYNUM_NONE;
-constexpr uint32_t kEFlagsInVehicle = 0x4000u;
-constexpr uint32_t kEFlagsBit1 = 0x2u;
 constexpr uint32_t kOtherFlagsSpectatorView = 0x2u;
 constexpr int kPmNormalLinked = 1;
 constexpr int kPmFrozen = 6;
@@ -117,7 +116,7 @@ PredictionBits GetPredictionBits(const SnapshotWriteInfo *info, bool hasBase, co
     if (client) {
         const float distanceSq = DistanceSquared(to->origin, client->predictedOrigin);
         const float tolerance =
-            (static_cast<uint32_t>(to->eFlags) & kEFlagsInVehicle) ? kVehiclePredictionToleranceSq
+            (static_cast<uint32_t>(to->eFlags) & EF_VEHICLE) ? kVehiclePredictionToleranceSq
                                                                    : kPredictionToleranceSq;
         if (trusted && distanceSq <= tolerance && client->predictedOriginServerTime == to->commandTime)
             bits.origin = false;
@@ -153,7 +152,7 @@ bool ViewAnglesChanged(const SnapshotWriteInfo *info, const player_state_t *from
     if (to->viewlocked_entNum != kEntityNumNone && to->viewlocked_entNum != from->viewlocked_entNum)
         return true;
     const bool sameViewLock = ((static_cast<uint32_t>(to->eFlags) ^ static_cast<uint32_t>(from->eFlags)) &
-                               kEFlagsBit1) == 0;
+                               EF_TELEPORT_BIT) == 0;
     if (!info->archived && !(toOther & kOtherFlagsSpectatorView) && sameViewLock &&
         to->viewlocked_entNum == kEntityNumNone && to->pm_type != kPmNormalLinked && to->pm_type != kPmFrozen &&
         from->pm_type != kPmNormalLinked)
