@@ -33,7 +33,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     }
     AimAssist_Init(0);
     player_state_t ps{};
-    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    ps.vehicleState.entity = ENTITYNUM_NONE;
     AimAssist_Reset(0, &ps);
     for (int graph = 0; graph < AIM_INPUT_GRAPH_COUNT; ++graph) {
         Dvar_SetInt(Dvar_FindByName("aim_input_graph_index"), graph);
