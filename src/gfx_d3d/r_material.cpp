@@ -491,6 +491,7 @@ int Material_GetContents(const Material *material)
 
 void Material_ForEachTechniqueSet(void (*callback)(MaterialTechniqueSet *, void *), void *context)
 {
+    Material_DropReleasedRecords();
     for (MaterialTechniqueSet *set : materialGlobals.techniqueSetHashTable) {
         if (set)
             callback(set, context);
@@ -499,6 +500,7 @@ void Material_ForEachTechniqueSet(void (*callback)(MaterialTechniqueSet *, void 
 
 void Material_ForEachMaterial(void (*callback)(Material *, void *), void *context)
 {
+    Material_DropReleasedRecords();
     for (Material *material : rg.materialHashTable) {
         if (material)
             callback(material, context);
@@ -757,8 +759,11 @@ void R_RefreshSortedMaterials()
     R_ResortMaterials(rgp.sortedMaterials, kept);
 }
 
+// The walks drop the tables first when the hunk under them was cleared since the last
+// registration: a tool command may walk them before anything registers again.
 void R_EnumMaterials(void (*func)(XAssetHeader, void *), void *userData)
 {
+    Material_DropReleasedRecords();
     for (Material *material : rg.materialHashTable) {
         if (!material)
             continue;
@@ -770,6 +775,7 @@ void R_EnumMaterials(void (*func)(XAssetHeader, void *), void *userData)
 
 void R_EnumTechniqueSets(void (*func)(XAssetHeader, void *), void *userData)
 {
+    Material_DropReleasedRecords();
     for (MaterialTechniqueSet *set : materialGlobals.techniqueSetHashTable) {
         if (!set)
             continue;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database/db_assettypes.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material_pass_load_obj.h"
 #include "gfx_d3d/r_statemap.h"
@@ -214,6 +216,27 @@ TEST_F(MaterialLoadTest, ClearingTheHunkEmptiesTheRunTimeTables)
     Hunk_Clear();
     ASSERT_NE(Material_Register("mc/crate", 0, true, -1), nullptr);
     EXPECT_EQ(rgp.materialCount, 1) << "the records made after the reset are gone from the tables";
+}
+
+// A walk of the tables (the tool commands' material edits go through it) after the hunk is
+// cleared must not hand out the records that lay on it: their pages are gone.
+TEST_F(MaterialLoadTest, AWalkAfterAHunkClearFindsNoReleasedRecord)
+{
+    RendererTest_SetLoadForRenderer(true);
+    WriteLitWorldSet();
+    WriteMaterial("floor", LitFloor());
+    WriteMaterialTechInfo(m_gameDir.Path(), "mc/floor", {"mc_lit_simple"});
+    ASSERT_NE(Material_Register("mc/floor", 0, true, -1), nullptr);
+    const auto count = [](void (*walk)(void (*)(XAssetHeader, void *), void *)) {
+        int seen = 0;
+        walk([](XAssetHeader, void *counter) { ++*static_cast<int *>(counter); }, &seen);
+        return seen;
+    };
+    ASSERT_EQ(count(R_EnumMaterials), 1);
+    ASSERT_EQ(count(R_EnumTechniqueSets), 1);
+    Hunk_Clear();
+    EXPECT_EQ(count(R_EnumMaterials), 0);
+    EXPECT_EQ(count(R_EnumTechniqueSets), 0);
 }
 
 TEST_F(MaterialLoadTest, ACompanionNamingItselfEndsTheChain)
