@@ -43,16 +43,19 @@ enum : uint32_t {
     EF_NEVERCHANGES = 0x2000000u,
 };
 
-// eFlags and eFlags2 bits of players that the game, movement and the client game share.
+// eFlags and eFlags2 bits that the game, movement and the client game share (of players unless
+// said otherwise).
 enum : int {
     EF_TELEPORT_BIT = 0x2, // toggled on every teleport, so the view does not blend across it
     EF_CROUCHING = 0x4,
     EF_PRONE = 0x8,
     EF_NODRAW = 0x20, // not drawn (hidden by the game or a script)
     EF_FIRING = 0x40,
+    EF_CONNECTION_INTERRUPTED = 0x80, // the player's connection stalls: a head icon shows it
     EF_TURRET_PRONE = 0x100,
     EF_TURRET_DUCK = 0x200,
     EF_TURRET = EF_TURRET_PRONE | EF_TURRET_DUCK,
+    EF_LOOP_RUMBLE = 0x1000, // a looping rumble plays on the entity
     EF_VEHICLE = 0x4000,
     EF_MANTLE = 0x8000,
     EF_VEHICLE_ANIMATING = 0x10000, // playing a vehicle enter or exit animation

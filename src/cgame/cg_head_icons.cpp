@@ -1,5 +1,6 @@
 #include "cgame/cg_head_icons.h"
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
@@ -17,7 +18,6 @@ namespace {
 
 enum : int {
     CS_HEAD_ICON_MATERIALS = 2609,
-    EF_CONNECTION_PROBLEM = 1 << 7,
     EF_TALKING = 1 << 21,
     TEAM_SPECTATOR_INDEX = 9,
     IMAGE_TRACK_SCREEN_ICONS = 7,
@@ -114,7 +114,7 @@ void CG_DrawPlayerHeadIcons(const centity_t *cent, int localClientNum)
                               cg_drawYouInKillCamAsWaypoint && Dvar_GetBool(cg_drawYouInKillCamAsWaypoint));
         return;
     }
-    if (eFlags & EF_CONNECTION_PROBLEM) {
+    if (eFlags & EF_CONNECTION_INTERRUPTED) {
         CG_DrawPlayerHeadIcon(cent, localClientNum, CG_MediaScreenMaterial("headicondisconnected"),
                               CG_DvarFloatOr(cg_connectionIconSize, 0.0f), offset, true, false);
         return;

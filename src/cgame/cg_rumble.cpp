@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr int kLoopRumbleFlag = 0x1000;
 constexpr int kLastRumbleIndex = 47;
 constexpr float kRumbleTextColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -612,7 +612,7 @@ void CG_UpdateActiveRumbles(int localClientNum, ActiveRumble *activeRumbles)
             const centity_t *cent = EntityInSnapshot(localClientNum, ar.entityNum);
             const bool ownPlayer = cgameGlob->nextSnap && ar.entityNum == cgameGlob->nextSnap->ps.clientNum;
             const int flags = !cent ? 0 : ownPlayer ? cgameGlob->nextSnap->ps.eFlags : cent->nextState.lerp.eFlags;
-            if (!cent || !(flags & kLoopRumbleFlag)) {
+            if (!cent || !(flags & EF_LOOP_RUMBLE)) {
                 FreeRumble(&ar);
                 continue;
             }

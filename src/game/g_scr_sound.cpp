@@ -1,5 +1,6 @@
 #include "game/g_scr_sound.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
@@ -24,7 +25,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
     SVF_BROADCAST = 0x08,
-    EF_LOOP_RUMBLE = 0x1000,
     WEAPFLAG_CAMERA_SPIKE = 0x800000,
     GUIDED_MISSILE_TV = 6,
     BURN_COMMAND = 'W',
