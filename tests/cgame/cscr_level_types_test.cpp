@@ -123,32 +123,12 @@ void RegisterWindowBarrier()
     DB_AddXAsset(ASSET_TYPE_ZBARRIER, &header);
 }
 
-// The animation lists' debug hunk the engine's start-up makes, for the test's life.
-class DebugHunk {
-public:
-    DebugHunk() : m_owns(!g_ScriptDebugHunk)
-    {
-        if (m_owns)
-            Hunk_InitDebugMemory();
-    }
-    ~DebugHunk()
-    {
-        if (m_owns)
-            Hunk_ShutdownDebugMemory();
-    }
-    DebugHunk(const DebugHunk &) = delete;
-    DebugHunk &operator=(const DebugHunk &) = delete;
-
-private:
-    bool m_owns;
-};
 
 TEST(CScrLevelTypesEndToEnd, ALevelStartsItsTypesTriggersAndFiles)
 {
-    // Made once the harness has the main thread, gone after the harness has freed its lists.
-    std::optional<DebugHunk> debugHunk;
+    // After the harness: it needs the main thread.
     CScrHarness harness(Level());
-    debugHunk.emplace();
+    EngineEnv_InitScriptDebugHunk();
     for (const char *anim : {"board_open", "board_close"})
         harness.Game().WriteFile(std::string("main_shared/xanim/") + anim,
                                  XAnimFileWriter().Frames(10).Framerate(30).Bytes());

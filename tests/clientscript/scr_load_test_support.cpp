@@ -10,6 +10,7 @@
 #include "database/db_zones.h"
 #include "qcommon/dvar.h"
 #include "support/asset_registry_reset.h"
+#include "support/engine_env.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/hunk_user.h"
@@ -37,11 +38,7 @@ void ScriptLoadTest::SetUp()
     m_svRunning = EngineEnv_SetBool("sv_running", true);
     AssetRegistryTest_RegisterDvarsOnce();
     ScriptVmTest::SetUp();
-    // Animation lists keep their debug names in the script debug hunk, which start-up creates.
-    if (!g_ScriptDebugHunk) {
-        Hunk_InitDebugMemory();
-        m_ownsDebugHunk = true;
-    }
+    EngineEnv_InitScriptDebugHunk();
     // The start-up's animation init: lists keep the names of their nodes from then on.
     XAnim_Init();
     Assert_SetHandler(nullptr);
@@ -84,10 +81,6 @@ void ScriptLoadTest::TearDown()
     memset(&g_zoneNames[1], 0, sizeof(g_zoneNames[1]));
     g_zoneIndex = 0;
     Dvar_SetBool(m_svRunning, m_svRunningBefore);
-    if (m_ownsDebugHunk) {
-        Hunk_ShutdownDebugMemory();
-        m_ownsDebugHunk = false;
-    }
     ScriptVmTest::TearDown();
 }
 

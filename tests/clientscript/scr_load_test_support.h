@@ -43,7 +43,6 @@ protected:
 private:
     std::vector<std::unique_ptr<AlignedImage>> m_images;
     std::vector<std::unique_ptr<std::string>> m_names;
-    bool m_ownsDebugHunk = false;
     const dvar_t *m_svRunning = nullptr; // set while the test runs, as on a running server
     bool m_svRunningBefore = false;
 };

@@ -38,10 +38,7 @@ void GameStartFiles::Prepare()
 
 void GameStartFiles::Start()
 {
-    if (!g_ScriptDebugHunk) {
-        Hunk_InitDebugMemory();
-        m_ownsDebugHunk = true;
-    }
+    EngineEnv_InitScriptDebugHunk();
     for (const auto &[path, text] : PlayerAnimFiles())
         m_files->Write(path, text);
     m_files->Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
@@ -51,10 +48,6 @@ void GameStartFiles::Start()
 void GameStartFiles::Stop()
 {
     m_files->Stop();
-    if (m_ownsDebugHunk) {
-        Hunk_ShutdownDebugMemory();
-        m_ownsDebugHunk = false;
-    }
 }
 
 void GameTest::SetUpTestSuite()

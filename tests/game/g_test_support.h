@@ -32,7 +32,6 @@ public:
 
 private:
     std::optional<FilesTestFileSystem> m_files;
-    bool m_ownsDebugHunk = false;
 };
 
 class GameTest : public ScriptVarTest {

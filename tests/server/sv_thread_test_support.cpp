@@ -20,6 +20,7 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "support/e2e_wait.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
@@ -90,9 +91,7 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
                                     const std::function<void()> &beforeMap, bool withNetwork)
 {
     EngineEnv_InitHunk();
-    // As start-up does: the script debug hunk, where the player anim tree keeps its node names.
-    if (!g_ScriptDebugHunk)
-        Hunk_InitDebugMemory();
+    EngineEnv_InitScriptDebugHunk();
     if (withNetwork) {
         EngineEnv_InitNetProto();
         EngineEnv_InitMessages();

@@ -7,11 +7,10 @@
 #include "support/engine_env.h"
 #include "universal/hunk_user.h"
 
-CgLevelBarrier::CgLevelBarrier(ZBarrier *asset) : m_saved(cm.mapEnts), m_ownsDebugHunk(!g_ScriptDebugHunk)
+CgLevelBarrier::CgLevelBarrier(ZBarrier *asset) : m_saved(cm.mapEnts)
 {
     EngineEnv_InitHunk();
-    if (m_ownsDebugHunk)
-        Hunk_InitDebugMemory();
+    EngineEnv_InitScriptDebugHunk();
     m_text = std::string("{\n\"classname\" \"zbarrier_") + asset->name + "\"\n}\n";
     m_ents.entityString = m_text.data();
     m_ents.numEntityChars = static_cast<int32_t>(m_text.size() + 1);
@@ -27,6 +26,4 @@ CgLevelBarrier::~CgLevelBarrier()
     CScr_ClearEntityTypes();
     AssetRegistryTest_Reset();
     cm.mapEnts = m_saved;
-    if (m_ownsDebugHunk)
-        Hunk_ShutdownDebugMemory();
 }

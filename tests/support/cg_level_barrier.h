@@ -21,5 +21,4 @@ private:
     std::string m_text;
     MapEnts m_ents{};
     MapEnts *m_saved;
-    bool m_ownsDebugHunk;
 };

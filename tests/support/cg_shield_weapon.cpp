@@ -4,6 +4,7 @@
 #include "bgame/bg_weapons.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
+#include "support/engine_env.h"
 #include "support/xanim_writer.h"
 #include "support/xmodel_writer.h"
 #include "universal/com_filedata.h"
@@ -45,10 +46,7 @@ CgShieldWeapon::CgShieldWeapon(const std::function<void(const std::string &, con
     m_gunModels[0] = m_shield.Get();
 
     // The view model's animation list keeps its names in the debug hunk.
-    if (!g_ScriptDebugHunk) {
-        Hunk_InitDebugMemory();
-        m_ownsDebugHunk = true;
-    }
+    EngineEnv_InitScriptDebugHunk();
     XAnimFileWriter idle;
     idle.Frames(31).Looping(true);
     write("xanim/" + std::string(kIdleName), idle.Bytes());
@@ -74,8 +72,6 @@ CgShieldWeapon::~CgShieldWeapon()
     m_shield.ReleaseNames();
     m_hands.ReleaseNames();
     Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
-    if (m_ownsDebugHunk)
-        Hunk_ShutdownDebugMemory();
 }
 
 void CgShieldWeapon::Hold(player_state_t &ps) const

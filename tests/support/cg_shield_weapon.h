@@ -41,5 +41,4 @@ private:
     int m_firstIndex = 0;
     const dvar_t *m_useFastFile = nullptr;
     bool m_savedUseFastFile = true;
-    bool m_ownsDebugHunk = false;
 };

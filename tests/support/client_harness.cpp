@@ -95,10 +95,7 @@ ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionDa
     EngineEnv_InitCore();
     CL_RegisterClientDvars();
     Reset();
-    // As the program's start does: the script debug hunk, where animation lists keep their debug
-    // names. It lives on, as in the program: lists left on the hunk free their names into it.
-    if (!g_ScriptDebugHunk)
-        Hunk_InitDebugMemory();
+    EngineEnv_InitScriptDebugHunk();
 }
 
 ClientHarness::~ClientHarness()

@@ -10,6 +10,7 @@
 #include "qcommon/msg.h"
 #include "qcommon/net_chan.h"
 #include "universal/assertive.h"
+#include "universal/hunk_user.h"
 #include "universal/com_hunk.h"
 #include "universal/q_parse.h"
 #include "win32/win_critsect.h"
@@ -40,6 +41,12 @@ void EngineEnv_InitHunk()
     EngineEnv_InitCore();
     static std::once_flag once;
     std::call_once(once, [] { Com_InitHunkMemory(); });
+}
+
+void EngineEnv_InitScriptDebugHunk()
+{
+    if (!g_ScriptDebugHunk)
+        Hunk_InitDebugMemory();
 }
 
 void EngineEnv_InitNetProto()

@@ -13,6 +13,10 @@
 void EngineEnv_InitCore();
 // The core and the hunk (15 MiB without the useFastFile dvar).
 void EngineEnv_InitHunk();
+// The script debug hunk, where animation lists keep their debug names, made once: as in the
+// program, it lives from start-up to quit, and lists left on the level hunk free their names into
+// it at the next hunk clear.
+void EngineEnv_InitScriptDebugHunk();
 // The core and the network channel, seeded with a fixed value.
 void EngineEnv_InitNetProto();
 // The core and the message coder's tables (Huffman tree, net-field tables), built up front so

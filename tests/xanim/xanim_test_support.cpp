@@ -2,6 +2,7 @@
 
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
+#include "support/engine_env.h"
 #include "universal/com_hunk.h"
 #include "universal/hunk_user.h"
 
@@ -35,10 +36,7 @@ void XAnimTestEnv::Begin()
     DObj_ShutdownStrings();
     m_baseStringRefs = LiveStringRefs();
     XAnimFixture::WriteDefaults(m_fs, "main_shared/");
-    if (!g_ScriptDebugHunk) {
-        Hunk_InitDebugMemory();
-        m_ownsDebugHunk = true;
-    }
+    EngineEnv_InitScriptDebugHunk();
     XAnim_Init();
     XAnim_InitStrings();
 }
@@ -58,10 +56,6 @@ void XAnimTestEnv::End()
     m_strings.clear();
     EXPECT_EQ(LiveStringRefs(), m_baseStringRefs) << "string references left";
     m_fs.Stop();
-    if (m_ownsDebugHunk) {
-        Hunk_ShutdownDebugMemory();
-        m_ownsDebugHunk = false;
-    }
 }
 
 void XAnimTestEnv::Write(const std::string &relative, const std::string &bytes)

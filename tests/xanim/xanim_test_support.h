@@ -38,7 +38,6 @@ public:
     FilesTestFileSystem m_fs;
 
 private:
-    bool m_ownsDebugHunk = false;
     int m_baseStringRefs = 0;
     std::vector<unsigned int> m_strings;
     std::vector<DObj *> m_objects;
