@@ -43,8 +43,8 @@ enum : uint32_t {
     EF_NEVERCHANGES = 0x2000000u,
 };
 
-// eFlags and eFlags2 bits that the game, movement and the client game share (of players unless
-// said otherwise).
+// eFlags bits that the game, movement and the client game share (of players unless said
+// otherwise).
 enum : int {
     EF_TELEPORT_BIT = 0x2, // toggled on every teleport, so the view does not blend across it
     EF_CROUCHING = 0x4,
@@ -62,6 +62,10 @@ enum : int {
     EF_DEAD = 0x40000,
     EF_ADS = 0x80000,
     EF_LOCATION_SELECTION = 0x200000,
+};
+
+// eFlags2 bits (of players unless said otherwise).
+enum : int {
     // The view follows a missile's camera that the player guides; the view angles hold.
     EF2_GUIDED_MISSILE_CAMERA = 0x40000,
     // The player controls another entity (a vehicle, a missile, a camera) from where the body
