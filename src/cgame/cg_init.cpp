@@ -141,6 +141,9 @@ uint32_t s_mapChecksum;
 // The climb and dog animation lists this client game made itself, without a server in the process.
 const XAnim_s *s_clientMantleAnims;
 const XAnim_s *s_clientDogAnims;
+// The climb list the client allocator made last: the shared game keeps a climb list only once every
+// climb passed its check, so the list of a refused one is freed from here.
+XAnim_s *s_climbListMade;
 bool s_clientOwnsScriptConsts;
 
 void ConfigString(int index, char *out, int size)
@@ -357,10 +360,25 @@ void ReleaseServerScriptConsts()
 
 // Prediction climbs and the actors' dogs animate from these lists; a server in the process has
 // its own.
+void *AllocClimbList(int size)
+{
+    s_climbListMade = static_cast<XAnim_s *>(Hunk_AllocXAnimClient(size));
+    return s_climbListMade;
+}
+
 void LoadSharedGameAnims()
 {
     if (!Mantle_GetAnims()) {
-        Mantle_RegisterAnims(Hunk_AllocXAnimClient);
+        s_climbListMade = nullptr;
+        try {
+            Mantle_RegisterAnims(AllocClimbList);
+        } catch (...) {
+            if (s_climbListMade && Mantle_GetAnims() != s_climbListMade)
+                CG_FreeAnimList(s_climbListMade);
+            s_climbListMade = nullptr;
+            throw;
+        }
+        s_climbListMade = nullptr;
         s_clientMantleAnims = Mantle_GetAnims();
     }
     if (!BG_GetDogAnims()) {

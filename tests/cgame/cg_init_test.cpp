@@ -47,8 +47,19 @@
 #include "support/sample_game_scripts.h"
 #include "support/weapon_data_writers.h"
 #include "universal/com_hunk.h"
+#include "universal/memtrack.h"
 
 namespace {
+
+// Live blocks of the client's animation allocator.
+int ClientAnimBlocks()
+{
+    for (int i = 0; i < g_mallocMemInfoCount; ++i) {
+        if (!std::strcmp(g_mallocMemInfoArray[i].info.name, "Hunk_AllocXAnimClient"))
+            return g_mallocMemInfoArray[i].count;
+    }
+    return 0;
+}
 
 bool AllZero(const void *data, size_t size)
 {
@@ -345,6 +356,16 @@ TEST(CgInitTest, AClientOfARemoteServerMakesTheClimbAndDogAnimationsAndFreesThem
             }
             ASSERT_EQ(Mantle_GetAnims(), nullptr);
             ASSERT_EQ(BG_GetDogAnims(), nullptr);
+            // A climb animation that does not load drops the start-up before the shared game keeps
+            // the list: the list made for it is freed all the same.
+            const std::string climb = std::string("main_shared/xanim/") + kMantleAnims[2].name;
+            harness.WriteFile(climb, "");
+            const int blocksBefore = ClientAnimBlocks();
+            EXPECT_TRUE(EngineEnv_Raises([&] { harness.Init(); }));
+            EXPECT_EQ(Mantle_GetAnims(), nullptr);
+            harness.Shutdown();
+            EXPECT_EQ(ClientAnimBlocks(), blocksBefore) << "the refused climb list is freed";
+            harness.WriteFile(climb, MantleAnimFile(kMantleAnims[2].forward, kMantleAnims[2].up));
             // A dog animation that does not load drops the start-up halfway through the list:
             // the shutdown frees what was made.
             const std::string run = "main_shared/xanim/german_shepherd_run";
