@@ -72,7 +72,8 @@ enum : int {
 enum : int {
     // The low half: the client flags.
     EF2_CLIENT_FLAGS = 0xFFFF,
-    // A napalm ground flame: its fire explosion takes the flame's own angles.
+    // A napalm ground flame (script "spawnnapalmgroundflame"): its fire explosion takes the
+    // flame's own angles.
     EF2_NAPALM = 0x1,
     // Actors: playing a scripted animation.
     EF2_ANIM_SCRIPTED = 0x2,
@@ -86,24 +87,28 @@ enum : int {
     EF2_WEAPON_VIEW = 0x8,
     // Destructibles (same value as EF2_WEAPON_VIEW): a demo's history shows every piece broken.
     EF2_HISTORY_DESTROYED = 0x8,
-    // Players: HUD off (a client flag): no full HUD, damage markers, status icons or use hints.
+    // Players: HUD off (a client flag): no full HUD, damage indicators, health overlay or use
+    // hints; the game never sets it.
     EF2_HUD_OFF = 0x10,
     EF2_DUAL_GRENADES = 0x100,
     // Any entity the client scripts ask "isburning" of (same value as EF2_DUAL_GRENADES, which
     // players carry there); the game never sets it.
     EF2_BURNING = 0x100,
-    // Spawn protection: sentry turrets ignore the player, no target highlight, and in the
+    // Spawn protection: sentry turrets pass the player over, no target highlight, and in the
     // zombies mode the fire block does not hold.
     EF2_SPAWN_PROTECTION = 0x200,
-    // The clip of the weapon in hand ran empty: a rocket launcher is drawn without its rocket.
+    // The clip of the weapon in hand ran empty (the last shot, a raise with an empty clip; a
+    // reload or another raise clears it): a held rocket launcher is drawn without its rocket.
     EF2_CLIP_EMPTY = 0x400,
     // The clip of the stowed weapon is empty: a stowed rocket launcher is drawn without its rocket.
     EF2_STOWED_CLIP_EMPTY = 0x800,
     // A GPS jammer is on: the compass marks the player.
     EF2_GPS_JAMMER = 0x1000,
-    // Laser sight on (script "laseron", an airburst weapon while aimed): the laser is drawn.
+    // Laser on (script "laseron"; an airburst weapon while aimed or linked): the laser sight or
+    // beam is drawn.
     EF2_LASER = 0x2000,
-    // The camera is overridden (a client flag): the extra-camera HUD stays off.
+    // Players: the camera is overridden (a client flag): the extra-camera HUD stays off; the game
+    // never sets it.
     EF2_CAMERA_OVERRIDE = 0x4000,
     // Players and actors: touched an IK-terrain trigger in the last second.
     EF2_IK_TERRAIN = 0x10000,
@@ -125,11 +130,13 @@ enum : int {
     EF2_SCAVENGER_ITEM = 0x800000,
     // Players (same value as EF2_SCAVENGER_ITEM): the extra camera moves; the game never sets it.
     EF2_EXTRACAM_MOVES = 0x800000,
-    // Players and others collide with nothing in physics queries, and aim assist skips it.
+    // No player collision (script "setplayercollision"): physics queries gather nothing of the
+    // entity, and aim assist does not target it.
     EF2_NO_PLAYER_COLLISION = 0x1000000,
-    // Vehicles: the definition's alternate extra models are attached.
+    // Vehicles: the definition's alternate (death) extra models are attached; a definition
+    // change tells the clients of it.
     EF2_VEHICLE_ALTERNATE_MODELS = 0x2000000,
-    // Never culled: passed to the renderer as its no-cull flag.
+    // Never culled (script "setforcenocull"): drawn with the renderer's no-cull flag.
     EF2_FORCE_NO_CULL = 0x4000000,
     // Destructibles: the base piece is destroyed.
     EF2_BASE_PIECE_DESTROYED = 0x8000000,
@@ -142,7 +149,7 @@ enum : int {
     // The view-model render flag (script "setviewmodelrenderflag").
     EF2_VIEWMODEL_RENDER = 0x40000000,
     // A mover that keeps a position history (a moving platform): what stands on it rides it, and
-    // it is not rewound by antilag. An actor riding a mover carries it too.
+    // antilag does not rewind it. An actor carries it while it rides such a mover.
     EF2_POSITION_HISTORY = static_cast<int>(0x80000000u),
 };
 

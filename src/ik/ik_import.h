@@ -6,7 +6,6 @@
 // against it.
 #include <cstdint>
 
-#include "bgame/bg_entity_state.h"
 #include "universal/q_shared.h"
 
 struct DObj;
