@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "aim_assist/aim_assist.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
@@ -43,7 +44,6 @@ enum : uint32_t {
     EF_AIM_NO_TARGET = 0x20,
     EF_AIM_MARKED = 0x800,
     EF_AIM_IGNORED_SENTIENT = 0x40000,
-    EF2_AIM_NO_TARGET = 0x1000000,
     OTHERFLAGS_NO_TARGETS = 0x2,
 };
 constexpr int kBrushModelSolid = 0xFFFFFF;
@@ -308,7 +308,7 @@ void AimTarget_ProcessEntity(int localClientNum, centity_t *cent)
     ASSERT((cent->nextState.number != cgameGlob->predictedPlayerState.clientNum));
     if (!PlayerStateAllowsTargets(cgameGlob->predictedPlayerState))
         return;
-    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_AIM_NO_TARGET)
+    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_NO_PLAYER_COLLISION)
         return;
     if (cent->pose.eType == ET_ACTOR && (cent->nextState.lerp.eFlags & EF_AIM_IGNORED_SENTIENT))
         return;

@@ -48,7 +48,6 @@ enum : int {
     PERK_GPSJAMMER = 27,
     VEHICLE_NAME_NONE = 255,
     ANIM_LEGS_TIMER_LOCK = 50,
-    EF2_TURRET_PASSIVE = 0x10000000,
 };
 
 using AnimRates = std::array<float, ANIM_SPEED_STORAGE_COUNT>;
@@ -155,7 +154,7 @@ int PerkStateOf(const player_state_t *ps)
 
 bool RidesVehicle(const player_state_t *ps)
 {
-    return (ps->eFlags & EF_VEHICLE) && !(ps->eFlags & 0x10000) && !(ps->eFlags2 & EF2_TURRET_PASSIVE);
+    return (ps->eFlags & EF_VEHICLE) && !(ps->eFlags & 0x10000) && !(ps->eFlags2 & EF2_REMOTE_CONTROL);
 }
 
 int SlopeOf(const pmove_t *pm)
@@ -183,7 +182,7 @@ void UpdateWeaponConditions(const pmove_t *pm, int client)
 void UpdateMovementConditions(const pmove_t *pm, int client)
 {
     const player_state_t *ps = pm->ps;
-    BG_SetConditionValue(client, ANIM_COND_MOUNTED, (ps->eFlags & EF_TURRET) && !(ps->eFlags2 & EF2_TURRET_PASSIVE));
+    BG_SetConditionValue(client, ANIM_COND_MOUNTED, (ps->eFlags & EF_TURRET) && !(ps->eFlags2 & EF2_REMOTE_CONTROL));
     BG_SetConditionFlag(client, ANIM_COND_MOVESTATUS, MoveStatusOf(pm));
     const int direction = ClientInfo(client)->conditions[ANIM_COND_DIRECTION];
     if (direction != DIR_NONE)
@@ -624,7 +623,7 @@ void BG_UpdateConditionsFromEntityState(const entity_state_t *es, clientinfo_t *
     const int seat = es->lerp.u.player.vehicleSeat;
     const bool gunner = (eFlags & EF_VEHICLE) && seat >= 1 && seat <= 4;
     BG_SetConditionValue(client, ANIM_COND_MOUNTED,
-                         ((eFlags & EF_TURRET) && !(es->lerp.eFlags2 & EF2_TURRET_PASSIVE)) || gunner);
+                         ((eFlags & EF_TURRET) && !(es->lerp.eFlags2 & EF2_REMOTE_CONTROL)) || gunner);
     const player_anim_t *legs = nullptr;
     const anim_data_t *data = bgs ? bgs->animData : nullptr;
     const int legsIndex = es->un2.anim.legsAnim & ~ANIM_TOGGLEBIT;

@@ -64,13 +64,93 @@ enum : int {
     EF_LOCATION_SELECTION = 0x200000,
 };
 
-// eFlags2 bits (of players unless said otherwise).
+// eFlags2 bits (of players unless said otherwise). A player's word is its player state's, copied
+// into its entity state every frame. Bits 0 to 15 are also the entity's 16 client flags, which
+// scripts set and clear by number (setclientflag) and the client scripts hear of; the bits named
+// there are ones the native code sets or reads with a fixed meaning. A value named twice means
+// different things on different entity types. Free: 0x8000.
 enum : int {
-    // The view follows a missile's camera that the player guides; the view angles hold.
+    // The low half: the client flags.
+    EF2_CLIENT_FLAGS = 0xFFFF,
+    // A napalm ground flame (script "spawnnapalmgroundflame"): its fire explosion takes the
+    // flame's own angles.
+    EF2_NAPALM = 0x1,
+    // Actors: playing a scripted animation.
+    EF2_ANIM_SCRIPTED = 0x2,
+    // Players (same value as EF2_ANIM_SCRIPTED): a script's remote control (a client flag). It
+    // counts as remote controlling, hides the full HUD and aims the beam; the game never sets it.
+    EF2_REMOTE_CONTROL_ALT = 0x2,
+    // Players: a script's view that keeps far levels of detail (a client flag, read with bits 1
+    // and 3); the game never sets it.
+    EF2_NO_CULL_LOD_VIEW = 0x4,
+    // Players: the view is a linked weapon's (a client flag): a remote view, no vehicle hints.
+    EF2_WEAPON_VIEW = 0x8,
+    // Destructibles (same value as EF2_WEAPON_VIEW): a demo's history shows every piece broken.
+    EF2_HISTORY_DESTROYED = 0x8,
+    // Players: HUD off (a client flag): no full HUD, damage indicators, health overlay or use
+    // hints; the game never sets it.
+    EF2_HUD_OFF = 0x10,
+    EF2_DUAL_GRENADES = 0x100,
+    // Any entity the client scripts ask "isburning" of (same value as EF2_DUAL_GRENADES, which
+    // players carry there); the game never sets it.
+    EF2_BURNING = 0x100,
+    // Spawn protection: sentry turrets pass the player over, no target highlight, and in the
+    // zombies mode the fire block does not hold.
+    EF2_SPAWN_PROTECTION = 0x200,
+    // The clip of the weapon in hand ran empty (the last shot, a raise with an empty clip; a
+    // reload or another raise clears it): a held rocket launcher is drawn without its rocket.
+    EF2_CLIP_EMPTY = 0x400,
+    // The clip of the stowed weapon is empty: a stowed rocket launcher is drawn without its rocket.
+    EF2_STOWED_CLIP_EMPTY = 0x800,
+    // A GPS jammer is on: the compass marks the player.
+    EF2_GPS_JAMMER = 0x1000,
+    // Laser on (script "laseron"; an airburst weapon while aimed or linked): the laser sight or
+    // beam is drawn.
+    EF2_LASER = 0x2000,
+    // Players: the camera is overridden (a client flag): the extra-camera HUD stays off; the game
+    // never sets it.
+    EF2_CAMERA_OVERRIDE = 0x4000,
+    // Players and actors: touched an IK-terrain trigger in the last second.
+    EF2_IK_TERRAIN = 0x10000,
+    // Hidden in demo playback.
+    EF2_DEMO_GHOST = 0x20000,
+    // The view follows a missile's camera that the player guides; the view angles hold, aiming
+    // down the sights ends, and the crosshair takes the view-locked entity's overlay.
     EF2_GUIDED_MISSILE_CAMERA = 0x40000,
+    // EMP jammed: the laser sight is off.
+    EF2_EMP_JAMMED = 0x80000,
+    // Players and actors: touched a mark trigger in the last second, or a player moves faster
+    // than 100 units a second.
+    EF2_MARK = 0x100000,
+    // Burn skin effect (fades in); a player's body clone keeps it.
+    EF2_TANNING = 0x200000,
+    // Players, turrets and vehicles: the barrel (minigun) spins up.
+    EF2_SPINNING = 0x400000,
+    // Items: a scavenger item, seen and picked up only with the scavenger perk.
+    EF2_SCAVENGER_ITEM = 0x800000,
+    // Players (same value as EF2_SCAVENGER_ITEM): the extra camera moves; the game never sets it.
+    EF2_EXTRACAM_MOVES = 0x800000,
+    // No player collision (script "setplayercollision"): physics queries gather nothing of the
+    // entity, and aim assist does not target it.
+    EF2_NO_PLAYER_COLLISION = 0x1000000,
+    // Vehicles: the definition's alternate (death) extra models are attached; a definition
+    // change tells the clients of it.
+    EF2_VEHICLE_ALTERNATE_MODELS = 0x2000000,
+    // Never culled (script "setforcenocull"): drawn with the renderer's no-cull flag.
+    EF2_FORCE_NO_CULL = 0x4000000,
+    // Destructibles: the base piece is destroyed.
+    EF2_BASE_PIECE_DESTROYED = 0x8000000,
     // The player controls another entity (a vehicle, a missile, a camera) from where the body
-    // stands: the view and HUD follow that entity, and movement holds the body still.
+    // stands: the view and HUD follow that entity, and movement holds the body still. On a
+    // vehicle or turret: it is remote controlled.
     EF2_REMOTE_CONTROL = 0x10000000,
+    // Drawn with the infrared (sonar) shader parameters.
+    EF2_DRAW_INFRARED = 0x20000000,
+    // The view-model render flag (script "setviewmodelrenderflag").
+    EF2_VIEWMODEL_RENDER = 0x40000000,
+    // A mover that keeps a position history (a moving platform): what stands on it rides it, and
+    // antilag does not rewind it. An actor carries it while it rides such a mover.
+    EF2_POSITION_HISTORY = static_cast<int>(0x80000000u),
 };
 
 struct trajectory_t {

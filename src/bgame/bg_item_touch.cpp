@@ -37,10 +37,6 @@ enum : uint64_t {
     WEAPFLAG_NO_PICKUP = 0x80,
 };
 
-enum : int32_t {
-    EF2_SCAVENGER_PICKUP = 0x800000,
-};
-
 bool ThrowbackEnabled()
 {
     // Shared code runs on the server thread and the main thread: each keeps its own lookup.
@@ -136,7 +132,7 @@ bool BG_CanPickUpWeapon(const player_state_t *ps, const entity_state_t *item, in
         return true;
     if ((BG_PlayerHasWeapon(ps, weapon) || BG_PlayerHasAmmoWeapon(ps, weapon)) && room)
         return true;
-    return (item->lerp.eFlags2 & EF2_SCAVENGER_PICKUP) && BG_PlayerHasScavengerPerk(ps);
+    return (item->lerp.eFlags2 & EF2_SCAVENGER_ITEM) && BG_PlayerHasScavengerPerk(ps);
 }
 
 bool BG_CanItemBeGrabbed(const entity_state_t *item, const player_state_t *ps, int touched)

@@ -4,6 +4,7 @@
 // past moment around antilag traces (AdjustMovers, then RestoreMovers, never nested).
 #include <cstdint>
 
+#include "bgame/bg_entity_state.h"
 #include "universal/q_shared.h"
 
 struct game_entity_t;
@@ -12,8 +13,6 @@ struct centity_t;
 enum : int {
     POS_HISTORY_SAMPLES = 32,
     MAX_MOVERS = 64,
-    // lerp.eFlags2: the entity keeps a position history.
-    EF2_POSITION_HISTORY = static_cast<int>(0x80000000u),
     MOVER_SIDE_CLIENT = 0,
     MOVER_SIDE_SERVER = 1,
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_switch.h"
@@ -17,12 +18,6 @@
 #include "xanim/xmodel.h"
 
 namespace {
-
-enum : int32_t {
-    EF2_KEEP_WEAPON = 0x10000000,
-    EF2_HELD_ROCKET = 0x400,
-    EF2_NO_CLIP_MODEL = 0x800,
-};
 
 enum : int {
     WEAPCLASS_ROCKETLAUNCHER = 6,
@@ -219,7 +214,7 @@ Weapon BG_GetPlayerModelWeapon(const entity_state_t *es)
 {
     if (Com_SessionMode_IsZombiesGame())
         return es->weapon;
-    const bool keepWeapon = (es->lerp.eFlags2 & EF2_KEEP_WEAPON) != 0;
+    const bool keepWeapon = (es->lerp.eFlags2 & EF2_REMOTE_CONTROL) != 0;
     const int seat = es->lerp.u.player.vehicleSeat;
     const bool passenger = seat >= SEAT_FIRST_PASSENGER && seat <= SEAT_LAST_PASSENGER;
     if ((es->lerp.eFlags & EF_TURRET) && !keepWeapon)
@@ -259,7 +254,7 @@ void BG_UpdatePlayerDObj(int localClient, DObj *dobj, entity_state_t *es, client
     ci->riotShieldModel = {0, 0, -1};
     ci->weapon = weapon;
     ci->weaponModel = es->weaponModel;
-    const int heldFlag = (es->lerp.eFlags2 & EF2_HELD_ROCKET) && BG_GetWeaponIndex(es->weapon) && IsRocketLauncher(es->weapon);
+    const int heldFlag = (es->lerp.eFlags2 & EF2_CLIP_EMPTY) && BG_GetWeaponIndex(es->weapon) && IsRocketLauncher(es->weapon);
     int count = bgs->addHeldWeaponModel ? bgs->addHeldWeaponModel(models, 1, ci, heldFlag) : 1;
     const int heldEnd = count;
     int stowedIndex = -1;
@@ -299,7 +294,7 @@ int BG_AttachWeaponModels(DObjModel *models, int count, const entity_state_t *es
         return count;
     *outIndex = index;
     OfferShieldModel(shield, index, true);
-    const bool skipSlot6 = (es->lerp.eFlags2 & EF2_NO_CLIP_MODEL) && IsRocketLauncher(weapon);
+    const bool skipSlot6 = (es->lerp.eFlags2 & EF2_STOWED_CLIP_EMPTY) && IsRocketLauncher(weapon);
     return BG_AddWeaponAttachmentModels(weapon, models, count, TagString("tag_weapon"), shield, index, skipSlot6);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kLinkFlagUseWeapons = 4;
 constexpr int kOtherFlagsAdsAllowed = 1 << 2;
-constexpr int kEFlags2NoAds = 0x40000;
 constexpr int kAttachmentVariableZoom = 29;
 constexpr int kZoomDebounceMs = 40;
 constexpr float kSpreadScaleMax = 255.0f;
@@ -345,7 +345,7 @@ void PM_UpdateAdsFraction(pmove_t *pm, pml_t *pml)
     player_state_t *ps = pm->ps;
     const Weapon weapon = PM_ViewWeapon(pm);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if ((ps->eFlags2 & kEFlags2NoAds) && ps->fWeaponPosFrac > 0.0f) {
+    if ((ps->eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && ps->fWeaponPosFrac > 0.0f) {
         PM_ExitAds(ps);
         ps->fWeaponPosFrac = 0.0f;
         ps->adsDelayTime = 0;

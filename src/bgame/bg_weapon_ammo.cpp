@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_pmove.h"
@@ -38,7 +39,6 @@ int bg_numSharedAmmoCaps;
 
 enum : int {
     FIRETYPE_CHARGE_SHOT = 8,
-    EFLAGS2_RELOAD_PENDING = 0x400,
 };
 
 // Charge-shot variants draw on their base weapon's clip and reserve.
@@ -319,7 +319,7 @@ bool BG_ReloadAmmo(player_state_t *ps)
         return false;
     BG_AddAmmoToPool(ps, weapon, -moved);
     BG_AddAmmoToClip(ps, weapon, moved);
-    ps->eFlags2 &= ~EFLAGS2_RELOAD_PENDING;
+    ps->eFlags2 &= ~EF2_CLIP_EMPTY;
     if (def->fuelTankWeapon) {
         if (PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon))
             held->fuelTime = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
@@ -37,9 +38,6 @@ constexpr int kMaxIntroShots = 250;
 constexpr float kMaxHeat = 100.0f;
 constexpr int kMineContents = 0x831;
 constexpr int kLinkFlagUseWeapons = 4;
-constexpr int kEFlags2LastShot = 0x400;
-constexpr int kEFlags2Spinning = 0x400000;
-constexpr int kEFlags2Airburst = 0x2000;
 constexpr int kEmpFlag = 0x40;
 // Weapons lock on: bit 1 locked, bit 4 target too close, bit 5 not enough clearance.
 constexpr int kLockedOn = 1 << 1;
@@ -162,7 +160,7 @@ void PM_UseShotAmmo(player_state_t *ps, Weapon weapon, const WeaponDef *def)
     }
     BG_UseAmmo(ps, weapon, BG_AmmoPerShot(ps, weapon));
     if (BG_GetAmmoInClip(ps, weapon) == 0)
-        ps->eFlags2 |= kEFlags2LastShot;
+        ps->eFlags2 |= EF2_CLIP_EMPTY;
 }
 
 void PM_StartFireAnim(player_state_t *ps)
@@ -281,9 +279,9 @@ bool PM_ViewHeightSettled(const player_state_t *ps)
 void PM_SetSpinning(player_state_t *ps, bool spinning)
 {
     if (spinning)
-        ps->eFlags2 |= kEFlags2Spinning;
+        ps->eFlags2 |= EF2_SPINNING;
     else
-        ps->eFlags2 &= ~kEFlags2Spinning;
+        ps->eFlags2 &= ~EF2_SPINNING;
 }
 
 // A spin time of 0 moves the spin to its end at once.
@@ -700,9 +698,9 @@ void PM_UpdateAirburstRangeFinder(pmove_t *pm)
         return;
     const bool linked = ps->pm_type == PM_NORMAL_LINKED && (ps->linkFlags & kLinkFlagUseWeapons);
     if (linked || (BG_IsFullyAds(ps) && PM_ButtonDown(&pm->cmd, WEAP_BUTTON_AIRBURST_MARK)))
-        ps->eFlags2 |= kEFlags2Airburst;
+        ps->eFlags2 |= EF2_LASER;
     else
-        ps->eFlags2 &= ~kEFlags2Airburst;
+        ps->eFlags2 &= ~EF2_LASER;
 }
 
 void PM_Weapon_CheckForAirburstDistance(pmove_t *pm)

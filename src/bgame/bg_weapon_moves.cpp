@@ -2,6 +2,7 @@
 
 #include "bgame/bg_dtp.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_mantle.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int kDeepWaterLevel = 4;
-constexpr int kEFlags2NoWeapons = 1 << 28;
 constexpr int kMeleeAnimIndex = 9;
 constexpr int kAnimMelee = 10;
 constexpr int kAnimMeleeEmpty = 11;
@@ -126,7 +126,7 @@ bool MeleeVariantReady(const player_state_t *ps, Weapon weapon)
 {
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
     const char *anim = variant->szXAnims ? variant->szXAnims[kMeleeAnimIndex] : nullptr;
-    return anim && anim[0] && !(ps->eFlags2 & kEFlags2NoWeapons);
+    return anim && anim[0] && !(ps->eFlags2 & EF2_REMOTE_CONTROL);
 }
 
 bool AimBlocksMelee(const player_state_t *ps)
@@ -427,7 +427,7 @@ void PM_CheckRiotshieldStart(pmove_t *pm)
     if (InDeepWater(ps) || (ps->eFlags & (EF_TURRET | EF_VEHICLE)) ||
         (ps->weapFlags & (PWF_WEAPONS_DISABLED | PWF_OFFHAND_DISABLED | PWF_GUIDED_MISSILE_ACTIVE)) ||
         BG_PlayerWeaponsDisabledInVehicle(ps) || (ps->pm_flags & PMF_SPRINTING) || BG_GrenadeFiresOnPress(pm) ||
-        (ps->eFlags2 & kEFlags2NoWeapons))
+        (ps->eFlags2 & EF2_REMOTE_CONTROL))
         return;
     if (BG_IsWeaponStateIn(state, WEAPON_DROPPING, WEAPON_DROPPING_ALTSWITCH) ||
         BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_RIOTSHIELD) ||

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
@@ -39,7 +40,6 @@ constexpr int kButtonFrag = 14;
 constexpr int kButtonSmoke = 15;
 constexpr int kButtonCancel = 49;
 constexpr int kButtonThrowFirst = 30;
-constexpr int kEFlags2NoWeapons = 1 << 28;
 constexpr int kLinkFlagUseWeapons = 4;
 constexpr int kPmFlagPrepare = 0x2;
 constexpr int kPmFlagPrepareCleared = 0x40000;
@@ -117,7 +117,7 @@ bool OffhandRequestBlocked(const pmove_t *pm)
         BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT) ||
         BG_IsWeaponStateIn(state, WEAPON_LOWREADY_RAISE, WEAPON_LOWREADY_DROP))
         return true;
-    return (ps->eFlags2 & kEFlags2NoWeapons) || (ps->linkFlags & kLinkFlagUseWeapons);
+    return (ps->eFlags2 & EF2_REMOTE_CONTROL) || (ps->linkFlags & kLinkFlagUseWeapons);
 }
 
 // A held weapon that cannot be used off-hand is refused like an empty slot.

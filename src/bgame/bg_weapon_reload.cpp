@@ -4,6 +4,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_mantle.h"
@@ -44,7 +45,6 @@ constexpr float kRechamberAdsFraction = 0.75f;
 constexpr int kPmFlagMantle = 0x4;
 constexpr int kPmFlagNoReload = 0x800;
 constexpr int kOtherFlagNoReload = 0x400;
-constexpr int kEFlags2NoReload = 1 << 28;
 constexpr int kButtonReload = 4;
 
 int32_t *PassState(player_state_t *ps)
@@ -358,7 +358,7 @@ void PM_TryBeginReload(pmove_t *pm, pml_t *pml)
 {
     player_state_t *ps = pm->ps;
     const Weapon weapon = BG_GetCurrentHandWeapon(ps);
-    if (!CanStartReloadFrom(*PassState(ps)) || !BG_GetWeaponIndex(weapon) || (ps->eFlags2 & kEFlags2NoReload) ||
+    if (!CanStartReloadFrom(*PassState(ps)) || !BG_GetWeaponIndex(weapon) || (ps->eFlags2 & EF2_REMOTE_CONTROL) ||
         Mantle_IsWeaponUsable(ps))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
@@ -492,7 +493,7 @@ void PM_WeaponIdle(player_state_t *ps)
 bool PM_ZombiesAttackBlocked(player_state_t *ps)
 {
     if (!Com_SessionMode_IsZombiesGame() || !(ps->weapFlags & PWF_ZM_NO_ATTACK) ||
-        (ps->weapFlags & PWF_ZM_ATTACK_OVERRIDE) || BG_IsGrenadeOrMine(ps->weapon) || (ps->eFlags2 & 0x200))
+        (ps->weapFlags & PWF_ZM_ATTACK_OVERRIDE) || BG_IsGrenadeOrMine(ps->weapon) || (ps->eFlags2 & EF2_SPAWN_PROTECTION))
         return false;
     ps->grenadeTimeLeft = 0;
     return true;

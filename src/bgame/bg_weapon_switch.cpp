@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
@@ -28,8 +29,6 @@ namespace {
 
 constexpr int kDeepWaterLevel = 4;
 constexpr int kInventoryOffhand = 1;
-constexpr int kEFlags2NoSwitch = 1 << 28;
-constexpr int kEFlags2EmptyRaise = 0x400;
 constexpr int kLinkFlagUseWeapons = 4;
 constexpr int kMantleQuickSwitch = 0x100;
 constexpr int kPmFlagsNoChange = 0xc00;
@@ -96,7 +95,7 @@ bool SwitchAllowed(player_state_t *ps)
         BG_IsWeaponStateIn(state, WEAPON_NIGHTVISION_WEAR, WEAPON_NIGHTVISION_REMOVE) ||
         BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT))
         return false;
-    if ((ps->eFlags2 & kEFlags2NoSwitch) || (ps->weapFlags & PWF_GUIDED_MISSILE_ACTIVE) ||
+    if ((ps->eFlags2 & EF2_REMOTE_CONTROL) || (ps->weapFlags & PWF_GUIDED_MISSILE_ACTIVE) ||
         (ps->linkFlags & kLinkFlagUseWeapons) || Mantle_IsWeaponUsable(ps))
         return false;
     if (ps->weaponTime <= 0)
@@ -244,7 +243,7 @@ RaiseChoice ChooseRaise(player_state_t *ps, Weapon old, Weapon weapon, int state
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const bool empty = WeaponClipEmpty(ps, weapon);
     if (empty)
-        ps->eFlags2 |= kEFlags2EmptyRaise;
+        ps->eFlags2 |= EF2_CLIP_EMPTY;
     if (def->noDropsOrRaises)
         return {WEAP_ANIM_IDLE, 0};
     if (empty)
@@ -422,7 +421,7 @@ void PM_CompleteWeaponSwitch(pmove_t *pm, pml_t *pml)
                        ps->pm_type != PM_LASTSTAND_TRANSITION;
     if (held)
         held->raisedBefore = 1;
-    ps->eFlags2 &= ~kEFlags2EmptyRaise;
+    ps->eFlags2 &= ~EF2_CLIP_EMPTY;
     const bool alt = BG_IsAltModeSwitch(ps, old, weapon);
     RaiseChoice raise{WEAP_ANIM_IDLE, 0};
     float spread = kRaiseSpread;

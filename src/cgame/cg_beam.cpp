@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_lifecycle.h"
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_event_tags.h"
@@ -19,9 +20,6 @@
 namespace {
 
 constexpr int kBeamEffectMedia = 11;
-constexpr uint32_t kEFlags2Aiming = 1u << 28;
-constexpr uint32_t kPsEFlags2Aiming = 1u << 1;
-constexpr uint32_t kEFlags2BeamOn = 1u << 13;
 constexpr float kBeamRange = 16384.0f;
 constexpr int kBeamContents = 0x280B001;
 
@@ -83,7 +81,7 @@ bool KillCamHidesBeam(int localClientNum, const CgameGlobals *cgameGlob)
     const int followed = cgameGlob->killCamLastEntityNum;
     if (followed == ENTITYNUM_NONE || followed < 0 || followed >= CG_MAX_SNAPSHOT_ENTITIES)
         return false;
-    return !(static_cast<uint32_t>(CG_GetEntity(localClientNum, followed)->nextState.lerp.eFlags2) & kEFlags2BeamOn);
+    return !(static_cast<uint32_t>(CG_GetEntity(localClientNum, followed)->nextState.lerp.eFlags2) & EF2_LASER);
 }
 
 void AimBeam(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent, CgBeamState *beam)
@@ -138,13 +136,13 @@ void CG_DrawBeamEffect(int localClientNum, centity_t *cent)
         StopEffect(localClientNum, beam);
         return;
     }
-    const bool aiming = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Aiming) ||
-                        (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kPsEFlags2Aiming);
+    const bool aiming = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_REMOTE_CONTROL) ||
+                        (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & EF2_REMOTE_CONTROL_ALT);
     if (aiming && Demo_IsFreeCamera())
         return;
     if (KillCamHidesBeam(localClientNum, cgameGlob))
         return;
-    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2BeamOn) || !aiming) {
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_LASER) || !aiming) {
         StopEffect(localClientNum, beam);
         return;
     }

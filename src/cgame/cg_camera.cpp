@@ -31,7 +31,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kMinTweenFov = 4.0f;
-constexpr uint32_t kEFlags2MissileCamera = 1u << 18;
 constexpr int kEditorCameraStickLimit = 50;
 enum : int {
     VEH_TYPE_4_WHEEL = 0,
@@ -175,7 +174,7 @@ bool CG_IsMissileCameraActive(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     return CG_GetMissileCameraWeapon(localClientNum).weaponData != 0 ||
-           (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kEFlags2MissileCamera);
+           (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & EF2_GUIDED_MISSILE_CAMERA);
 }
 
 bool CG_IsDollyExtraCamActive(int localClientNum)

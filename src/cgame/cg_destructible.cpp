@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_lifecycle.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
@@ -31,8 +32,6 @@ namespace {
 
 enum : int {
     EFLAG_DESTRUCTIBLE = 0x20000,
-    EFLAG2_BASE_DESTROYED = 0x8000000,
-    EFLAG2_HISTORY_DESTROYED = 0x8,
     PIECE_BUFFER_SIZE = 73728,
     STAGE_BITS = 3,
     // Three words of stage bits carry three bits for each of at most 32 pieces.
@@ -336,7 +335,7 @@ void CG_DestructibleUpdateEntity(centity_t *cent, DObjModel *models, int localCl
         gameState = FindGameState(local, record->entNum);
         CG_DestructibleInitPieces(record, gameState);
     }
-    if (cent->nextState.lerp.eFlags2 & EFLAG2_BASE_DESTROYED) {
+    if (cent->nextState.lerp.eFlags2 & EF2_BASE_PIECE_DESTROYED) {
         for (int piece = 0; piece < record->pieceCount; ++piece)
             record->pieceArray[piece].health = -1;
         record->flags &= ~DESTRUCTIBLE_FLAG_PRISTINE;
@@ -402,7 +401,7 @@ void CG_DestructibleHistoryApply(centity_t *cent, Destructible *record, int time
     }
     if (!entry || !record->pieceArray)
         return;
-    const bool destroyed = cent->nextState.lerp.eFlags2 & EFLAG2_HISTORY_DESTROYED;
+    const bool destroyed = cent->nextState.lerp.eFlags2 & EF2_HISTORY_DESTROYED;
     for (int piece = 0; piece < record->pieceCount; ++piece) {
         DestructiblePieceState &state = record->pieceArray[piece];
         const int stage = StageFromBits(entry->stageBits, piece);

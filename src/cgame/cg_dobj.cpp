@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_marks.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr float kUnlinkedOrigin = 131072.0f;
 constexpr int kVehicleAttachments = 1;
 constexpr int kScriptMoverAttachments = 4;
-constexpr uint32_t kEFlags2AlternateVehicleModels = 1u << 25;
 
 // What an entity's instance was built from.
 struct DObjKey {
@@ -102,7 +102,7 @@ void AddVehicleDefModels(ModelList *list, const entity_state_t &state)
     const VehicleDef *def = BG_GetVehicleDef(state.un2.vehicleState.vehicleDefIndex);
     if (!def)
         return;
-    const bool alternate = (static_cast<uint32_t>(state.lerp.eFlags2) & kEFlags2AlternateVehicleModels) != 0;
+    const bool alternate = (static_cast<uint32_t>(state.lerp.eFlags2) & EF2_VEHICLE_ALTERNATE_MODELS) != 0;
     XModel *const *models = alternate ? def->deathAttachmentModels : def->attachmentModels;
     const uint16_t *tags = alternate ? def->deathAttachmentTags : def->attachmentTags;
     for (int i = 0; i < VEH_MODEL_SLOTS && models[i]; ++i) {

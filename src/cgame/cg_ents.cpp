@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_vehicle_defs.h"
@@ -212,7 +213,7 @@ void PrintPlayersOnMovers(int localClientNum, const snapshot_t *next)
 
 bool CG_IsEntityHidden(const centity_t *cent)
 {
-    return (cent->nextState.lerp.eFlags & (1 << 5)) || (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & (1 << 17)));
+    return (cent->nextState.lerp.eFlags & (1 << 5)) || (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & EF2_DEMO_GHOST));
 }
 
 int CG_DvarMilliseconds(const dvar_t *dvar, float maxMs)
@@ -636,8 +637,8 @@ void CG_UpdateClientFlags(centity_t *cent, int32_t oldEFlags2, bool reset)
     // Flags changed one at a time since the last pass are still waiting to be announced.
     if (!(cent->flags & CENT_FLAG_CLIENT_FLAG_SET))
         CG_ClearClientFlags(cent);
-    const uint32_t now = static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & 0xFFFFu;
-    const uint32_t before = static_cast<uint32_t>(oldEFlags2) & 0xFFFFu;
+    const uint32_t now = static_cast<uint32_t>(cent->nextState.lerp.eFlags2 & EF2_CLIENT_FLAGS);
+    const uint32_t before = static_cast<uint32_t>(oldEFlags2 & EF2_CLIENT_FLAGS);
     for (int flag = 0; flag < NUM_CLIENT_FLAGS; ++flag) {
         const uint32_t bit = 1u << flag;
         if (reset) {

@@ -1,5 +1,6 @@
 #include "cgame/cg_ents_general.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_factions.h"
 
 #include <algorithm>
@@ -43,10 +44,6 @@
 namespace {
 
 constexpr uint32_t kEFlagMoverModelHidden = 1u << 9;
-constexpr uint32_t kEFlags2ScavengerOnly = 1u << 23;
-constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
-constexpr uint32_t kEFlags2Laser = 1u << 13;
-constexpr uint32_t kEFlags2Infrared = 1u << 29;
 constexpr uint32_t kRenderFlag26 = 0x4000000;
 constexpr uint32_t kRenderRagdollOrBroken = 4;
 constexpr uint32_t kRenderMoverSwap = 0x20000;
@@ -85,7 +82,7 @@ int LocalTeam(const CgameGlobals *cgameGlob)
 // Items with eFlags2 bit 23 show only to a scavenger.
 bool ItemVisibleToLocalPlayer(const CgameGlobals *cgameGlob, const centity_t *cent)
 {
-    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2ScavengerOnly))
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_SCAVENGER_ITEM))
         return true;
     return PM_PlayerOrWeaponHasPerk(&cgameGlob->predictedPlayerState, kPerkScavenger);
 }
@@ -98,12 +95,12 @@ uint32_t ScriptMoverRenderFlags(int localClientNum, centity_t *cent)
                            : cent->pose.isRagdoll != 0)
         flags |= kRenderRagdollOrBroken;
     const uint32_t eFlags2 = static_cast<uint32_t>(cent->nextState.lerp.eFlags2);
-    if (eFlags2 & kEFlags2RenderFlag26)
+    if (eFlags2 & EF2_FORCE_NO_CULL)
         flags |= kRenderFlag26;
     if ((cent->flags & CENT_FLAG_NEXT_VALID) && cent->nextState.eType == ET_SCRIPTMOVER &&
         (cent->prevState.u.scriptMover.flags & 1) && (cent->renderFlags & CENT_RENDER_MOVER_SHOWS_SWAP))
         flags |= kRenderMoverSwap;
-    if (eFlags2 & kEFlags2Infrared)
+    if (eFlags2 & EF2_DRAW_INFRARED)
         flags |= CG_SetInfraredShaderParams(localClientNum, cent);
     return flags;
 }
@@ -207,7 +204,7 @@ void CG_Item(int localClientNum, centity_t *cent)
     Vec3Copy(cent->pose.origin, lighting);
     lighting[2] += 4.0f;
     const uint32_t flags =
-        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2RenderFlag26) ? kRenderFlag26 : 0;
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_FORCE_NO_CULL) ? kRenderFlag26 : 0;
     const GfxShaderConstantSet *constants = nullptr;
     const int head = DroppedWeaponLooks(localClientNum, cent, &constants);
     CG_AddEntityDObjToScene(localClientNum, cent, obj, flags, lighting, 0.0f, -1, constants, head);
@@ -402,7 +399,7 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
     static DvarLookup s_laserForceOn{"laserForceOn"};
     const dvar_t *laserForceOn = Dvar_FindCached(&s_laserForceOn);
     if ((laserForceOn && Dvar_GetBool(laserForceOn)) ||
-        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Laser))
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_LASER))
         CG_QueueLaser(cent->nextState.number);
 }
 

@@ -43,10 +43,6 @@
 #include "bgame/bg_entity_state.h"
 
 namespace {
-constexpr uint32_t kEFlags2Spinning = 1u << 22;
-constexpr uint32_t kEFlags2Laser = 1u << 13;
-constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
-constexpr uint32_t kEFlags2Infrared = 1u << 29;
 constexpr uint32_t kRenderFlag26 = 0x4000000;
 constexpr uint32_t kRenderEntity = 4;
 constexpr float kTurretLightingHeight = 32.0f;
@@ -145,13 +141,13 @@ void QueueLaserIfShown(const centity_t *cent)
     static DvarLookup s_laserForceOn{"laserForceOn"};
     const dvar_t *laserForceOn = Dvar_FindCached(&s_laserForceOn);
     if ((laserForceOn && Dvar_GetBool(laserForceOn)) ||
-        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Laser))
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_LASER))
         CG_QueueLaser(cent->nextState.number);
 }
 
 uint32_t InfraredFlags(int localClientNum, centity_t *cent)
 {
-    return (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Infrared)
+    return (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_DRAW_INFRARED)
                ? CG_SetInfraredShaderParams(localClientNum, cent)
                : 0;
 }
@@ -275,7 +271,7 @@ void CG_UpdateMinigunSpin(centity_t *cent, int localClientNum)
         return;
     }
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const bool up = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Spinning) ||
+    const bool up = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_SPINNING) ||
                     (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_FIRING);
     const float previous = turret.spinFraction;
     turret.spinFraction = CG_MinigunSpinStep(turret.spinFraction, up, cgameGlob->frametime, weapDef->spinUpTime,
@@ -309,7 +305,7 @@ void CG_Turret(int localClientNum, centity_t *cent)
     Vec3Copy(cent->pose.origin, lighting);
     lighting[2] += kTurretLightingHeight;
     uint32_t renderFlags = kRenderEntity;
-    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2RenderFlag26)
+    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_FORCE_NO_CULL)
         renderFlags |= kRenderFlag26;
     renderFlags |= InfraredFlags(localClientNum, cent);
     CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lighting, 0.0f, -1,

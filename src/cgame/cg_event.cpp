@@ -1,3 +1,4 @@
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_dvars.h"
 #include "cgame_mp/cg_draw2d_mp.h"
@@ -1165,7 +1166,7 @@ void OnFireExplode(const EventContext &c)
     const WeaponDef *def = c.weapDef;
     vec3_t axis[3];
     const float *position = c.cent->pose.origin;
-    if (c.es->lerp.eFlags2 & 1)
+    if (c.es->lerp.eFlags2 & EF2_NAPALM)
         AnglesToAxis(c.cent->pose.angles, axis);
     else
         DirAndAxis(c.parm, axis);

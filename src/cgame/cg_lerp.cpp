@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr uint32_t kFlagMoveNotify = 1u << 30;
 constexpr uint32_t kFlagRotateNotify = 1u << 31;
-constexpr uint32_t kEFlags2Mover = 0x80000000u;
 constexpr float kProneUnitDegrees = 0.0054933317f;
 
 void NotifyEntity(int localClientNum, const centity_t *cent, const char *name)
@@ -225,7 +225,7 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Mover) {
+    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_POSITION_HISTORY) {
         UpdateMoverState(localClientNum, cent);
         RecordMover(cgameGlob, cent);
     }

@@ -67,9 +67,7 @@
 namespace {
 
 constexpr uint32_t kEFlagCorpseCreating = 1u << 4;
-constexpr uint32_t kEFlags2RocketClip = 1u << 10;
 constexpr int kWeaponClassRocketLauncher = 6;
-constexpr uint32_t kEFlags2FadeIn = 1u << 21;
 constexpr uint32_t kCentFlagFadeIn = 1u << 8;
 constexpr uint32_t kOtherFlagsFirstPerson = (1u << 1) | (1u << 2);
 constexpr uint32_t kOtherFlagsEyes = 1u << 1;
@@ -85,7 +83,6 @@ constexpr int kSlideDustEffect = 15;
 constexpr int kClipDropWindowMs = 100;
 constexpr int kClipSurfaceType = 13;
 constexpr int kLaserSightEffect = 22;
-constexpr uint32_t kEFlags2NoLaser = 1u << 19;
 
 bool HasFlags(const centity_t *cent, uint32_t bits)
 {
@@ -222,7 +219,7 @@ bool WeaponHasLaserSight(Weapon weapon)
 
 void UpdateLaserSight(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, DObj *obj)
 {
-    if (HasFlags2(cent, kEFlags2NoLaser) || !WeaponHasLaserSight(cent->nextState.weapon)) {
+    if (HasFlags2(cent, EF2_EMP_JAMMED) || !WeaponHasLaserSight(cent->nextState.weapon)) {
         CG_StopPlayerLaser(localClientNum, cent);
         return;
     }
@@ -264,7 +261,7 @@ void CG_GetPlayerLightingOrigin(const centity_t *cent, float out[3])
 
 float CG_UpdatePlayerFade(centity_t *cent, int time)
 {
-    if (!HasFlags2(cent, kEFlags2FadeIn) && !(cent->flags & kCentFlagFadeIn)) {
+    if (!HasFlags2(cent, EF2_TANNING) && !(cent->flags & kCentFlagFadeIn)) {
         cent->fadeInStartTime = 0;
         return 0.0f;
     }
@@ -680,7 +677,7 @@ void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon)
     centity_t *cent = CG_GetEntity(localClientNum, ci->clientNum);
     CG_StopPlayerLaser(localClientNum, cent);
     const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
-    if (def && def->weaponClass == kWeaponClassRocketLauncher && HasFlags2(cent, kEFlags2RocketClip))
+    if (def && def->weaponClass == kWeaponClassRocketLauncher && HasFlags2(cent, EF2_CLIP_EMPTY))
         ci->clipAttached = true;
 }
 

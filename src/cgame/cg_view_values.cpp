@@ -1,5 +1,6 @@
 #include "cgame/cg_view_values.h"
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_camera_thirdperson.h"
 #include "cgame/cg_camera_vehicle.h"
@@ -49,7 +50,6 @@ constexpr float kLandDipFall = 300.0f;
 constexpr float kViewFloor = 8.0f;
 constexpr float kVehicleViewHeight = 20.0f;
 constexpr int kThirdPersonLocked = 2;
-constexpr uint32_t kEFlags2NoCullBits = 0xEu;
 
 // By display mode, active client count and active client: one local client, one display mode.
 ClientViewParams clientViewParamsArray[1][1][1] = {{{{0.0f, 0.0f, 1.0f, 1.0f, 0}}}};
@@ -417,7 +417,7 @@ void CG_CalcViewValues(int localClientNum)
         return;
     }
     CopyViewport(cgameGlob, cgs);
-    if (static_cast<uint32_t>(ps.eFlags2) & kEFlags2NoCullBits)
+    if (ps.eFlags2 & (EF2_REMOTE_CONTROL_ALT | EF2_NO_CULL_LOD_VIEW | EF2_WEAPON_VIEW))
         refdef.noCullLodOut = CG_DvarBool("cg_enableHelicopterNoCullLodOut", true);
     if (ps.pm_type == PM_FROZEN) {
         Vec3Copy(ps.origin, refdef.vieworg);

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kWeaponClassSpread = 3;
 constexpr int kWeaponClassPistolSpread = 13;
-constexpr int kEFlags2SpinUp = 0x400000;
 constexpr float kMinBarrelStep = 5.0f;
 constexpr float kBarrelTurningSpin = 0.01f;
 constexpr float kHandbrakeOn = 0.001f;
@@ -49,7 +48,7 @@ bool ValidLocalClient(int localClientNum)
 float LerpRate(const centity_t *cent, const WeaponDef *def)
 {
     const bool spinClass = def->weaponClass != kWeaponClassSpread && def->weaponClass != kWeaponClassPistolSpread;
-    const bool spinningUp = ((cent->nextState.lerp.eFlags2 & kEFlags2SpinUp) && spinClass) ||
+    const bool spinningUp = ((cent->nextState.lerp.eFlags2 & EF2_SPINNING) && spinClass) ||
                             (cent->nextState.lerp.eFlags & EF_FIRING);
     if (spinningUp)
         return def->spinUpTime > 0 ? 1.0f / static_cast<float>(def->spinUpTime) : 1.0f;

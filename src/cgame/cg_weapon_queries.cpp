@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kSnapshotEntities = 1024;
 constexpr int kMaxClients = 18;
-constexpr uint32_t kEFlags2WeaponView = 0x8;
-constexpr uint32_t kEFlags2Bit4 = 0x10;
 constexpr int kLinkFlagsWeaponViewOnly = 4;
 constexpr int kGuidedHellfire = 2;
 constexpr int kGuidedTv = 6;
@@ -163,7 +161,7 @@ bool CG_IsRemoteViewActive(int localClientNum)
         return true;
     const player_state_t &ps = PredictedState(localClientNum);
     const uint32_t eFlags2 = static_cast<uint32_t>(ps.eFlags2);
-    if ((eFlags2 & kEFlags2WeaponView) || (ps.linkFlags & kLinkFlagsWeaponViewOnly))
+    if ((eFlags2 & EF2_WEAPON_VIEW) || (ps.linkFlags & kLinkFlagsWeaponViewOnly))
         return true;
     if (!(eFlags2 & EF2_REMOTE_CONTROL) || ps.viewlocked_entNum == ENTITYNUM_NONE ||
         !BG_PlayerWeaponsDisabledInVehicle(&ps))
@@ -175,7 +173,7 @@ bool CG_IsRemoteViewActive(int localClientNum)
 bool CG_HasEFlags2Bit4(const player_state_t *ps)
 {
     ASSERT(ps);
-    return static_cast<uint32_t>(ps->eFlags2) & kEFlags2Bit4;
+    return static_cast<uint32_t>(ps->eFlags2) & EF2_HUD_OFF;
 }
 
 Weapon CG_GetWeaponForName(const char *name)

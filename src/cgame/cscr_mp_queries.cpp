@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_actor_animstate.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -41,7 +42,6 @@ constexpr int kSpectatingFlags = 0x02 | 0x08 | 0x10;
 constexpr int kFollowingFlag = 0x02;
 constexpr int kCameraSpikeFlag = 0x800000;
 constexpr int kBurningEntityFlag = 0x200000;
-constexpr int kBurningWordFlag = 0x100;
 constexpr int kRemoteControlFlags = 0x10000000 | 0x2;
 constexpr int kDdlFloatTypes[] = {5, 6};
 constexpr int kGravitySlots = 32;
@@ -358,7 +358,7 @@ void CScr_IsBurning(scr_entref_t entref)
 {
     if (const centity_t *cent = CScr_GetSelf(entref))
         Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & kBurningEntityFlag) ||
-                               (cent->nextState.lerp.eFlags2 & kBurningWordFlag));
+                               (cent->nextState.lerp.eFlags2 & EF2_BURNING));
 }
 
 void CScr_IsRemoteControlling(scr_entref_t entref)

@@ -389,7 +389,7 @@ void UpdateSnapshotPlayer(int localClientNum, CgameGlobals *cg, const entity_sta
     actor->lastUpdate = now;
     actor->originYaw = cent->pose.angles[1];
     actor->flags &= static_cast<uint8_t>(~(COMPASS_ACTOR_FLAG_JAMMER | COMPASS_ACTOR_FLAG_VEHICLE));
-    if (eFlags2 & 0x1000)
+    if (eFlags2 & EF2_GPS_JAMMER)
         actor->flags |= COMPASS_ACTOR_FLAG_JAMMER;
     if ((eFlags & EF_VEHICLE) && !(eFlags2 & EF2_REMOTE_CONTROL))
         actor->flags |= COMPASS_ACTOR_FLAG_VEHICLE;

@@ -43,8 +43,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr int kEFlags2SeatWeaponView = 1 << 18;
-constexpr int kEFlags2RemoteView = 1 << 28;
 constexpr int kLinkFlagsLinkedView = 1 << 2;
 constexpr uint64_t kWeapFlagsZombiesCyan = 1ull << 30;
 constexpr int kWeapClassTurret = 7;
@@ -122,7 +120,7 @@ bool ViewAllowsCrosshair(int localClientNum, const CgameGlobals &cg)
         return false;
     if (ps.pm_type < 10 || (inVehicle && ps.vehicleType == 6))
         return true;
-    return (ps.eFlags2 & kEFlags2RemoteView) != 0;
+    return (ps.eFlags2 & EF2_REMOTE_CONTROL) != 0;
 }
 
 // The overlays that replace the crosshair (turret, vehicle seat, missile camera, linked view);
@@ -159,7 +157,7 @@ bool DrawReplacingOverlays(int localClientNum, const CgameGlobals &cg, bool hudO
         CG_DrawAdsOverlay(centre, white, localClientNum, ps.weapon);
         return true;
     }
-    if ((ps.eFlags2 & kEFlags2SeatWeaponView) && locked && HasWeapon(locked->nextState.weapon) &&
+    if ((ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && locked && HasWeapon(locked->nextState.weapon) &&
         BG_GetAdsOverlayShader(locked->nextState.weapon)) {
         CG_DrawAdsOverlay(centre, white, localClientNum, locked->nextState.weapon);
         return true;

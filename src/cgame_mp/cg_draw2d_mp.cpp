@@ -68,8 +68,6 @@ constexpr int kPmIntermission = 6;
 constexpr int kPmNamesAlways = 10;
 constexpr int kDebugOverlayViewModel = 1;
 constexpr int kDebugTextSize = 2048;
-// eFlags2 bits that hide the full HUD: 1, 4 and 28.
-constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | EF2_REMOTE_CONTROL;
 constexpr int kVehicleTypeHelicopter = 6;
 
 constexpr int kMaxWaterDrops = 50;
@@ -174,7 +172,7 @@ bool FullHudShows(const player_state_t &ps)
 {
     if ((ps.eFlags & EF_VEHICLE) && ps.vehicleType == kVehicleTypeHelicopter)
         return false;
-    return !(ps.eFlags2 & kEFlags2HideFullHud);
+    return !(ps.eFlags2 & (EF2_REMOTE_CONTROL_ALT | EF2_HUD_OFF | EF2_REMOTE_CONTROL));
 }
 
 // A burning or electrified state that runs and whose end time has passed.

@@ -594,7 +594,7 @@ namespace {
 
 bool ViewsRemoteControlCar(int localClientNum, const player_state_t *ps)
 {
-    if (!(ps->eFlags & EF_VEHICLE) || (ps->eFlags2 & 0x8) || ps->viewlocked_entNum < 0 ||
+    if (!(ps->eFlags & EF_VEHICLE) || (ps->eFlags2 & EF2_WEAPON_VIEW) || ps->viewlocked_entNum < 0 ||
         ps->viewlocked_entNum >= CG_MAX_ENTITIES)
         return false;
     const centity_t *vehicle = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
@@ -624,7 +624,7 @@ bool IsTvGuided(Weapon weapon)
 bool ShowsGuidedReadout(int localClientNum, const player_state_t *ps)
 {
     const bool viewGuided = IsTvGuided(CG_GetPlayerViewWeapon(ps, localClientNum));
-    if (ps->eFlags2 & 0x40000)
+    if (ps->eFlags2 & EF2_GUIDED_MISSILE_CAMERA)
         return viewGuided;
     return IsTvGuided(ps->weapon) && ps->fWeaponPosFrac >= 0.95f && viewGuided;
 }
@@ -688,7 +688,7 @@ void CG_DrawMissileHints(int localClientNum, const rectDef_s *rect, const Font *
         return;
     const TextItem item = Item(localClientNum, rect, font, textScale, textStyle);
     const bool breathHints = CG_DvarBool("cg_drawBreathHint", true);
-    const bool guided = (ps->eFlags2 & 0x40000) && ViewWeaponIsGuided(localClientNum, ps);
+    const bool guided = (ps->eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && ViewWeaponIsGuided(localClientNum, ps);
     char text[256];
     switch (ownerDraw) {
     case 364:

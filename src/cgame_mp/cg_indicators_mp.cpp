@@ -40,7 +40,6 @@ constexpr int32_t kOtherFlagsHideIndicators = 0x2000;
 constexpr int32_t kOtherFlagsSpectating = 0x2;
 constexpr int kPmSpectator = 5;
 constexpr int32_t kLinkFlagsViewLocked = 4;
-constexpr int32_t kEFlags2NoDamageMarkers = 0x10;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr int kExplosionFlash = 2;
@@ -422,7 +421,7 @@ bool CG_ShouldDrawDamageIndicators(int localClientNum)
     if (CG_GetAdsOverlayFrac(cgameGlob, &overlay) && !CG_DvarBool("cg_hudDamageIconInScope", false))
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if ((ps.linkFlags & kLinkFlagsViewLocked) || (ps.eFlags2 & (EF2_REMOTE_CONTROL | kEFlags2NoDamageMarkers)))
+    if ((ps.linkFlags & kLinkFlagsViewLocked) || (ps.eFlags2 & (EF2_REMOTE_CONTROL | EF2_HUD_OFF)))
         return false;
     return ps.vehicleState.entity == ENTITYNUM_NONE;
 }

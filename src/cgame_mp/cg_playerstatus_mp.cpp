@@ -269,7 +269,7 @@ void CG_DrawHealthOverlay(int localClientNum, const rectDef_s *rect, const Mater
     if (alpha == 0.0f || CG_IsKillCamActive(localClientNum) || Com_SessionMode_IsZombiesGame() ||
         Demo_IsThirdPersonCamera() || Demo_IsFreeCamera())
         return;
-    if (ps->eFlags2 & (EF2_REMOTE_CONTROL | 0x10))
+    if (ps->eFlags2 & (EF2_REMOTE_CONTROL | EF2_HUD_OFF))
         return;
     DrawRect(localClientNum, rect, rect->x, rect->w, 0.0f, 1.0f, colour, material);
 }

@@ -27,7 +27,6 @@ namespace {
 
 static_assert(static_cast<int>(CG_HUD_CLIENTS) == static_cast<int>(CG_MAX_CLIENTS));
 constexpr int kPerkNoHighlight = 44;
-constexpr uint32_t kEFlags2Hidden = 0x200;
 constexpr uint32_t kLinkFlagsView = 0x4;
 constexpr int kGunnerSeat = 6;
 
@@ -124,7 +123,7 @@ bool PlayerCandidate(int localClientNum, const CgameGlobals *cg, int c)
     const centity_t *cent = CG_GetEntity(localClientNum, c);
     const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
     const uint32_t eFlags2 = static_cast<uint32_t>(cent->nextState.lerp.eFlags2);
-    if (cent->nextState.eType != ET_PLAYER || (eFlags & EF_DEAD) || (eFlags2 & kEFlags2Hidden))
+    if (cent->nextState.eType != ET_PLAYER || (eFlags & EF_DEAD) || (eFlags2 & EF2_SPAWN_PROTECTION))
         return false;
     const cg_client_info_t &info = cg->clientinfo[c];
     const int localTeam = LocalTeam(cg);

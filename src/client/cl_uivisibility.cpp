@@ -40,8 +40,6 @@ enum : int {
     PERK_ZOMBIES_HUD = 42,
     GAMETYPE_SETTING_TEAM_COUNT = 4,
     GUIDED_MISSILE_TV = 6,
-    // eFlags2 bit of its own UI bit (29) that also keeps the extra-camera HUD (36) off.
-    EF2_CAMERA_OVERRIDE = 0x4000,
     // The four low bits of the location selection all set: no map is wanted.
     LOCATION_SELECTION_NO_MAP = 0xF,
 };

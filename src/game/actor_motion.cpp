@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor_animscript.h"
@@ -57,7 +58,6 @@ constexpr int STUCK_NODE_COUNT = 64;
 constexpr int SENTIENT_DODGE_WAIT = 500;
 constexpr uint32_t PATH_MOMENTUM = 0x2;
 constexpr uint32_t PATH_STRAIGHT = 0x400;
-constexpr uint32_t EFLAG2_MOVER = 0x80000000u;
 
 float Yaw(const float *v)
 {
@@ -296,7 +296,7 @@ void CommitGroundEntity(actor_t *self, uint16_t before)
     game_entity_t *ent = self->ent;
     const actor_physics_t &phys = self->Physics;
     if (Com_SessionMode_IsZombiesGame()) {
-        const bool keep = (static_cast<uint32_t>(ent->s.lerp.eFlags2) & EFLAG2_MOVER) &&
+        const bool keep = (static_cast<uint32_t>(ent->s.lerp.eFlags2) & EF2_POSITION_HISTORY) &&
                           phys.wGroundEntNum == ENTITYNUM_NONE && phys.vVelocity[2] >= MOON_FALL_SPEED;
         if (!keep)
             ent->s.groundEntityNum = phys.wGroundEntNum;

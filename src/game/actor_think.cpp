@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_dvars.h"
@@ -55,7 +56,6 @@ enum : int {
 
 constexpr float ACTOR_MAX_ARRIVAL_DIST_SQ = 4.0f;
 constexpr float ACTOR_ARRIVAL_HEIGHT = 80.0f;
-constexpr int FL_RIDES_MOVER = static_cast<int>(0x80000000u);
 
 bool Actor_AIMayRun()
 {
@@ -367,11 +367,13 @@ void Actor_RegisterMover(game_entity_t *ent)
 {
     const bool ridesMover = G_EntNumHasEFlag2Bit31(ent->s.groundEntityNum, level.num_entities) ||
                             (ent->parent.isDefined() && G_EntNumHasEFlag2Bit31(ent->parent.entnum(), level.num_entities));
+    // The actor carries the history bit while it rides, so that it keeps a history of its own
+    // and what stands on it rides it too.
     if (!ridesMover) {
-        ent->flags &= ~FL_RIDES_MOVER;
+        ent->s.lerp.eFlags2 &= ~EF2_POSITION_HISTORY;
         return;
     }
-    ent->flags |= FL_RIDES_MOVER;
+    ent->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
     G_ListMover(ent);
     BG_MoverHistoryRecord(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
 }

@@ -3,6 +3,7 @@
 // moves the entity from an alignment point, blended in from where the entity stood.
 #include <cstdint>
 
+#include "bgame/bg_entity_state.h"
 #include "clientscript/scr_entity.h"
 #include "universal/q_shared.h"
 
@@ -34,8 +35,6 @@ struct scr_animscripted_t {
 static_assert(sizeof(scr_animscripted_t) == 128);
 
 enum : int {
-    // lerp.eFlags2: an actor plays a scripted animation.
-    EF2_ANIM_SCRIPTED = 2,
     ANIMSCRIPTED_MODE_NORMAL = 0,
     ANIMSCRIPTED_MODE_DEATHPLANT = 1,
 };

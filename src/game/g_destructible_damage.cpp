@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DynEntity/dynent_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_vm_native.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EFLAG2_BASE_PIECE_DESTROYED = 0x8000000,
     BURN_RESTART_MS = 30000,
     LOOP_SOUND_FADE_MS = 1000,
 };
@@ -558,7 +558,7 @@ bool DamagePiece(game_entity_t *ent, int pieceIndex, int damage, const vec3_t po
     if (mod == MOD_BURNED)
         MarkBurning(hit);
     if (pieceIndex == 0 && hit.newHealth < 0)
-        ent->s.lerp.eFlags2 |= EFLAG2_BASE_PIECE_DESTROYED;
+        ent->s.lerp.eFlags2 |= EF2_BASE_PIECE_DESTROYED;
     bool changed = stageChanged;
     if (propagate)
         changed |= PropagateDown(hit, damage, point, dir, mod, excludedPiece, attacker, depth, weapon);

@@ -1,4 +1,5 @@
 #include "game/g_dobj.h"
+#include "bgame/bg_entity_state.h"
 #include "game/g_vehicle_spawn.h"
 
 #include <cmath>
@@ -27,11 +28,6 @@
 #include "xanim/dobj_utils.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
-
-enum : uint32_t {
-    // Set while the vehicle wears its definition's alternate (death) models.
-    EF2_VEHICLE_ALTERNATE_MODELS = 1u << 25,
-};
 
 enum : int {
     SCRIPT_MOVER_ATTACH_SLOTS = 4,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_state.h"
 #include "clientscript/scr_stringlist.h"
@@ -67,8 +68,6 @@ enum : int {
     VOTE_EXECUTE_DELAY_MSEC = 3000,
     EFLAG_LOOP_SOUND_EXPIRES = 0x4000,
     TOUCH_FADE_MSEC = 1000,
-    PS_EFLAGS2_IK_TERRAIN = 0x10000,
-    PS_EFLAGS2_MOVING = 0x100000,
     PS_EFLAGS_STANCE_CHANGE = 0x20000,
     PMF_STANCE_MASK = 0x50000C,
     PMF_SPRINT = 0x8000,
@@ -96,13 +95,13 @@ static void G_UpdateClientTouchFlags(game_entity_t *ent)
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     if (level.time - ent->touchTimes[0] > TOUCH_FADE_MSEC)
-        ps->eFlags2 &= ~PS_EFLAGS2_IK_TERRAIN;
+        ps->eFlags2 &= ~EF2_IK_TERRAIN;
     const float speed =
         std::sqrt(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1] + ps->velocity[2] * ps->velocity[2]);
     if (speed > MARK_SPEED_THRESHOLD)
-        ps->eFlags2 |= PS_EFLAGS2_MOVING;
+        ps->eFlags2 |= EF2_MARK;
     else if (level.time - ent->touchTimes[1] > TOUCH_FADE_MSEC)
-        ps->eFlags2 &= ~PS_EFLAGS2_MOVING;
+        ps->eFlags2 &= ~EF2_MARK;
     ps->eFlags |= PS_EFLAGS_STANCE_CHANGE;
     const bool stanceChange = (ps->pm_flags & PMF_STANCE_MASK) ||
                               ((ps->pm_flags & PMF_SPRINT) && Vec2Length(ps->velocity) > Dvar_GetFloat(player_sprintThreshhold));

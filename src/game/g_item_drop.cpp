@@ -33,7 +33,6 @@ enum : int {
     WEAPCLASS_GRENADE = 5,
     WEAPCLASS_KILLSTREAK_ALT_STORED = 12,
     CONTENTS_NODROP = static_cast<int>(0x80000000u),
-    EF2_CARRIES_DROPPED_ITEMS = static_cast<int>(0x80000000u),
 };
 
 constexpr int kDroppedItemThinkDelay = 1000;
@@ -231,7 +230,7 @@ game_entity_t *LaunchItem(const vec3_t angles, Weapon weapon, const vec3_t origi
     item->s.groundEntityNum = ENTITYNUM_NONE;
     if (owner < MAX_GENTITY_COUNT && g_entities[owner].r.inuse) {
         const int ground = g_entities[owner].s.groundEntityNum;
-        if (ground != ENTITYNUM_NONE && (g_entities[ground].s.lerp.eFlags2 & EF2_CARRIES_DROPPED_ITEMS))
+        if (ground != ENTITYNUM_NONE && (g_entities[ground].s.lerp.eFlags2 & EF2_POSITION_HISTORY))
             item->s.groundEntityNum = static_cast<uint16_t>(ground);
     }
     SV_LinkEntity(item);

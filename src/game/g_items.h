@@ -4,6 +4,7 @@
 // them (their ammo) or by using them (the weapon, exchanged for a held primary).
 #include <cstdint>
 
+#include "bgame/bg_entity_state.h"
 #include "game/g_local.h"
 #include "game/g_tagging.h"
 
@@ -14,7 +15,6 @@ enum : int {
     FL_DROPPED_ITEM = 0x10,
     FL_GROUND_ENTITY_OF_ITEMS = 0x100000,
     FL_ITEM_BEING_EXCHANGED = 0x2000000,
-    EF2_SCAVENGER_ITEM = 0x800000,
 };
 
 // An item's box.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
@@ -35,10 +36,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
     EF_TELEPORT_TOGGLE = 0x2,
-    EF2_TURRET_SPINNING = 0x400000,
-    EF2_DRAW_INFRARED = 0x20000000,
-    EF2_VIEWMODEL_RENDER = 0x40000000,
-    EF2_EMP_JAMMED = 0x80000,
     OTHER_FLAG_EMP_JAMMED = 0x40,
     OTHER_FLAG_SERVER_VISION_SET = 0x800,
     OTHER_FLAG_INFRARED_VISION = 0x1000,
@@ -262,7 +259,7 @@ void ScrCmd_SetTurretSpinning(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->pTurretInfo && !ent->vehicle)
         Scr_Errorf(kInst, "entity type '%s' is not a turret or vehicle", ClassnameOf(ent));
-    SetBit(&ent->s.lerp.eFlags2, EF2_TURRET_SPINNING, Scr_GetInt(kInst, 0) != 0);
+    SetBit(&ent->s.lerp.eFlags2, EF2_SPINNING, Scr_GetInt(kInst, 0) != 0);
 }
 
 void ScrCmd_SetScriptMoverFlag(scr_entref_t entref)

@@ -27,7 +27,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF2_REMOTE_CONTROL_ALT = 0x2,
     LINK_WEAPON_VIEW_ONLY = 0x4,
     PMF_NO_LEAN = 0x10000000,
     PMF_NO_MELEE = 0x20000000,

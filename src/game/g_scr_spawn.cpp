@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
@@ -41,7 +42,6 @@ enum : int {
     EF_TIMED_FX = 0x20,
     EF_TIMED_FX_STARTED = 0x4000,
     EF_TIMED_FX_TIMED = 0x10,
-    EF2_NAPALM = 0x1,
     TIMED_FX_HANDLER = 11,
     TIMED_FX_DEFAULT_LIFETIME = 10,
     SHOOTUP_DURATION = 1000000,

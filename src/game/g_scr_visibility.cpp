@@ -1,5 +1,6 @@
 #include "game/g_scr_visibility.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_vm_errors.h"
@@ -21,11 +22,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
     EF_AIM_ASSIST = 0x800,
-    EF2_LASER = 0x2000,
-    EF2_DEMO_GHOST = 0x20000,
-    EF2_TANNING = 0x200000,
-    EF2_NO_PLAYER_COLLISION = 0x1000000,
-    EF2_FORCE_NO_CULL = 0x4000000,
     FL_NOT_BOT_TARGET = 0x20,
     FL_NO_TACTICAL_INSERTION = 0x400,
     FL_RELEASE_RIDERS_WHEN_HIDDEN = 0x100000,

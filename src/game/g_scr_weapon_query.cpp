@@ -1,5 +1,6 @@
 #include "game/g_scr_weapon_query.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_unlockable_items_mp.h"
@@ -31,7 +32,6 @@ enum : int {
     WEAPCLASS_KILLSTREAK_ALT_STORED = 12,
     FIRE_TYPE_SINGLE_SHOT = 1,
     ATTACHMENT_TYPE_OPTIC = 1,
-    EF2_STOWED_CLIP_EMPTY = 0x800,
     FULL_NAME_SIZE = 1024,
 };
 

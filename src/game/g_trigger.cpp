@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bgame/bg_entity_state.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
@@ -50,8 +51,6 @@ enum : int {
     FL_NO_MODEL = 0x20,
     FL_TRIGGER_NO_MODEL = 0x21,
     FL_RADIUS_DAMAGE = 0x4000,
-    EF2_IK_TERRAIN = 0x10000,
-    EF2_MARK = 0x100000,
 };
 
 void G_InitTriggerContents(game_entity_t *ent)

@@ -60,7 +60,6 @@ enum : int {
     SIGHT_MASK = 1,
     PMF_HINT_BLOCK_BITS = (1 << 2) | (1 << 3),
     PMF_HINT_BLOCK_MASK = 0x208000,
-    EF2_HINT_BLOCK_4 = 1 << 4,
     PM_HINT_NONE_TYPE = 7,
     EF_VEHICLE_USE_BLOCK = EF_VEHICLE | EF_VEHICLE_ANIMATING,
     PMF_MANTLE_BIT = 1 << 2,
@@ -394,7 +393,7 @@ bool HintBlockedByState(const player_state_t *ps)
 {
     if (ps->pm_flags & (PMF_HINT_BLOCK_BITS | PMF_HINT_BLOCK_MASK))
         return true;
-    if ((ps->eFlags2 & EF2_REMOTE_CONTROL) || (ps->eFlags2 & EF2_HINT_BLOCK_4))
+    if ((ps->eFlags2 & EF2_REMOTE_CONTROL) || (ps->eFlags2 & EF2_HUD_OFF))
         return true;
     if (ps->weapFlags & (1ull << 21))
         return true;

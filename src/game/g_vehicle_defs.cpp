@@ -39,7 +39,6 @@ void G_SetGunnerWeaponIndices(VehicleDef *def)
 }
 
 enum : int {
-    EF2_PHYSICS_CLIENT = 0x2000000,
     VEH_UPDATE_COMMAND = 'P',
 };
 
@@ -59,7 +58,7 @@ void G_ApplyVehicleDefChange(scr_vehicle_t *veh, const VehicleDef *def)
         Vec3Set(veh->phys.maxs, def->radius, def->radius, def->maxHeight);
     }
     SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %d %d", VEH_UPDATE_COMMAND, ent->s.number,
-                         ent->s.lerp.eFlags2 & EF2_PHYSICS_CLIENT);
+                         ent->s.lerp.eFlags2 & EF2_VEHICLE_ALTERNATE_MODELS);
 }
 
 void G_ApplyVehicleDefChange(int defIndex, const VehicleDef *def)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_vehicle_defs.h"
@@ -41,7 +42,6 @@ namespace {
 
 constexpr int kWeapTypeGas = 4;
 constexpr int EF_GUNNER_AT_REST = 0x10000;
-constexpr int EF2_MINIGUN_SPINNING = 0x400000;
 constexpr int VEH_STATE_GUNNER_FIRED = 0x20;
 constexpr int PMF_NO_VEHICLE_FIRE = 0x400 | 0x800;
 constexpr int OTHER_NO_VEHICLE_FIRE = 0x400;
@@ -84,10 +84,10 @@ bool SpinMinigun(game_entity_t *ent, const WeaponDef *weapDef, bool pressed)
 {
     scr_vehicle_t *veh = ent->vehicle;
     if (pressed) {
-        ent->s.lerp.eFlags2 |= EF2_MINIGUN_SPINNING;
+        ent->s.lerp.eFlags2 |= EF2_SPINNING;
         veh->minigunSpin += SpinStep(weapDef->spinUpTime);
     } else {
-        ent->s.lerp.eFlags2 &= ~EF2_MINIGUN_SPINNING;
+        ent->s.lerp.eFlags2 &= ~EF2_SPINNING;
         veh->minigunSpin -= SpinStep(weapDef->spinDownTime);
     }
     veh->minigunSpin = std::clamp(veh->minigunSpin, 0.0f, 1.0f);
@@ -479,7 +479,7 @@ void VEH_UpdatePlayerTurret(game_entity_t *ent)
     if (weapon.weaponData)
         CountDownMainWeapon(ent);
     if (!owner) {
-        ent->s.lerp.eFlags2 &= ~EF2_MINIGUN_SPINNING;
+        ent->s.lerp.eFlags2 &= ~EF2_SPINNING;
         return;
     }
     owner = TurretDriver(ent);

@@ -721,10 +721,10 @@ bool IKImport_StanceFlag(const IKState *state)
 {
     if (!state->isServer) {
         const IKEntity ent = IKImport_StateEntity(state);
-        return ent.s && (ent.s->lerp.eFlags & EF_VEHICLE) && (ent.s->lerp.eFlags2 & 0x10000000);
+        return ent.s && (ent.s->lerp.eFlags & EF_VEHICLE) && (ent.s->lerp.eFlags2 & EF2_REMOTE_CONTROL);
     }
     const game_client_t *client = IKImport_ConnectedClient(state);
-    return client && (client->ps.eFlags & EF_VEHICLE) && (client->ps.eFlags2 & 0x10000000);
+    return client && (client->ps.eFlags & EF_VEHICLE) && (client->ps.eFlags2 & EF2_REMOTE_CONTROL);
 }
 
 bool IKImport_IsSupported(const IKState *state)

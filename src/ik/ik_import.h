@@ -35,8 +35,6 @@ enum : int32_t {
     IK_EF_BIT16 = 0x10000,
     IK_EF_BIT17 = 0x20000,
     IK_EF_BIT18 = 0x40000,
-    IK_EF2_BIT16 = 0x10000,
-    IK_EF2_BIT20 = 0x100000,
 };
 
 bool IKImport_IsIKEntity(DObj *obj);

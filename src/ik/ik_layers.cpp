@@ -169,7 +169,7 @@ bool IK_LayerRule(IKState *state, int layer, int32_t flags)
     case 9:
         return IK_GlobalDvarBool(IKDVAR_PELVIS_TEST);
     case 10:
-        return !(IKImport_GetEntityFlags2(state) & IK_EF2_BIT20) && IKImport_IsSupported(state) &&
+        return !(IKImport_GetEntityFlags2(state) & EF2_MARK) && IKImport_IsSupported(state) &&
                !IKImport_TerrainDisabled(state) && ((flags & EF_TURRET) || !IKImport_IsFollowedEntity(state));
     case 11:
         return IK_GlobalDvarBool(IKDVAR_HAND_TEST);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_state.h"
@@ -32,7 +33,6 @@ enum : int {
     PM_TYPE_DEAD = 10,
     PM_TYPE_INTERMISSION_LIKE = 5,
     PERK_NOT_TARGETED_BY_SENTRY = 45,
-    EF2_NOT_TARGETABLE = 0x200,
     VIEW_HEIGHT_STAND = 60,
     VIEW_HEIGHT_CROUCH = 40,
     SIGHT_MASK_TOW = 0x280e893,
@@ -287,7 +287,7 @@ bool PassOverCandidate(game_entity_t *turret, const sentient_t *candidate, float
         const player_state_t *ps = &ent->client->ps;
         if (BG_HasPerk(ps->perks, PERK_NOT_TARGETED_BY_SENTRY) ||
             BG_WeaponHasPerk(BG_GetViewmodelWeapon(ps), PERK_NOT_TARGETED_BY_SENTRY) ||
-            (ps->eFlags2 & EF2_NOT_TARGETABLE))
+            (ps->eFlags2 & EF2_SPAWN_PROTECTION))
             return true;
     }
     return false;

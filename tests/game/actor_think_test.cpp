@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_movers.h"
 #include "game/actor_dvars.h"
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
@@ -284,25 +286,30 @@ TEST_F(ActorThinkTest, WhileTheTurnLerpRunsTheOriginTagTurnsByItsFractionOfTheSc
 }
 
 // An actor standing on a mover that keeps a position history is listed among the frame's movers
-// and marked as riding; one standing on the world is neither.
+// and carries the history bit itself, so that its own history is kept; one standing on the world
+// is neither. The bit is the entity state's, never the game flag of the same value, which makes
+// a mover slide.
 TEST_F(ActorThinkTest, AnActorOnAMoverIsListedAmongTheFramesMovers)
 {
     game_entity_t *ent = MapActor();
     game_entity_t *mover = G_Spawn();
     mover->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
-    constexpr int kRides = static_cast<int>(0x80000000u);
     G_ClearMovers();
     const int *list = nullptr;
     ent->s.groundEntityNum = static_cast<uint16_t>(mover->s.number);
     Actor_RegisterMover(ent);
     ASSERT_EQ(1, G_GetMovers(&list));
     EXPECT_EQ(ent->s.number, list[0]);
-    EXPECT_NE(0, ent->flags & kRides);
+    EXPECT_NE(0, ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY);
+    EXPECT_EQ(0, ent->flags & FL_MOVER_SLIDE);
+    EXPECT_NE(nullptr, BG_FindServerPositionHistory(ent)) << "the ride is recorded";
+    EXPECT_TRUE(G_EntNumHasEFlag2Bit31(ent->s.number, level.num_entities));
     ent->s.groundEntityNum = ENTITY_NUM_WORLD;
     Actor_RegisterMover(ent);
-    EXPECT_EQ(0, ent->flags & kRides);
+    EXPECT_EQ(0, ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY);
     EXPECT_EQ(1, G_GetMovers(&list)) << "not listed again";
     G_ClearMovers();
+    BG_FreeEntityPositionHistory(ent);
     G_FreeEntity(mover);
 }
 
