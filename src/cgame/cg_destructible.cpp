@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_lifecycle.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
@@ -30,7 +31,6 @@
 namespace {
 
 enum : int {
-    EFLAG_DESTRUCTIBLE = 0x20000,
     EFLAG2_BASE_DESTROYED = 0x8000000,
     EFLAG2_HISTORY_DESTROYED = 0x8,
     PIECE_BUFFER_SIZE = 73728,
@@ -247,7 +247,7 @@ DestructibleDef *CG_GetDestructibleDef(const centity_t *cent)
 static bool CG_DestructibleEntityQualifies(const centity_t *cent)
 {
     const int type = cent->nextState.eType;
-    return (cent->nextState.lerp.eFlags & EFLAG_DESTRUCTIBLE) &&
+    return (cent->nextState.lerp.eFlags & EF_DESTRUCTIBLE) &&
            (type == ET_SCRIPTMOVER || type == ET_VEHICLE || type == ET_VEHICLE_CORPSE);
 }
 
@@ -359,7 +359,7 @@ void CG_SpawnClientDestructible(centity_t *cent, DestructibleDef *def, int local
     record->entNum = cent->nextState.number;
     cent->destructible = record;
     cent->nextState.eType = ET_SCRIPTMOVER;
-    cent->nextState.lerp.eFlags |= EFLAG_DESTRUCTIBLE;
+    cent->nextState.lerp.eFlags |= EF_DESTRUCTIBLE;
     Vec3Copy(cent->pose.origin, cent->nextState.lerp.pos.trBase);
     Vec3Copy(cent->pose.angles, cent->nextState.lerp.apos.trBase);
     // The model build sets up the pieces; the entity is linked anew where it stands.

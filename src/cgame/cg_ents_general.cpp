@@ -1,5 +1,6 @@
 #include "cgame/cg_ents_general.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_factions.h"
 
 #include <algorithm>
@@ -42,7 +43,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagMoverModelHidden = 1u << 9;
 constexpr uint32_t kEFlags2ScavengerOnly = 1u << 23;
 constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
 constexpr uint32_t kEFlags2Laser = 1u << 13;
@@ -281,7 +281,6 @@ namespace {
 
 constexpr int kSonarSamples = 60;
 constexpr float kMinSonarRange = 0.001f;
-constexpr uint32_t kEFlagsSonarMoving = 1u << 18;
 constexpr uint32_t kRenderFlagSonar = 0x1000000;
 
 // Each actor's ring of per-frame movement samples and where the last one was taken.
@@ -325,7 +324,7 @@ uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFad
         float moved = ring.hasOrigin ? Vec3Distance(cent->pose.origin, ring.lastOrigin) : 0.0f;
         if (friendly && !CG_DvarBool("cg_sonarAttachmentFadeFriendlies", true))
             moved = 0.0f;
-        if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsSonarMoving)
+        if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_DEAD)
             moved = scale;
         sample = scale > 0.0f && std::isfinite(moved) ? moved / scale : 1.0f;
     }
@@ -391,7 +390,7 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
         return;
     }
     DObj *obj = CG_UpdateScriptMoverDObj(localClientNum, cent);
-    if (!obj || (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagMoverModelHidden))
+    if (!obj || (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_MODEL_HIDDEN))
         return;
     vec3_t lighting;
     CG_GetLightingOrigin(cent, lighting, obj);

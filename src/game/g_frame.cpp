@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_state.h"
 #include "clientscript/scr_stringlist.h"
@@ -65,11 +66,9 @@
 
 enum : int {
     VOTE_EXECUTE_DELAY_MSEC = 3000,
-    EFLAG_LOOP_SOUND_EXPIRES = 0x4000,
     TOUCH_FADE_MSEC = 1000,
     PS_EFLAGS2_IK_TERRAIN = 0x10000,
     PS_EFLAGS2_MOVING = 0x100000,
-    PS_EFLAGS_STANCE_CHANGE = 0x20000,
     PMF_STANCE_MASK = 0x50000C,
     PMF_SPRINT = 0x8000,
     CLIENT_FLAG_NOCLIP = 0x1,
@@ -103,11 +102,11 @@ static void G_UpdateClientTouchFlags(game_entity_t *ent)
         ps->eFlags2 |= PS_EFLAGS2_MOVING;
     else if (level.time - ent->touchTimes[1] > TOUCH_FADE_MSEC)
         ps->eFlags2 &= ~PS_EFLAGS2_MOVING;
-    ps->eFlags |= PS_EFLAGS_STANCE_CHANGE;
+    ps->eFlags |= EF_FAST_MOVE;
     const bool stanceChange = (ps->pm_flags & PMF_STANCE_MASK) ||
                               ((ps->pm_flags & PMF_SPRINT) && Vec2Length(ps->velocity) > Dvar_GetFloat(player_sprintThreshhold));
     if (!stanceChange)
-        ps->eFlags &= ~PS_EFLAGS_STANCE_CHANGE;
+        ps->eFlags &= ~EF_FAST_MOVE;
 }
 
 // Touches, gas and weapon heat, and the touch-driven flags of every connected client.
@@ -415,7 +414,7 @@ static bool G_RunEventEnd(game_entity_t *ent)
 {
     const int type = ent->s.eType;
     if (!ent->client && type != ET_PLAYER_CORPSE && type != ET_HELICOPTER && type != ET_VEHICLE &&
-        (ent->s.lerp.eFlags & EFLAG_LOOP_SOUND_EXPIRES) && ent->s.time2 < level.time) {
+        (ent->s.lerp.eFlags & EF_TIMED) && ent->s.time2 < level.time) {
         G_FreeWithDeathNotify(ent);
         return true;
     }

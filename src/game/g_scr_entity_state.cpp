@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF_TELEPORT_TOGGLE = 0x2,
     EF2_TURRET_SPINNING = 0x400000,
     EF2_DRAW_INFRARED = 0x20000000,
     EF2_VIEWMODEL_RENDER = 0x40000000,
@@ -217,7 +217,7 @@ void ScrCmd_DontInterpolate(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     int32_t *eFlags = ent->client ? &ent->client->ps.eFlags : &ent->s.lerp.eFlags;
-    *eFlags ^= EF_TELEPORT_TOGGLE;
+    *eFlags ^= EF_TELEPORT_BIT;
 }
 
 void ScrCmd_MagicGrenadeType(scr_entref_t entref)

@@ -1,5 +1,6 @@
 #include "game/g_scr_visibility.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_vm_errors.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
-    EF_AIM_ASSIST = 0x800,
     EF2_LASER = 0x2000,
     EF2_DEMO_GHOST = 0x20000,
     EF2_TANNING = 0x200000,
