@@ -40,6 +40,8 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kSpectatingFlags = 0x02 | 0x08 | 0x10;
 constexpr int kFollowingFlag = 0x02;
 constexpr int kCameraSpikeFlag = 0x800000;
+// Bits of the entity's second flag word, which the game's own burning and remote-control
+// builtins set and read.
 constexpr int kBurningEntityFlag = 0x200000;
 constexpr int kBurningWordFlag = 0x100;
 constexpr int kRemoteControlFlags = 0x10000000 | 0x2;
@@ -357,14 +359,14 @@ void CScr_GetHeliDamageState(scr_entref_t entref)
 void CScr_IsBurning(scr_entref_t entref)
 {
     if (const centity_t *cent = CScr_GetSelf(entref))
-        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & kBurningEntityFlag) ||
+        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags2 & kBurningEntityFlag) ||
                                (cent->nextState.lerp.eFlags2 & kBurningWordFlag));
 }
 
 void CScr_IsRemoteControlling(scr_entref_t entref)
 {
     if (const centity_t *cent = CScr_GetSelf(entref))
-        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & kRemoteControlFlags) != 0);
+        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags2 & kRemoteControlFlags) != 0);
 }
 
 void CScr_HasPerk(scr_entref_t entref)
