@@ -311,8 +311,9 @@ bool FX_IsBoltEntityValid(int localClientNum, int handle)
         return false;
     if (!cg_entitiesArray)
         return true;
-    const int32_t flags = cg_entitiesArray[handle].nextState.lerp.eFlags;
-    return (flags & 0x22) != 0x22;
+    // Toggled and hidden: the slot's entity is gone.
+    constexpr int32_t kGone = EF_TELEPORT_BIT | EF_NODRAW;
+    return (cg_entitiesArray[handle].nextState.lerp.eFlags & kGone) != kGone;
 }
 
 int FX_GetEntityStateBit(int localClientNum, int handle)

@@ -98,7 +98,6 @@ constexpr int kDynEntChannel = 21;
 constexpr uint32_t kPhysFlagNoDepthBuoyancy = 8;
 constexpr int kScriptChannel = 14;
 constexpr int kEntityWorld = 1022;
-constexpr uint32_t kLateJoinFlag = 1u << 14;
 constexpr int kTagConfigStrings = 2625;
 constexpr int kRumbleConfigStrings = 1010;
 constexpr int kSurfaceFlesh = 7;
@@ -429,7 +428,7 @@ void CustomExplode(const EventContext &c)
         SpawnOriented(c, fx, c.es->lerp.pos.trBase, axis, data[0]);
     }
     if (def->projExplosionSound) {
-        const bool old = (static_cast<uint32_t>(c.es->lerp.eFlags) & kLateJoinFlag) &&
+        const bool old = (static_cast<uint32_t>(c.es->lerp.eFlags) & EF_TIMED) &&
                          c.cgameGlob->time - data[0] >= 200;
         if (!old)
             PlayAtPosition(c, position, def->projExplosionSound);
