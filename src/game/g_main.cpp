@@ -1,5 +1,6 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
+#include "bgame/bg_entity_state.h"
 #include "game/actor_debug.h"
 #include "game/g_destructible.h"
 #include "game/g_animscript.h"
@@ -140,8 +141,10 @@ enum : int {
 
 // Thinks the table gives by name; the rest of its callbacks belong to the kinds' own modules.
 
+// The think of a timed effect's first frame: the effect has started, so its start bit goes.
 static void G_ClearFlagThink(game_entity_t *ent)
 {
+    ent->s.lerp.eFlags &= ~EF_FX_STARTING;
     ent->flags &= ~FL_CONTENTS_THINK;
 }
 
