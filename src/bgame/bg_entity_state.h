@@ -108,8 +108,7 @@ enum : int {
     EF_ADS = 0x80000,
     EF_VOTED = 0x100000, // the player has voted in the running vote
     EF_TALKING = 0x200000, // the talk button is held (outside a location selection)
-    // Players: revealed on enemies' compasses (fired a loud weapon, or pinged by a script) until
-    // the ping time runs out.
+    // Players: revealed on enemies' compasses (pinged by a script) until the ping time runs out.
     EF_PINGED = 0x400000,
     // Turrets and guided missiles: shown on the compass. Same value as EF_PINGED.
     EF_MINIMAP_VISIBLE = 0x400000,

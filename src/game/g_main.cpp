@@ -148,8 +148,10 @@ static void G_ClearFlagThink(game_entity_t *ent)
     ent->flags &= ~FL_CONTENTS_THINK;
 }
 
+// The think of a new corpse: it is made, so it loses its being-made bit and takes corpse contents.
 static void G_ContentsThink(game_entity_t *ent)
 {
+    ent->s.lerp.eFlags &= ~EF_CORPSE_CREATING;
     ent->flags &= ~FL_CONTENTS_THINK;
     ent->r.contents = CONTENTS_THINK_CONTENTS;
     ent->r.svFlags = 0;
