@@ -14,6 +14,7 @@
 #include "EffectsCore/fx_beam.h"
 #include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_update_elem.h"
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
@@ -310,8 +311,9 @@ bool FX_IsBoltEntityValid(int localClientNum, int handle)
         return false;
     if (!cg_entitiesArray)
         return true;
-    const int32_t flags = cg_entitiesArray[handle].nextState.lerp.eFlags;
-    return (flags & 0x22) != 0x22;
+    // Toggled and hidden: the slot's entity is gone.
+    constexpr int32_t kGone = EF_TELEPORT_BIT | EF_NODRAW;
+    return (cg_entitiesArray[handle].nextState.lerp.eFlags & kGone) != kGone;
 }
 
 int FX_GetEntityStateBit(int localClientNum, int handle)
@@ -319,7 +321,7 @@ int FX_GetEntityStateBit(int localClientNum, int handle)
     (void)localClientNum;
     if (handle >= FX_CLIENT_ENTITY_HANDLE_LIMIT || handle < 0 || !cg_entitiesArray)
         return 0;
-    return (cg_entitiesArray[handle].nextState.lerp.eFlags >> 1) & 1;
+    return (cg_entitiesArray[handle].nextState.lerp.eFlags & EF_TELEPORT_BIT) ? 1 : 0;
 }
 
 static bool FX_OrientationIsNumber(const FxOrientation *orient)

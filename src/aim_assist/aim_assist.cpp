@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -125,7 +126,6 @@ enum : int {
     BUTTON_ADS = 1 << 20,
     BUTTON_MELEE = 1 << 29,
     BUTTON_ATTACK = static_cast<int>(1u << 31),
-    EF_FULL_ADS = (1 << 8) | (1 << 9),
     AA_WEAPCLASS_SPREAD = 3,
     AA_WEAPCLASS_PISTOL_SPREAD = 13,
     IMPACT_TYPE_BLADE = 15,
@@ -432,7 +432,7 @@ void UpdateAdsLerp(AimAssistGlobals &aa, const AimInput *input)
         aa.adsLerp = 0.0f;
         return;
     }
-    aa.adsLerp = (aa.ps.eFlags & EF_FULL_ADS) && (input->buttons & BUTTON_ADS) ? 1.0f : aa.ps.fWeaponPosFrac;
+    aa.adsLerp = (aa.ps.eFlags & EF_TURRET) && (input->buttons & BUTTON_ADS) ? 1.0f : aa.ps.fWeaponPosFrac;
 }
 
 void ShapeStick(float *pitchAxis, float *yawAxis)
@@ -473,7 +473,7 @@ void Slowdown(AimAssistGlobals &aa, float *pitchScale, float *yawScale)
     const bool allowed = !Dvar_GetBool(aim_assist_script_disable) && Dvar_GetBool(aim_slowdown_enabled) &&
                          !aa.ps.disableFlag && !(aa.ps.linkFlags & 4) && def && !def->requireLockonToFire &&
                          Com_GametypeSettings_GetSetting(0) != 1 && def->guidedMissileType != GUIDED_MISSILE_TV &&
-                         !(aa.ps.pm_flags & 0x10000) && ((aa.ps.eFlags & EF_FULL_ADS) || aa.ps.hasAmmo);
+                         !(aa.ps.pm_flags & 0x10000) && ((aa.ps.eFlags & EF_TURRET) || aa.ps.hasAmmo);
     if (allowed && !NoAssistWeaponState(aa.ps.weaponstate)) {
         if (const AimScreenTarget *t = FindVisibleTarget(aa, AimAssistRange(aa), aa.regions[REGION_SLOWDOWN])) {
             *pitchScale = Lerp(Dvar_GetFloat(aim_slowdown_pitch_scale), Dvar_GetFloat(aim_slowdown_pitch_scale_ads),
@@ -601,7 +601,7 @@ void AutoAim(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
     }
     if (!aa.autoAimActive)
         return;
-    if (!(aa.ps.eFlags & EF_FULL_ADS) && aa.adsLerp < 1.0f && !ReAim(aa)) {
+    if (!(aa.ps.eFlags & EF_TURRET) && aa.adsLerp < 1.0f && !ReAim(aa)) {
         if (!aa.autoAimJustStarted)
             ClearAutoAim(aa);
         return;

@@ -41,9 +41,6 @@ const dvar_t *tu7_aim_assist_workaround_enabled;
 namespace {
 
 enum : uint32_t {
-    EF_AIM_NO_TARGET = 0x20,
-    EF_AIM_MARKED = 0x800,
-    EF_AIM_IGNORED_SENTIENT = 0x40000,
     OTHERFLAGS_NO_TARGETS = 0x2,
 };
 constexpr int kBrushModelSolid = 0xFFFFFF;
@@ -126,16 +123,16 @@ bool TypeAllowsTarget(const centity_t *cent, const CgameGlobals *cgameGlob)
     case ET_ACTOR:
         if (cent->nextState.lerp.u.actor.team == myTeam)
             return false;
-        return (eFlags & EF_AIM_MARKED) != 0;
+        return (eFlags & EF_AIM_ASSIST) != 0;
     case ET_HELICOPTER:
     case ET_PLANE:
     case ET_VEHICLE: {
         const int faction = static_cast<int16_t>(cent->nextState.lerp.faction.teamAndOwnerIndex);
-        if ((faction & 15) == myTeam || !(eFlags & EF_AIM_MARKED))
+        if ((faction & 15) == myTeam || !(eFlags & EF_AIM_ASSIST))
             return false;
         return (faction >> 4) != cgameGlob->clientNum;
     }
-    default: return (eFlags & EF_AIM_MARKED) != 0;
+    default: return (eFlags & EF_AIM_ASSIST) != 0;
     }
 }
 
@@ -279,19 +276,19 @@ void AimTarget_UpdateTargetList(int localClientNum)
             continue;
         centity_t *cent = CG_GetEntity(localClientNum, number);
         const int eFlags = cent->nextState.lerp.eFlags;
-        if ((eFlags & EF_AIM_NO_TARGET) || !(cent->flags & CENT_FLAG_NEXT_VALID) ||
+        if ((eFlags & EF_NODRAW) || !(cent->flags & CENT_FLAG_NEXT_VALID) ||
             number == cgameGlob->predictedPlayerState.clientNum)
             continue;
         switch (cent->nextState.eType) {
         case ET_PLAYER:
         case ET_ACTOR:
-            if (!(eFlags & EF_AIM_IGNORED_SENTIENT))
+            if (!(eFlags & EF_DEAD))
                 AimTarget_ProcessEntity(localClientNum, cent);
             break;
         case ET_SCRIPTMOVER:
         case ET_HELICOPTER:
         case ET_VEHICLE:
-            if (eFlags & EF_AIM_MARKED)
+            if (eFlags & EF_AIM_ASSIST)
                 AimTarget_ProcessEntity(localClientNum, cent);
             break;
         default: break;
@@ -310,7 +307,7 @@ void AimTarget_ProcessEntity(int localClientNum, centity_t *cent)
         return;
     if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_NO_PLAYER_COLLISION)
         return;
-    if (cent->pose.eType == ET_ACTOR && (cent->nextState.lerp.eFlags & EF_AIM_IGNORED_SENTIENT))
+    if (cent->pose.eType == ET_ACTOR && (cent->nextState.lerp.eFlags & EF_DEAD))
         return;
     if (IsTargetValid(localClientNum, cent, cgameGlob))
         CreateTarget(localClientNum, cent, cgameGlob);

@@ -648,7 +648,7 @@ void BG_UpdateConditionsFromEntityState(const entity_state_t *es, clientinfo_t *
                          (flags & ANIMFL_PRONE) ? STANCE_PRONE : ((flags & ANIMFL_CROUCH) ? STANCE_CROUCH : STANCE_STAND));
     BG_SetConditionValue(client, ANIM_COND_UNDERHAND, ci->viewPitch > 0.0f);
     BG_SetConditionValue(client, ANIM_COND_FIRING, (eFlags & EF_FIRING) != 0);
-    BG_SetConditionValue(client, ANIM_COND_WEAPON_POSITION, (eFlags & 0x80000) ? WEAPPOS_ADS : WEAPPOS_HIP);
+    BG_SetConditionValue(client, ANIM_COND_WEAPON_POSITION, (eFlags & EF_ADS) ? WEAPPOS_ADS : WEAPPOS_HIP);
     BG_SetConditionValue(client, ANIM_COND_SLOPE, (flags & ANIMFL_SLOPE_UP) ? 1 : ((flags & ANIMFL_SLOPE_DOWN) ? 2 : 0));
 }
 

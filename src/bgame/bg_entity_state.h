@@ -44,24 +44,83 @@ enum : uint32_t {
 };
 
 // eFlags bits that the game, movement and the client game share (of players unless said
-// otherwise).
+// otherwise). Several bits mean one thing on one entity type and another on others: each meaning
+// has its own name, and names that share a value say so.
 enum : int {
-    EF_TELEPORT_BIT = 0x2, // toggled on every teleport, so the view does not blend across it
+    // Any entity: not solid to client traces and physics queries (script movers made non-solid,
+    // use triggers, client-made triggers, barrier pieces).
+    EF_NONSOLID = 0x1,
+    // Any entity: toggled on every teleport (and for a new entity in a reused slot), so the client
+    // does not blend across it.
+    EF_TELEPORT_BIT = 0x2,
     EF_CROUCHING = 0x4,
+    // Player clones and actor corpses: inverted each time the game reuses the body slot. Same value
+    // as EF_CROUCHING.
+    EF_SLOT_REUSED = 0x4,
     EF_PRONE = 0x8,
-    EF_NODRAW = 0x20, // not drawn (hidden by the game or a script)
-    EF_FIRING = 0x40,
+    EF_STANCE_BITS = EF_CROUCHING | EF_PRONE,
+    // Player and actor corpses: the corpse is being made; its death animation blends in and the
+    // client game runs the corpse callback.
+    EF_CORPSE_CREATING = 0x10,
+    // Script movers (made by the game or the client game): set on every one. Same value as
+    // EF_CORPSE_CREATING.
+    EF_SCRIPT_MOVER = 0x10,
+    // Timed effect entities: the effect starts this frame; the entity's think clears it. Same value
+    // as EF_CORPSE_CREATING.
+    EF_FX_STARTING = 0x10,
+    // Bodies that start a ragdoll: an explosion threw the body. Same value as EF_CORPSE_CREATING.
+    EF_RAGDOLL_EXPLODED = 0x10,
+    EF_NODRAW = 0x20, // any entity: not drawn (hidden by the game or a script)
+    EF_FIRING = 0x40, // players; turrets (set by each shot); vehicles (the driver's seat fires)
     EF_CONNECTION_INTERRUPTED = 0x80, // the player's connection stalls: a head icon shows it
     EF_TURRET_PRONE = 0x100,
     EF_TURRET_DUCK = 0x200,
-    EF_TURRET = EF_TURRET_PRONE | EF_TURRET_DUCK,
+    EF_TURRET = EF_TURRET_PRONE | EF_TURRET_DUCK, // on a turret: both bits standing
+    // Script movers: the model is not drawn (a collision-only model). Same value as EF_TURRET_DUCK.
+    EF_MODEL_HIDDEN = 0x200,
+    // Bullet impacts on flesh: no flesh effect on the hit entity. Same value as EF_TURRET_DUCK.
+    EF_NO_FLESH_FX = 0x200,
+    // Bullet impacts on flesh: the alternative flesh effect, a slot no table fills.
+    EF_ALT_FLESH_FX = 0x400,
+    EF_AIM_ASSIST = 0x800, // brush models, actors, vehicles: aim assist may pick the entity
     EF_LOOP_RUMBLE = 0x1000, // a looping rumble plays on the entity
+    EF_STREAMER_HINT = 0x1000, // streamer hints: set on every one. Same value as EF_LOOP_RUMBLE.
+    // Any entity: a cheap entity; the client game does not relink its model into the renderer's
+    // world when it moves.
+    EF_CHEAP = 0x2000,
     EF_VEHICLE = 0x4000,
+    EF_TURRET_OR_VEHICLE = EF_TURRET | EF_VEHICLE, // the view is linked to a turret or a vehicle
+    // General entities and missiles that carry an effect or an explosion: the entity lives until
+    // time2, and lerp.u data[0] holds the start time, so a client that joins late neither replays
+    // its old events nor hears an old sound. Same value as EF_VEHICLE.
+    EF_TIMED = 0x4000,
     EF_MANTLE = 0x8000,
-    EF_VEHICLE_ANIMATING = 0x10000, // playing a vehicle enter or exit animation
-    EF_DEAD = 0x40000,
+    // Playing a vehicle enter or exit animation; the client game places the player on the
+    // vehicle's tag meanwhile.
+    EF_VEHICLE_ANIMATING = 0x10000,
+    // Mantling, on a ladder, sliding or sprinting (the game sets it each frame): inverse kinematics
+    // keeps the feet and hands off.
+    EF_FAST_MOVE = 0x20000,
+    // Map entities with a destructible definition (the index is in un1). Same value as
+    // EF_FAST_MOVE.
+    EF_DESTRUCTIBLE = 0x20000,
+    EF_DEAD = 0x40000, // players, corpses and actors
     EF_ADS = 0x80000,
-    EF_LOCATION_SELECTION = 0x200000,
+    EF_VOTED = 0x100000, // the player has voted in the running vote
+    EF_TALKING = 0x200000, // the talk button is held (outside a location selection)
+    // Players: revealed on enemies' compasses (pinged by a script) until the ping time runs out.
+    EF_PINGED = 0x400000,
+    // Turrets and guided missiles: shown on the compass. Same value as EF_PINGED.
+    EF_MINIMAP_VISIBLE = 0x400000,
+    // Player state only: the player's compass client carries EF_PINGED.
+    EF_COMPASS_CLIENT_PINGED = 0x800000,
+    EF_MISSILE_BOUNCE = 0x1000000, // missiles: the missile bounces (every grenade)
+    // Any entity: linked to another by a script. Nothing reads it.
+    EF_LINKED = 0x4000000,
+    // Any entity: the cheap-entity flag is ignored. Same value as EF_LINKED.
+    EF_IGNORE_CHEAP = 0x4000000,
+    // The entity's angles stay those of the game, not the player's view. Nothing sets it.
+    EF_KEEP_ANGLES = 0x10000000,
 };
 
 // eFlags2 bits (of players unless said otherwise). A player's word is its player state's, copied
@@ -122,7 +181,8 @@ enum : int {
     // Players and actors: touched a mark trigger in the last second, or a player moves faster
     // than 100 units a second.
     EF2_MARK = 0x100000,
-    // Burn skin effect (fades in); a player's body clone keeps it.
+    // Burning: the burn skin fades in, "stopburning" clears it, the client scripts' "isburning"
+    // reads it; a player's body clone keeps it.
     EF2_TANNING = 0x200000,
     // Players, turrets and vehicles: the barrel (minigun) spins up.
     EF2_SPINNING = 0x400000,

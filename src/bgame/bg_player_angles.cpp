@@ -6,6 +6,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "ik/ik_system.h"
@@ -15,11 +16,6 @@
 #include "universal/com_vector.h"
 
 namespace {
-
-enum : int32_t {
-    EF_BODY_LOCKED = 0x8000,
-    EF_NO_BODY_SWING = 0x40000,
-};
 
 enum : int {
     MOVETYPE_IDLE = 1,
@@ -85,7 +81,7 @@ void ForceSwings(clientinfo_t *ci, const entity_state_t *es)
     const int eFlags = es->lerp.eFlags;
     const int moveType = es->lerp.u.player.moveType;
     const int alignTime = Dvar_GetInt(bg_teleportAlignTime);
-    if ((eFlags & EF_TURRET) || IsClimbing(moveType) || (eFlags & EF_BODY_LOCKED) || moveType != MOVETYPE_IDLE ||
+    if ((eFlags & EF_TURRET) || IsClimbing(moveType) || (eFlags & EF_MANTLE) || moveType != MOVETYPE_IDLE ||
         (alignTime > 0 && bgs->time - alignTime < ci->teleportTime)) {
         ci->legs.yawing = 1;
         ci->torso.yawing = 1;
@@ -107,11 +103,11 @@ SwingTargets Destinations(const clientinfo_t *ci, const entity_state_t *es, floa
     const int eFlags = es->lerp.eFlags;
     const float move = ci->lerpMoveDir;
     SwingTargets t{yaw, yaw, 90.0f};
-    if (eFlags & EF_NO_BODY_SWING)
+    if (eFlags & EF_DEAD)
         return t;
     if (IsClimbing(es->lerp.u.player.moveType))
         return {yaw + move, yaw + move, 0.0f};
-    if (eFlags & EF_BODY_LOCKED)
+    if (eFlags & EF_MANTLE)
         return t;
     t.clamp = 45.0f;
     if (ci->suspendProneYaw)
@@ -134,7 +130,7 @@ void SwingLegs(clientinfo_t *ci, const entity_state_t *es, float legsDest, float
     ASSERT(bgs->animData->animScriptData.animations);
     const int eFlags = es->lerp.eFlags;
     float tolerance = 0.0f;
-    if (!(eFlags & EF_NO_BODY_SWING)) {
+    if (!(eFlags & EF_DEAD)) {
         if (LegsAnimFlags(es) & (ANIMFL_STRAFE_LEFT | ANIMFL_STRAFE_RIGHT)) {
             ci->legs.yawing = 0;
             legsDest = yaw;
@@ -154,7 +150,7 @@ void SwingTorsoPitch(clientinfo_t *ci, const entity_state_t *es)
     if (pitch > 180.0f)
         pitch -= 360.0f;
     float target = pitch * (IK_GetPitchSetting() ? 1.0f : 2.0f);
-    if ((es->lerp.eFlags & (EF_NO_BODY_SWING | EF_BODY_LOCKED | int{EF_TURRET})) || IsClimbing(es->lerp.u.player.moveType))
+    if ((es->lerp.eFlags & (EF_DEAD | EF_MANTLE | int{EF_TURRET})) || IsClimbing(es->lerp.u.player.moveType))
         target = 0.0f;
     BG_SwingAngle(&ci->torso.pitching, target, 0.0f, 45.0f, 0.15f, &ci->torso.pitchAngle);
 }
@@ -341,7 +337,7 @@ void BG_ComputeAimBlend(const clientinfo_t *ci, const entity_state_t *es, aim_bl
     AnglesSubtract(a.head, a.torso, a.head);
     AnglesSubtract(a.torso, a.legs, a.torso);
     LeanShift(&a);
-    if (!(es->lerp.eFlags & EF_NO_BODY_SWING))
+    if (!(es->lerp.eFlags & EF_DEAD))
         a.legs[1] = AngleNormalize180(a.legs[1] - ci->playerAngles[1]);
     const float torsoPitch = es->un2.anim.fTorsoPitch;
     const float waistPitch = es->un2.anim.fWaistPitch;

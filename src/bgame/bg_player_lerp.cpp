@@ -5,6 +5,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_player_angles.h"
 #include "demo/demo.h"
@@ -24,7 +25,6 @@ enum : int {
     STANCE_CHANGE_MSEC = 400,
     STANCE_CROUCH_PRONE_BITS = 0x6,
     MOVETYPE_SLIDE = 26,
-    EF_DEATH_BLEND = 0x10,
 };
 
 constexpr float PHASE_PER_CLIENT = 0.36f;
@@ -107,7 +107,7 @@ void PlayDeathAnimation(DObj *obj, const entity_state_t *es, const player_anim_t
     XAnimTree_s *tree = DObjGetTree(obj);
     if (XAnimIsLooped(XAnimGetAnims(tree), static_cast<unsigned>(index)))
         Com_Error(ERR_DROP, "death animation '%s' is looping", anim->name);
-    if ((es->lerp.eFlags & EF_DEATH_BLEND) || Com_SessionMode_IsZombiesGame()) {
+    if ((es->lerp.eFlags & EF_CORPSE_CREATING) || Com_SessionMode_IsZombiesGame()) {
         XAnimSetGoalWeightFull(obj, static_cast<unsigned>(index), 1.0f, blend, 1.0f, 0, 0, false, es->number);
         return;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_props.h"
@@ -333,7 +334,7 @@ bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin)
 
 void BG_GetPlayerEyePosition(const player_state_t *ps, vec3_t outPos, int time)
 {
-    ASSERT((!(ps->eFlags & ((1 << 8) | (1 << 9)))));
+    ASSERT(!(ps->eFlags & EF_TURRET));
     Vec3Copy(ps->origin, outPos);
     outPos[2] += ps->viewHeightCurrent;
     float speed;

@@ -463,9 +463,9 @@ static void PM_PrepareFlags(pmove_t *pm, int stance)
     if (ps->fWeaponPosFrac == 0.0f)
         ps->weaponIdleTime = ps->commandTime;
     if (PM_ButtonDown(&pm->cmd, BUTTON_NUM_LOCATION_SELECTION) && ps->locationSelectionType == 0)
-        ps->eFlags |= EF_LOCATION_SELECTION;
+        ps->eFlags |= EF_TALKING;
     else
-        ps->eFlags &= ~EF_LOCATION_SELECTION;
+        ps->eFlags &= ~EF_TALKING;
     PM_UpdateFiringFlag(pm);
     if (ps->pm_type < PM_DEAD && !PM_ButtonDown(&pm->cmd, BUTTON_NUM_ATTACK) &&
         !PM_ButtonDown(&pm->cmd, BUTTON_NUM_PRONE))

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_player_view.h"
@@ -31,7 +32,6 @@ enum : int {
     ANIM_ET_CROUCH_TO_LASTSTAND = 29,
     ANIM_ET_PRONE_TO_LASTSTAND = 30,
     PM_STANCE_BITS = PMF_PRONE | PMF_DUCKED,
-    EF_STANCE_BITS = EF_CROUCHING | EF_PRONE,
     STAND_MAXS_Z = 70,
     CROUCH_MAXS_Z = 50,
     PRONE_MAXS_Z = 30,
@@ -857,7 +857,7 @@ void ProneBlockedView(const ViewStep &v, float oldYaw, float startYaw)
 void ProneViewRules(const ViewStep &v, float oldYaw)
 {
     player_state_t *ps = v.ps;
-    ASSERT(!(ps->eFlags & ((1 << 8) | (1 << 9))));
+    ASSERT(!(ps->eFlags & EF_TURRET));
     // The prone-fit test needs a movement record; the view update gets the player state alone.
     pmove_t pm = {};
     pm.ps = ps;

@@ -137,7 +137,7 @@ void SlideAlongCrease(const vec3_t a, const vec3_t b, float scale, float limit, 
 void ClipAgainstDriver(const pmove_t *pm, const VehicleDef *def, vehicle_move_t *move)
 {
     const player_state_t *ps = pm->ps;
-    if (ps->eFlags & (1 << 5))
+    if (ps->eFlags & EF_NODRAW)
         return;
     vec3_t driver;
     Vec3Copy(ps->origin, driver);

@@ -54,8 +54,6 @@ constexpr int kSurfFlagsNoImpact = 0x800;
 constexpr int kFleshColumn = 32;
 constexpr int kHeadUnderWater = 6;
 constexpr int kProfileBlood = 10;
-constexpr uint32_t kEntFlagNoFleshFx = 1u << 9;
-constexpr uint32_t kEntFlagAltFleshFx = 1u << 10;
 constexpr conChannel_t kPrintChannel = static_cast<conChannel_t>(25);
 constexpr conChannel_t kDebugChannel = static_cast<conChannel_t>(27);
 constexpr const char *kHelmetAlias = "prj_bullet_impact_headshot_helmet_nodie_2d";
@@ -376,7 +374,7 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
             CG_GetImpactEffectAndSound(weapon, surfType, flags, &fx, &sound);
             if (fx && surfType == kSurfFlesh) {
                 const uint32_t eFlags = static_cast<uint32_t>(hit->nextState.lerp.eFlags);
-                if (eFlags & (kEntFlagNoFleshFx | kEntFlagAltFleshFx))
+                if (eFlags & (EF_NO_FLESH_FX | EF_ALT_FLESH_FX))
                     fx = nullptr;
             }
             if (surfType == kSurfFlesh && hit->nextState.eType == ET_PLAYER && !IsValid(hit)) {

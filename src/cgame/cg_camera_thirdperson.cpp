@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kThirdPersonFixed = 1;
 constexpr int kThirdPersonLocked = 2;
-constexpr uint32_t kEFlagsThirdPerson = 1u << 16;
 constexpr int kCorpseBase = 18;
 constexpr float kDeathCamRadius = 15.0f;
 constexpr float kDeathCamHeight = 60.0f;
@@ -136,7 +135,7 @@ void CG_UpdateThirdPerson(int localClientNum, bool forceThirdPerson)
     if (ps.pm_type == PM_SPECTATOR && !(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING))
         value = 0;
     const cg_camera_data_t &camera = cgameGlob->cameraData;
-    if ((eFlags & kEFlagsThirdPerson) || ((eFlags & EF_VEHICLE) && RemoteControlledVehicle(localClientNum, ps)) ||
+    if ((eFlags & EF_VEHICLE_ANIMATING) || ((eFlags & EF_VEHICLE) && RemoteControlledVehicle(localClientNum, ps)) ||
         CG_IsKillCamActive(localClientNum) || (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW) ||
         (static_cast<uint32_t>(ps.eFlags2) & EF2_REMOTE_CONTROL) || CG_ScrCamActive(localClientNum) ||
         Demo_IsThirdPersonCamera() || Demo_IsFreeCamera() ||

@@ -31,7 +31,6 @@
 namespace {
 
 enum : int {
-    EFLAG_DESTRUCTIBLE = 0x20000,
     PIECE_BUFFER_SIZE = 73728,
     STAGE_BITS = 3,
     // Three words of stage bits carry three bits for each of at most 32 pieces.
@@ -246,7 +245,7 @@ DestructibleDef *CG_GetDestructibleDef(const centity_t *cent)
 static bool CG_DestructibleEntityQualifies(const centity_t *cent)
 {
     const int type = cent->nextState.eType;
-    return (cent->nextState.lerp.eFlags & EFLAG_DESTRUCTIBLE) &&
+    return (cent->nextState.lerp.eFlags & EF_DESTRUCTIBLE) &&
            (type == ET_SCRIPTMOVER || type == ET_VEHICLE || type == ET_VEHICLE_CORPSE);
 }
 
@@ -358,7 +357,7 @@ void CG_SpawnClientDestructible(centity_t *cent, DestructibleDef *def, int local
     record->entNum = cent->nextState.number;
     cent->destructible = record;
     cent->nextState.eType = ET_SCRIPTMOVER;
-    cent->nextState.lerp.eFlags |= EFLAG_DESTRUCTIBLE;
+    cent->nextState.lerp.eFlags |= EF_DESTRUCTIBLE;
     Vec3Copy(cent->pose.origin, cent->nextState.lerp.pos.trBase);
     Vec3Copy(cent->pose.angles, cent->nextState.lerp.apos.trBase);
     // The model build sets up the pieces; the entity is linked anew where it stands.

@@ -5,6 +5,7 @@
 #include "aim_assist/aim_assist.h"
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_animstate_defs.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_actors.h"
@@ -50,10 +51,8 @@ constexpr int kFirstFreedModelEntity = 110;
 constexpr float kUnlinkedOrigin = 131072.0f;
 constexpr uint32_t kFlagReset = 1u << 7;
 constexpr uint32_t kFlagNotifyShutdown = 1u << 11;
-constexpr uint32_t kEFlagSpawnEvents = 0x4000;
 constexpr int32_t kSolidBrushModel = 0xFFFFFF;
 constexpr int kSpawnEventWindowMs = 201;
-constexpr int32_t kEFlagCorpseCreating = 0x10;
 
 bool KeepsTypeStateOnSameUse(int eType)
 {
@@ -117,7 +116,7 @@ void ResetActorCorpse(int localClientNum, CgameGlobals *cgameGlob, centity_t *ce
     // The film plays this body itself.
     if (Demo_IsActorCorpseOwned(corpseIndex))
         return;
-    const bool creating = (cent->nextState.lerp.eFlags & kEFlagCorpseCreating) != 0;
+    const bool creating = (cent->nextState.lerp.eFlags & EF_CORPSE_CREATING) != 0;
     if (creating)
         PreviousEventSequence(cent) = 0;
     else
@@ -225,7 +224,7 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
         switch (eType) {
         case ET_GENERAL:
         case ET_MISSILE:
-            if (!(cent->nextState.lerp.eFlags & kEFlagSpawnEvents))
+            if (!(cent->nextState.lerp.eFlags & EF_TIMED))
                 PreviousEventSequence(cent) = 0;
             else if (cgameGlob->time - cent->nextState.lerp.u.anonymous.data[0] < kSpawnEventWindowMs)
                 PreviousEventSequence(cent) = 0;
@@ -237,7 +236,7 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
             CG_ResetPlayerPose(localClientNum, cgameGlob, cent, freeModel);
             break;
         case ET_PLAYER_CORPSE:
-            PreviousEventSequence(cent) = (cent->nextState.lerp.eFlags & 0x10) ? 0 : sequence;
+            PreviousEventSequence(cent) = (cent->nextState.lerp.eFlags & EF_CORPSE_CREATING) ? 0 : sequence;
             CG_ResetCorpseInfo(localClientNum, cent);
             break;
         case ET_SCRIPTMOVER:

@@ -62,9 +62,6 @@ constexpr int kStuckWaits = 100;
 constexpr int kEntityNumWorld = 1022;
 constexpr float kRelinkDistanceSq = 256.0f;
 constexpr int kTurretPlacingFlag = 1 << 3;
-// eFlags bit 13: the renderer keeps the entity where it was linked.
-constexpr uint32_t kEFlagsNoRendererRelink = 1u << 13;
-
 // Riders of the vehicle that waits for the local player's prediction: they are seated once the
 // frame has placed it.
 struct DeferredRider {
@@ -337,7 +334,7 @@ bool RelinkIfFar(int localClientNum, centity_t *cent, int entnum)
     if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) <= kRelinkDistanceSq)
         return false;
     Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
-    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsNoRendererRelink)) {
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_CHEAP)) {
         if (const DObj *obj = CG_GetEntityDObj(localClientNum, entnum))
             R_LinkDObjEntity(localClientNum, entnum, cent->pose.origin, DObjGetRadius(obj) + 16.0f);
     }

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagMoverModelHidden = 1u << 9;
 constexpr uint32_t kRenderFlag26 = 0x4000000;
 constexpr uint32_t kRenderRagdollOrBroken = 4;
 constexpr uint32_t kRenderMoverSwap = 0x20000;
@@ -278,7 +277,6 @@ namespace {
 
 constexpr int kSonarSamples = 60;
 constexpr float kMinSonarRange = 0.001f;
-constexpr uint32_t kEFlagsSonarMoving = 1u << 18;
 constexpr uint32_t kRenderFlagSonar = 0x1000000;
 
 // Each actor's ring of per-frame movement samples and where the last one was taken.
@@ -322,7 +320,7 @@ uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFad
         float moved = ring.hasOrigin ? Vec3Distance(cent->pose.origin, ring.lastOrigin) : 0.0f;
         if (friendly && !CG_DvarBool("cg_sonarAttachmentFadeFriendlies", true))
             moved = 0.0f;
-        if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsSonarMoving)
+        if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_DEAD)
             moved = scale;
         sample = scale > 0.0f && std::isfinite(moved) ? moved / scale : 1.0f;
     }
@@ -388,7 +386,7 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
         return;
     }
     DObj *obj = CG_UpdateScriptMoverDObj(localClientNum, cent);
-    if (!obj || (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagMoverModelHidden))
+    if (!obj || (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_MODEL_HIDDEN))
         return;
     vec3_t lighting;
     CG_GetLightingOrigin(cent, lighting, obj);

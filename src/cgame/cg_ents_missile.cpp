@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagNoSensor = 1u << 18;
 constexpr int kGuidedJavelin = 3;
 constexpr int kGuidedDrone = 7;
 constexpr int kExplosionNapalmBlob = 8;
@@ -132,7 +131,7 @@ int SensorTargets(int localClientNum, const centity_t *sensor, int owner, int ow
             continue;
         const centity_t *target = CG_GetEntity(localClientNum, i);
         if (!(target->flags & CENT_FLAG_NEXT_VALID) ||
-            (static_cast<uint32_t>(target->nextState.lerp.eFlags) & kEFlagNoSensor))
+            (static_cast<uint32_t>(target->nextState.lerp.eFlags) & EF_DEAD))
             continue;
         const int team = CG_GetLocalClientGlobals(localClientNum)->clientinfo[i].team;
         if (team != 0 && team == ownerTeam)

@@ -1,5 +1,6 @@
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_event_tags.h"
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_offhand_mp.h"
@@ -98,7 +99,6 @@ constexpr int kDynEntChannel = 21;
 constexpr uint32_t kPhysFlagNoDepthBuoyancy = 8;
 constexpr int kScriptChannel = 14;
 constexpr int kEntityWorld = 1022;
-constexpr uint32_t kLateJoinFlag = 1u << 14;
 constexpr int kTagConfigStrings = 2625;
 constexpr int kRumbleConfigStrings = 1010;
 constexpr int kSurfaceFlesh = 7;
@@ -429,7 +429,7 @@ void CustomExplode(const EventContext &c)
         SpawnOriented(c, fx, c.es->lerp.pos.trBase, axis, data[0]);
     }
     if (def->projExplosionSound) {
-        const bool old = (static_cast<uint32_t>(c.es->lerp.eFlags) & kLateJoinFlag) &&
+        const bool old = (static_cast<uint32_t>(c.es->lerp.eFlags) & EF_TIMED) &&
                          c.cgameGlob->time - data[0] >= 200;
         if (!old)
             PlayAtPosition(c, position, def->projExplosionSound);
@@ -452,7 +452,7 @@ void SensorGrenade(const EventContext &c)
         if (!CG_IsEntityInNextSnapshot(c.cgameGlob, i))
             continue;
         const centity_t *target = CG_GetEntity(c.localClientNum, i);
-        if (static_cast<uint32_t>(target->nextState.lerp.eFlags) & (1u << 18))
+        if (static_cast<uint32_t>(target->nextState.lerp.eFlags) & EF_DEAD)
             continue;
         const int targetClient = target->nextState.clientNum;
         if (targetClient >= CG_MAX_CLIENTS)
@@ -585,7 +585,7 @@ void NightVision(const EventContext &c, bool wear)
     }
     const uint32_t eFlags = static_cast<uint32_t>(c.cgameGlob->nextSnap->ps.eFlags);
     const char *own = wear ? def->nightVisionWearSoundPlayer : def->nightVisionRemoveSoundPlayer;
-    if ((eFlags & ((1u << 8) | (1u << 9))) || !own || !*own)
+    if ((eFlags & EF_TURRET) || !own || !*own)
         PlayOnEntity(c, wear ? "fly_nightvision_on" : "fly_nightvision_off");
     PlayOnEntity(c, own);
 }

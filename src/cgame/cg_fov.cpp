@@ -30,7 +30,6 @@ constexpr float kLinkedViewFov = 45.0f;
 constexpr float kDeployFov = 55.0f;
 constexpr float kTurretFov = 55.0f;
 constexpr int kWeaponDeploying = 44;
-constexpr int kViewFixedFlags = 0x4300;
 // The fields of view a tangent takes: the fovs come from weapon, vehicle and turret files, the
 // kill camera, scripts and dvars, none of which keeps them below a half turn.
 constexpr float kMinFov = 1.0f;
@@ -139,7 +138,7 @@ bool CG_FovIsFixed(int localClientNum)
     if (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera())
         return true;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return !(ps.eFlags & kViewFixedFlags) && (static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
+    return !(ps.eFlags & EF_TURRET_OR_VEHICLE) && (static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
            cgameGlob->renderingThirdPerson == 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_lifecycle.h"
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_main.h"
@@ -37,7 +38,6 @@ constexpr float kCheckDown = 5.0f;
 constexpr float kCheckUp = 10.0f;
 constexpr float kNoWaterHeight = -1000000.0f;
 constexpr int kPmSpectator = 1;
-constexpr uint32_t kEFlagNoRipples = 1u << 14;
 // What the ripple settings may ask for, in milliseconds.
 constexpr float kMaxRippleMs = 60000.0f;
 
@@ -211,7 +211,7 @@ void CG_UpdateEntityWaterRipples(int localClientNum, centity_t *cent)
         return;
     if (cent->pose.ragdollHandle || cent->pose.killcamRagdollHandle)
         return;
-    if (cent->nextState.eType == ET_PLAYER && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagNoRipples))
+    if (cent->nextState.eType == ET_PLAYER && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_VEHICLE))
         return;
     WaterState &water = s_entityWater[localClientNum][number];
     const int time = cgameGlob->time;
@@ -250,7 +250,7 @@ void CG_UpdateLocalPlayerWaterRipples(int localClientNum)
         water.height = kNoWaterHeight;
         return;
     }
-    if (static_cast<uint32_t>(ps.eFlags) & kEFlagNoRipples)
+    if (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE)
         return;
     const int time = cgameGlob->time;
     if (water.nextCheckTime < time) {

@@ -18,7 +18,6 @@ namespace {
 
 enum : int {
     CS_HEAD_ICON_MATERIALS = 2609,
-    EF_TALKING = 1 << 21,
     TEAM_SPECTATOR_INDEX = 9,
     IMAGE_TRACK_SCREEN_ICONS = 7,
 };

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
@@ -54,7 +55,6 @@ constexpr int kImpactTypeBlade = 15;
 constexpr int kGuidedBallistic = 4;
 constexpr int kGuidedDrone = 7;
 constexpr int kInventoryOffhand = 1;
-constexpr uint32_t kTurretUse = 0x300;
 constexpr int kTurretKillCam = 0x80;
 constexpr int kTurretNotKillCam = 0x20 | 0x08;
 constexpr int kTurretMicrowave = 0x80;
@@ -731,7 +731,7 @@ int CG_UpdateKillCamEntity(int localClientNum, int entityNum)
         break;
     case ET_TURRET: {
         const player_state_t &ps = cgameGlob->nextSnap->ps;
-        const bool used = (static_cast<uint32_t>(ps.eFlags) & kTurretUse) && ps.viewlocked_entNum == entityNum;
+        const bool used = (static_cast<uint32_t>(ps.eFlags) & EF_TURRET) && ps.viewlocked_entNum == entityNum;
         cent->pose.u.turret.playerUsing = used;
         const int flags = cent->nextState.lerp.u.turret.flags;
         if (!(flags & kTurretKillCam) && ((flags & kTurretNotKillCam) || used))

@@ -211,7 +211,7 @@ void CG_WeighPlayerTurretRows(DObj *obj, unsigned int legsAnim, float height, fl
 
 bool CG_PositionPlayerOnTurret(int localClientNum, const entity_state_t *es, centity_t *cent, cg_client_info_t *ci)
 {
-    if (!(es->lerp.eFlags & CG_EF_ON_TURRET))
+    if (!(es->lerp.eFlags & EF_VEHICLE_ANIMATING))
         return true;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int turretNum = es->otherEntityNum;

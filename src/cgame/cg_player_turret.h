@@ -10,8 +10,6 @@ struct cg_client_info_t;
 struct DObj;
 
 enum : int {
-    // Entity flag: the player is on a turret (the turret is the state's other entity).
-    CG_EF_ON_TURRET = 0x10000,
     // Longer away than this and the next mount snaps into place.
     CG_TURRET_MOUNT_AWAY_MSEC = 300,
     CG_TURRET_BLEND_MSEC = 600,

@@ -66,7 +66,6 @@
 
 namespace {
 
-constexpr uint32_t kEFlagCorpseCreating = 1u << 4;
 constexpr int kWeaponClassRocketLauncher = 6;
 constexpr uint32_t kCentFlagFadeIn = 1u << 8;
 constexpr uint32_t kOtherFlagsFirstPerson = (1u << 1) | (1u << 2);
@@ -729,7 +728,7 @@ void CG_ResetCorpseInfo(int localClientNum, centity_t *cent)
     clientinfo_t &corpse = CG_GetLocalClientStatics(localClientNum)->corpseinfo[corpseIndex];
     const clientinfo_t &player = cgameGlob->bgs.clientinfo[clientNum];
     XAnimTree_s *tree = corpse.pXAnimTree;
-    const bool creating = (cent->nextState.lerp.eFlags & kEFlagCorpseCreating) != 0;
+    const bool creating = (cent->nextState.lerp.eFlags & EF_CORPSE_CREATING) != 0;
     if (creating) {
         cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
         // The client scripts hear of the body the player leaves: (local client, player) on the corpse.

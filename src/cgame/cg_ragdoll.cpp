@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -10,8 +11,6 @@
 #include "universal/assertive.h"
 
 namespace {
-
-constexpr uint32_t kEFlagsExploded = 1u << 4;
 
 bool ValidHandle(int32_t handle)
 {
@@ -35,7 +34,7 @@ void CG_StartRagdoll(int localClientNum, centity_t *cent)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const bool killCam = CG_IsKillCamActive(localClientNum);
-    const bool exploded = (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsExploded) && !killCam &&
+    const bool exploded = (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_RAGDOLL_EXPLODED) && !killCam &&
                           !Demo_IsPlaying();
     const bool normalView = !(cent->nextState.eType == ET_PLAYER_CORPSE &&
                               cent->nextState.clientNum == cgameGlob->clientNum && killCam);

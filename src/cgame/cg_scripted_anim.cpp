@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
@@ -344,9 +345,9 @@ void CG_InitLinkAnchorEnts(int localClientNum)
         cent->nextState.number = CG_MAX_SNAPSHOT_ENTITIES + fakeIndex;
         cent->nextState.eType = ET_SCRIPTMOVER;
         cent->nextState.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
-        cent->nextState.lerp.eFlags |= 1 << 5;
+        cent->nextState.lerp.eFlags |= EF_NODRAW;
         cent->prevState.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
-        cent->prevState.eFlags |= 1 << 5;
+        cent->prevState.eFlags |= EF_NODRAW;
         s_anchors[localClientNum][i] = cent->nextState.number;
         ++s_anchorCount[localClientNum];
     }
@@ -379,7 +380,7 @@ void CG_UpdateLinkAnchorEnts(int localClientNum)
         const int parent = record ? record->info.linkEnt : static_cast<int>(ENTITYNUM_NONE);
         if (parent >= 0 && parent < CG_MAX_ENTITIES && (CG_GetEntity(localClientNum, parent)->flags & CENT_FLAG_NEXT_VALID))
             continue;
-        cent->nextState.lerp.eFlags |= 1 << 5;
+        cent->nextState.lerp.eFlags |= EF_NODRAW;
         cent->nextState.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
         cent->nextState.lerp.u.anonymous.data[kUnionWordAnchorTag] = -1;
     }

@@ -19,8 +19,6 @@
 
 namespace {
 
-const int SMOKE_ENTITY_FLAG = 0x4000;
-
 bool IsExplosionEvent(int event)
 {
     return (event >= EV_GRENADE_EXPLODE && event <= EV_CUSTOM_EXPLODE_NOMARKS) || event == EV_FIRE_EXPLODE ||
@@ -83,7 +81,7 @@ void CG_RestartSmokeGrenades(int localClientNum)
     const int count = std::clamp(snap->numEntities, 0, SNAPSHOT_MAX_ENTITIES);
     for (int i = 0; i < count; ++i) {
         const entity_state_t &es = snap->entities[i];
-        if (es.eType == ET_GENERAL && (es.lerp.eFlags & SMOKE_ENTITY_FLAG) && es.time2 >= time &&
+        if (es.eType == ET_GENERAL && (es.lerp.eFlags & EF_TIMED) && es.time2 >= time &&
             es.lerp.u.anonymous.data[0] <= time)
             RestartGrenade(localClientNum, cgs, fxCount, es);
     }

@@ -1,5 +1,6 @@
 #include "cgame/cg_sound.h"
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_player_sounds.h"
 
@@ -287,7 +288,7 @@ void CG_UpdateListener(int localClientNum)
     const bool inGameMenu =
         client && (client->keyCatchers & kKeyCatchMenus) && UI_GetActiveMenu(localClientNum) == UIMENU_INGAME;
     SND_SetDuck(6, inGameMenu ? "vrn_menu" : "default", 1.0f);
-    const char *stance = (ps.eFlags & (1 << 3)) ? "prone" : (ps.eFlags & (1 << 2)) ? "crouch" : "stand";
+    const char *stance = (ps.eFlags & EF_PRONE) ? "prone" : (ps.eFlags & EF_CROUCHING) ? "crouch" : "stand";
     SND_SetContext("plr_stance", stance);
 }
 

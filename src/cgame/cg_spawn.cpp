@@ -56,8 +56,6 @@ constexpr int kSpawnflagsNoDefaultContents = 0x08;
 constexpr int kSpawnflagsWaitNone = 0x40;
 constexpr uint32_t kBrushModelSpecialA = 0x3FFF;
 constexpr uint32_t kBrushModelSpecialB = 0x4000;
-constexpr int32_t kTriggerEFlags = 0x21;
-constexpr int32_t kEFlagMover = 0x10;
 
 int s_mapFakeEnts[MAX_LOCAL_CLIENTS];
 
@@ -146,8 +144,8 @@ bool SetupTriggerBrushModel(int localClientNum, centity_t *cent, const vec3_t *b
     Vec3Add(cent->pose.origin, mins, cent->pose.absMin);
     Vec3Add(cent->pose.origin, maxs, cent->pose.absMax);
     cent->nextState.solid = CG_SOLID_BMODEL;
-    cent->prevState.eFlags |= kTriggerEFlags;
-    cent->nextState.lerp.eFlags |= kTriggerEFlags;
+    cent->prevState.eFlags |= (EF_NONSOLID | EF_NODRAW);
+    cent->nextState.lerp.eFlags |= (EF_NONSOLID | EF_NODRAW);
     return true;
 }
 
@@ -474,7 +472,7 @@ void CG_ParseSpawnFields(const SpawnVar *spawnVar, int localClientNum, centity_t
 
 void CG_MakeScriptMoverFromSpawn(centity_t *cent)
 {
-    cent->nextState.lerp.eFlags |= kEFlagMover;
+    cent->nextState.lerp.eFlags |= EF_SCRIPT_MOVER;
     cent->nextState.eType = ET_SCRIPTMOVER;
     cent->pose.eType = ET_SCRIPTMOVER;
     SetStationaryTrajectory(&cent->nextState.lerp.pos, cent->pose.origin);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_events.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kContentsCharacter = 0x8000;
-constexpr uint32_t kEFlagNotSolid = 1u;
 constexpr int kSpeciesDog = 1;
 constexpr int kSurfTypeCharacter = 7;
 
@@ -208,7 +208,7 @@ void CG_PointTraceToEntity(const PointTraceClip *clip, int entityNum, TraceResul
     DObj *obj = clip->locational ? CG_GetEntityDObj(localClientNum, entityNum) : nullptr;
     if (!cent->nextState.solid && !obj)
         return;
-    if ((cent->nextState.lerp.eFlags & kEFlagNotSolid) || cent->nextState.eType == ET_ZBARRIER)
+    if ((cent->nextState.lerp.eFlags & EF_NONSOLID) || cent->nextState.eType == ET_ZBARRIER)
         return;
     if (obj)
         PointTraceToEntityDObj(clip, cent, obj, results);
@@ -276,7 +276,7 @@ void CG_ClipMoveToEntity(const MoveClip *clip, int entityNum, TraceResults *resu
         return;
     const int localClientNum = cg_collLocalClientNum;
     const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
-    if (cent->nextState.eType == ET_MISSILE || (cent->nextState.lerp.eFlags & kEFlagNotSolid))
+    if (cent->nextState.eType == ET_MISSILE || (cent->nextState.lerp.eFlags & EF_NONSOLID))
         return;
     vec3_t mins, maxs;
     Vec3Add(cent->pose.absMin, clip->mins, mins);

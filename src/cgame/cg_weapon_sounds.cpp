@@ -44,7 +44,6 @@
 namespace {
 
 constexpr int kSoundMapPairs = 20;
-constexpr int kEFlagsLinked = EF_VEHICLE | EF_TURRET;
 constexpr float kStartSpin = 0.2f;
 constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 2.0f;
@@ -148,7 +147,7 @@ bool UsesPlayerVariants(const CgameGlobals *cgameGlob, const centity_t *cent)
     if (cgameGlob->snap && !cgameGlob->renderingThirdPerson && number == cgameGlob->snap->ps.clientNum)
         return true;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if ((ps.eFlags & kEFlagsLinked) && ps.viewlocked_entNum == number)
+    if ((ps.eFlags & EF_TURRET_OR_VEHICLE) && ps.viewlocked_entNum == number)
         return true;
     return cgameGlob->inKillCam != 0;
 }

@@ -37,7 +37,6 @@ constexpr int kChannelCgame = 20;
 constexpr int kEntityNumWorld = 1022;
 constexpr uint8_t kProgressDone = 255;
 constexpr int kBlendJumpLimit = 64;
-constexpr uint32_t kEFlagNoDraw = 1u << 0;
 
 enum Step : uint8_t {
     STEP_START = 0,
@@ -287,13 +286,13 @@ void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const
     const uint8_t *next = StateBytes(cent->nextState.lerp.u);
     const uint8_t *prev = StateBytes(cent->prevState.u);
     const uint8_t flags = Flags(next, i);
-    const uint32_t hideBits = EF_NODRAW | kEFlagNoDraw;
+    const uint32_t hideBits = EF_NODRAW | EF_NONSOLID;
     if (flags & ZBARRIER_PIECE_HIDDEN) {
         pieceEnt->nextState.lerp.eFlags |= static_cast<int32_t>(hideBits);
-        pieceEnt->prevState.eFlags |= static_cast<int32_t>(kEFlagNoDraw);
+        pieceEnt->prevState.eFlags |= static_cast<int32_t>(EF_NONSOLID);
     } else {
         pieceEnt->nextState.lerp.eFlags &= ~static_cast<int32_t>(hideBits);
-        pieceEnt->prevState.eFlags &= ~static_cast<int32_t>(kEFlagNoDraw);
+        pieceEnt->prevState.eFlags &= ~static_cast<int32_t>(EF_NONSOLID);
     }
     const int index = GameModelIndex(localClientNum, PieceModel(def->pieces[i], flags));
     if (index != pieceEnt->nextState.index || !CG_GetEntityDObj(localClientNum, piece.entnum)) {

@@ -487,7 +487,7 @@ void CScr_IsInVehicle()
     if (!cent)
         return;
     const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
-    const bool linked = ps && (ps->eFlags & 0x4000) && ps->viewlocked_entNum == cent->nextState.number;
+    const bool linked = ps && (ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum == cent->nextState.number;
     Scr_AddBool(kInst, !CScr_IsDemoFreeCameraActive() && linked);
 }
 
@@ -497,7 +497,7 @@ void CScr_IsAlive()
     if (!cent)
         return;
     if (CScr_CheckLivingType(cent))
-        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & 0x40000) == 0);
+        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & EF_DEAD) == 0);
 }
 
 void CScr_IsAliveMethod(scr_entref_t entref)

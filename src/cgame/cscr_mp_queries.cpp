@@ -41,8 +41,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kSpectatingFlags = 0x02 | 0x08 | 0x10;
 constexpr int kFollowingFlag = 0x02;
 constexpr int kCameraSpikeFlag = 0x800000;
-constexpr int kBurningEntityFlag = 0x200000;
-constexpr int kRemoteControlFlags = 0x10000000 | 0x2;
 constexpr int kDdlFloatTypes[] = {5, 6};
 constexpr int kGravitySlots = 32;
 
@@ -357,14 +355,14 @@ void CScr_GetHeliDamageState(scr_entref_t entref)
 void CScr_IsBurning(scr_entref_t entref)
 {
     if (const centity_t *cent = CScr_GetSelf(entref))
-        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & kBurningEntityFlag) ||
+        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags2 & EF2_TANNING) ||
                                (cent->nextState.lerp.eFlags2 & EF2_BURNING));
 }
 
 void CScr_IsRemoteControlling(scr_entref_t entref)
 {
     if (const centity_t *cent = CScr_GetSelf(entref))
-        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & kRemoteControlFlags) != 0);
+        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags2 & (EF2_REMOTE_CONTROL | EF2_REMOTE_CONTROL_ALT)) != 0);
 }
 
 void CScr_HasPerk(scr_entref_t entref)

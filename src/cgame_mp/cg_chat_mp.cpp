@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -32,7 +33,6 @@ constexpr int kCenterFadeMsec = 100;
 constexpr int kChatFadeMsec = 200;
 constexpr int kPmIntermission = 6;
 constexpr int kObjectiveInfoNotify = 6;
-constexpr uint32_t kEFlagsVoteCountsOnly = 0x100000;
 constexpr uint32_t kOtherFlagsFollowing = 0x1a;
 constexpr int kKeyNameSize = 256;
 
@@ -161,7 +161,7 @@ void CG_DrawVote(int localClientNum)
     const char *yes = UI_TranslateString("CGAME_YES");
     const char *no = UI_TranslateString("CGAME_NO");
     const char *counts =
-        (static_cast<uint32_t>(cgameGlob->nextSnap->ps.eFlags) & kEFlagsVoteCountsOnly)
+        (static_cast<uint32_t>(cgameGlob->nextSnap->ps.eFlags) & EF_VOTED)
             ? va("%s:%i, %s:%i", yes, cgs->vote.yes, no, cgs->vote.no)
             : va("%s(%s):%i, %s(%s):%i", yes, yesKey, cgs->vote.yes, no, noKey, cgs->vote.no);
     DrawLine(localClientNum, counts, font, pos[0], pos[1] + size.lineHeight, size, kYellow);

@@ -38,8 +38,6 @@ constexpr int kMemTrackCategory = 11;
 constexpr int kArtilleryDisplacement = 1000;
 constexpr int kArtilleryMaxAge = 5000;
 constexpr int kWipeAfterMsec = 1000;
-constexpr uint32_t kEFlagFiring = 0x400000;
-constexpr uint32_t kPsEFlagFiring = 0x800000;
 constexpr int kTank = 2;
 constexpr int kGuidedDrone = 7;
 constexpr int kWeaponClassRocketLauncher = 6;
@@ -395,7 +393,7 @@ void UpdateSnapshotPlayer(int localClientNum, CgameGlobals *cg, const entity_sta
         actor->flags |= COMPASS_ACTOR_FLAG_VEHICLE;
     if (CL_IsClientTalking(&g_serverSession, localClientNum, c))
         actor->talkingUntil = now + kTalkingHoldMsec;
-    if (eFlags & kEFlagFiring)
+    if (eFlags & EF_PINGED)
         RevealFiring(actor, now);
 }
 
@@ -413,7 +411,7 @@ void UpdateInfoPlayer(int localClientNum, CgameGlobals *cg)
     actor->originYaw = info.yaw;
     actor->flags &= static_cast<uint8_t>(~COMPASS_ACTOR_FLAG_VEHICLE);
     actor->lastUpdate = cg->time;
-    if (static_cast<uint32_t>(cg->nextSnap->ps.eFlags) & kPsEFlagFiring)
+    if (static_cast<uint32_t>(cg->nextSnap->ps.eFlags) & EF_COMPASS_CLIENT_PINGED)
         RevealFiring(actor, cg->time);
 }
 
@@ -830,7 +828,7 @@ void CG_CompassAddGuidedMissile(int localClientNum, const centity_t *missile)
     const CgameGlobals *cg = CompassGlobals(localClientNum);
     if (!cg || !missile || cg->inKillCam || missile->nextState.eType != ET_MISSILE)
         return;
-    if (!(static_cast<uint32_t>(missile->nextState.lerp.eFlags) & kEFlagFiring))
+    if (!(static_cast<uint32_t>(missile->nextState.lerp.eFlags) & EF_MINIMAP_VISIBLE))
         return;
     const WeaponDef *weapDef = BG_GetWeaponDef(missile->nextState.weapon);
     if (!weapDef || weapDef->guidedMissileType != kGuidedDrone || weapDef->weaponClass != kWeaponClassRocketLauncher)
@@ -866,7 +864,7 @@ void CG_CompassAddTurret(int localClientNum, int entityNum)
 {
     const CgameGlobals *cg = CompassGlobals(localClientNum);
     const centity_t *cent = cg ? SnapshotEntity(localClientNum, entityNum) : nullptr;
-    if (!cent || !(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring))
+    if (!cent || !(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_MINIMAP_VISIBLE))
         return;
     CompassTurret *turret =
         FindWipedSlot(s_compassTurrets[localClientNum], &s_lastTurretUpdate[localClientNum], cg->time, entityNum);

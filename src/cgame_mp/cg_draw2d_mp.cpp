@@ -426,7 +426,6 @@ uint32_t CG_ButtonNotificationKinds(const user_cmd_t &previous, const user_cmd_t
     constexpr uint32_t kOffhandButtons = (1u << 16) | (1u << 17);
     constexpr uint32_t kStanceButtons = (1u << 19) | (1u << 22) | (1u << 23);
     constexpr uint32_t kQuietButtons = (1u << 8) | (1u << 9) | (1u << 12);
-    constexpr uint32_t kTurretFlags = (1u << 8) | (1u << 9);
     const uint32_t held = current.buttons[0];
     const uint32_t changed = held ^ previous.buttons[0];
     const bool otherFields = std::memcmp(previous.angles, current.angles, sizeof(current.angles)) != 0 ||
@@ -437,7 +436,7 @@ uint32_t CG_ButtonNotificationKinds(const user_cmd_t &previous, const user_cmd_t
                                          sizeof(current.offHandWeapon)) != 0 ||
                              previous.buttons[1] != current.buttons[1];
     uint32_t kinds = 0;
-    if ((held & kWeaponInfoButton) || ((held & kWeaponButtons) && !(eFlags & kTurretFlags)))
+    if ((held & kWeaponInfoButton) || ((held & kWeaponButtons) && !(eFlags & EF_TURRET)))
         kinds |= 1u << 1;
     if (held & kOffhandButtons)
         kinds |= 1u << 5;

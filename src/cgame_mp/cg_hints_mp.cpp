@@ -126,7 +126,7 @@ const char *DisplayName(Weapon weapon)
 // The held weapon allows the aimed-down prompts: fully aimed, an overlay reticle, not an item.
 bool AimedWithOverlay(const player_state_t *ps)
 {
-    if ((ps->eFlags & 0x4300) || ps->fWeaponPosFrac != 1.0f || !BG_IsKnownWeapon(ps->weapon))
+    if ((ps->eFlags & EF_TURRET_OR_VEHICLE) || ps->fWeaponPosFrac != 1.0f || !BG_IsKnownWeapon(ps->weapon))
         return false;
     return BG_GetWeaponDef(ps->weapon)->weaponClass != kWeaponClassItem && BG_GetAdsOverlayShader(ps->weapon);
 }
@@ -637,7 +637,7 @@ float NearestEnemyDistance(int localClientNum, const CgameGlobals *cgameGlob)
     for (int client = 0; client < kMaxClients; ++client) {
         const centity_t *cent = CG_GetEntity(localClientNum, client);
         if (client == self || !cent || !(cent->flags & CENT_FLAG_NEXT_VALID) || cent->nextState.eType != ET_PLAYER ||
-            (cent->nextState.lerp.eFlags & 0x40000))
+            (cent->nextState.lerp.eFlags & EF_DEAD))
             continue;
         const int team = cgameGlob->clientinfo[client].team;
         if (ownTeam && team == ownTeam)

@@ -1,5 +1,6 @@
 #include "cgame_mp/cg_hud_fades.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_sprint.h"
 #include "cgame/cg_dvars.h"
@@ -116,8 +117,11 @@ void CG_HudFadeStance(int localClientNum)
     const snapshot_t *snap = NextSnap(localClientNum);
     if (!snap)
         return;
+    // A turret stance that matches the player's own stance shows the stance indicator.
+    constexpr uint32_t kProneOnTurret = EF_TURRET_PRONE | EF_PRONE;
+    constexpr uint32_t kCrouchedOnTurret = EF_TURRET_DUCK | EF_CROUCHING;
     const uint32_t eFlags = static_cast<uint32_t>(snap->ps.eFlags);
-    if ((eFlags & 0x108u) == 0x108u || (eFlags & 0x204u) == 0x204u)
+    if ((eFlags & kProneOnTurret) == kProneOnTurret || (eFlags & kCrouchedOnTurret) == kCrouchedOnTurret)
         CG_MenuShowNotify(localClientNum, NOTIFY_STANCE);
     Hide(localClientNum, NOTIFY_STANCE, DvarSeconds(CG_FindDvar("hud_fade_stance")), "stance", nullptr, "stance_mp");
 }

@@ -60,8 +60,6 @@ constexpr int kRangefinderAttachment = 19;
 constexpr int kPerkMarksman = 39;
 constexpr int kPerkNoName = 42;
 constexpr int kPerkNoKillstreakReticle = 44;
-constexpr int kEFlagsDead = 1 << 5;
-constexpr int kEFlagsNoName = 1 << 18;
 constexpr uint32_t kLinkFlagsKillstreakView = 1u << 2;
 constexpr int kOtherFlagsFollowing = (1 << 1) | (1 << 2);
 constexpr uint64_t kWeapFlagsShortEnemyRange = 1ull << 24;
@@ -229,7 +227,7 @@ bool IsFollowedPlayer(int localClientNum, const CgameGlobals &cg, int entityNum)
 
 bool IsFriendlyNameCandidate(int localClientNum, const CgameGlobals &cg, const centity_t *cent)
 {
-    if ((cent->nextState.lerp.eFlags & kEFlagsDead) || cent->nextState.eType != ET_PLAYER)
+    if ((cent->nextState.lerp.eFlags & EF_NODRAW) || cent->nextState.eType != ET_PLAYER)
         return false;
     const int clientNum = cent->nextState.number;
     const int myTeam = MyTeam(cg);
@@ -307,7 +305,7 @@ void UpdatePlayerOverheadFade(int localClientNum, const CgameGlobals &cg, const 
 
 void UpdateActorOverheadFade(int localClientNum, const CgameGlobals &cg, const centity_t *cent, bool flashed)
 {
-    if (cent->nextState.lerp.eFlags & kEFlagsDead)
+    if (cent->nextState.lerp.eFlags & EF_NODRAW)
         return;
     const bool rangefinder = RangefinderView(localClientNum, cg);
     if (!IsZombies() && !rangefinder)
@@ -707,7 +705,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
         if ((targetTeam == myTeam && targetTeam != 0) || mine) {
             ps.weapFlags |= CG_WEAPFLAG_CROSSHAIR_FRIEND;
         } else {
-            if (cent->nextState.lerp.eFlags & kEFlagsNoName)
+            if (cent->nextState.lerp.eFlags & EF_DEAD)
                 return;
             if ((eType == ET_PLAYER || eType == ET_PLAYER_CORPSE) && !IsZombies() &&
                 CG_ClientHasPerk(localClientNum, hit, kPerkNoName))
@@ -785,7 +783,7 @@ void CG_UpdateCrosshairNames(int localClientNum)
             clientNum = VehicleDriver(*cg, cent->nextState.number);
             if (clientNum >= Com_GetMaxClients() || CG_VehicleIsRemoteControl(cent))
                 continue;
-        } else if (eType != ET_PLAYER || (cent->nextState.lerp.eFlags & kEFlagsDead)) {
+        } else if (eType != ET_PLAYER || (cent->nextState.lerp.eFlags & EF_NODRAW)) {
             continue;
         }
         const cg_client_info_t *crosshairInfo = ClientInfo(*cg, crosshairClient);
@@ -856,7 +854,7 @@ void CG_UpdateDemoPlayerNames(int localClientNum)
             if (driver == ENTITYNUM_NONE)
                 continue;
             cent = CG_GetEntity(localClientNum, driver);
-        } else if (cent->nextState.eType != ET_PLAYER || (cent->nextState.lerp.eFlags & kEFlagsDead)) {
+        } else if (cent->nextState.eType != ET_PLAYER || (cent->nextState.lerp.eFlags & EF_NODRAW)) {
             continue;
         }
         const int clientNum = cent->nextState.number;
@@ -886,7 +884,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         if (clientNum >= Com_GetMaxClients())
             return;
     }
-    if (clientNum < 0 || clientNum >= CG_OVERHEAD_NAME_CLIENTS || (cent->nextState.lerp.eFlags & kEFlagsNoName))
+    if (clientNum < 0 || clientNum >= CG_OVERHEAD_NAME_CLIENTS || (cent->nextState.lerp.eFlags & EF_DEAD))
         return;
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     const Font *font = UI_GetFontHandle(placement, CG_DvarInt("cg_overheadNamesFont", 2), 1.0f);

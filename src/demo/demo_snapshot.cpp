@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
@@ -42,7 +43,6 @@ enum : int {
     DEMO_STAT_SPECTATOR_POINT = 13,
     DEMO_STAT_LIVE = 14,
     DEMO_PLAYER_STAT_INDEX = 3,
-    DEMO_EF_DEMO_VIEW = 2,
     // pm_type from this value on is a dead or frozen player.
     DEMO_PM_TYPE_DEAD = 10,
     DEMO_PM_TYPE_SPECTATOR_POINT = 5,
@@ -229,7 +229,7 @@ void ChoosePlayerState(int clientNum, bool everyFollows, player_state_t *written
     const bool spectating = IsSpectatorOrIntermission(clientNum);
     if ((spectating && last.pm_type >= DEMO_PM_TYPE_DEAD) || everyFollows) {
         *written = last;
-        written->eFlags |= DEMO_EF_DEMO_VIEW;
+        written->eFlags |= EF_TELEPORT_BIT;
         written->stats[DEMO_PLAYER_STAT_INDEX] = DEMO_STAT_FROZEN;
         if (g_clients[clientNum].sess.archiveTime <= 0 && !everyFollows)
             written->hud = live.hud;
@@ -237,7 +237,7 @@ void ChoosePlayerState(int clientNum, bool everyFollows, player_state_t *written
         std::memset(written, 0, sizeof(*written));
         std::memcpy(written->origin, demo.intermissionOrigin, sizeof(written->origin));
         std::memcpy(written->viewangles, demo.intermissionAngles, sizeof(written->viewangles));
-        written->eFlags |= DEMO_EF_DEMO_VIEW;
+        written->eFlags |= EF_TELEPORT_BIT;
         written->clientNum = clientNum;
         written->pm_type = DEMO_PM_TYPE_SPECTATOR_POINT;
         written->stats[DEMO_PLAYER_STAT_INDEX] = DEMO_STAT_SPECTATOR_POINT;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
@@ -40,8 +41,6 @@ enum : int {
     CORPSE_THINK_DELAY = 300,
     CORPSE_CLIP_MASK = 0x10001,
     CORPSE_CONTENTS = 0x4004000,
-    CORPSE_EFLAGS = 0x40010,
-    BODY_KEPT_EFLAG = 0x4,
     CORPSE_SVFLAGS = 2,
     TRAJECTORY_MOVER_FIRST = 12,
     TRAJECTORY_MOVER_LAST = 14,
@@ -203,8 +202,8 @@ void SetStationary(trajectory_t *tr, const vec3_t base)
 
 void PlaceBody(game_entity_t *body, const game_entity_t *ent)
 {
-    body->s.lerp.eFlags = (ent->s.lerp.eFlags & ~BODY_KEPT_EFLAG) | (body->s.lerp.eFlags & BODY_KEPT_EFLAG) |
-                          CORPSE_EFLAGS;
+    body->s.lerp.eFlags = (ent->s.lerp.eFlags & ~EF_SLOT_REUSED) | (body->s.lerp.eFlags & EF_SLOT_REUSED) |
+                          (EF_CORPSE_CREATING | EF_DEAD);
     G_SetEntityOrigin(body, ent->r.currentOrigin);
     vec3_t angles;
     Vec3Copy(ent->r.currentAngles, angles);
@@ -301,7 +300,7 @@ game_entity_t *G_GetBodyQueueEntity()
 {
     game_entity_t *body = &g_entities[BODY_QUEUE_FIRST + s_bodyQueueNext];
     s_bodyQueueNext = (s_bodyQueueNext + 1) % BODY_QUEUE_COUNT;
-    const int kept = body->s.lerp.eFlags & BODY_KEPT_EFLAG;
+    const int kept = body->s.lerp.eFlags & EF_SLOT_REUSED;
     if (body->r.inuse)
         G_FreeEntity(body);
     G_InitEntitySlot(body);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_animscript.h"
@@ -122,7 +123,7 @@ void Actor_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *att
     actor->Physics.bIsAlive = 0;
     SetAttacker(actor, attacker);
     Scr_SetString(&self->targetname, 0);
-    self->s.lerp.eFlags |= EF_ACTOR_DEAD;
+    self->s.lerp.eFlags |= EF_DEAD;
     Actor_KillAnimScript(actor);
 }
 

@@ -5,10 +5,6 @@
 #include "bgame/bg_weapon_value.h"
 #include "game/actor.h"
 
-enum : int {
-    EF_ACTOR_DEAD = 0x40000,
-};
-
 void Actor_Pain(game_entity_t *self, game_entity_t *attacker, int damage, const float *point, int mod, Weapon weapon,
                 const float *dir, int hitLoc, int timeOffset);
 void Actor_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int mod,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "game/actor_animscript.h"
 #include "game/actor_corpse.h"
 #include "game/actor_dvars.h"
@@ -291,7 +292,7 @@ bool JumpPossible(const actor_t *self)
     const int count = CM_AreaEntities(probe, probe, list, JUMP_MAX_ENTITIES, JUMP_ENTITY_CONTENTS);
     for (int i = 0; i < count; ++i) {
         const game_entity_t *ent = &g_entities[list[i]];
-        if (ent->r.inuse && (ent->r.contents & 1) && !(ent->r.contents & 0x100) && !(ent->s.lerp.eFlags & 0x20))
+        if (ent->r.inuse && (ent->r.contents & 1) && !(ent->r.contents & 0x100) && !(ent->s.lerp.eFlags & EF_NODRAW))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DynEntity/dynent_server.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_item_touch.h"
 #include "client/cl_debug.h"
 #include "bgame/bg_dvars.h"
@@ -72,8 +73,6 @@ constexpr int IMPACT_FLAG_HEADSHOT = 1;
 constexpr int IMPACT_FLAG_EXIT = 4;
 constexpr int CHARGE_SHOT_MAX_HITS = 5;
 constexpr int LINK_FLAG_VIEW_LOCKED = 0x4;
-// A player whose shots go out from the turret or vehicle he uses.
-constexpr int EF_USING_TURRET_OR_VEHICLE = EF_TURRET | EF_VEHICLE;
 constexpr int PERK_BULLET_PENETRATION = 6;
 constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -124,7 +123,7 @@ bool DebugBullets(int level)
 // shooter himself.
 game_entity_t *BulletInflictor(game_entity_t *attacker)
 {
-    if (!attacker->client || !(attacker->client->ps.eFlags & EF_USING_TURRET_OR_VEHICLE))
+    if (!attacker->client || !(attacker->client->ps.eFlags & EF_TURRET_OR_VEHICLE))
         return attacker;
     const int used = attacker->client->ps.viewlocked_entNum;
     if (used < 0 || used >= ENTITY_NUM_WORLD || !g_entities[used].r.inuse)

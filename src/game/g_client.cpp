@@ -48,7 +48,6 @@
 #include "game/g_weapon_view.h"
 
 enum : int {
-    EF_KEEP_ON_SPAWN = 0x2 | 0x100000,
     OTHER_FLAGS_LEAVE_SEATS = 0x4,
     OTHER_FLAGS_VEHICLE_NO_OWNER_OK = 0x2,
     PMF_RESPAWNED = 0x400,
@@ -389,7 +388,7 @@ static void G_SetPlayerEntityShape(game_entity_t *ent)
 // Clears the record but for what survives a respawn.
 static void G_ResetClientForSpawn(game_client_t *client)
 {
-    const int keptFlags = client->ps.eFlags & EF_KEEP_ON_SPAWN;
+    const int keptFlags = client->ps.eFlags & (EF_TELEPORT_BIT | EF_VOTED);
     const int spawnCount = client->ps.stats[PS_STAT_SPAWN_COUNT];
     const int lastServerTime = client->lastServerTime;
     const clientSession_t sess = client->sess;

@@ -69,9 +69,6 @@ enum : int {
     PMF_FROZEN_CONTROLS = 1 << 11,
     PMF_PUSHED = 1 << 7,
     SVF_HITBOXES = 0x2,
-    EF_WEAPON_VIEW_PINNED = 1 << 20,
-    EF_HIGHLIGHTED = 1 << 22,
-    EF_COMPASS_HIGHLIGHTED = 1 << 23,
     LINK_WEAPON_VIEW = 1 << 2,
     DAMAGE_FEEDBACK_MSEC = 500,
     DAMAGE_KICK_DELAY_MSEC = 20,
@@ -120,7 +117,7 @@ void SetInPlay(game_entity_t *ent)
     G_UpdatePlayerContents(ent);
     client->spreadScaleFired = 0;
     if (client->pingEndTime <= level.time)
-        ps->eFlags &= ~EF_HIGHLIGHTED;
+        ps->eFlags &= ~EF_PINGED;
 }
 
 void SetOutOfPlay(game_entity_t *ent)
@@ -222,15 +219,15 @@ void UpdateCompass(game_entity_t *ent)
     const int shown = ps->iCompassPlayerInfo & 0x3F;
     ASSERT(shown < MAX_GENTITY_CLIENTS);
     client->lastCompassClient = shown;
-    const bool highlighted = level.gentities[shown].s.lerp.eFlags & EF_HIGHLIGHTED;
-    ps->eFlags = (ps->eFlags & ~EF_COMPASS_HIGHLIGHTED) | (highlighted ? EF_COMPASS_HIGHLIGHTED : 0);
+    const bool highlighted = level.gentities[shown].s.lerp.eFlags & EF_PINGED;
+    ps->eFlags = (ps->eFlags & ~EF_COMPASS_CLIENT_PINGED) | (highlighted ? EF_COMPASS_CLIENT_PINGED : 0);
 }
 
 // A player on a turret works it this frame.
 void RunTurretUser(game_entity_t *ent)
 {
     const player_state_t *ps = &ent->client->ps;
-    if (!(ps->eFlags & EF_TURRET_BITS_MASK) || static_cast<unsigned>(ps->viewlocked_entNum) >= MAX_GENTITY_COUNT)
+    if (!(ps->eFlags & EF_TURRET) || static_cast<unsigned>(ps->viewlocked_entNum) >= MAX_GENTITY_COUNT)
         return;
     game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
     const bool owned = turret->r.ownerNum.isDefined() && turret->r.ownerNum.ent() == ent;
@@ -321,9 +318,9 @@ void ShowFollowedState(game_entity_t *ent, const player_state_t *shown, int targ
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
-    const int keptEFlags = ps->eFlags & EF_WEAPON_VIEW_PINNED;
+    const int keptEFlags = ps->eFlags & EF_VOTED;
     *ps = *shown;
-    ps->eFlags = (ps->eFlags & ~EF_WEAPON_VIEW_PINNED) | keptEFlags;
+    ps->eFlags = (ps->eFlags & ~EF_VOTED) | keptEFlags;
     ShowFollowedHud(ent, target);
     ps->otherFlags = (ps->otherFlags & ~OTHER_FLAG_PLAYING) | OTHER_FLAG_SHOWING_OTHER;
     if (forced || G_SpectatorOnlyLocalPlayers(client)) {
@@ -739,7 +736,7 @@ void IntermissionClientEndFrame(game_entity_t *ent)
     SetOutOfPlay(ent);
     ent->r.contents = 0;
     ps->otherFlags &= ~(OTHER_FLAG_PLAYING | OTHER_FLAG_CAN_CYCLE | OTHER_FLAG_CAN_FREELOOK);
-    ps->eFlags &= ~((1 << 6) | (1 << 21));
+    ps->eFlags &= ~(EF_FIRING | EF_TALKING);
     ps->pm_type = PM_FROZEN;
     ps->viewmodelIndex = 0;
     ent->s.eType = ET_INVISIBLE;

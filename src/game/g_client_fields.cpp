@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_state.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_main.h"
@@ -38,7 +39,6 @@ enum : int {
     COLUMN_REVIVES = 20,
     SCORE_LIMIT = 30000,
     SCORE_LIMIT_ZOMBIES = 1000000,
-    EF_INTERMISSION_VIEW = 1 << 1,
     PLAYER_NAME_MODE_CLAN = 3,
     ICON_NAME_SIZE = 64,
 };
@@ -202,7 +202,7 @@ void SessionStateSetter(game_client_t *client, const client_field_t *)
             continue;
         client->sess.sessionState = static_cast<sessionState_t>(state);
         if (state == SESS_STATE_INTERMISSION)
-            client->ps.eFlags ^= EF_INTERMISSION_VIEW;
+            client->ps.eFlags ^= EF_TELEPORT_BIT;
         return;
     }
     FieldError("'%s' is an illegal sessionstate string. Must be playing, dead, spectator, or intermission.", name);
@@ -398,7 +398,7 @@ const client_field_t clientFields[CLIENT_FIELD_COUNT + 1] = {
     {"archivetime", CLIENT_MEMBER(sess.archiveTime), CF_TIME, 0, ArchiveTimeSetter, ArchiveTimeGetter},
     {"psoffsettime", CLIENT_MEMBER(sess.psOffsetTime), CF_INT, 0, IntSetter, ValueGetter},
     {"pers", CLIENT_MEMBER(sess.scriptPersId), CF_OBJECT, 0, ReadOnlySetter, nullptr},
-    {"usingturret", CLIENT_MEMBER(ps.eFlags), CF_BIT, 0x300, ReadOnlySetter, nullptr},
+    {"usingturret", CLIENT_MEMBER(ps.eFlags), CF_BIT, EF_TURRET, ReadOnlySetter, nullptr},
     {"usingvehicle", CLIENT_MEMBER(ps.eFlags), CF_BIT, EF_VEHICLE, ReadOnlySetter, nullptr},
     {"vehicleposition", CLIENT_MEMBER(ps.vehiclePos), CF_INT, 0, ReadOnlySetter, nullptr},
     {"headicon", 0, 1, CF_SPECIAL, 0, HeadIconSetter, HeadIconGetter},

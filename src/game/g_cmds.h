@@ -10,7 +10,6 @@ enum : int {
     UNKNOWN_COMMAND_REPLY_SIZE = 64,
     MAX_VOTES_PER_CLIENT = 3,
     VOTE_TIME_MSEC = 30000,
-    EF_VOTED = 0x100000,
 };
 
 // A client's command, tokenized as the server's arguments.

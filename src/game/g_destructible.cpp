@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_destructible.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_csindex.h"
@@ -23,7 +24,6 @@
 namespace {
 
 enum : int {
-    EFLAG_DESTRUCTIBLE = 0x20000,
     PIECE_BUFFER_SIZE = 73728,
 };
 
@@ -193,7 +193,7 @@ void Destructible_UpdatePartBits(const Destructible *record, uint32_t *partBits)
 static bool Destructible_EntityQualifies(const game_entity_t *ent)
 {
     const int type = ent->s.eType;
-    return (ent->s.lerp.eFlags & EFLAG_DESTRUCTIBLE) && type != ET_PLAYER && type != ET_PLAYER_CORPSE &&
+    return (ent->s.lerp.eFlags & EF_DESTRUCTIBLE) && type != ET_PLAYER && type != ET_PLAYER_CORPSE &&
            type != ET_ACTOR && type != ET_ACTOR_CORPSE && !ent->client;
 }
 

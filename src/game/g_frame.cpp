@@ -66,9 +66,7 @@
 
 enum : int {
     VOTE_EXECUTE_DELAY_MSEC = 3000,
-    EFLAG_LOOP_SOUND_EXPIRES = 0x4000,
     TOUCH_FADE_MSEC = 1000,
-    PS_EFLAGS_STANCE_CHANGE = 0x20000,
     PMF_STANCE_MASK = 0x50000C,
     PMF_SPRINT = 0x8000,
     CLIENT_FLAG_NOCLIP = 0x1,
@@ -102,11 +100,11 @@ static void G_UpdateClientTouchFlags(game_entity_t *ent)
         ps->eFlags2 |= EF2_MARK;
     else if (level.time - ent->touchTimes[1] > TOUCH_FADE_MSEC)
         ps->eFlags2 &= ~EF2_MARK;
-    ps->eFlags |= PS_EFLAGS_STANCE_CHANGE;
+    ps->eFlags |= EF_FAST_MOVE;
     const bool stanceChange = (ps->pm_flags & PMF_STANCE_MASK) ||
                               ((ps->pm_flags & PMF_SPRINT) && Vec2Length(ps->velocity) > Dvar_GetFloat(player_sprintThreshhold));
     if (!stanceChange)
-        ps->eFlags &= ~PS_EFLAGS_STANCE_CHANGE;
+        ps->eFlags &= ~EF_FAST_MOVE;
 }
 
 // Touches, gas and weapon heat, and the touch-driven flags of every connected client.
@@ -414,7 +412,7 @@ static bool G_RunEventEnd(game_entity_t *ent)
 {
     const int type = ent->s.eType;
     if (!ent->client && type != ET_PLAYER_CORPSE && type != ET_HELICOPTER && type != ET_VEHICLE &&
-        (ent->s.lerp.eFlags & EFLAG_LOOP_SOUND_EXPIRES) && ent->s.time2 < level.time) {
+        (ent->s.lerp.eFlags & EF_TIMED) && ent->s.time2 < level.time) {
         G_FreeWithDeathNotify(ent);
         return true;
     }

@@ -1,5 +1,6 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
+#include "bgame/bg_entity_state.h"
 #include "game/actor_debug.h"
 #include "game/g_destructible.h"
 #include "game/g_animscript.h"
@@ -140,13 +141,17 @@ enum : int {
 
 // Thinks the table gives by name; the rest of its callbacks belong to the kinds' own modules.
 
+// The think of a timed effect's first frame: the effect has started, so its start bit goes.
 static void G_ClearFlagThink(game_entity_t *ent)
 {
+    ent->s.lerp.eFlags &= ~EF_FX_STARTING;
     ent->flags &= ~FL_CONTENTS_THINK;
 }
 
+// The think of a new corpse: it is made, so it loses its being-made bit and takes corpse contents.
 static void G_ContentsThink(game_entity_t *ent)
 {
+    ent->s.lerp.eFlags &= ~EF_CORPSE_CREATING;
     ent->flags &= ~FL_CONTENTS_THINK;
     ent->r.contents = CONTENTS_THINK_CONTENTS;
     ent->r.svFlags = 0;

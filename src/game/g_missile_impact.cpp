@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
@@ -42,13 +43,10 @@
 namespace {
 
 enum : int {
-    EF_USED_TOGGLE = 0x2,
-    EF_USED = 0x20,
     DFLAGS_ARMOR_PIERCING = 2,
     DFLAGS_SHIELD_DIRECT = 32,
     SVF_EVENT_ENTITY = 8,
     NO_ATTACKER = 65535,
-    EF_LINGERING = 0x4010, // bits 14 and 4: the effect lingers and starts next frame
     LINGER_MS = 61000,
     // A destructible hears of a grenade's first five bounces only.
     DESTRUCTIBLE_BOUNCE_REPORTS = 5,
@@ -177,7 +175,7 @@ game_entity_t *SpawnBurningBlob(const game_entity_t *ent, const vec3_t impactPoi
     for (int i = 0; i < 3; ++i)
         origin[i] = std::trunc(impactPoint[i]);
     G_SetEntityOrigin(fire, origin);
-    fire->s.lerp.eFlags |= EF_USED | EF_LINGERING;
+    fire->s.lerp.eFlags |= EF_NODRAW | EF_TIMED | EF_FX_STARTING;
     fire->s.lerp.u.anonymous.data[0] = level.time;
     fire->s.time2 = level.time + static_cast<int>(Dvar_GetFloat(missileMolotovBlobTime) * 1000.0f);
     fire->handler = ENT_HANDLER_MISSILE_DEAD;
@@ -585,7 +583,7 @@ void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const Explosi
 {
     game_entity_t *event = G_Spawn();
     event->s.eType = ET_GENERAL;
-    event->s.lerp.eFlags |= EF_USED;
+    event->s.lerp.eFlags |= EF_NODRAW;
     event->s.weapon = ent->s.weapon;
     event->model = ent->model;
     event->r.contents = ent->r.contents;
@@ -608,7 +606,7 @@ void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const Explosi
         event->s.un1 = static_cast<uint8_t>(ent->missile.ownerTeam);
     G_AddEntityEvent(event, eventType, static_cast<unsigned int>(Vec3ToByteDir(place.normal)));
     if ((kind == PROJEXP_SMOKE || kind == PROJEXP_FLASHBANG) && def->projExplosionEffect) {
-        event->s.lerp.eFlags |= EF_LINGERING;
+        event->s.lerp.eFlags |= EF_TIMED | EF_FX_STARTING;
         event->s.lerp.u.anonymous.data[0] = level.time;
         event->s.time2 = level.time + LINGER_MS;
         event->s.lerp.u.anonymous.data[1] = ent->missile.smokeParam;
@@ -756,8 +754,8 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
     }
     ent->s.surfType = static_cast<uint8_t>(water.inWater ? MISSILE_SURF_WATER : Com_SurfaceTypeFromFlags(trace->sflags));
     NotifyImpactEnd(ent, def, impactPoint, trace, hitEnt, d);
-    ent->s.lerp.eFlags ^= EF_USED_TOGGLE;
-    ent->s.lerp.eFlags |= EF_USED;
+    ent->s.lerp.eFlags ^= EF_TELEPORT_BIT;
+    ent->s.lerp.eFlags |= EF_NODRAW;
     G_SetEntityOrigin(ent, eventInWater ? water.point : impactPoint);
     if (impactExplode)
         Splash(ent, def, impactPoint, hitEnt);
@@ -809,7 +807,7 @@ void G_MissileExplode(game_entity_t *ent)
     }
     G_SetEntityOrigin(ent, origin);
     const WaterState water = Water(origin, 0.001f);
-    ent->s.lerp.eFlags |= EF_USED;
+    ent->s.lerp.eFlags |= EF_NODRAW;
     int surfType = ent->s.surfType == MISSILE_SURF_WATER ? static_cast<int>(MISSILE_SURF_MUD) : ent->s.surfType;
     if (water.inWater)
         surfType = MISSILE_SURF_WATER;

@@ -1,5 +1,6 @@
 #include "game/g_riotshield.h"
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -18,10 +19,6 @@
 #include "universal/com_vector.h"
 
 namespace {
-
-enum : int {
-    ITEM_EFLAG_PLANTED_SHIELD = 0x20,
-};
 
 constexpr float kPlantedShieldItemHeight = 20.0f;
 
@@ -64,7 +61,7 @@ game_entity_t *G_DeployRiotShield(game_entity_t *owner, game_entity_t *shield)
     origin[2] += kPlantedShieldItemHeight;
     G_SetEntityOrigin(item, origin);
     G_SetEntityAngles(item, shield->r.currentAngles);
-    item->s.lerp.eFlags |= ITEM_EFLAG_PLANTED_SHIELD;
+    item->s.lerp.eFlags |= EF_NODRAW;
     item->s.weapon = weapon;
     shield->s.weapon = weapon;
     shield->s.renderOptions = item->s.renderOptions;

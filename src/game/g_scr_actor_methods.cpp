@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -38,7 +39,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kAllStances = 7;
 constexpr int kAllSpecies = 0x1F;
 constexpr int32_t kFlagNoKnockback = 8;
-constexpr int32_t kEntityTeleportBit = 0x2;
 constexpr int32_t kObstacleFlag = 0x4000000;
 
 // What the methods keep of an actor beyond its record.
@@ -178,14 +178,14 @@ void RunTeleport(scr_entref_t entref, bool force)
     const float distSq = Vec3DistanceSq(origin, ent->r.currentOrigin);
     const bool linked = G_EntIsLinked(ent);
     if (linked) {
-        ent->s.lerp.eFlags ^= kEntityTeleportBit;
+        ent->s.lerp.eFlags ^= EF_TELEPORT_BIT;
     } else if (!force) {
         if (TeleportRefused(actor, origin, distSq)) {
             Scr_AddBool(kInst, false);
             return;
         }
         if (distSq > 16384.0f)
-            ent->s.lerp.eFlags ^= kEntityTeleportBit;
+            ent->s.lerp.eFlags ^= EF_TELEPORT_BIT;
     }
     TeleportTo(actor, origin, hasAngles ? angles : nullptr, distSq, !force, linked);
     Scr_AddBool(kInst, true);

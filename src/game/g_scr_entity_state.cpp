@@ -35,7 +35,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF_TELEPORT_TOGGLE = 0x2,
     OTHER_FLAG_EMP_JAMMED = 0x40,
     OTHER_FLAG_SERVER_VISION_SET = 0x800,
     OTHER_FLAG_INFRARED_VISION = 0x1000,
@@ -214,7 +213,7 @@ void ScrCmd_DontInterpolate(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     int32_t *eFlags = ent->client ? &ent->client->ps.eFlags : &ent->s.lerp.eFlags;
-    *eFlags ^= EF_TELEPORT_TOGGLE;
+    *eFlags ^= EF_TELEPORT_BIT;
 }
 
 void ScrCmd_MagicGrenadeType(scr_entref_t entref)

@@ -35,7 +35,6 @@ constexpr int kCsCullDist = 7;
 constexpr int kCsFog = 10;
 constexpr int kCsVisionLastStand = 2802;
 constexpr uint8_t kSvfFxEntity = 0x08;
-constexpr int kEFlagStreamerHint = 0x1000;
 constexpr float kNoFogLimit = std::numeric_limits<float>::max();
 constexpr int kFogStringSize = 1024;
 
@@ -459,7 +458,7 @@ void GScr_CreateStreamerHint()
     if (factor < 0.0f)
         Scr_ParamError(kInst, 1, "streamer hint factor is negative");
     game_entity_t *ent = G_Spawn();
-    ent->s.lerp.eFlags |= kEFlagStreamerHint;
+    ent->s.lerp.eFlags |= EF_STREAMER_HINT;
     ent->s.eType = ET_STREAMER_HINT;
     G_SetEntityOrigin(ent, origin);
     ent->s.lerp.u.anonymous.data[0] = std::bit_cast<int32_t>(factor);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "bgame/bg_entity_state.h"
 #include "client/cl_keys.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -26,8 +27,6 @@ enum : int {
     PING_MSEC = 3000,
     XUID_TEXT_SIZE = 128,
 };
-
-constexpr uint32_t EF_PINGED = 1u << 22;
 
 int ClientNumOf(const game_entity_t *ent)
 {

@@ -1,3 +1,4 @@
+#include "bgame/bg_entity_state.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_scr_link.h"
 
@@ -29,7 +30,6 @@ namespace {
 const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF_LINKED_TO_TAG = 0x4000000,
     OTHER_FLAG_CAMERA_LINK = 0x2000,
     LINK_STATE_CLEARED_BIT = 0x4,
     PMF_SLIDE_CLEARED = 0x4,
@@ -86,7 +86,7 @@ void CheckSupportsLinkTo(const game_entity_t *ent)
 void EntityLink(scr_entref_t entref, bool blend)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
-    ent->s.lerp.eFlags |= EF_LINKED_TO_TAG;
+    ent->s.lerp.eFlags |= EF_LINKED;
     game_entity_t *parent = GScr_GetEntity(0);
     CheckSupportsLinkTo(ent);
     const unsigned int tag = ReadTag(1);

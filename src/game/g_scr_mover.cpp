@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -32,10 +33,6 @@ namespace {
 const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF_NONSOLID = 0x1,
-    EF_SCRIPT_MOVER = 0x10,
-    EF_CHEAP = 0x2000,
-    EF_IGNORE_CHEAP = 0x4000000,
     CONTENTS_SOLID = 1,
     CONTENTS_SCRIPT_MODEL = 0x2080,
     SPAWNFLAG_MOVER_FLAGS = 1,

@@ -29,7 +29,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kPmfMantle = 1 << 2;
 constexpr int kPmfLadder = 1 << 3;
 constexpr int kPmfSlide = 1 << 22;
-constexpr int kEFlagsOnGround = EF_TURRET | EF_VEHICLE;
 
 int32_t FloatWord(float value)
 {
@@ -291,7 +290,7 @@ void ScrCmd_IsOnGround(scr_entref_t entref)
     if (ent->client) {
         const player_state_t &ps = ent->client->ps;
         ground = ps.groundEntityNum;
-        onGround = (ps.eFlags & kEFlagsOnGround) != 0;
+        onGround = (ps.eFlags & EF_TURRET_OR_VEHICLE) != 0;
     }
     onGround = onGround || ground == ENTITY_NUM_WORLD || (anyGround && ground != ENTITYNUM_NONE);
     Scr_AddInt(kInst, onGround);

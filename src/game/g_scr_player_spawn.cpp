@@ -53,7 +53,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
     FL_NO_KNOCKBACK = 0x8,
-    EF_CLONE_BITS = 0x40010,
     PLF_WEAPONVIEW_ONLY = 0x4,
     PMF_NO_KNOCKBACK_STATE = 0x4000,
     DAMAGE_NO_KNOCKBACK = 0x4,
@@ -142,7 +141,7 @@ void DressClone(game_entity_t *body, const game_entity_t *player)
 {
     const player_state_t &ps = player->client->ps;
     body->s.clientNum = static_cast<uint8_t>(player->s.number);
-    body->s.lerp.eFlags = (ps.eFlags & ~EF_TELEPORT_BIT) | (body->s.lerp.eFlags & EF_TELEPORT_BIT) | EF_CLONE_BITS;
+    body->s.lerp.eFlags = (ps.eFlags & ~EF_TELEPORT_BIT) | (body->s.lerp.eFlags & EF_TELEPORT_BIT) | EF_CORPSE_CREATING | EF_DEAD;
     if (ps.eFlags2 & EF2_TANNING)
         body->s.lerp.eFlags2 |= EF2_TANNING;
     G_SetEntityOrigin(body, ps.origin);

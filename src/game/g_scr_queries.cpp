@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_zero_gravity.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
-constexpr int kEFlagsDroneVisible = 0x400000;
 constexpr float kDegreesPerRadian = 57.295776f;
 
 struct AnimArg {
@@ -340,9 +340,9 @@ void ScrCmd_MissileDroneSetVisible(scr_entref_t entref)
     if (BG_GetWeaponDef(ent->s.weapon)->guidedMissileType != MISSILE_GUIDANCE_DRONE)
         Scr_Errorf(kInst, "Entity %i is not of guidance type Drone\n", ent->s.number);
     if (visible)
-        ent->s.lerp.eFlags |= kEFlagsDroneVisible;
+        ent->s.lerp.eFlags |= EF_MINIMAP_VISIBLE;
     else
-        ent->s.lerp.eFlags &= ~kEFlagsDroneVisible;
+        ent->s.lerp.eFlags &= ~EF_MINIMAP_VISIBLE;
 }
 
 void GScr_GetMissileOwner()

@@ -38,10 +38,6 @@ enum : int {
     GIB_TAG_MAX = 7,
     SVF_TURRET_SENT = 0x04,
     SVF_TIMED_FX = 0x08,
-    EF_COLLISION_ONLY = 0x200,
-    EF_TIMED_FX = 0x20,
-    EF_TIMED_FX_STARTED = 0x4000,
-    EF_TIMED_FX_TIMED = 0x10,
     TIMED_FX_HANDLER = 11,
     TIMED_FX_DEFAULT_LIFETIME = 10,
     SHOOTUP_DURATION = 1000000,
@@ -85,7 +81,7 @@ int GibTagBits(unsigned int array)
 void SetUpTimedFx(game_entity_t *ent, Weapon weapon, const vec3_t origin)
 {
     G_SetEntityOrigin(ent, origin);
-    ent->s.lerp.eFlags |= EF_TIMED_FX;
+    ent->s.lerp.eFlags |= EF_NODRAW;
     ent->s.eType = ET_GENERAL;
     ent->s.weapon = weapon;
     ent->r.svFlags = SVF_TIMED_FX;
@@ -93,10 +89,10 @@ void SetUpTimedFx(game_entity_t *ent, Weapon weapon, const vec3_t origin)
 
 void StartTimedFx(game_entity_t *ent, int lifetimeSeconds)
 {
-    ent->s.lerp.eFlags |= EF_TIMED_FX_STARTED;
+    ent->s.lerp.eFlags |= EF_TIMED;
     ent->s.lerp.u.anonymous.data[0] = level.time;
     ent->s.time2 = level.time + lifetimeSeconds * 1000;
-    ent->s.lerp.eFlags |= EF_TIMED_FX_TIMED;
+    ent->s.lerp.eFlags |= EF_FX_STARTING;
     ent->handler = TIMED_FX_HANDLER;
     ent->thinkTime = level.time + 1;
     SV_LinkEntity(ent);
@@ -187,7 +183,7 @@ void GScr_SpawnCollision()
     Vec3Copy(angles, ent->r.currentAngles);
     Vec3Copy(angles, ent->s.lerp.apos.trBase);
     G_CallSpawnEntity(ent);
-    ent->s.lerp.eFlags |= EF_COLLISION_ONLY;
+    ent->s.lerp.eFlags |= EF_MODEL_HIDDEN;
     GScr_AddEntity(ent);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
@@ -101,7 +102,7 @@ void ScrCmd_ShootTurret(scr_entref_t entref)
 
 void ScrCmd_StopShootTurret(scr_entref_t entref)
 {
-    Turret(entref).ent->s.lerp.eFlags &= ~EF_TURRET_FIRING;
+    Turret(entref).ent->s.lerp.eFlags &= ~EF_FIRING;
 }
 
 void ScrCmd_SetMode(scr_entref_t entref)
@@ -231,16 +232,16 @@ void ScrCmd_SetTurretMinimapVisible(scr_entref_t entref)
 {
     game_entity_t *turret = Turret(entref).ent;
     if (Scr_GetInt(kInst, 0))
-        turret->s.lerp.eFlags |= EF_TURRET_MINIMAP_VISIBLE;
+        turret->s.lerp.eFlags |= EF_MINIMAP_VISIBLE;
     else
-        turret->s.lerp.eFlags &= ~EF_TURRET_MINIMAP_VISIBLE;
+        turret->s.lerp.eFlags &= ~EF_MINIMAP_VISIBLE;
 }
 
 void GScr_IsTurretFiring()
 {
     game_entity_t *turret = GScr_GetEntity(0);
     const TurretInfo *info = G_TurretOfEntity(turret);
-    Scr_AddBool(kInst, (turret->s.lerp.eFlags & EF_TURRET_FIRING) || info->lockState != TURRET_LOCK_IDLE ||
+    Scr_AddBool(kInst, (turret->s.lerp.eFlags & EF_FIRING) || info->lockState != TURRET_LOCK_IDLE ||
                            (info->flags & TURRET_FIRE_REQUESTED));
 }
 
@@ -286,7 +287,7 @@ void PlayerCmd_RelinkToTurret(scr_entref_t entref)
     if (!turret->active || !turret->r.ownerNum.isDefined() || turret->r.ownerNum.ent() != player)
         return;
     ps->viewlocked_entNum = static_cast<int16_t>(turret->s.number);
-    ps->eFlags |= EF_TURRET_STAND_PRONE | EF_TURRET_STAND_CROUCH;
+    ps->eFlags |= EF_TURRET_PRONE | EF_TURRET_DUCK;
 }
 
 void PlayerCmd_CarryTurret(scr_entref_t entref)

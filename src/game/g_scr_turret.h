@@ -8,7 +8,6 @@ enum : int {
     // The player's weapon flags while it carries a turret, and while the placement hint is off.
     PWF_CARRYING_TURRET = 0x1000000,
     PWF_PLACEMENT_HINT_OFF = 0x2000000,
-    EF_TURRET_MINIMAP_VISIBLE = 0x400000,
     // The contents a turret takes again when put down.
     TURRET_PLACED_CONTENTS = 0x376c0,
     SVF_TURRET_BLOCKING = 0x04,

@@ -21,7 +21,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
-    EF_AIM_ASSIST = 0x800,
     FL_NOT_BOT_TARGET = 0x20,
     FL_NO_TACTICAL_INSERTION = 0x400,
     FL_RELEASE_RIDERS_WHEN_HIDDEN = 0x100000,

@@ -1,5 +1,6 @@
 // Spawning the map's entities: the entity text is parsed block by block into spawn variables;
 // the first block is the world, every other one goes to the spawn function of its class name.
+#include "bgame/bg_entity_state.h"
 #include "game/g_use.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_vehicle_path_nodes.h"
@@ -58,7 +59,6 @@ enum : int {
     FORMAT_VECTOR_BUFFERS = 8,
     FORMAT_VECTOR_SIZE = 32,
     SPAWNFLAG_CLIENTSIDE = 0x2,
-    EFLAG_DESTRUCTIBLE = 0x20000,
     ENTITY_FIELD_ROW_MASK = 0x1FFF,
     ENTITY_FIELD_RECORD_MASK = 0xE000,
     SCRIPT_CLASS_ENTITY = 0,
@@ -542,7 +542,7 @@ void G_SetDestructibleIndex(game_entity_t *ent, const char *name)
             SV_SetConfigstring(CS_DESTRUCTIBLES + i, name);
         // The destructible's slot is carried in the state's spare byte.
         ent->s.un1 = static_cast<uint8_t>(i);
-        ent->s.lerp.eFlags |= EFLAG_DESTRUCTIBLE;
+        ent->s.lerp.eFlags |= EF_DESTRUCTIBLE;
         return;
     }
     // Every slot names another destructible: the entity stays without one.

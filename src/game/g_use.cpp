@@ -55,13 +55,10 @@ enum : int {
     BUTTON_USE_HOLD = 28,
     BUTTON_USE_DOUBLETAP = 32 + 13,
     FL_HINTED = 0x200000,
-    EF_USE_TRIGGER = 0x1,
-    EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
     PMF_HINT_BLOCK_BITS = (1 << 2) | (1 << 3),
     PMF_HINT_BLOCK_MASK = 0x208000,
     PM_HINT_NONE_TYPE = 7,
-    EF_VEHICLE_USE_BLOCK = EF_VEHICLE | EF_VEHICLE_ANIMATING,
     PMF_MANTLE_BIT = 1 << 2,
     MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
     PERK_PIN_BACK = 46,
@@ -385,7 +382,7 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
 
 bool OnTurret(const game_entity_t *ent)
 {
-    return ent->active && (ent->client->ps.eFlags & EF_TURRET_BITS_MASK);
+    return ent->active && (ent->client->ps.eFlags & EF_TURRET);
 }
 
 // The movement and weapon states in which no hint is shown at all.
@@ -469,10 +466,10 @@ bool G_StartUseHold(game_entity_t *ent)
     // player works the turret from afar.
     if (ent->active) {
         if (!(ps->eFlags2 & EF2_REMOTE_CONTROL))
-            ent->active = (ps->eFlags & EF_TURRET_BITS_MASK) ? 2 : 0;
+            ent->active = (ps->eFlags & EF_TURRET) ? 2 : 0;
         return true;
     }
-    if (ps->eFlags & EF_VEHICLE_USE_BLOCK)
+    if (ps->eFlags & (EF_VEHICLE | EF_VEHICLE_ANIMATING))
         client->buttonHoldFlag = 1;
     if (ps->pm_flags & ((1 << 2) | (1 << 15)))
         return true;
@@ -543,9 +540,9 @@ void SP_trigger_use(game_entity_t *ent, const SpawnVar *spawnVar)
     ent->s.otherEntityNum = ENTITYNUM_NONE;
     SV_LinkEntity(ent);
     G_SetEntityOrigin(ent, ent->r.currentOrigin);
-    ent->s.lerp.eFlags |= EF_USE_TRIGGER;
+    ent->s.lerp.eFlags |= EF_NONSOLID;
     if (!ent->model)
-        ent->s.lerp.eFlags |= EF_NO_MODEL;
+        ent->s.lerp.eFlags |= EF_NODRAW;
     ent->r.svFlags = 1;
     ent->handler = ENT_HANDLER_TRIGGER_USE;
     ent->s.un3 = ParseCursorHint(spawnVar);
@@ -625,7 +622,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
         ps->throwBackGrenadeTimeLeft = 0;
     if (ent->health <= 0)
         return;
-    if (ent->active && (ps->eFlags & EF_TURRET_BITS_MASK) &&
+    if (ent->active && (ps->eFlags & EF_TURRET) &&
         static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT)) {
         const game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
         ASSERT(ps->viewlocked && turret->s.eType == ET_TURRET);
@@ -673,7 +670,7 @@ bool G_CanPlayerUse(const game_entity_t *ent)
 {
     const player_state_t *ps = &ent->client->ps;
     const int state = ps->weaponstate;
-    if ((state >= 44 && state <= 46) || (ps->eFlags & EF_TURRET_BITS_MASK) || (ps->pm_flags & PMF_MANTLE_BIT) ||
+    if ((state >= 44 && state <= 46) || (ps->eFlags & EF_TURRET) || (ps->pm_flags & PMF_MANTLE_BIT) ||
         ps->viewlocked)
         return false;
     // A downed zombies player keeps only the use of the raising states.

@@ -71,7 +71,6 @@ enum : int {
     MAX_LIVE_DYNENT_CREATES = 4,
     PLAYER_CLONE_RING = 4,
     ACTOR_CORPSE_RING = 8,
-    EFLAG_NEW_OBJECT_TOGGLE = 0x4,
 };
 
 // Live temporary entities of the limited kinds; kept across map restarts.
@@ -187,7 +186,7 @@ static game_entity_t *G_SpawnRingEntity(int first, int count, int *index)
     if (ent->r.inuse)
         G_FreeEntity(ent);
     G_InitEntitySlot(ent);
-    ent->s.lerp.eFlags = ~oldFlags & EFLAG_NEW_OBJECT_TOGGLE;
+    ent->s.lerp.eFlags = ~oldFlags & EF_SLOT_REUSED;
     return ent;
 }
 
@@ -595,14 +594,13 @@ void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles)
 
 void G_TeleportPlayer(game_entity_t *player, const vec3_t origin, const vec3_t angles)
 {
-    constexpr int kTeleportBit = 0x2;
     ASSERT(player->client && player->client->sess.connected != CON_DISCONNECTED);
     const bool linked = player->r.linked;
     SV_UnlinkEntity(player);
     player_state_t *ps = &player->client->ps;
     Vec3Copy(origin, ps->origin);
     ps->origin[2] += 1.0f;
-    ps->eFlags ^= kTeleportBit;
+    ps->eFlags ^= EF_TELEPORT_BIT;
     SetClientViewAngle(player, angles);
     if (!player->tagInfo)
         player->r.currentAngles[0] = 0.0f;

@@ -56,7 +56,6 @@ enum : int {
     VEH_ENT_FLAGS = FL_SUPPORTS_LINKTO | 0x800,
     VEH_SV_FLAGS = 4,
     VEH_TRAJECTORY_INTERPOLATE = 1,
-    VEH_EFLAG_TELEPORT = 0x2,
     VEH_WORLD_HALF_HEIGHT = 65536,
 };
 
@@ -611,7 +610,7 @@ void VEH_Teleport(game_entity_t *ent, const vec3_t origin, const vec3_t angles, 
     scr_vehicle_t *veh = ent->vehicle;
     const VehicleDef *def = BG_GetVehicleDef(veh->defIndex);
     if (Vec3Distance(origin, ent->r.currentOrigin) > 3.0f * def->maxSpeed)
-        ent->s.lerp.eFlags ^= VEH_EFLAG_TELEPORT;
+        ent->s.lerp.eFlags ^= EF_TELEPORT_BIT;
     if (NitrousVehicle *nv = veh->nitrousVehicle) {
         Phys_Lock();
         if (nv->is_physics_paused()) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "clientscript/scr_vm_native.h"
 #include "bgame/bg_vehicle_defs.h"
@@ -40,7 +41,6 @@ constexpr float kGunnerMovingError = 0.05f;
 constexpr int kTurretSightMask = 0x2809C03;
 constexpr int kDebugAimLength = 8192;
 constexpr int kDebugAimMask = 0x280e033;
-constexpr int EF_GUNNER_AT_REST = 0x10000;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 int VehicleDebug()
@@ -242,7 +242,7 @@ void GunnerTargetAngles(game_entity_t *ent, int g, const game_entity_t *occupant
     AnglesToAxis(veh->phys.angles, frame);
     if (occupant && occupant->client && occupant->client->ps.leanf == 0.0f && !target.hasTarget) {
         const player_state_t &ps = occupant->client->ps;
-        if (ps.eFlags & EF_GUNNER_AT_REST) {
+        if (ps.eFlags & EF_VEHICLE_ANIMATING) {
             // The rest angles are the barrel's own, already in the vehicle's frame.
             float rest[2];
             VEH_GetGunnerRestAngles(ent, g, rest);

@@ -41,7 +41,6 @@
 namespace {
 
 constexpr int kWeapTypeGas = 4;
-constexpr int EF_GUNNER_AT_REST = 0x10000;
 constexpr int VEH_STATE_GUNNER_FIRED = 0x20;
 constexpr int PMF_NO_VEHICLE_FIRE = 0x400 | 0x800;
 constexpr int OTHER_NO_VEHICLE_FIRE = 0x400;
@@ -246,7 +245,7 @@ game_entity_t *TurretDriver(game_entity_t *ent)
     if (!owner || !owner->client)
         return nullptr;
     const player_state_t &ps = owner->client->ps;
-    if ((ps.eFlags & EF_GUNNER_AT_REST) || ps.vehiclePos != VEH_POS_DRIVER)
+    if ((ps.eFlags & EF_VEHICLE_ANIMATING) || ps.vehiclePos != VEH_POS_DRIVER)
         return nullptr;
     return owner;
 }
@@ -539,7 +538,7 @@ void VEH_UpdateGunnerWeapon(game_entity_t *ent, int g, int frameTime)
     const bool burst = VEH_GunnerBurstContinues(gunner.burstCount, weapon);
     if (weapDef->overheatWeapon)
         HeatGunner(ent, g, shooter, button, burst, weapDef);
-    if (!shooter || (shooter->client->ps.eFlags & EF_GUNNER_AT_REST))
+    if (!shooter || (shooter->client->ps.eFlags & EF_VEHICLE_ANIMATING))
         return;
     bool pressed = VEH_ClientHoldsButton(shooter, button);
     if (!pressed && !burst)

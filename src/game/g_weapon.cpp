@@ -50,10 +50,8 @@ enum : int {
     WEAPTYPE_GAS = 4,
     WEAPCLASS_GRENADE = 5,
     GUIDED_MISSILE_TV = 6,
-    EF_LINKED_VIEW = EF_TURRET | EF_VEHICLE,
     LINK_WEAPONVIEW_ONLY = 0x4,
     WEAPLOCK_LOCKED = 0x2,
-    EF_GRENADE_LAUNCHED = 0x20000,
 };
 
 constexpr float kStackSpreadHalf = 0.5f;
@@ -220,7 +218,7 @@ void G_CalcMuzzlePoints(const game_entity_t *ent, weaponParms *wp, int shotIndex
     angles[1] = client->aimAngles[1] + StackedYawOffset(ent, wp, shotIndex);
     AnglesToVectors(angles, wp->forward, wp->right, wp->up);
     Vec3Copy(wp->forward, wp->gunForward);
-    if (((ps.linkFlags & LINK_WEAPONVIEW_ONLY) || (ps.eFlags & EF_LINKED_VIEW)) &&
+    if (((ps.linkFlags & LINK_WEAPONVIEW_ONLY) || (ps.eFlags & EF_TURRET_OR_VEHICLE)) &&
         wp->weapDef->weaponType == WEAPTYPE_BULLET)
         Com_Printf(CON_CHANNEL_SERVER,
                    "Client #%i: Bullet weapons are not supported for players linked with PLF_WEAPONVIEW_ONLY, on a "
@@ -302,7 +300,7 @@ game_entity_t *Weapon_GrenadeLauncher_Fire(game_entity_t *ent, Weapon weapon, in
         G_FireGrenade(ent, wp->muzzleTrace, velocity, weapon, weaponModel, false, FuseFor(ent, def));
     if (!grenade)
         return nullptr;
-    grenade->flags |= EF_GRENADE_LAUNCHED;
+    grenade->flags |= FL_STABLE_MISSILES;
     InheritThrowerMotion(ent, grenade, velocity, kLauncherPlatformDebugMsec);
     CatchUpMissile(grenade, runScripts);
     return grenade;
@@ -384,7 +382,7 @@ void CapUsedTurretHeat(const player_state_t *ps)
 {
     const game_entity_t *turret = (ps->eFlags & EF_TURRET) ? ViewLockedEntity(ps) : nullptr;
     TurretInfo *info = turret ? turret->pTurretInfo : nullptr;
-    if (!info || !(turret->s.lerp.eFlags & EF_TURRET_FIRING) || info->heat < 100.0f)
+    if (!info || !(turret->s.lerp.eFlags & EF_FIRING) || info->heat < 100.0f)
         return;
     info->heat = 100.0f;
     if (BG_GetWeaponDef(turret->s.weapon)->overheatWeapon)

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_debug.h"
@@ -78,7 +79,7 @@ struct MountTracer {
 bool MayMount(const game_entity_t *ent)
 {
     const player_state_t *ps = &ent->client->ps;
-    if ((ps->eFlags & EF_TURRET_BITS_MASK) || ent->client->lastStandFlag || ps->groundEntityNum == ENTITYNUM_NONE ||
+    if ((ps->eFlags & EF_TURRET) || ent->client->lastStandFlag || ps->groundEntityNum == ENTITYNUM_NONE ||
         ps->velocity[2] < 0.0f)
         return false;
     const WeaponDef *def = BG_GetWeaponDef(ps->weapon);

@@ -195,7 +195,7 @@ bool IKImport_AdmitEntity(const DObj *obj)
     }
     const centity_t *cent = IKImport_ClientEntity(DObjGetLocalClientIndex(obj), entityNum);
     return cent && (cent->flags & CENT_FLAG_NEXT_VALID) && !cent->pose.isRagdoll &&
-           !(cent->nextState.lerp.eFlags & IK_EF_BIT18) && cent->nextState.eType == ET_PLAYER;
+           !(cent->nextState.lerp.eFlags & EF_DEAD) && cent->nextState.eType == ET_PLAYER;
 }
 
 void IKImport_WalkUpParts(const XModel *model, int bone, uint32_t *partBits)
@@ -677,7 +677,7 @@ bool IKImport_GetWeaponHandOffsets(const IKState *state, float *offset, float *r
     if (!IKImport_GetWeaponVariantDef(state))
         return false;
     const Weapon weapon = IKImport_GetWeapon(state);
-    if (IKImport_GetEntityFlags(state) & IK_EF_BIT3)
+    if (IKImport_GetEntityFlags(state) & EF_PRONE)
         BG_GetLeftHandProneIK(weapon, offset, rotation);
     else
         BG_GetLeftHandIK(weapon, offset, rotation);
@@ -730,7 +730,7 @@ bool IKImport_StanceFlag(const IKState *state)
 bool IKImport_IsSupported(const IKState *state)
 {
     const int32_t flags = IKImport_GetEntityFlags(state);
-    if ((flags & EF_VEHICLE) || (flags & IK_EF_BIT18))
+    if ((flags & EF_VEHICLE) || (flags & EF_DEAD))
         return false;
     const IKEntity ent = IKImport_StateEntity(state);
     if (!ent.s)
@@ -793,12 +793,12 @@ static bool IKImport_HandVariable(const IKState *state)
 static bool IKImport_GroundFlag(const IKState *state, int32_t flags)
 {
     if (!(flags & EF_TURRET))
-        return (flags & IK_EF_BIT6) != 0;
+        return (flags & EF_FIRING) != 0;
     const IKEntity ent = IKImport_StateEntity(state);
     const int other = ent.s ? static_cast<uint16_t>(ent.s->otherEntityNum) : int{ENTITYNUM_NONE};
     if (other >= IK_MAX_ENTITIES)
         return false;
-    return (IKImport_GetEntityFlags(state, other) & IK_EF_BIT6) != 0;
+    return (IKImport_GetEntityFlags(state, other) & EF_FIRING) != 0;
 }
 
 // Client only: the lerp test, or the kind's hand setting with the animation's hand bit on an
@@ -810,7 +810,7 @@ static bool IKImport_LeftHandCondition(const IKState *state, int32_t flags)
     const dvar_t *test = g_ikSystem.dvars[IKDVAR_LEFT_HAND_LERP_TEST];
     if (test && Dvar_GetBool(test))
         return true;
-    return IKImport_HandVariable(state) && !(flags & IK_EF_BIT18) && IKImport_HandAllowedByAnim(state);
+    return IKImport_HandVariable(state) && !(flags & EF_DEAD) && IKImport_HandAllowedByAnim(state);
 }
 
 static bool IKImport_RightHandCondition(const IKState *state)
@@ -829,8 +829,8 @@ uint32_t IKImport_ComputeConditions(IKState *state)
     const bool supported = IKImport_IsSupported(state);
     uint32_t c = 0;
     c |= IKImport_IsFollowedEntity(state) ? IKCOND_FOLLOWED : 0;
-    c |= (flags & IK_EF_BIT3) ? IKCOND_FLAGS_BIT3 : 0;
-    c |= (flags & IK_EF_BIT2) ? IKCOND_FLAGS_BIT2 : 0;
+    c |= (flags & EF_PRONE) ? IKCOND_FLAGS_BIT3 : 0;
+    c |= (flags & EF_CROUCHING) ? IKCOND_FLAGS_BIT2 : 0;
     c |= IKImport_GroundFlag(state, flags) ? IKCOND_GROUND_FLAG : 0;
     c |= (flags & EF_TURRET) ? IKCOND_FLAGS_BITS8AND9 : 0;
     c |= supported ? IKCOND_SUPPORTED : 0;

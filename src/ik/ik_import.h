@@ -26,17 +26,6 @@ constexpr uint32_t IKCOND_RIGHT_HAND = 1u << 8;
 constexpr uint32_t IKCOND_MOVING = 1u << 9;
 constexpr uint32_t IKCOND_SUPPORTED_BY_STATE = 1u << 10;
 
-// Entity flag bits IK reads.
-enum : int32_t {
-    IK_EF_BIT2 = 0x4,
-    IK_EF_BIT3 = 0x8,
-    IK_EF_BIT6 = 0x40,
-    IK_EF_BIT15 = 0x8000,
-    IK_EF_BIT16 = 0x10000,
-    IK_EF_BIT17 = 0x20000,
-    IK_EF_BIT18 = 0x40000,
-};
-
 bool IKImport_IsIKEntity(DObj *obj);
 void IKImport_AddIKPartBits(DObj *obj, uint32_t *partBits);
 IKState *IKImport_GetDObjIKState(const DObj *obj);

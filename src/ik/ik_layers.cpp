@@ -82,16 +82,16 @@ bool IK_StillForAWhile(const IKState *state)
 bool IK_ApplyVetoes(const IKState *state, int layer, int32_t flags, bool on)
 {
     const bool orForm = layer == 15 || layer == 17;
-    const bool vehicle = (flags & EF_VEHICLE) && !(flags & IK_EF_BIT16) && !IKImport_StanceFlag(state);
+    const bool vehicle = (flags & EF_VEHICLE) && !(flags & EF_VEHICLE_ANIMATING) && !IKImport_StanceFlag(state);
     const struct {
         bool holds;
         uint32_t set;
     } vetoes[] = {
-        {(flags & IK_EF_BIT17) != 0, L(19) | L(20)},
+        {(flags & EF_FAST_MOVE) != 0, L(19) | L(20)},
         {vehicle, L(15)},
         {(flags & EF_TURRET) != 0, L(10) | L(16) | L(17)},
-        {(flags & IK_EF_BIT3) != 0, L(14) | L(18)},
-        {(flags & IK_EF_BIT15) != 0, 0},
+        {(flags & EF_PRONE) != 0, L(14) | L(18)},
+        {(flags & EF_MANTLE) != 0, 0},
         {state->entityNum >= IK_FIRST_ACTOR_ENTITY, L(10) | L(19) | L(20) | L(24)},
     };
     for (const auto &veto : vetoes) {
@@ -154,10 +154,10 @@ bool IK_LayerRule(IKState *state, int layer, int32_t flags)
 {
     switch (layer) {
     case 0:
-        return (flags & IK_EF_BIT2) != 0;
+        return (flags & EF_CROUCHING) != 0;
     case 1:
     case 2:
-        return (flags & IK_EF_BIT3) != 0;
+        return (flags & EF_PRONE) != 0;
     case 3:
     case 4:
     case 5:

@@ -6,6 +6,7 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_coll.h"
+#include "bgame/bg_entity_state.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "glass/glass_assets.h"
@@ -52,7 +53,6 @@ enum : uint32_t {
     CONTENTS_QUERY_FULL = 0x281EE93,
     CONTENTS_QUERY_SMALL = 0x211,
     CONTENTS_QUERY_DEFAULT = 0x280EC93,
-    EF_NO_COLLISION = 0x1,
 };
 
 constexpr float RECORD_GROWTH = 0.51f;
@@ -468,7 +468,7 @@ void Query_DynEnts(const terrain_query *q, const vec3_t mins, const vec3_t maxs,
 // body of their own, and actors while they may push. A paused physics vehicle wakes instead.
 rigid_body *Query_EntityAutoBody(game_entity_t *ent)
 {
-    if (!ent->r.inuse || ent->client || (static_cast<uint32_t>(ent->s.lerp.eFlags) & EF_NO_COLLISION))
+    if (!ent->r.inuse || ent->client || (static_cast<uint32_t>(ent->s.lerp.eFlags) & EF_NONSOLID))
         return nullptr;
     switch (ent->s.eType) {
     case ET_SCRIPTMOVER:

@@ -25,7 +25,6 @@ constexpr uint32_t GJK_ALLOC_ALIGNMENT = 16;
 const char *const GJK_RECORD_OOM = "phys_transient_allocator out of memory.";
 const char *const GJK_GEOM_OOM = "gjk player trace out of memory.";
 
-constexpr uint32_t EF_NO_COLLISION = 0x1;
 
 phys_vec3 Vec(const vec3_t v)
 {
@@ -186,7 +185,7 @@ bool gjk_query_is_ent_ignored(const gjk_query_input_t &input, const gjk_ent_info
     if (ent_info && ent_info->is_cent()) {
         const entity_state_t &state = static_cast<const centity_t *>(ent_info->m_ent)->nextState;
         return (static_cast<uint32_t>(state.lerp.eFlags2) & EF2_NO_PLAYER_COLLISION) ||
-               state.number == input.m_pass_entity || (static_cast<uint32_t>(state.lerp.eFlags) & EF_NO_COLLISION);
+               state.number == input.m_pass_entity || (static_cast<uint32_t>(state.lerp.eFlags) & EF_NONSOLID);
     }
     if (!ent_info || !ent_info->is_gent())
         return false;
@@ -195,7 +194,7 @@ bool gjk_query_is_ent_ignored(const gjk_query_input_t &input, const gjk_ent_info
         (ent->s.number == input.m_pass_entity || Gent_OwnedByPass(ent, input)))
         return true;
     return (static_cast<uint32_t>(ent->s.lerp.eFlags2) & EF2_NO_PLAYER_COLLISION) ||
-           (static_cast<uint32_t>(ent->s.lerp.eFlags) & EF_NO_COLLISION) || Gent_HiddenFromPassClient(ent, input);
+           (static_cast<uint32_t>(ent->s.lerp.eFlags) & EF_NONSOLID) || Gent_HiddenFromPassClient(ent, input);
 }
 
 // ---- the query output ----

@@ -42,7 +42,6 @@ enum : int {
 };
 
 constexpr uint32_t CONTENTS_GLASS = 0x10;
-constexpr uint32_t EF_NO_COLLISION = 0x1;
 
 const vec3_t kProximityExtents = {70.0f, 70.0f, 20.0f};
 const vec3_t kIdentityAxis[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
@@ -268,7 +267,7 @@ void Cent_Consider(const gjk_query_input_t &input, gjk_query_output *output, int
     centity_t *cent = CG_GetEntity(GATHER_LOCAL_CLIENT, entnum);
     const entity_state_t &state = cent->nextState;
     if ((static_cast<uint32_t>(state.lerp.eFlags2) & EF2_NO_PLAYER_COLLISION) || entnum == input.m_pass_entity ||
-        (static_cast<uint32_t>(state.lerp.eFlags) & EF_NO_COLLISION))
+        (static_cast<uint32_t>(state.lerp.eFlags) & EF_NONSOLID))
         return;
     const int contents = static_cast<int>(input.m_contents);
     const DObj *obj = CG_GetEntityDObj(GATHER_LOCAL_CLIENT, entnum);

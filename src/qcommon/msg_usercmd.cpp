@@ -237,9 +237,9 @@ void MSG_PlayerStateToUsercmd(const player_state_t *ps, user_cmd_t *cmd)
     if (!(static_cast<uint32_t>(ps->otherFlags) & 0x4u))
         return;
     const uint32_t eFlags = static_cast<uint32_t>(ps->eFlags);
-    if (eFlags & 0x8u)
+    if (eFlags & EF_PRONE)
         cmd->buttons[0] |= BUTTON_PRONE;
-    else if (eFlags & 0x4u)
+    else if (eFlags & EF_CROUCHING)
         cmd->buttons[0] |= BUTTON_CROUCH;
     if (ps->leanf > 0.0f)
         cmd->buttons[0] |= BUTTON_LEAN_RIGHT;

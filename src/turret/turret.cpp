@@ -376,7 +376,7 @@ void Turret_think(game_entity_t *ent)
     Turret_UpdateHeat(ent, Turret_GetUser(ent));
     if (info->fireTime <= 0) {
         info->fireTime = 0;
-        ent->s.lerp.eFlags &= ~EF_TURRET_FIRING;
+        ent->s.lerp.eFlags &= ~EF_FIRING;
     }
     info->fireTime -= TURRET_THINK_INTERVAL;
     Turret_UpdateSounds(ent);
@@ -390,7 +390,7 @@ void Turret_UpdateHeat(game_entity_t *turret, game_entity_t *user)
 {
     TurretInfo *info = turret->pTurretInfo;
     const WeaponDef *def = Turret_GetWeaponDef(turret);
-    const bool firing = user->client && (turret->s.lerp.eFlags & EF_TURRET_FIRING);
+    const bool firing = user->client && (turret->s.lerp.eFlags & EF_FIRING);
     if (!firing || def->coolWhileFiring) {
         info->heat -= static_cast<float>(level.time - level.previousTime) * def->cooldownRate * 0.001f;
         if (info->heat < 0.0f)
@@ -424,7 +424,7 @@ void Turret_Fire(game_entity_t *user, game_entity_t *turret)
         BG_AddAmmoToClip(ps, ps->weapon, -1);
         return;
     }
-    if (ps->eFlags & (EF_TURRET_STAND_PRONE | EF_TURRET_STAND_CROUCH))
+    if (ps->eFlags & (EF_TURRET_PRONE | EF_TURRET_DUCK))
         ps->viewlocked = PLAYER_VIEWLOCK_SHOT;
     if (def->overheatWeapon)
         AddHeat(info, def, false);
@@ -461,7 +461,7 @@ void Turret_FireWeapon(game_entity_t *activator, game_entity_t *turret)
     wp.weapVariantDef = BG_GetWeaponVariantDef(wp.weapon);
     int firstBarrel, barrelCount;
     BG_GetBarrelRange(wp.weapDef, info->barrelIndex, &firstBarrel, &barrelCount);
-    turret->s.lerp.eFlags |= EF_TURRET_FIRING;
+    turret->s.lerp.eFlags |= EF_FIRING;
     info->fireTime = BG_GetFireTime(wp.weapon);
     for (int k = firstBarrel; k < firstBarrel + barrelCount; ++k) {
         info->barrelIndex = k;

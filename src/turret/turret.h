@@ -49,15 +49,10 @@ enum : int {
     TURRET_NET_ROTATING = 0x40,
     TURRET_NET_MICROWAVE = 0x80,
 
-    EF_TURRET_FIRING = 0x40,
-    EF_TURRET_MOUNT_TOGGLE = 0x2,
     TURRET_CONTENTS = 0x200004,
 
-    // The user's player state on a turret: its stance bits, the mounted weapon's states and
-    // the view lock just after a shot.
-    EF_TURRET_STAND_PRONE = 0x100,
-    EF_TURRET_STAND_CROUCH = 0x200,
-    EF_TURRET_BITS_MASK = 0x300,
+    // The user's player state on a turret: the mounted weapon's states and the view lock just
+    // after a shot.
     WEAPON_STATE_MOUNTED = 44,
     WEAPON_STATE_MOUNTED_FIRE = 45,
     PLAYER_VIEWLOCK_NONE = 0,

@@ -71,13 +71,13 @@ int StanceOf(const player_state_t *ps)
 
 void SetStanceBits(player_state_t *ps, int stance)
 {
-    ps->eFlags &= ~EF_TURRET_BITS_MASK;
+    ps->eFlags &= ~EF_TURRET;
     if (stance == TURRET_STANCE_PRONE)
-        ps->eFlags |= EF_TURRET_STAND_PRONE;
+        ps->eFlags |= EF_TURRET_PRONE;
     else if (stance == TURRET_STANCE_CROUCH)
-        ps->eFlags |= EF_TURRET_STAND_CROUCH;
+        ps->eFlags |= EF_TURRET_DUCK;
     else
-        ps->eFlags |= EF_TURRET_BITS_MASK;
+        ps->eFlags |= EF_TURRET;
 }
 
 void HorizontalDir(const vec3_t from, const vec3_t to, vec3_t out)
@@ -216,7 +216,7 @@ void Turret_ClientFrame(game_entity_t *turret)
         return;
     }
     user->client->ps.weaponstate = WEAPON_STATE_MOUNTED_FIRE;
-    user->client->ps.eFlags &= ~EF_TURRET_BITS_MASK;
+    user->client->ps.eFlags &= ~EF_TURRET;
 }
 
 void Turret_UpdateUser(game_entity_t *turret, game_entity_t *user)
@@ -260,7 +260,7 @@ void Turret_UpdateUserAim(game_entity_t *turret, game_entity_t *user)
     }
     if (info->flags & TURRET_JUST_MOUNTED) {
         info->flags &= ~TURRET_JUST_MOUNTED;
-        turret->s.lerp.eFlags ^= EF_TURRET_MOUNT_TOGGLE;
+        turret->s.lerp.eFlags ^= EF_TELEPORT_BIT;
     }
     if (ps->otherFlags & OTHER_FLAG_TURRET_AIM)
         Turret_UpdateRotationState(turret, turret->s.lerp.u.turret.gunAngles, info->prevGunAngles, kAimThreshold);
@@ -282,7 +282,7 @@ void Turret_StopUse(game_entity_t *turret, bool freeMountedWeapon)
     if (turret->tagInfo && user->tagInfo && turret->tagInfo->parent == user->tagInfo->parent)
         G_DetachEntity(user);
     G_TeleportPlayer(user, info->userOrigin, turret->r.currentAngles);
-    ps->eFlags &= ~EF_TURRET_BITS_MASK;
+    ps->eFlags &= ~EF_TURRET;
     ps->viewlocked = PLAYER_VIEWLOCK_NONE;
     ps->viewlocked_entNum = ENTITYNUM_NONE;
     user->active = 0;

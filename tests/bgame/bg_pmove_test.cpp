@@ -249,12 +249,12 @@ TEST_F(PmoveTest, LocationSelectionKeepsItsButtonsAndMarksTheEntity)
               m_pm.cmd.buttons[0]);
     EXPECT_EQ(0u, m_pm.cmd.buttons[1]);
     EXPECT_EQ(0, m_pm.cmd.forwardmove);
-    EXPECT_TRUE(m_ps.eFlags & EF_LOCATION_SELECTION);
+    EXPECT_TRUE(m_ps.eFlags & EF_TALKING);
     m_ps.locationSelectionType = 2;
     m_pm.cmd.buttons[0] = 0x4u;
     m_pm.cmd.serverTime = kStartTime + 100;
     PmoveStep(&m_pm);
-    EXPECT_FALSE(m_ps.eFlags & EF_LOCATION_SELECTION);
+    EXPECT_FALSE(m_ps.eFlags & EF_TALKING);
 }
 
 TEST_F(PmoveTest, StepFlagsFromTheCommand)

@@ -61,7 +61,7 @@ protected:
         Vec3Set(turret->pose.angles, 0.0f, 300.0f, 0.0f);
         player = CG_GetEntity(0, kPlayer);
         player->nextState.number = kPlayer;
-        player->nextState.lerp.eFlags = CG_EF_ON_TURRET;
+        player->nextState.lerp.eFlags = EF_VEHICLE_ANIMATING;
         player->nextState.otherEntityNum = kTurret;
         ci = &cgameGlob->clientinfo[kPlayer];
     }
@@ -146,7 +146,7 @@ TEST_F(CgPlayerTurretTest, APlayerOffATurretStaysAndAMissingTurretOrBoneHidesHim
     player->nextState.lerp.eFlags = 0;
     EXPECT_TRUE(Place(2, 1000));
     EXPECT_EQ(player->pose.origin[0], 1.0f);
-    player->nextState.lerp.eFlags = CG_EF_ON_TURRET;
+    player->nextState.lerp.eFlags = EF_VEHICLE_ANIMATING;
     EXPECT_FALSE(Place(0, 1000)) << "no bone";
     EXPECT_FALSE(Place(9, 1000)) << "a bone the model lacks";
     player->nextState.otherEntityNum = 1023;

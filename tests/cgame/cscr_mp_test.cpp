@@ -241,9 +241,19 @@ TEST_F(CScrMP, PlayerQueries)
     EXPECT_EQ(MethodErrorOf("getanimstate", kEnt, {}), "GetAnimState() can only be called on actors");
     EXPECT_EQ(MethodErrorOf("getvehiclehealth", kEnt, {}), "GetVehicleHealth() can only be called on vehicles");
     EXPECT_EQ(MethodErrorOf("gethelidamagestate", kEnt, {}), "GetHeliDamageState() can only be called on helicopters");
-    Cent().nextState.lerp.eFlags = 0x200000;
+    // Both read the second flag word, as the game's own builtins do: a talking, teleported
+    // player is neither burning nor remote controlling.
+    Cent().nextState.lerp.eFlags = EF_TALKING | EF_TELEPORT_BIT;
+    EXPECT_EQ(IntOfMethod("isburning", kEnt, {}), 0);
+    EXPECT_EQ(IntOfMethod("isremotecontrolling", kEnt, {}), 0);
+    Cent().nextState.lerp.eFlags2 = 0x200000;
     EXPECT_EQ(IntOfMethod("isburning", kEnt, {}), 1);
     EXPECT_EQ(IntOfMethod("isremotecontrolling", kEnt, {}), 0);
+    Cent().nextState.lerp.eFlags2 = 0x2;
+    EXPECT_EQ(IntOfMethod("isremotecontrolling", kEnt, {}), 1);
+    Cent().nextState.lerp.eFlags2 = 0x10000000;
+    EXPECT_EQ(IntOfMethod("isremotecontrolling", kEnt, {}), 1);
+    Cent().nextState.lerp.eFlags2 = 0;
     EXPECT_EQ(MethodErrorOf("equipflashlight", kEnt, {}), "You can only call EquipFlashlight on players.");
     // The local client views its player: the snapshot's own player.
     H().Globals().nextSnap->ps.otherFlags |= 4;

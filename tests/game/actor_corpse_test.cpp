@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "game/actor_corpse.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_animscript.h"
 #include "game/actor_state.h"
 #include "game/actor_test_support.h"
 #include "game/g_dvars.h"
+#include "game/g_main.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
@@ -159,6 +161,23 @@ TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseAndFreesItsSlots)
     EXPECT_FLOAT_EQ(ent->r.currentOrigin[0], body->r.currentOrigin[0]);
     EXPECT_EQ(0, G_GetActorCorpseIndex(body));
     G_FreeEntity(ent);
+}
+
+TEST_F(ActorCorpseTest, ACorpseStopsBeingMadeWithItsFirstThink)
+{
+    game_entity_t *ent = m_actor->ent;
+    ent->health = 0;
+    m_actor->Physics.bIsAlive = 0;
+    ASSERT_EQ(0, Actor_BecomeCorpse(ent));
+    G_FreeEntity(ent);
+    game_entity_t *body = &g_entities[g_scr_data.actorCorpseInfo[0].entnum];
+    EXPECT_EQ(EF_CORPSE_CREATING | EF_DEAD, body->s.lerp.eFlags & (EF_CORPSE_CREATING | EF_DEAD));
+    const int before = level.time;
+    level.time = body->thinkTime;
+    G_RunThink(body);
+    level.time = before;
+    EXPECT_EQ(0x4000000, body->r.contents);
+    EXPECT_EQ(EF_DEAD, body->s.lerp.eFlags & (EF_CORPSE_CREATING | EF_DEAD)) << "still dead, no longer being made";
 }
 
 TEST_F(ActorCorpseTest, TheCorpseGoesOnFromTheAnimationTheActorDiedIn)

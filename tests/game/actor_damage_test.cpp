@@ -77,7 +77,7 @@ TEST_F(ActorDamageTest, ASecondDeathRefreshesTheRecordOnly)
     Actor_Die(m_ent, nullptr, m_attacker, 150, MOD_MELEE, Weapon{0}, dir, kHitTorso, 0);
     ASSERT_EQ(1, m_actor->state.transitionCount);
     EXPECT_EQ(0u, m_actor->Physics.bIsAlive);
-    EXPECT_TRUE(m_ent->s.lerp.eFlags & EF_ACTOR_DEAD);
+    EXPECT_TRUE(m_ent->s.lerp.eFlags & EF_DEAD);
     Actor_ThinkStateTransitions(m_actor);
     ASSERT_EQ(AIS_DEATH, m_actor->state.eState[m_actor->state.stateLevel]);
     Actor_Die(m_ent, nullptr, nullptr, 7, 25, Weapon{0}, dir, kHitTorso, 0);

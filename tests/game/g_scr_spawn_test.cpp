@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
+#include "game/g_main.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
 #include "turret/turret.h"
@@ -151,6 +153,20 @@ private:
 TEST_F(ScrTimedFxTest, ATimedEffectStandsOnWholeUnits)
 {
     EXPECT_EQ((std::pair{1.0f, -2.0f}), TimedFxOrigin()) << "toward zero";
+}
+
+TEST_F(ScrTimedFxTest, ATimedEffectDropsItsStartBitAfterItsFirstFrame)
+{
+    ASSERT_EQ("", Function("spawntimedfx", {S(kWeapon), V(0, 0, 0)}));
+    game_entity_t *fx = ResultEntity();
+    ASSERT_TRUE(fx);
+    EXPECT_EQ(EF_NODRAW | EF_TIMED | EF_FX_STARTING, fx->s.lerp.eFlags);
+    const int before = level.time;
+    level.time = fx->thinkTime;
+    G_RunThink(fx);
+    level.time = before;
+    EXPECT_EQ(EF_NODRAW | EF_TIMED, fx->s.lerp.eFlags) << "the start bit lasts one frame";
+    G_FreeEntity(fx);
 }
 
 TEST_F(ScrTimedFxPlacingTest, ATimedEffectKeepsItsPlaceWhileEffectsArePlaced)

@@ -122,10 +122,10 @@ TEST_F(TurretBuiltinTest, OwnerTargetAndFiringState)
     m_info.lockState = TURRET_LOCK_ON;
     EXPECT_EQ("1", Method(T(), "isturretlockedon", {}).value);
 
-    m_turret->s.lerp.eFlags = EF_TURRET_FIRING;
+    m_turret->s.lerp.eFlags = EF_FIRING;
     Method(T(), "stopshootturret", {});
     Method(T(), "setturretminimapvisible", {I(1)});
-    EXPECT_EQ(EF_TURRET_MINIMAP_VISIBLE, m_turret->s.lerp.eFlags);
+    EXPECT_EQ(EF_MINIMAP_VISIBLE, m_turret->s.lerp.eFlags);
     Method(T(), "setturretcarried", {I(1)});
     EXPECT_EQ(TURRET_FLAG_CARRIED, m_turret->s.lerp.u.turret.flags);
     Method(T(), "setturretcarried", {I(0)});
@@ -168,7 +168,7 @@ TEST_F(TurretBuiltinTest, CarryingAndPlacing)
     Ps(0).eFlags = 0;
     Method(0, "relinktoturret", {E(t)});
     EXPECT_EQ(t, Ps(0).viewlocked_entNum);
-    EXPECT_EQ(EF_TURRET_BITS_MASK, Ps(0).eFlags & EF_TURRET_BITS_MASK);
+    EXPECT_EQ(EF_TURRET, Ps(0).eFlags & EF_TURRET);
     Turret_StopUse(m_turret);
     Ps(0).eFlags = 0;
 

@@ -68,9 +68,9 @@ TEST_F(WeaponBreakDownTest, APlayersFiringTurretIsHeldAtFullHeatAndOverheatsOnly
         else
             turret->pTurretInfo->heat = 250.0f; // only an overheat weapon's shots heat it
         if (c.firing)
-            turret->s.lerp.eFlags |= EF_TURRET_FIRING;
+            turret->s.lerp.eFlags |= EF_FIRING;
         else
-            turret->s.lerp.eFlags &= ~EF_TURRET_FIRING;
+            turret->s.lerp.eFlags &= ~EF_FIRING;
         G_UpdateWeaponHeat(player);
         EXPECT_FLOAT_EQ(c.wantHeat, turret->pTurretInfo->heat);
         EXPECT_EQ(c.wantOverheating, turret->pTurretInfo->overheating);

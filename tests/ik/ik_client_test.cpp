@@ -151,7 +151,7 @@ TEST_F(IKClientTest, ARagdollOrABit18EntityOrAMissingPoolGetsNoState)
     Frame(1000);
     EXPECT_FALSE(State()->inUse);
     Cent().pose.isRagdoll = 0;
-    Cent().nextState.lerp.eFlags = IK_EF_BIT18;
+    Cent().nextState.lerp.eFlags = EF_DEAD;
     com_frameCount += 20;
     Frame(1050);
     EXPECT_FALSE(State()->inUse);
@@ -232,7 +232,7 @@ TEST_F(IKClientTest, TheLeftHandConditionIsTheClientsHandSettingAndTheAnimations
     EXPECT_FALSE(leftHand()) << "the animation allows no hand IK";
     Obj()->flags |= 0x10;
     EXPECT_TRUE(leftHand());
-    Cent().nextState.lerp.eFlags = IK_EF_BIT18;
+    Cent().nextState.lerp.eFlags = EF_DEAD;
     EXPECT_FALSE(leftHand());
     Cent().nextState.lerp.eFlags = 0;
     state->dvarCache[IKDVAR_ENABLE_PLAYER_HAND].enabled = false;

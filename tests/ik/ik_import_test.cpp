@@ -30,7 +30,7 @@ TEST_F(IKImportTest, APlayersAnswerChangesAtMostEvery10To14Frames)
     int time = RunFrames(obj, 1000, 2);
     ASSERT_TRUE(DObjIsIKActive(obj));
     // Bit 15 of the flags turns every upper layer off: the answer turns to no once they faded.
-    g_entities[0].s.lerp.eFlags = IK_EF_BIT15;
+    g_entities[0].s.lerp.eFlags = EF_MANTLE;
     int noFrame = 0;
     for (int i = 0; i < 40 && !noFrame; ++i) {
         time += 50;

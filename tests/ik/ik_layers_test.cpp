@@ -47,7 +47,7 @@ TEST_F(IKLayersTest, ALayerHeldOnReachesOneAfterExactlyItsLerpTime)
     state->layers[23].weight = 0.0f;
     Advance(state, 300, 23);
     EXPECT_EQ(1.0f, state->layers[23].weight);
-    Advance(state, 150, 23, IK_EF_BIT15);
+    Advance(state, 150, 23, EF_MANTLE);
     EXPECT_FLOAT_EQ(0.5f, state->layers[23].weight) << "a veto fades it out at the same rate";
 }
 
@@ -57,18 +57,18 @@ TEST_F(IKLayersTest, UpperLayersReturnEasedWeights)
     EXPECT_NEAR((1.0f - std::cos(static_cast<float>(M_PI) / 4.0f)) / 2.0f, Advance(state, 75, 23), 1e-6f);
     EXPECT_FLOAT_EQ(0.25f, state->layers[23].weight);
     EXPECT_NEAR(0.5f, Advance(state, 75, 23), 1e-6f);
-    EXPECT_FLOAT_EQ(0.25f, Advance(state, 75, 0, IK_EF_BIT2)) << "lower layers are linear";
+    EXPECT_FLOAT_EQ(0.25f, Advance(state, 75, 0, EF_CROUCHING)) << "lower layers are linear";
 }
 
 TEST_F(IKLayersTest, LayerTwoAtHalfOrMoreZeroesTheScaledUpperLayers)
 {
     IKState *state = Claimed();
     Advance(state, 300, 23);
-    Advance(state, 375, 2, IK_EF_BIT3);
+    Advance(state, 375, 2, EF_PRONE);
     EXPECT_FLOAT_EQ(0.5f, state->upperLayerScale);
     EXPECT_NEAR(0.5f, IK_GetLayerWeight(state, 23, 0.3f, 0), 1e-6f);
     EXPECT_EQ(1.0f, IK_GetLayerWeight(state, 18, 0.3f, 0)) << "layer 18 is not scaled";
-    Advance(state, 375, 2, IK_EF_BIT3);
+    Advance(state, 375, 2, EF_PRONE);
     EXPECT_EQ(0.0f, state->upperLayerScale);
     EXPECT_EQ(0.0f, IK_GetLayerWeight(state, 23, 0.3f, 0));
 }
@@ -89,7 +89,7 @@ TEST_F(IKLayersTest, WithNoUpperLayerWeightedTheSkeletonStaysAsAnimated)
     std::vector<DObjAnimMat> animated(Evaluate(obj, 1000), Evaluate(obj, 1000) + IKBONE_COUNT);
     Dvar_SetBool(Dvar(IKDVAR_ENABLE), true);
     DObjSetNotIKEntity(obj, false);
-    g_entities[0].s.lerp.eFlags = IK_EF_BIT15;
+    g_entities[0].s.lerp.eFlags = EF_MANTLE;
     const int time = RunFrames(obj, 1050, 20);
     EXPECT_FALSE(State()->active);
     // The pass itself, asked directly, restores the root and changes no bone.

@@ -176,7 +176,7 @@ TEST(TurretEndToEnd, AMapTurretIsMountedFiredAndLeftByALoopbackClient)
         }
         ASSERT_EQ(1, turret->active) << "mounted";
         EXPECT_EQ(turret->s.number, ps->viewlocked_entNum);
-        EXPECT_NE(0, ps->eFlags & EF_TURRET_BITS_MASK);
+        EXPECT_NE(0, ps->eFlags & EF_TURRET);
         ASSERT_TRUE(gunner->SendCommands({command(0)}));
         RunServerFrame();
         DrainSnapshots(*gunner);

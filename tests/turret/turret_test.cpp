@@ -124,15 +124,15 @@ TEST_F(TurretTest, AnIdleTurretHoldsMinusFiftyAndAShotSetsTheFireTime)
     const int before = turret->s.eventSequence;
     Turret_Fire(&g_entities[ENTITYNUM_NONE], turret);
     EXPECT_EQ(100, turret->pTurretInfo->fireTime);
-    EXPECT_NE(0, turret->s.lerp.eFlags & EF_TURRET_FIRING);
+    EXPECT_NE(0, turret->s.lerp.eFlags & EF_FIRING);
     EXPECT_EQ(before + 1, turret->s.eventSequence);
     EXPECT_EQ(EV_FIRE_WEAPON_MOUNTED_TURRET, turret->s.events[before & 3]);
     EXPECT_EQ(turret->s.number, turret->s.eventParms[before & 3]) << "a shot without a user comes from the turret";
     Think(turret);
     Think(turret);
-    EXPECT_NE(0, turret->s.lerp.eFlags & EF_TURRET_FIRING);
+    EXPECT_NE(0, turret->s.lerp.eFlags & EF_FIRING);
     Think(turret);
-    EXPECT_EQ(0, turret->s.lerp.eFlags & EF_TURRET_FIRING) << "cleared once the fire time ran out";
+    EXPECT_EQ(0, turret->s.lerp.eFlags & EF_FIRING) << "cleared once the fire time ran out";
     G_FreeEntity(turret);
 }
 
