@@ -59,11 +59,6 @@ game_entity_t *RadiusEvent(int event)
     return ent;
 }
 
-float OptionalFloat(unsigned int arg)
-{
-    return Scr_GetNumParam(kInst) > arg ? Scr_GetFloat(kInst, arg) : 0.0f;
-}
-
 int RagdollType(int type)
 {
     if (type == TR_INTERPOLATE)
@@ -118,8 +113,8 @@ void GScr_PhysicsExplosionSphere()
 {
     game_entity_t *ent = RadiusEvent(EV_PHYS_EXPLOSION_SPHERE);
     ent->s.lerp.u.anonymous.data[1] = FloatWord(Scr_GetFloat(kInst, 3));
-    ent->s.lerp.u.anonymous.data[4] = FloatWord(OptionalFloat(4));
-    ent->s.lerp.u.anonymous.data[2] = FloatWord(OptionalFloat(5));
+    ent->s.lerp.u.anonymous.data[4] = FloatWord(Scr_GetOptionalFloat(kInst, 4, 0.0f));
+    ent->s.lerp.u.anonymous.data[2] = FloatWord(Scr_GetOptionalFloat(kInst, 5, 0.0f));
 }
 
 void GScr_PhysicsExplosionCylinder()
