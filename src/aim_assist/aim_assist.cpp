@@ -193,8 +193,8 @@ void CarryWithPlayersMover(int localClientNum, vec3_t point)
     if (!cgameGlob)
         return;
     const int mover = cgameGlob->predictedPlayerState.moverEntityNum;
-    // 1022 is the world: nothing carries.
-    if (mover != ENTITYNUM_NONE && mover != ENTITYNUM_NONE - 1)
+    // The world carries nothing.
+    if (mover != ENTITYNUM_NONE && mover != ENTITYNUM_WORLD)
         BG_EvaluateMoverPosition(0, localClientNum, mover, cgameGlob->time, cgameGlob->oldTime, point, nullptr);
 }
 

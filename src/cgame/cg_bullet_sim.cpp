@@ -46,7 +46,6 @@
 
 namespace {
 
-constexpr int kEntityWorld = 1022;
 constexpr int kMaxClients = 18;
 constexpr int kWeapClassSpread = 3;
 constexpr int kWeapClassPistolSpread = 13;
@@ -232,7 +231,7 @@ bool AdvanceTrace(BulletFireParams *params, const BulletTraceResults *results, f
 {
     const int hitEnt = Trace_GetEntityHitId(&results->trace);
     params->ignoreEntIndex = hitEnt;
-    if (hitEnt != kEntityWorld) {
+    if (hitEnt != ENTITYNUM_WORLD) {
         Vec3Copy(results->hitPos, params->start);
         return true;
     }
@@ -373,7 +372,7 @@ void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, cons
     if (results->trace.partGroup == kHitLocationHead)
         *flags |= CG_IMPACT_FLAG_HEAD;
     const int hitEnt = Trace_GetEntityHitId(&results->trace);
-    if (hitEnt != kEntityWorld) {
+    if (hitEnt != ENTITYNUM_WORLD) {
         DynEntCl_EntityImpactEvent(&results->trace, localClientNum, shooter->nextState.number, params->start,
                                    results->hitPos, false);
         if (hitEnt < CG_MAX_ENTITIES)
@@ -381,7 +380,7 @@ void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, cons
     }
     BulletPath(localClientNum, shooter, def, params->start, results->hitPos, nullptr);
     Impact(localClientNum, shooter, weapon, params, results, *flags);
-    if (hitEnt < CG_MAX_ENTITIES && hitEnt != kEntityWorld) {
+    if (hitEnt < CG_MAX_ENTITIES && hitEnt != ENTITYNUM_WORLD) {
         centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
         if (hit->destructible)
             CG_DestructibleDamage(hit, shooter, params->dir, results->hitPos, def->damage, params->methodOfDeath, 0,
@@ -479,12 +478,12 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
         setup->spread = 0.0f;
     Vec3Copy(setup->muzzle, setup->origin);
     BulletFireParams &params = setup->params;
-    params.weaponEntIndex = kEntityWorld;
+    params.weaponEntIndex = ENTITYNUM_WORLD;
     params.damageMultiplier = 1.0f;
     params.methodOfDeath = def->rifleBullet ? kModRifleBullet : kModPistolBullet;
     const bool selfCollision = vehicle_selfCollision && Dvar_GetBool(vehicle_selfCollision);
     setup->ignoreEnt =
-        shooter->nextState.eType == ET_VEHICLE && selfCollision ? kEntityWorld : shooter->nextState.number;
+        shooter->nextState.eType == ET_VEHICLE && selfCollision ? ENTITYNUM_WORLD : shooter->nextState.number;
     params.ignoreEntIndex = setup->ignoreEnt;
     if (IsSpreadClass(def)) {
         setup->pelletCount = std::max(def->shotCount, 0);

@@ -94,7 +94,7 @@ void CScr_PlaySound()
     int fade = 0;
     if (numParams >= 5 && !CScr_FadeArg(4, "playsound", &fade))
         return;
-    Scr_AddInt(kInst, CScr_StartSoundAlias(localClientNum, CG_SOUND_ENT_WORLD, positioned ? origin : nullptr, fade,
+    Scr_AddInt(kInst, CScr_StartSoundAlias(localClientNum, ENTITYNUM_WORLD, positioned ? origin : nullptr, fade,
                                            volume, alias));
 }
 

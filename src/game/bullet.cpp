@@ -127,7 +127,7 @@ game_entity_t *BulletInflictor(game_entity_t *attacker)
     if (!attacker->client || !(attacker->client->ps.eFlags & EF_USING_TURRET_OR_VEHICLE))
         return attacker;
     const int used = attacker->client->ps.viewlocked_entNum;
-    if (used < 0 || used >= ENTITY_NUM_WORLD || !g_entities[used].r.inuse)
+    if (used < 0 || used >= ENTITYNUM_WORLD || !g_entities[used].r.inuse)
         return attacker;
     return &g_entities[used];
 }
@@ -151,7 +151,7 @@ bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const Bull
     if (br->trace.hitType == TRACE_HITTYPE_NONE && !sky)
         return false;
     const int hitId = br->trace.hitId;
-    if ((br->trace.hitType == TRACE_HITTYPE_ENTITY || sky) && hitId != ENTITY_NUM_WORLD && hitId < MAX_GENTITY_COUNT)
+    if ((br->trace.hitType == TRACE_HITTYPE_ENTITY || sky) && hitId != ENTITYNUM_WORLD && hitId < MAX_GENTITY_COUNT)
         br->hitEnt = &g_entities[hitId];
     for (int i = 0; i < 3; ++i)
         br->hitPos[i] = bp->start[i] + (bp->end[i] - bp->start[i]) * br->trace.fraction;
@@ -324,7 +324,7 @@ void Bullet_Explode(const BulletShot &shot, const BulletFireParams *bp, const Bu
     if (!def->bulletImpactExplode || !def->explosionRadius)
         return;
     game_entity_t *weaponEnt =
-        bp->weaponEntIndex >= 0 && bp->weaponEntIndex < ENTITY_NUM_WORLD ? &g_entities[bp->weaponEntIndex] : nullptr;
+        bp->weaponEntIndex >= 0 && bp->weaponEntIndex < ENTITYNUM_WORLD ? &g_entities[bp->weaponEntIndex] : nullptr;
     const float coneCos = def->damageConeAngle < 180.0f ? std::cos(DegToRad(def->damageConeAngle)) : -1.0f;
     G_RadiusDamage(br->hitPos, weaponEnt, shot.attacker, static_cast<float>(def->explosionInnerDamage),
                    static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius), coneCos,
@@ -526,11 +526,11 @@ void PelletParams(BulletFireParams *bp, const game_entity_t *attacker, const gam
                   const weaponParms *wp)
 {
     std::memset(bp, 0, sizeof(*bp));
-    bp->weaponEntIndex = weaponEnt ? weaponEnt->s.number : ENTITY_NUM_WORLD;
+    bp->weaponEntIndex = weaponEnt ? weaponEnt->s.number : ENTITYNUM_WORLD;
     bp->ignoreEntIndex = bp->weaponEntIndex;
     // A vehicle's own guns may hit the vehicle itself.
     if (weaponEnt && weaponEnt->s.eType == ET_VEHICLE && vehicle_selfCollision && Dvar_GetBool(vehicle_selfCollision))
-        bp->ignoreEntIndex = ENTITY_NUM_WORLD;
+        bp->ignoreEntIndex = ENTITYNUM_WORLD;
     bp->damageMultiplier = 1.0f;
     const int chargeLevel = ChargeLevel(attacker, wp->weapDef);
     if (chargeLevel > 1)

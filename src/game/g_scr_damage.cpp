@@ -336,7 +336,7 @@ void HitDestructible(game_entity_t *target, const vec3_t point, float damage, in
 game_entity_t *GScr_GetEntityOrWorld(unsigned int index)
 {
     game_entity_t *ent = GScr_GetEntityValue(index);
-    return ent ? ent : &g_entities[ENTITY_NUM_WORLD];
+    return ent ? ent : &g_entities[ENTITYNUM_WORLD];
 }
 
 void GScr_ReadDamageArgs(GScrDamageArgs *d)
@@ -454,7 +454,7 @@ void ScrCmd_Detonate(scr_entref_t entref)
         return;
     }
     if (Scr_GetNumParam(kInst) >= 1) {
-        game_entity_t *owner = &g_entities[ENTITY_NUM_WORLD];
+        game_entity_t *owner = &g_entities[ENTITYNUM_WORLD];
         if (Scr_GetType(kInst, 0) != VAR_UNDEFINED) {
             owner = GScr_GetEntity(0);
             if (!owner->client) {

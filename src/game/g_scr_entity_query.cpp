@@ -136,7 +136,7 @@ void GScr_CountPlayers()
 
 void GScr_WorldEntNumber()
 {
-    Scr_AddInt(kInst, ENTITY_NUM_WORLD);
+    Scr_AddInt(kInst, ENTITYNUM_WORLD);
 }
 
 void GScr_GetBrushModelCenter()

@@ -186,7 +186,7 @@ void GScr_MagicBullet()
     const unsigned int args = Scr_GetNumParam(kInst);
     game_entity_t *owner = args >= 4 ? GScr_GetEntityIfDefined(kInst, 3) : nullptr;
     if (!owner)
-        owner = &g_entities[ENTITY_NUM_WORLD];
+        owner = &g_entities[ENTITYNUM_WORLD];
     game_entity_t *target = args >= 5 ? GScr_GetEntityIfDefined(kInst, 4) : nullptr;
     vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
     if (args >= 6)

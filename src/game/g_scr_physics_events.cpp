@@ -288,7 +288,7 @@ void ScrCmd_IsOnGround(scr_entref_t entref)
         ground = ps.groundEntityNum;
         onGround = (ps.eFlags & kEFlagsOnGround) != 0;
     }
-    onGround = onGround || ground == ENTITY_NUM_WORLD || (anyGround && ground != ENTITYNUM_NONE);
+    onGround = onGround || ground == ENTITYNUM_WORLD || (anyGround && ground != ENTITYNUM_NONE);
     Scr_AddInt(kInst, onGround);
 }
 
@@ -302,7 +302,7 @@ void ScrCmd_GetMoverEnt(scr_entref_t entref)
 {
     const game_entity_t *ent = ClientEntity(entref, "GetMoverEnt can only be called on a player.");
     const int mover = ent->client->ps.moverEntityNum;
-    if (mover > ENTITY_NUM_WORLD)
+    if (mover > ENTITYNUM_WORLD)
         return;
     if (g_entities[mover].r.inuse)
         GScr_AddEntity(&g_entities[mover]);

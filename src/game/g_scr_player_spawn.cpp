@@ -345,7 +345,7 @@ void PlayerCmd_FinishMeleeHit(scr_entref_t entref)
         return;
     game_entity_t *attacker = GScr_GetEntityValue(0);
     if (!attacker)
-        attacker = &g_entities[ENTITY_NUM_WORLD];
+        attacker = &g_entities[ENTITYNUM_WORLD];
     const Weapon weapon = BG_GetWeaponForName(Scr_GetString(kInst, 1), G_GetWeaponIndexForName);
     vec3_t point, dir;
     Scr_GetVector(kInst, 2, point);

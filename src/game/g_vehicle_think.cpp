@@ -158,7 +158,7 @@ void G_VehicleMove(game_entity_t *ent)
 
 void G_NotifyCollision(game_entity_t *ent, const nitrous_collision_report_t &hit)
 {
-    const game_entity_t *other = hit.entityNum >= 0 && hit.entityNum < ENTITY_NUM_WORLD ? &g_entities[hit.entityNum]
+    const game_entity_t *other = hit.entityNum >= 0 && hit.entityNum < ENTITYNUM_WORLD ? &g_entities[hit.entityNum]
                                                                                        : nullptr;
     if (other && other->r.inuse)
         GScr_AddEntity(const_cast<game_entity_t *>(other));

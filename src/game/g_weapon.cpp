@@ -184,7 +184,7 @@ void FireProjectile(game_entity_t *ent, const weaponParms *wp, float spread)
     const player_state_t &ps = ent->client->ps;
     game_entity_t *target = nullptr;
     vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
-    if ((ps.weapLockFlags & WEAPLOCK_LOCKED) && ps.weapLockedEntnum >= 0 && ps.weapLockedEntnum < ENTITY_NUM_WORLD &&
+    if ((ps.weapLockFlags & WEAPLOCK_LOCKED) && ps.weapLockedEntnum >= 0 && ps.weapLockedEntnum < ENTITYNUM_WORLD &&
         g_entities[ps.weapLockedEntnum].r.inuse) {
         target = &g_entities[ps.weapLockedEntnum];
         G_GetTargetOffset(target, targetOffset);
@@ -355,7 +355,7 @@ namespace {
 // The turret or vehicle the player's view is locked to; null when it names no entity.
 game_entity_t *ViewLockedEntity(const player_state_t *ps)
 {
-    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
+    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITYNUM_WORLD)
         return nullptr;
     game_entity_t *ent = &g_entities[ps->viewlocked_entNum];
     return ent->r.inuse ? ent : nullptr;

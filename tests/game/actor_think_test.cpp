@@ -298,7 +298,7 @@ TEST_F(ActorThinkTest, AnActorOnAMoverIsListedAmongTheFramesMovers)
     ASSERT_EQ(1, G_GetMovers(&list));
     EXPECT_EQ(ent->s.number, list[0]);
     EXPECT_NE(0, ent->flags & kRides);
-    ent->s.groundEntityNum = ENTITY_NUM_WORLD;
+    ent->s.groundEntityNum = ENTITYNUM_WORLD;
     Actor_RegisterMover(ent);
     EXPECT_EQ(0, ent->flags & kRides);
     EXPECT_EQ(1, G_GetMovers(&list)) << "not listed again";
