@@ -33,6 +33,7 @@ static const char *szWeapClassNames[] = {
     "rifle", "mg", "smg", "spread", "pistol", "grenade", "rocketlauncher", "turret", "non-player", "gas", "item",
     "melee", "Killstreak Alt Stored Weapon", "pistol spread",
 };
+static_assert(std::size(szWeapClassNames) == WEAPCLASS_COUNT);
 static const char *szWeapOverlayReticleNames[] = {"none", "crosshair"};
 static const char *penetrateTypeNames[] = {"none", "small", "medium", "large"};
 static const char *impactTypeNames[] = {

@@ -39,16 +39,14 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/tracer.h"
-#include "win32/win_critsect.h"
 #include "universal/com_vector.h"
+#include "win32/win_critsect.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
 namespace {
 
 constexpr int kMaxClients = 18;
-constexpr int kWeapClassSpread = 3;
-constexpr int kWeapClassPistolSpread = 13;
 constexpr int kModRifleBullet = 2;
 constexpr int kModPistolBullet = 1;
 constexpr int kHitLocationHead = 2;
@@ -65,11 +63,6 @@ constexpr float kThirdPersonMuzzle = 30.0f;
 constexpr float kMissDistance = 10000.0f;
 constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
 const float kDebugColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-
-bool IsSpreadClass(const WeaponDef *def)
-{
-    return def->weaponClass == kWeapClassSpread || def->weaponClass == kWeapClassPistolSpread;
-}
 
 bool IsCharacter(const centity_t *cent)
 {
@@ -154,7 +147,7 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
                      float *fraction, bool *aimed, BulletFireSetup *setup)
 {
     const entity_state_t &es = shooter->nextState;
-    const float actorSpread = IsSpreadClass(def) ? def->hipSpreadStandMin : 0.0f;
+    const float actorSpread = BG_IsSpreadWeaponClass(def->weaponClass) ? def->hipSpreadStandMin : 0.0f;
     *fraction = 0.0f;
     *aimed = false;
     if (es.eType >= ET_EVENTS) {
@@ -485,7 +478,7 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
     setup->ignoreEnt =
         shooter->nextState.eType == ET_VEHICLE && selfCollision ? ENTITYNUM_WORLD : shooter->nextState.number;
     params.ignoreEntIndex = setup->ignoreEnt;
-    if (IsSpreadClass(def)) {
+    if (BG_IsSpreadWeaponClass(def->weaponClass)) {
         setup->pelletCount = std::max(def->shotCount, 0);
         setup->range = def->minDamageRange * BG_GetDamageRangeScale(weapon);
     } else {

@@ -47,7 +47,6 @@ constexpr int kEFlags2SeatWeaponView = 1 << 18;
 constexpr int kEFlags2RemoteView = 1 << 28;
 constexpr int kLinkFlagsLinkedView = 1 << 2;
 constexpr uint64_t kWeapFlagsZombiesCyan = 1ull << 30;
-constexpr int kWeapClassTurret = 7;
 
 const Material *s_nightVisionOverlay;
 
@@ -513,7 +512,7 @@ void CG_DrawTurretCrosshair(int localClientNum)
     if (!turret || turret->nextState.eType != ET_TURRET || !HasWeapon(turret->nextState.weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(turret->nextState.weapon);
-    if (def->weaponClass != kWeapClassTurret || !def->reticleCenter ||
+    if (def->weaponClass != WEAPCLASS_TURRET || !def->reticleCenter ||
         CG_DvarFloat("cg_crosshairAlpha", 1.0f) < 0.01f)
         return;
     float colour[4];

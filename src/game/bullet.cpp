@@ -45,8 +45,6 @@ static DvarLookup s_bulletRange{"bulletrange"};
 namespace {
 
 constexpr int BULLET_CONTENTS = 0x280e033;
-constexpr int WEAPCLASS_SPREAD = 3;
-constexpr int WEAPCLASS_PISTOL_SPREAD = 13;
 constexpr int SURF_TYPE_SHIFT = 20;
 constexpr int SURF_TYPE_MASK = 0x1F;
 constexpr int SURF_TYPE_FLESH = 7;
@@ -90,11 +88,6 @@ struct BulletShot {
 int SurfaceType(int sflags)
 {
     return (sflags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK;
-}
-
-bool IsSpreadWeapon(const WeaponDef *def)
-{
-    return def->weaponClass == WEAPCLASS_SPREAD || def->weaponClass == WEAPCLASS_PISTOL_SPREAD;
 }
 
 bool IsBodyType(int eType)
@@ -243,7 +236,7 @@ void Bullet_Ricochet(const BulletShot &shot, const BulletFireParams *bp, const B
 {
     const weaponParms *wp = shot.wp;
     const WeaponDef *def = wp->weapDef;
-    if (def->weaponType != WEAPTYPE_BULLET || def->bulletImpactExplode || IsSpreadWeapon(def))
+    if (def->weaponType != WEAPTYPE_BULLET || def->bulletImpactExplode || BG_IsSpreadWeaponClass(def->weaponClass))
         return;
     if (BG_RandomFloatFromSeed(shot.seed) > Dvar_GetFloatOr(bullet_ricochetBaseChance, 0.5f))
         return;
@@ -614,7 +607,7 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
         G_AntiLagRewindActors(gameTime, &actors);
         G_AntiLagRewindVehicles(gameTime, &vehicles);
     }
-    const bool spread = IsSpreadWeapon(def);
+    const bool spread = BG_IsSpreadWeaponClass(def->weaponClass);
     int count = spread ? def->shotCount : 1;
     const float range = spread ? def->minDamageRange * BG_GetDamageRangeScale(wp->weapon)
                                : Dvar_GetFloatOr(Dvar_FindCached(&s_bulletRange), 8192.0f);

@@ -73,12 +73,6 @@ constexpr int kCorpseContents = 0x4000000;
 constexpr const char *kHitLocTableFile = "info/mp_lochit_dmgtable";
 bool s_hitLocTableRead;
 
-
-enum : int {
-    WEAPCLASS_SPREAD = 3,
-    WEAPCLASS_PISTOL_SPREAD = 13,
-};
-
 enum : int {
     PLF_WEAPONVIEW_ONLY = 0x4,
     PMF_ZERO_VELOCITY_ON_DEATH = 0x20000,
@@ -483,7 +477,7 @@ int DeathEffectType(int mod, Weapon weapon)
     case MOD_SUICIDE:
         return def && def->weaponType == WEAPTYPE_GRENADE ? 5 : 6;
     default:
-        return def && (def->weaponClass == WEAPCLASS_SPREAD || def->weaponClass == WEAPCLASS_PISTOL_SPREAD) ? 1 : 0;
+        return def && BG_IsSpreadWeaponClass(def->weaponClass) ? 1 : 0;
     }
 }
 

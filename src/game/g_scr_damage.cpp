@@ -56,8 +56,6 @@ enum : int32_t {
     SURF_TYPE_FLESH = 7,
     IMPACT_BULLET_LARGE = 2,
     IMPACT_BULLET_XTREME = 4,
-    WEAPCLASS_SPREAD = 3,
-    WEAPCLASS_PISTOL_SPREAD = 13,
     HEALTH_FLOOR = -999,
     LASTSTAND_START_DELAY = 500,
     WEAPON_STATE_TURRET_FIRST = 44,
@@ -196,7 +194,7 @@ int DamageType(int mod, const WeaponDef *def)
     case MOD_BURNED:
         return DMG_TYPE_BURNED;
     default:
-        return def && (def->weaponClass == WEAPCLASS_SPREAD || def->weaponClass == WEAPCLASS_PISTOL_SPREAD)
+        return def && BG_IsSpreadWeaponClass(def->weaponClass)
                    ? DMG_TYPE_SPREAD
                    : DMG_TYPE_BULLET;
     }

@@ -48,7 +48,6 @@ namespace {
 
 enum : int {
     WEAPTYPE_GAS = 4,
-    WEAPCLASS_GRENADE = 5,
     GUIDED_MISSILE_TV = 6,
     EF_LINKED_VIEW = EF_TURRET | EF_VEHICLE,
     LINK_WEAPONVIEW_ONLY = 0x4,
@@ -458,9 +457,6 @@ void G_UpdateWeaponHeat(game_entity_t *ent)
 namespace {
 
 enum : int {
-    WEAPCLASS_TURRET = 7,
-    WEAPCLASS_NON_PLAYER = 8,
-    WEAPCLASS_ITEM = 10,
     WEAPINVENTORY_MELEE = 4,
     GAMECMD_RELIABLE = 1,
 };
