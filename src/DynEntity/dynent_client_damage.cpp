@@ -97,11 +97,6 @@ void SpinPush(physObjId body, const vec3_t dir, float force, vec3_t point)
     Phys_ObjAddForce(body, point, push, false);
 }
 
-void Normalize(vec3_t v)
-{
-    Vec3Normalize(v);
-}
-
 // The explosion's push of one dynent; returns the damage point.
 void ExplodePush(const DynEntityDef *def, DynEntityClient *client, const DynEntityPose *pose, const vec3_t dir,
                  float s, vec3_t damagePoint)
@@ -145,9 +140,9 @@ void ExplodeOne(int localClientNum, int id, int drawType, bool is2D, const vec3_
         Vec3Sub(pose->origin, origin, dir);
         if (is2D)
             dir[2] = 0.0f;
-        Normalize(dir);
+        Vec3Normalize(dir);
         dir[2] += Dvar_GetFloat(dynEnt_explodeUpbias);
-        Normalize(dir);
+        Vec3Normalize(dir);
     }
     vec3_t damagePoint;
     ExplodePush(def, client, pose, dir, s, damagePoint);
@@ -171,7 +166,7 @@ void ImpulseOne(int id, int drawType, const vec3_t origin, const vec3_t directio
     Vec3Copy(direction, u);
     const float length = Vec3Normalize(u);
     Vec3Sub(pose->origin, origin, v);
-    Normalize(v);
+    Vec3Normalize(v);
     const float c = Vec3Dot(u, v);
     if (std::fabs(c) < minAbsCos || !DynEnt_GetEntityProps(def->type)->usePhysics)
         return;
