@@ -5,6 +5,7 @@
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
@@ -33,48 +34,11 @@ enum : int {
     FULL_NAME_SIZE = 1024,
 };
 
-const char *const s_weaponTypeNames[] = {
-    "bullet",
-    "grenade",
-    "projectile",
-    "binoculars",
-    "gas",
-    "bomb",
-    "mine",
-    "melee",
-    "riotshield",
-};
-
-const char *const s_weaponClassNames[] = {
-    "rifle",
-    "mg",
-    "smg",
-    "spread",
-    "pistol",
-    "grenade",
-    "rocketlauncher",
-    "turret",
-    "non-player",
-    "gas",
-    "item",
-    "melee",
-    "Killstreak Alt Stored Weapon",
-    "pistol spread",
-};
-
-const char *const s_inventoryTypeNames[] = {
-    "primary",
-    "offhand",
-    "item",
-    "altmode",
-    "melee",
-    "dwlefthand",
-};
-
-// A name of the table, "" for a value the table does not have.
-template <size_t N> const char *NameOf(const char *const (&names)[N], int value)
+// A name of the weapon files' tables, "" for a value they do not have (a fast file's record may
+// hold any).
+const char *NameOf(const char *(*name)(int), int value, int count)
 {
-    return value >= 0 && value < static_cast<int>(N) ? names[value] : "";
+    return value >= 0 && value < count ? name(value) : "";
 }
 
 Weapon LookUp(const char *name)
@@ -173,7 +137,7 @@ void SetStowed(game_entity_t *ent, Weapon weapon)
 
 const char *GScr_WeaponTypeName(int type)
 {
-    return NameOf(s_weaponTypeNames, type);
+    return NameOf(BG_GetWeaponTypeName, type, WEAPTYPE_COUNT);
 }
 
 void GScr_WeaponClipSize()
@@ -205,7 +169,9 @@ void GScr_WeaponType()
 void GScr_WeaponClass()
 {
     const Weapon weapon = ArgWeapon();
-    Scr_AddString(kInst, BG_IsKnownWeapon(weapon) ? NameOf(s_weaponClassNames, BG_GetWeaponDef(weapon)->weaponClass) : "none");
+    Scr_AddString(kInst, BG_IsKnownWeapon(weapon)
+                             ? NameOf(BG_GetWeaponClassName, BG_GetWeaponDef(weapon)->weaponClass, WEAPCLASS_COUNT)
+                             : "none");
 }
 
 void GScr_WeaponMountable()
@@ -216,7 +182,8 @@ void GScr_WeaponMountable()
 
 void GScr_WeaponInventoryType()
 {
-    Scr_AddString(kInst, NameOf(s_inventoryTypeNames, BG_GetWeaponDef(CheckedWeapon())->inventoryType));
+    const int inventoryType = BG_GetWeaponDef(CheckedWeapon())->inventoryType;
+    Scr_AddString(kInst, NameOf(BG_GetWeaponInventoryTypeName, inventoryType, WEAPINVENTORY_COUNT));
 }
 
 void GScr_WeaponStartAmmo()
