@@ -34,6 +34,20 @@ enum : int {
     WEAPON_HIDE_TAGS = 32,
 };
 
+// WeaponDef::weaponType, in the order of the weapon files' type names.
+enum weapType_t : int {
+    WEAPTYPE_BULLET = 0,
+    WEAPTYPE_GRENADE = 1,
+    WEAPTYPE_PROJECTILE = 2,
+    WEAPTYPE_BINOCULARS = 3,
+    WEAPTYPE_GAS = 4,
+    WEAPTYPE_BOMB = 5,
+    WEAPTYPE_MINE = 6,
+    WEAPTYPE_MELEE = 7,
+    WEAPTYPE_RIOTSHIELD = 8,
+    WEAPTYPE_COUNT = 9,
+};
+
 // WeaponDef::weaponClass, in the order of the weapon files' class names.
 enum weapClass_t : int {
     WEAPCLASS_RIFLE = 0,

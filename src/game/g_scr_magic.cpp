@@ -42,7 +42,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    WEAPTYPE_GAS = 4,
     INVENTORY_PRIMARY = 0,
     OFFHAND_SLOT_EQUIPMENT = 3,
     OFFHAND_SLOT_SPECIFIC_USE = 4,

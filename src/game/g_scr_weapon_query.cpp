@@ -27,7 +27,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    WEAPTYPE_GAS = 4,
     FIRE_TYPE_SINGLE_SHOT = 1,
     ATTACHMENT_TYPE_OPTIC = 1,
     EF2_STOWED_CLIP_EMPTY = 0x800,

@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kWeapTypeGas = 4;
 constexpr int EF_GUNNER_AT_REST = 0x10000;
 constexpr int EF2_MINIGUN_SPINNING = 0x400000;
 constexpr int VEH_STATE_GUNNER_FIRED = 0x20;
@@ -226,7 +225,7 @@ void AimDriverGunner(game_entity_t *ent, const game_entity_t *owner, const vec3_
         return;
     vehicle_gunner_target_t &target = veh->gunnerTargets[g];
     const int weapon = VEH_GetSeatWeapon(ent, g + VEH_POS_MIN_GUNNER);
-    if (weapon && BG_GetWeaponDef(Weapon{static_cast<uint32_t>(weapon)})->weaponType == kWeapTypeGas) {
+    if (weapon && BG_GetWeaponDef(Weapon{static_cast<uint32_t>(weapon)})->weaponType == WEAPTYPE_GAS) {
         const float *view = owner->client->ps.viewangles;
         const vec3_t angles = {view[0] - kGasAimPitchDrop, view[1], view[2]};
         vec3_t forward, right, up;
@@ -406,7 +405,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
     case WEAPTYPE_GRENADE:
         *projectile = Weapon_GrenadeLauncher_Fire(shooter, wp->weapon, 0, wp, false);
         break;
-    case kWeapTypeGas:
+    case WEAPTYPE_GAS:
         if (shooter->client)
             shooter->client->ps.eFlags |= EF_FIRING;
         break;

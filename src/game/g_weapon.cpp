@@ -47,7 +47,6 @@
 namespace {
 
 enum : int {
-    WEAPTYPE_GAS = 4,
     GUIDED_MISSILE_TV = 6,
     EF_LINKED_VIEW = EF_TURRET | EF_VEHICLE,
     LINK_WEAPONVIEW_ONLY = 0x4,
