@@ -41,7 +41,7 @@ struct IKBenchPlayer {
         game_entity_t *ent = &g_entities[0];
         std::memset(ent, 0, sizeof(*ent));
         ent->s.eType = ET_PLAYER;
-        ent->s.groundEntityNum = 1022;
+        ent->s.groundEntityNum = ENTITYNUM_WORLD;
         ent->r.inuse = 1;
         // The feet lifted and lowered every frame, so that the legs are solved.
         Dvar_SetBool(g_ikSystem.dvars[IKDVAR_FOOT_TEST], true);

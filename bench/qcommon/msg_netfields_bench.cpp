@@ -47,7 +47,7 @@ const Snapshot &TypicalSnapshot()
             b.lerp.apos.trBase[1] = static_cast<float>(static_cast<int16_t>(rng())) * (360.0f / 65536.0f);
             b.lerp.eFlags = static_cast<int32_t>(rng() & 0xFF);
             b.solid = 0x102040;
-            b.groundEntityNum = 1022;
+            b.groundEntityNum = ENTITYNUM_WORLD;
             b.eventSequence = static_cast<int16_t>(rng() % 100);
             entity_state_t &n = s.next[i];
             n = b;

@@ -77,7 +77,7 @@ void PlayDestruction(int localClientNum, const DynEntityDef *def, const DynEntit
     if (def->destroyFx)
         FX_SpawnOrientedEffect(localClientNum, def->destroyFx, ClientTime(localClientNum), pose->origin, axis);
     if (def->destroySound)
-        CG_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
+        CG_PlaySoundAlias(localClientNum, ENTITYNUM_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
 }
 
 void RandomSpinOffset(vec3_t point)
@@ -95,11 +95,6 @@ void SpinPush(physObjId body, const vec3_t dir, float force, vec3_t point)
     vec3_t push;
     Vec3Scale(dir, force, push);
     Phys_ObjAddForce(body, point, push, false);
-}
-
-void Normalize(vec3_t v)
-{
-    Vec3Normalize(v);
 }
 
 // The explosion's push of one dynent; returns the damage point.
@@ -145,9 +140,9 @@ void ExplodeOne(int localClientNum, int id, int drawType, bool is2D, const vec3_
         Vec3Sub(pose->origin, origin, dir);
         if (is2D)
             dir[2] = 0.0f;
-        Normalize(dir);
+        Vec3Normalize(dir);
         dir[2] += Dvar_GetFloat(dynEnt_explodeUpbias);
-        Normalize(dir);
+        Vec3Normalize(dir);
     }
     vec3_t damagePoint;
     ExplodePush(def, client, pose, dir, s, damagePoint);
@@ -171,7 +166,7 @@ void ImpulseOne(int id, int drawType, const vec3_t origin, const vec3_t directio
     Vec3Copy(direction, u);
     const float length = Vec3Normalize(u);
     Vec3Sub(pose->origin, origin, v);
-    Normalize(v);
+    Vec3Normalize(v);
     const float c = Vec3Dot(u, v);
     if (std::fabs(c) < minAbsCos || !DynEnt_GetEntityProps(def->type)->usePhysics)
         return;
@@ -259,7 +254,7 @@ bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClient
         for (int i = 0; i < 3; ++i)
             hitPos[i] = start[i] + (end[i] - start[i]) * trace.fraction;
         if (isMelee)
-            CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f, "wpn_melee_hit");
+            CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, hitPos, false, 0, 1.0f, "wpn_melee_hit");
         else
             DynEntCl_PlayImpactEffects(attackerEntityNum, (trace.sflags >> 20) & 0x3F, localClientNum, hitPos, &trace);
         const DynEntityDef *def = DynEnt_GetEntityDef(id, *drawType);
@@ -300,7 +295,7 @@ void DynEntCl_EntityImpactEvent(const TraceResults *trace, int localClientNum, i
     }
     if (const physObjId body = CG_GetEntityPhysObj(localClientNum, entityNum)) {
         if (isMelee)
-            CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f,
+            CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, hitPos, false, 0, 1.0f,
                                     "wpn_melee_knife_hit_other");
         else
             DynEntCl_PlayImpactEffects(attackerEntityNum, (trace->sflags >> 20) & 0x3F, localClientNum, hitPos, trace);
@@ -384,7 +379,7 @@ void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int loca
         Vec3Cross(axis[2], axis[0], axis[1]);
         FX_SpawnOrientedEffect(localClientNum, effect, ClientTime(localClientNum), hitPos, axis);
     }
-    CG_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f, sound);
+    CG_PlaySoundAlias(localClientNum, ENTITYNUM_WORLD, hitPos, false, 0, 1.0f, sound);
 }
 
 void DynEntCl_Damage(int localClientNum, int dynEntId, int drawType, const vec3_t hitPos, const vec3_t hitDir,
@@ -441,7 +436,7 @@ void DynEntCl_BreakIntoPieces(int localClientNum, int dynEntId, int drawType, co
     if (def->destroyPieces)
         DynEntPieces_Spawn(localClientNum, def->destroyPieces, pose->origin, axis, hitPos, hitDir);
     if (def->destroySound)
-        CG_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
+        CG_PlaySoundAlias(localClientNum, ENTITYNUM_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
     DynEntCl_ReleaseLights(def);
 }
 

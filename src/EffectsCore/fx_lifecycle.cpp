@@ -189,7 +189,7 @@ static uint32_t FX_BoltAndSortOrder(int localClientNum, const FxEffectDef *def, 
         ASSERT(markEntnum >= 0 && markEntnum < FX_DOBJ_HANDLE_NONE && boneIndex == FX_BONE_INDEX_NONE);
         bolt |= (FX_BOLT_TYPE_MARK_ENT << FX_BOLT_TYPE_SHIFT) | (static_cast<uint32_t>(markEntnum) << FX_BOLT_DOBJ_SHIFT);
         // Effects on entities are not held back by portal culling.
-        if (markEntnum < 1022)
+        if (markEntnum < ENTITYNUM_WORLD)
             *portalled = false;
     } else {
         ASSERT(boneIndex >= 0);

@@ -126,8 +126,6 @@ enum : int {
     BUTTON_ADS = 1 << 20,
     BUTTON_MELEE = 1 << 29,
     BUTTON_ATTACK = static_cast<int>(1u << 31),
-    AA_WEAPCLASS_SPREAD = 3,
-    AA_WEAPCLASS_PISTOL_SPREAD = 13,
     IMPACT_TYPE_BLADE = 15,
     GUIDED_MISSILE_TV = 6,
 };
@@ -193,8 +191,8 @@ void CarryWithPlayersMover(int localClientNum, vec3_t point)
     if (!cgameGlob)
         return;
     const int mover = cgameGlob->predictedPlayerState.moverEntityNum;
-    // 1022 is the world: nothing carries.
-    if (mover != ENTITYNUM_NONE && mover != ENTITYNUM_NONE - 1)
+    // The world carries nothing.
+    if (mover != ENTITYNUM_NONE && mover != ENTITYNUM_WORLD)
         BG_EvaluateMoverPosition(0, localClientNum, mover, cgameGlob->time, cgameGlob->oldTime, point, nullptr);
 }
 
@@ -1016,7 +1014,7 @@ bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt)
     const char *tag = "j_spine4";
     if (AlternateAim(localClientNum)) {
         const WeaponDef *def = BG_GetKnownWeaponDef(Glob(localClientNum).ps.weapon);
-        const bool spread = def && (def->weaponClass == AA_WEAPCLASS_SPREAD || def->weaponClass == AA_WEAPCLASS_PISTOL_SPREAD ||
+        const bool spread = def && (BG_IsSpreadWeaponClass(def->weaponClass) ||
                                     def->weaponType == WEAPTYPE_GRENADE || def->weaponType == WEAPTYPE_PROJECTILE);
         if (!spread)
             tag = "j_head";

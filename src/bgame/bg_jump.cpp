@@ -60,7 +60,7 @@ bool Jump_GroundAllows(const pmove_t *pm, const pml_t *pml)
     if (pml->groundTrace.sflags & SURF_SLICK)
         return false;
     const int groundEntity = pm->ps->groundEntityNum;
-    if (groundEntity == ENTITYNUM_NONE || groundEntity == PMOVE_ENTITYNUM_WORLD)
+    if (groundEntity == ENTITYNUM_NONE || groundEntity == ENTITYNUM_WORLD)
         return true;
     const pmoveHandler_t &handler = pmoveHandlers[pm->handler];
     return !handler.canStandOn || handler.canStandOn(pm->localClientNum, groundEntity);

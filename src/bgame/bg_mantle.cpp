@@ -357,7 +357,7 @@ bool Mantle_CheckLedge(pmove_t *pm, pml_t *pml, MantleResults *mr, float height)
     vec3_t delta;
     Vec3Sub(low, end, delta);
     Vec3Mad(end, trace.fraction, delta, mr->ledgePos);
-    mr->entityNum = trace.hitType == TRACE_HITTYPE_ENTITY ? static_cast<int>(trace.hitId) : static_cast<int>(PMOVE_ENTITYNUM_WORLD);
+    mr->entityNum = trace.hitType == TRACE_HITTYPE_ENTITY ? static_cast<int>(trace.hitId) : static_cast<int>(ENTITYNUM_WORLD);
     if (mr->ledgePos[2] <= mr->startPos[2])
         return Mantle_Refuse("Mantle Failed: Can't find ledge");
     Mantle_Trace(pm, &trace, mr->ledgePos, mr->ledgePos, 15.0f, 50.0f, mask);
@@ -427,7 +427,7 @@ bool Mantle_CheckHatch(pmove_t *pm)
     Vec3Mad(hit, forward, mr.dir, mr.ledgePos);
     mr.ledgePos[2] += up + 77.0f;
     Vec3Copy(mr.ledgePos, mr.overPos);
-    mr.entityNum = PMOVE_ENTITYNUM_WORLD;
+    mr.entityNum = ENTITYNUM_WORLD;
     Mantle_DebugPrint("Checking for hatch");
     const bool jump = PM_ButtonDown(&pm->cmd, BUTTON_NUM_JUMP);
     if (!jump) {
@@ -460,7 +460,7 @@ void Mantle_Start(pmove_t *pm, player_state_t *ps, MantleResults *mr)
     Mantle_OffsetAt(ps, duration, offset);
     Vec3Sub(mr->overPos, offset, ps->origin);
     ps->pm_flags |= PMF_MANTLE;
-    if (mr->entityNum != 0 && mr->entityNum != PMOVE_ENTITYNUM_WORLD)
+    if (mr->entityNum != 0 && mr->entityNum != ENTITYNUM_WORLD)
         ps->moverEntityNum = mr->entityNum;
     BG_AddPredictableEventToPlayerstate(EV_MANTLE, 0, ps);
     ps->eFlags |= EF_MANTLE;

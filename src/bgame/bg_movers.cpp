@@ -343,7 +343,7 @@ static void BG_PlacementMatrix(const vec3_t origin, const vec3_t angles, mat4x3_
 void BG_EvaluateMoverPosition(int side, int localClientNum, int moverNum, int fromTime, int toTime, vec3_t inoutOrigin,
                               vec3_t inoutAngles)
 {
-    if (moverNum == ENTITYNUM_NONE || moverNum == ENTITY_NUM_WORLD)
+    if (moverNum == ENTITYNUM_NONE || moverNum == ENTITYNUM_WORLD)
         return;
     if (moverNum < 0 || moverNum >= MAX_GENTITY_COUNT)
         return;
@@ -493,7 +493,7 @@ void EntityMoverAdjustment::Adjust(game_entity_t *relinkEnt, int mover, int from
     moverNum = mover;
     origin = inoutOrigin;
     angles = inoutAngles;
-    if (moverNum == ENTITY_NUM_WORLD || moverNum == ENTITYNUM_NONE)
+    if (moverNum == ENTITYNUM_WORLD || moverNum == ENTITYNUM_NONE)
         return;
     if (origin)
         Vec3Copy(origin, savedOrigin);
@@ -507,7 +507,7 @@ void EntityMoverAdjustment::Adjust(game_entity_t *relinkEnt, int mover, int from
 
 void EntityMoverAdjustment::Restore()
 {
-    if (moverNum == ENTITY_NUM_WORLD || moverNum == ENTITYNUM_NONE)
+    if (moverNum == ENTITYNUM_WORLD || moverNum == ENTITYNUM_NONE)
         return;
     if (origin)
         Vec3Copy(savedOrigin, origin);
@@ -540,7 +540,7 @@ void ActorMoverAdjustment::Adjust(int nowTime, int targetTime, int groundOverrid
             continue;
         }
         const int carrier = groundOverride != ENTITYNUM_NONE ? groundOverride : ent->s.groundEntityNum;
-        if (carrier == ENTITYNUM_NONE || carrier == ENTITY_NUM_WORLD)
+        if (carrier == ENTITYNUM_NONE || carrier == ENTITYNUM_WORLD)
             continue;
         BG_EvaluateMoverPosition(MOVER_SIDE_SERVER, 0, carrier, nowTime, targetTime, ent->r.currentOrigin, nullptr);
         SV_LinkEntity(ent);

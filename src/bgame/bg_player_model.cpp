@@ -20,7 +20,6 @@
 namespace {
 
 enum : int {
-    WEAPCLASS_ROCKETLAUNCHER = 6,
     SEAT_FIRST_PASSENGER = 5,
     SEAT_LAST_PASSENGER = 10,
     WORLD_ATTACH_SLOTS = 8,

@@ -103,7 +103,7 @@ void PM_AddEvent(player_state_t *ps, int newEvent)
 
 void PM_AddTouchEnt(pmove_t *pm, int entityNum)
 {
-    if (entityNum == PMOVE_ENTITYNUM_WORLD || pm->numtouch >= MAXTOUCH)
+    if (entityNum == ENTITYNUM_WORLD || pm->numtouch >= MAXTOUCH)
         return;
     for (int i = 0; i < pm->numtouch; ++i) {
         if (pm->touchents[i] == entityNum)
@@ -281,7 +281,7 @@ static void PM_DropAnimTimer(const player_state_t *ps, int *timer, int msec, con
 void PM_DropTimers(player_state_t *ps, pml_t *pml)
 {
     if (ps->pm_time) {
-        if ((ps->pm_flags & PMF_TIME_WORLD) && ps->groundEntityNum == PMOVE_ENTITYNUM_WORLD) {
+        if ((ps->pm_flags & PMF_TIME_WORLD) && ps->groundEntityNum == ENTITYNUM_WORLD) {
             ps->pm_flags &= ~PMF_TIME_WORLD;
             ps->pm_time = 0;
         }
@@ -514,7 +514,7 @@ static void PM_BeginStep(pmove_t *pm, pml_t *pml, int stance)
     if ((ps->pm_type >= PM_REVIVEE && !(ps->eFlags2 & EF2_REMOTE_CONTROL)) ||
         (stance == PM_EFF_STANCE_PRONE && (ps->pm_flags & PMF_PRONEMOVE_OVERRIDDEN)) || !PM_DtpAllowsMovement(pm))
         PM_ClearMoves(&pm->cmd);
-    if (ps->vehicleState.entity >= PMOVE_MAX_CLIENTS && ps->vehicleState.entity <= PMOVE_ENTITYNUM_WORLD) {
+    if (ps->vehicleState.entity >= PMOVE_MAX_CLIENTS && ps->vehicleState.entity <= ENTITYNUM_WORLD) {
         PIXBeginNamedEvent(0xFFFFFFFF, "BG_VehicleMove");
         BG_VehicleMove(pm, pml);
         PIXEndNamedEvent();
@@ -846,7 +846,7 @@ static void PM_TrackMover(pmove_t *pm)
         return;
     const int ground = ps->groundEntityNum;
     const int now = pm->cmd.serverTime;
-    if (ground != ENTITYNUM_NONE && ground != PMOVE_ENTITYNUM_WORLD && ground >= PMOVE_MAX_CLIENTS) {
+    if (ground != ENTITYNUM_NONE && ground != ENTITYNUM_WORLD && ground >= PMOVE_MAX_CLIENTS) {
         if (ground == ps->moverEntityNum) {
             if (ps->moverTimestamp < now)
                 ps->moverTimestamp = now;
@@ -855,7 +855,7 @@ static void PM_TrackMover(pmove_t *pm)
             ps->moverTimestamp = now;
         }
     }
-    if (ground == PMOVE_ENTITYNUM_WORLD || ps->moverTimestamp + MOVER_RIDE_MSEC < now ||
+    if (ground == ENTITYNUM_WORLD || ps->moverTimestamp + MOVER_RIDE_MSEC < now ||
         ps->pm_type == PM_NORMAL_LINKED || ps->pm_type == PM_DEAD_LINKED)
         ps->moverEntityNum = ENTITYNUM_NONE;
     if (ps->pm_type == PM_NOCLIP || ps->pm_type == PM_UFO)

@@ -36,8 +36,7 @@ enum : int {
     PMOVE_LOST_TIME_MAX_MSEC = 150,
     PMOVE_MSEC_MAX = 200,
     PMOVE_SLOPE_SAMPLES = 30,
-    // The entity numbers of the world and of no entity; players are the numbers below 18.
-    PMOVE_ENTITYNUM_WORLD = 1022,
+    // Players are the entity numbers below 18.
     PMOVE_MAX_CLIENTS = 18,
     MOVER_RIDE_MSEC = 2000,
 };

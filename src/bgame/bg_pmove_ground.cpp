@@ -233,7 +233,7 @@ static bool PM_GroundTraceKickedOff(pmove_t *pm, pml_t *pml, const TraceResults 
     player_state_t *ps = pm->ps;
     if (Dvar_GetInt(phys_player_collision_mode) == 1 || (ps->pm_flags & PMF_LADDER) || ps->velocity[2] <= 0.0f ||
         Vec3Dot(ps->velocity, trace->normal) <= 10.0f ||
-        (ps->groundEntityNum != ENTITYNUM_NONE && ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD))
+        (ps->groundEntityNum != ENTITYNUM_NONE && ps->groundEntityNum != ENTITYNUM_WORLD))
         return false;
     TraceResults below;
     PM_GroundProbeDown(pm, &below, 32.0f);

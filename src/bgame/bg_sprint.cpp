@@ -26,7 +26,7 @@ enum : int {
     PERK_UNLIMITEDSPRINT = 62,
     OFFHAND_SLOT_EQUIPMENT = 3,
     // A command's target number from 1022 up names no entity a player may charge.
-    MELEE_CHARGE_ENT_LIMIT = PMOVE_ENTITYNUM_WORLD,
+    MELEE_CHARGE_ENT_LIMIT = ENTITYNUM_WORLD,
 };
 
 bool Sprint_Unlimited(const player_state_t *ps)

@@ -71,7 +71,7 @@ void TraceEnd(const vec3_t start, const vec3_t end, const TraceResults &trace, v
 
 int TraceEntityNum(const TraceResults &trace)
 {
-    return trace.hitType == TRACE_HITTYPE_ENTITY ? static_cast<int>(trace.hitId) : static_cast<int>(PMOVE_ENTITYNUM_WORLD);
+    return trace.hitType == TRACE_HITTYPE_ENTITY ? static_cast<int>(trace.hitId) : static_cast<int>(ENTITYNUM_WORLD);
 }
 
 // Moves the box out of solid to the first free neighbour, then down onto what lies under it.

@@ -41,7 +41,6 @@ constexpr int kAttachmentVariableZoom = 29;
 constexpr int kZoomDebounceMs = 40;
 constexpr float kSpreadScaleMax = 255.0f;
 constexpr float kAirSpreadAdd = 2.56f;
-constexpr int kWeapClassItem = 10;
 
 Weapon PM_ViewWeapon(const pmove_t *pm)
 {
@@ -185,7 +184,7 @@ int GaspTime()
 
 bool IsItemWeapon(const WeaponDef *def)
 {
-    return def->weaponClass == kWeapClassItem;
+    return def->weaponClass == WEAPCLASS_ITEM;
 }
 
 // A client setting: absent on the dedicated server.

@@ -29,10 +29,12 @@ struct EnumField {
 static const char *szWeapTypeNames[] = {
     "bullet", "grenade", "projectile", "binoculars", "gas", "bomb", "mine", "melee", "riotshield",
 };
+static_assert(std::size(szWeapTypeNames) == WEAPTYPE_COUNT);
 static const char *szWeapClassNames[] = {
     "rifle", "mg", "smg", "spread", "pistol", "grenade", "rocketlauncher", "turret", "non-player", "gas", "item",
     "melee", "Killstreak Alt Stored Weapon", "pistol spread",
 };
+static_assert(std::size(szWeapClassNames) == WEAPCLASS_COUNT);
 static const char *szWeapOverlayReticleNames[] = {"none", "crosshair"};
 static const char *penetrateTypeNames[] = {"none", "small", "medium", "large"};
 static const char *impactTypeNames[] = {

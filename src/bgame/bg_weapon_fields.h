@@ -57,8 +57,6 @@ enum attachUniqueFieldType_t : int {
 };
 
 enum : int {
-    WEAPTYPE_COUNT = 9,
-    WEAPCLASS_COUNT = 14,
     WEAPINVENTORY_COUNT = 6,
     WEAPON_FILE_BUFFER_SIZE = 20480,
     FLAMETABLE_FILE_BUFFER_SIZE = 10240,

@@ -651,7 +651,7 @@ bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon, bool quiet)
     TraceResults trace{};
     Trace(pm, &trace, start, end, kPlantContentMask);
     const int hit = Trace_GetEntityHitId(&trace);
-    if (hit != PMOVE_ENTITYNUM_WORLD && hit != ENTITYNUM_NONE && (trace.sflags & kPlantBlockingHit))
+    if (hit != ENTITYNUM_WORLD && hit != ENTITYNUM_NONE && (trace.sflags & kPlantBlockingHit))
         return false;
     if (trace.fraction < 1.0f && !WaterPlantAllowed(pm, trace, start, end)) {
         if (!quiet && !BG_GrenadeFiresOnPress(pm))
@@ -663,7 +663,7 @@ bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon, bool quiet)
 
 bool BG_CanPlaceTacticalInsertion(const player_state_t *ps, pmove_t *pm)
 {
-    if ((ps->weapFlags & PWF_PLACEMENT_BLOCKED) || ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD)
+    if ((ps->weapFlags & PWF_PLACEMENT_BLOCKED) || ps->groundEntityNum != ENTITYNUM_WORLD)
         return false;
     const int blocking =
         Dvar_GetBool(tu6_player_jump_blocks_tac_insert) ? kTacInsertBlockingFlagsJump : kTacInsertBlockingFlags;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapons_def.h"
 
 struct FxEffectDef;
 struct Material;
@@ -13,13 +14,6 @@ struct XModel;
 struct player_state_t;
 
 enum : int {
-    WEAPTYPE_BULLET = 0,
-    WEAPTYPE_GRENADE = 1,
-    WEAPTYPE_PROJECTILE = 2,
-    WEAPTYPE_BOMB = 5,
-    WEAPTYPE_MINE = 6,
-    WEAPTYPE_MELEE = 7,
-    WEAPTYPE_RIOTSHIELD = 8,
     WEAPINVENTORY_PRIMARY = 0,
     WEAPINVENTORY_OFFHAND = 1,
     WEAPINVENTORY_ALTMODE = 3,

@@ -39,9 +39,6 @@ constexpr int kButtonEquipmentSwitch = 49;
 constexpr int kOffhandSlotEquipment = 3;
 constexpr int kOffhandSlotSpecificUse = 4;
 constexpr int kMaxVehicleDriverSeats = 5;
-constexpr int kWeapClassPistol = 4;
-constexpr int kWeapClassMelee = 11;
-constexpr int kWeapClassPistolSpread = 13;
 constexpr int kAnimRaise = 15;
 constexpr int kAnimFirstRaise = 16;
 constexpr int kAnimDrop = 14;
@@ -491,7 +488,7 @@ bool BG_UseQuickSwitch(Weapon oldWeapon, Weapon newWeapon, int state)
     if (!hasNew)
         return false;
     const int weaponClass = BG_GetWeaponDef(newWeapon)->weaponClass;
-    return weaponClass == kWeapClassPistol || weaponClass == kWeapClassMelee || weaponClass == kWeapClassPistolSpread;
+    return weaponClass == WEAPCLASS_PISTOL || weaponClass == WEAPCLASS_MELEE || weaponClass == WEAPCLASS_PISTOL_SPREAD;
 }
 
 bool BG_IsAltModeSwitch(const player_state_t *ps, Weapon oldWeapon, Weapon newWeapon)

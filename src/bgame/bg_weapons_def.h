@@ -34,6 +34,45 @@ enum : int {
     WEAPON_HIDE_TAGS = 32,
 };
 
+// WeaponDef::weaponType, in the order of the weapon files' type names.
+enum weapType_t : int {
+    WEAPTYPE_BULLET = 0,
+    WEAPTYPE_GRENADE = 1,
+    WEAPTYPE_PROJECTILE = 2,
+    WEAPTYPE_BINOCULARS = 3,
+    WEAPTYPE_GAS = 4,
+    WEAPTYPE_BOMB = 5,
+    WEAPTYPE_MINE = 6,
+    WEAPTYPE_MELEE = 7,
+    WEAPTYPE_RIOTSHIELD = 8,
+    WEAPTYPE_COUNT = 9,
+};
+
+// WeaponDef::weaponClass, in the order of the weapon files' class names.
+enum weapClass_t : int {
+    WEAPCLASS_RIFLE = 0,
+    WEAPCLASS_MG = 1,
+    WEAPCLASS_SMG = 2,
+    WEAPCLASS_SPREAD = 3,
+    WEAPCLASS_PISTOL = 4,
+    WEAPCLASS_GRENADE = 5,
+    WEAPCLASS_ROCKETLAUNCHER = 6,
+    WEAPCLASS_TURRET = 7,
+    WEAPCLASS_NON_PLAYER = 8,
+    WEAPCLASS_GAS = 9,
+    WEAPCLASS_ITEM = 10,
+    WEAPCLASS_MELEE = 11,
+    WEAPCLASS_KILLSTREAK_ALT_STORED = 12,
+    WEAPCLASS_PISTOL_SPREAD = 13,
+    WEAPCLASS_COUNT = 14,
+};
+
+// The classes that fire a spread of pellets.
+inline bool BG_IsSpreadWeaponClass(int weaponClass)
+{
+    return weaponClass == WEAPCLASS_SPREAD || weaponClass == WEAPCLASS_PISTOL_SPREAD;
+}
+
 struct flameTable {
     float flameVar_streamChunkGravityStart;
     float flameVar_streamChunkGravityEnd;

@@ -42,7 +42,6 @@
 
 namespace {
 
-constexpr int kEntityWorld = 1022;
 constexpr int kPlayers = 18;
 constexpr int kCorpses = 4;
 constexpr int kSurfFlesh = 7;
@@ -397,7 +396,7 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
         if (self)
             PlaySound(localClientNum, self->nextState.number, self->pose.origin, kHelmetAlias);
     }
-    PlaySound(localClientNum, kEntityWorld, position, sound);
+    PlaySound(localClientNum, ENTITYNUM_WORLD, position, sound);
     if (!fx || Vec3Length(normal) == 0.0f)
         return;
     vec3_t axis[3];
@@ -462,9 +461,9 @@ void CG_BulletHitClientEvent(int localClientNum, const float *position, int shoo
     if (surfType == kSurfFlesh)
         surfType = kSurfPlayer;
     if (event == EV_BULLET_HIT_CLIENT_SMALL)
-        PlaySound(localClientNum, kEntityWorld, position, SurfaceSound(SND_SMALL, surfType));
+        PlaySound(localClientNum, ENTITYNUM_WORLD, position, SurfaceSound(SND_SMALL, surfType));
     else if (event == EV_BULLET_HIT_CLIENT_LARGE)
-        PlaySound(localClientNum, kEntityWorld, position, SurfaceSound(SND_LARGE, surfType));
+        PlaySound(localClientNum, ENTITYNUM_WORLD, position, SurfaceSound(SND_LARGE, surfType));
     else {
         Com_PrintError(kPrintChannel, "CG_BulletHitClientEvent: Unknown event [%d]\n", event);
         return;

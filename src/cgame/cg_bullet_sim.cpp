@@ -39,17 +39,14 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/tracer.h"
-#include "win32/win_critsect.h"
 #include "universal/com_vector.h"
+#include "win32/win_critsect.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
 namespace {
 
-constexpr int kEntityWorld = 1022;
 constexpr int kMaxClients = 18;
-constexpr int kWeapClassSpread = 3;
-constexpr int kWeapClassPistolSpread = 13;
 constexpr int kModRifleBullet = 2;
 constexpr int kModPistolBullet = 1;
 constexpr int kHitLocationHead = 2;
@@ -66,11 +63,6 @@ constexpr float kThirdPersonMuzzle = 30.0f;
 constexpr float kMissDistance = 10000.0f;
 constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
 const float kDebugColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-
-bool IsSpreadClass(const WeaponDef *def)
-{
-    return def->weaponClass == kWeapClassSpread || def->weaponClass == kWeapClassPistolSpread;
-}
 
 bool IsCharacter(const centity_t *cent)
 {
@@ -155,7 +147,7 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
                      float *fraction, bool *aimed, BulletFireSetup *setup)
 {
     const entity_state_t &es = shooter->nextState;
-    const float actorSpread = IsSpreadClass(def) ? def->hipSpreadStandMin : 0.0f;
+    const float actorSpread = BG_IsSpreadWeaponClass(def->weaponClass) ? def->hipSpreadStandMin : 0.0f;
     *fraction = 0.0f;
     *aimed = false;
     if (es.eType >= ET_EVENTS) {
@@ -232,7 +224,7 @@ bool AdvanceTrace(BulletFireParams *params, const BulletTraceResults *results, f
 {
     const int hitEnt = Trace_GetEntityHitId(&results->trace);
     params->ignoreEntIndex = hitEnt;
-    if (hitEnt != kEntityWorld) {
+    if (hitEnt != ENTITYNUM_WORLD) {
         Vec3Copy(results->hitPos, params->start);
         return true;
     }
@@ -373,7 +365,7 @@ void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, cons
     if (results->trace.partGroup == kHitLocationHead)
         *flags |= CG_IMPACT_FLAG_HEAD;
     const int hitEnt = Trace_GetEntityHitId(&results->trace);
-    if (hitEnt != kEntityWorld) {
+    if (hitEnt != ENTITYNUM_WORLD) {
         DynEntCl_EntityImpactEvent(&results->trace, localClientNum, shooter->nextState.number, params->start,
                                    results->hitPos, false);
         if (hitEnt < CG_MAX_ENTITIES)
@@ -381,7 +373,7 @@ void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, cons
     }
     BulletPath(localClientNum, shooter, def, params->start, results->hitPos, nullptr);
     Impact(localClientNum, shooter, weapon, params, results, *flags);
-    if (hitEnt < CG_MAX_ENTITIES && hitEnt != kEntityWorld) {
+    if (hitEnt < CG_MAX_ENTITIES && hitEnt != ENTITYNUM_WORLD) {
         centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
         if (hit->destructible)
             CG_DestructibleDamage(hit, shooter, params->dir, results->hitPos, def->damage, params->methodOfDeath, 0,
@@ -479,14 +471,14 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
         setup->spread = 0.0f;
     Vec3Copy(setup->muzzle, setup->origin);
     BulletFireParams &params = setup->params;
-    params.weaponEntIndex = kEntityWorld;
+    params.weaponEntIndex = ENTITYNUM_WORLD;
     params.damageMultiplier = 1.0f;
     params.methodOfDeath = def->rifleBullet ? kModRifleBullet : kModPistolBullet;
     const bool selfCollision = vehicle_selfCollision && Dvar_GetBool(vehicle_selfCollision);
     setup->ignoreEnt =
-        shooter->nextState.eType == ET_VEHICLE && selfCollision ? kEntityWorld : shooter->nextState.number;
+        shooter->nextState.eType == ET_VEHICLE && selfCollision ? ENTITYNUM_WORLD : shooter->nextState.number;
     params.ignoreEntIndex = setup->ignoreEnt;
-    if (IsSpreadClass(def)) {
+    if (BG_IsSpreadWeaponClass(def->weaponClass)) {
         setup->pelletCount = std::max(def->shotCount, 0);
         setup->range = def->minDamageRange * BG_GetDamageRangeScale(weapon);
     } else {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kWorldEntity = 1022;
 // How far above and below the view the water surface is looked for.
 constexpr float kWaterSearch = 200.0f;
 
@@ -37,6 +36,6 @@ void CG_BulletWhizby(int localClientNum, const WeaponDef *weaponDef, const vec3_
     if (!(Vec3Dot(dir, toPoint) < 0.0f))
         return;
     const bool underwater = CM_GetWaterHeight(listener, kWaterSearch, -kWaterSearch) > listener[2];
-    SND_Whizby(CG_MakeSoundEntHandle(localClientNum, kWorldEntity), point, dir, end, listener,
+    SND_Whizby(CG_MakeSoundEntHandle(localClientNum, ENTITYNUM_WORLD), point, dir, end, listener,
                weaponDef->whizbySound, underwater, weaponDef->crackSound);
 }

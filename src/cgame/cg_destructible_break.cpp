@@ -302,7 +302,7 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
         cent->nitrousVeh->tread_destroyed(stage.breakNotify);
     CG_DestructibleBreakEffect(cent, record->pieceArray[piece], stage, bone, origin, axis);
     if (stage.breakSound && *stage.breakSound)
-        CG_PlaySoundAliasByName(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, stage.breakSound);
+        CG_PlaySoundAliasByName(0, ENTITYNUM_WORLD, origin, false, 0, 1.0f, stage.breakSound);
 }
 
 static float CG_DamageSoundThreshold()
@@ -320,7 +320,7 @@ static void CG_DestructibleDamageSound(const centity_t *cent, const Destructible
     vec3_t origin;
     vec3_t axis[3];
     CG_DestructiblePieceTransform(piece, def, cent, origin, axis);
-    CG_PlaySoundAliasByName(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, alias);
+    CG_PlaySoundAliasByName(0, ENTITYNUM_WORLD, origin, false, 0, 1.0f, alias);
 }
 
 // The first physics preset of the piece's stages; null when none has one.

@@ -58,8 +58,6 @@
 namespace {
 
 constexpr int kStuckWaits = 100;
-// Ground entity numbers from 1022 on are the world and none.
-constexpr int kEntityNumWorld = 1022;
 constexpr float kRelinkDistanceSq = 256.0f;
 constexpr int kTurretPlacingFlag = 1 << 3;
 // Riders of the vehicle that waits for the local player's prediction: they are seated once the
@@ -194,7 +192,7 @@ void PrintPlayersOnMovers(int localClientNum, const snapshot_t *next)
     for (int i = 0; i < next->numEntities; ++i) {
         const entity_state_t &es = next->entities[i];
         const int ground = es.groundEntityNum;
-        if (es.eType != ET_PLAYER || ground < 0 || ground >= kEntityNumWorld)
+        if (es.eType != ET_PLAYER || ground < 0 || ground >= ENTITYNUM_WORLD)
             continue;
         const centity_t *mover = CG_GetEntity(localClientNum, ground);
         if (!BG_FindClientPositionHistory(localClientNum, mover))

@@ -98,7 +98,6 @@ constexpr int kDynEntChannel = 21;
 // The physics object's flag that turns the depth adjustment of its buoyancy off.
 constexpr uint32_t kPhysFlagNoDepthBuoyancy = 8;
 constexpr int kScriptChannel = 14;
-constexpr int kEntityWorld = 1022;
 constexpr int kTagConfigStrings = 2625;
 constexpr int kRumbleConfigStrings = 1010;
 constexpr int kSurfaceFlesh = 7;
@@ -165,7 +164,7 @@ void PlayOnEntityNum(const EventContext &c, int entnum, const char *alias)
 void PlayAtPosition(const EventContext &c, const float *position, const char *alias)
 {
     if (alias && *alias)
-        CG_PlaySoundAliasByName(c.localClientNum, kEntityWorld, position, false, 0, 1.0f, alias);
+        CG_PlaySoundAliasByName(c.localClientNum, ENTITYNUM_WORLD, position, false, 0, 1.0f, alias);
 }
 
 // A weapon sound with a variant for the player whose view is shown.
@@ -340,7 +339,7 @@ void MeleeMiss(const EventContext &c)
                        : (c.parm & 1)                                       ? "wpn_melee_knife_hit_other"
                                                                             : "wpn_melee_hit_other";
     if (*miss)
-        CG_PlaySoundAliasByName(c.localClientNum, kEntityWorld, c.cent->pose.origin, false, 0, 1.0f, miss);
+        CG_PlaySoundAliasByName(c.localClientNum, ENTITYNUM_WORLD, c.cent->pose.origin, false, 0, 1.0f, miss);
 }
 
 void MountedTurretFire(const EventContext &c, const char *tag)

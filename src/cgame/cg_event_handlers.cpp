@@ -67,7 +67,6 @@ namespace {
 
 constexpr int kPrintChannel = 20;
 constexpr int kClientChannel = 25;
-constexpr int kEntityWorld = 1022;
 constexpr int kNameSize = 38;
 constexpr int kFxTagConfigStrings = 1786;
 constexpr int kPerkLoudEnemies = 38;
@@ -192,7 +191,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
     char attackerName[kNameSize] = {};
     char attackerColor = '7';
     if (attacker < 0 || attacker >= maxClients) {
-        attacker = kEntityWorld;
+        attacker = ENTITYNUM_WORLD;
     } else {
         if (!cgameGlob->clientinfo[attacker].infoValid)
             return;
@@ -207,7 +206,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
         cgameGlob->recentVictimClientNums[index] = target;
         cgameGlob->recentVictimTimes[index] = cgameGlob->time;
         cgameGlob->recentVictimIndex = (index + 1) % CG_RECENT_VICTIMS;
-    } else if (target == cgameGlob->nextSnap->ps.clientNum && attacker != kEntityWorld) {
+    } else if (target == cgameGlob->nextSnap->ps.clientNum && attacker != ENTITYNUM_WORLD) {
         cgameGlob->lastAttackerClientNum = attacker;
         cgameGlob->lastAttackerTime = cgameGlob->time;
     }
@@ -317,14 +316,14 @@ void CG_ExplosionEvent(const float *position, int localClientNum, centity_t *cen
         if (fx)
             FX_SpawnOrientedEffect(localClientNum, fx, cgameGlob->time, position, axis);
         if (sound && *sound)
-            CG_PlaySoundAliasByName(localClientNum, kEntityWorld, position, false, 0, 1.0f, sound);
+            CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, position, false, 0, 1.0f, sound);
     } else {
         Com_PrintError(kPrintChannel, "Explosion with surface type %i has no impact effect\n", es.surfType);
     }
     if (def->projExplosionEffect)
         FX_SpawnOrientedEffect(localClientNum, def->projExplosionEffect, cgameGlob->time, position, axis);
     if (def->projExplosionSound && *def->projExplosionSound)
-        CG_PlaySoundAliasByName(localClientNum, kEntityWorld, position, false, 0, 1.0f, def->projExplosionSound);
+        CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, position, false, 0, 1.0f, def->projExplosionSound);
     if (def->explosionRumble && *def->explosionRumble)
         CG_PlayRumbleOnPosition(localClientNum, def->explosionRumble, position);
     if (def->explosionCameraShakeDuration && def->explosionCameraShakeRadius)

@@ -40,8 +40,6 @@ bool s_physicsDriven[MAX_LOCAL_CLIENTS];
 
 // The movement type of a spectator (the movement headers clash with the surface table's).
 constexpr int kPmSpectator = 5;
-// The world is no entity the scripts can be handed.
-constexpr int kWorldEntity = 1022;
 constexpr uint32_t kVehicleStateFlagNoLocalControl = 1u << 0;
 // Snapshot values beyond this are refused before they reach a body.
 constexpr float kMaxSnapshotValue = 100000.0f;
@@ -349,7 +347,7 @@ void CG_NotifyNitrousVehicleEvents(int localClientNum, centity_t *cent)
     if (!events)
         return;
     if (events & NVEH_EVENT_COLLISION) {
-        if (hit.entityNum >= 0 && hit.entityNum < kWorldEntity)
+        if (hit.entityNum >= 0 && hit.entityNum < ENTITYNUM_WORLD)
             Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, hit.entityNum, 0, localClientNum);
         else
             Scr_AddUndefined(SCRIPTINSTANCE_CLIENT);

@@ -283,7 +283,7 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
     player_state_t *ps = &cgameGlob->predictedPlayerState;
     const snapshot_t *next = cgameGlob->nextSnap;
     if (next->serverTime != cgameGlob->lastPredictedSnapTime ||
-        (ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD && ps->groundEntityNum != ENTITYNUM_NONE)) {
+        (ps->groundEntityNum != ENTITYNUM_WORLD && ps->groundEntityNum != ENTITYNUM_NONE)) {
         cgameGlob->lastPredictedSnapTime = next->serverTime;
         *ps = next->ps;
     }
@@ -568,7 +568,7 @@ void CG_PmoveTrace(TraceResults *results, const vec3_t start, const vec3_t mins,
     params->contentmask = static_cast<uint32_t>(contentMask);
     CM_BoxTrace(results, start, end, mins, maxs, contentMask, params);
     if (results->fraction != 1.0f) {
-        Trace_SetHit(results, TRACE_HITTYPE_ENTITY, PMOVE_ENTITYNUM_WORLD);
+        Trace_SetHit(results, TRACE_HITTYPE_ENTITY, ENTITYNUM_WORLD);
         return;
     }
     CG_TraceCapsule(results, start, mins, maxs, end, passEntityNum, contentMask);

@@ -45,7 +45,6 @@ constexpr float kTraceHalfLength = 100.0f;
 constexpr float kEffectOffset = 7.0f;
 constexpr float kSoundOffset = 10.0f;
 constexpr int kViewModelContents = 0x280e833;
-constexpr int kEntityWorld = 1022;
 constexpr int kSurfaceRiotshield = 31;
 constexpr int kDebugMs = 500;
 
@@ -137,7 +136,7 @@ void CG_BulletHitClientShield(int localClientNum, int shooter, Weapon weapon, in
     const char *sound = nullptr;
     CG_GetImpactEffectAndSound(weapon, surfType, 0, &fx, &sound);
     if (sound && sound[0])
-        CG_PlaySoundAliasByName(localClientNum, kEntityWorld, position, false, 0, 1.0f, sound);
+        CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, position, false, 0, 1.0f, sound);
     CG_QueueDelayedShieldHit(localClientNum, encodedHit);
 }
 

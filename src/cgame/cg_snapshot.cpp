@@ -75,8 +75,6 @@ constexpr int kWayOutOfRange = 1000;
 constexpr int kPmSpectatorState = 5;
 // The player state drives its vehicle.
 constexpr int kVehicleFlagsPredicted = 4;
-// The entity number the match state's fields report.
-constexpr int kWorldEntity = 1022;
 // The HUD group of the vehicle hints.
 constexpr int kMenuNotifyVehicleHints = 8;
 
@@ -233,7 +231,7 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
     player_state_t *ps = &s->ps;
     const player_state_t *old = &cgameGlob->snap->ps;
     cgameGlob->playerStateReset = 0;
-    CG_ProcessClientFieldSet(CLIENT_FIELD_SET_WORLD, localClientNum, kWorldEntity, &cgameGlob->snap->matchState,
+    CG_ProcessClientFieldSet(CLIENT_FIELD_SET_WORLD, localClientNum, ENTITYNUM_WORLD, &cgameGlob->snap->matchState,
                              &s->matchState, false, demoJump);
     const int clientNum = ps->clientNum;
     centity_t *cent = CG_GetEntity(localClientNum, clientNum);

@@ -163,7 +163,7 @@ uint32_t CG_MakeSoundEntHandle(int localClientNum, int entnum)
     uint32_t handle = static_cast<uint32_t>(entnum) & kEntityMask;
     handle |= (static_cast<uint32_t>(cent->nextState.lerp.useCount) & 0x1F) << kUseCountShift;
     handle |= static_cast<uint32_t>(localClientNum & 3) << kLocalClientShift;
-    if (entnum == static_cast<int>(CG_SOUND_ENT_WORLD) || cent->nextState.eType >= ET_EVENTS)
+    if (entnum == ENTITYNUM_WORLD || cent->nextState.eType >= ET_EVENTS)
         handle |= CG_SOUNDENT_STATIONARY;
     if (cgameGlob && (cgameGlob->inKillCam || (cgameGlob->predictedPlayerState.otherFlags & kOtherFlagsKillCam)))
         handle |= CG_SOUNDENT_KILLCAM;
@@ -193,7 +193,7 @@ void CG_PlaySoundAliasByName(int localClientNum, int entnum, const float *origin
 void CG_PlaySoundAliasAtPosition(int localClientNum, const float *origin, bool notify, int timeShift,
                                  float attenuation, const char *aliasName)
 {
-    CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, origin, notify, timeShift, attenuation, aliasName);
+    CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, origin, notify, timeShift, attenuation, aliasName);
 }
 
 int32_t CG_StartSoundAliasPlayback(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,

@@ -7,7 +7,6 @@
 #include "cgame/cg_local.h"
 
 enum : uint32_t {
-    CG_SOUND_ENT_WORLD = 1022,
     CG_SOUNDENT_STATIONARY = 1u << 19,
     CG_SOUNDENT_KILLCAM = 1u << 20,
     CG_LOOP_BATCH = 5,

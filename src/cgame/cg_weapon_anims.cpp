@@ -936,10 +936,7 @@ void CG_FreeViewModel(int localClientNum)
         XAnimFreeTree(info->tree, Hunk_FreeXAnimClient);
     }
     info->tree = nullptr;
-    if (info->anims) {
-        XAnimFreeList(info->anims);
-        Hunk_FreeXAnimClient(info->anims, 0);
-    }
+    CG_FreeAnimList(info->anims);
     info->anims = nullptr;
     info->handledAnimRight = -1;
     info->handledAnimLeft = -1;

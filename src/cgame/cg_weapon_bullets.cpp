@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kEntityWorld = 1022;
 constexpr int kMaxClients = 18;
 constexpr int32_t kCharacterSurfaceFlags = 0x700000;
 constexpr int32_t kSurfaceTypeOverride = 0x100;
@@ -91,7 +90,7 @@ bool CG_BulletTrace(BulletTraceResults *results, int localClientNum, const Bulle
     vec3_t path;
     Vec3Sub(params->end, params->start, path);
     Vec3Mad(params->start, results->trace.fraction, path, results->hitPos);
-    if (hitEnt != kEntityWorld) {
+    if (hitEnt != ENTITYNUM_WORLD) {
         const centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
         if (hit && !results->trace.sflags && IsCharacterType(hit->nextState.eType))
             results->trace.sflags = kCharacterSurfaceFlags;

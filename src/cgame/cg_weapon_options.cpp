@@ -41,7 +41,6 @@ enum : int {
     CONST_WEAPON_PARAM6 = 185,
 };
 
-constexpr int WEAPTYPE_RIOTSHIELD_KIND = 8;
 constexpr float CAMO_NORMAL_MAP_BIAS = 10.0f;
 constexpr char RMR_VIEW_MODEL[] = "q7_attach_optic_rmr_view";
 
@@ -269,7 +268,7 @@ bool IsShieldModel(const float *origin, int slot, const WeaponDobjInfo *info)
     for (int i = 0; i < CG_WeaponDobjPieceCount(info); ++i) {
         const WeaponDobjModelMask &piece = info->modelMasks[i];
         if (piece.slot == slot && piece.isWeapon)
-            return piece.def && static_cast<const WeaponDef *>(piece.def)->weaponType == WEAPTYPE_RIOTSHIELD_KIND;
+            return piece.def && static_cast<const WeaponDef *>(piece.def)->weaponType == WEAPTYPE_RIOTSHIELD;
     }
     return false;
 }

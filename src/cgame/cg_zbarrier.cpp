@@ -34,7 +34,6 @@
 namespace {
 
 constexpr int kChannelCgame = 20;
-constexpr int kEntityNumWorld = 1022;
 constexpr uint8_t kProgressDone = 255;
 constexpr int kBlendJumpLimit = 64;
 
@@ -126,7 +125,7 @@ void PlayAtPiece(int localClientNum, const CgZBarrier *barrier, int piece, const
     if (!alias || !*alias)
         return;
     if (const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, piece))
-        CG_PlaySoundAliasByName(localClientNum, kEntityNumWorld, pieceEnt->pose.origin, false, 0, 1.0f, alias);
+        CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, pieceEnt->pose.origin, false, 0, 1.0f, alias);
 }
 
 // Where the piece's effect spot is in the world, and the piece's axis.

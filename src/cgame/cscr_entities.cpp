@@ -383,8 +383,8 @@ bool CScr_AddTraceResult(const char *builtin, const vec3_t start, const vec3_t e
     Scr_AddVector(kInst, position);
     AddKeyed("position");
     if (withEntity) {
-        // The world (1022) and none (1023) are no entity.
-        if (trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId < ENTITYNUM_NONE - 1)
+        // The world and none are no entity.
+        if (trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId < ENTITYNUM_WORLD)
             CScr_AddEntity(CG_GetEntity(0, trace.hitId), 0);
         else
             Scr_AddUndefined(kInst);

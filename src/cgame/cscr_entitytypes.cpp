@@ -139,8 +139,7 @@ XAnimTree_s *MakePieceTree(const ZBarrier *zbarrier, const ZBarrierBoard &board)
                 XAnimCreate(anims, 1 + i, anim);
         }
     } catch (...) {
-        XAnimFreeList(anims);
-        Hunk_FreeXAnimClient(anims, 0);
+        CG_FreeAnimList(anims);
         throw;
     }
     return XAnimCreateTree(anims, Hunk_AllocXAnimClient);
@@ -153,8 +152,7 @@ void FreePieceTrees(CScrZBarrierType &type)
             continue;
         XAnim_s *anims = XAnimGetAnims(tree);
         XAnimFreeTree(tree, Hunk_FreeXAnimClient);
-        XAnimFreeList(anims);
-        Hunk_FreeXAnimClient(anims, 0);
+        CG_FreeAnimList(anims);
         tree = nullptr;
     }
 }

@@ -38,8 +38,8 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kWeaponNameSize = 1024;
-// Entity numbers from here on name no entity (1022 the world, 1023 none).
-constexpr int kFirstNonEntity = 1022;
+// Entity numbers from here on name no entity (the world, then none).
+constexpr int kFirstNonEntity = ENTITYNUM_WORLD;
 
 void ReadOnly(centity_t *, const cent_field_t *field)
 {

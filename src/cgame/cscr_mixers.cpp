@@ -229,7 +229,7 @@ void PlayParamSound(CScrMixer *mixer, CScrMixerSide *side)
     const CScrLogicParam &sound = side->params[9];
     if (sound.type != VAR_STRING || !sound.u.s)
         return;
-    CScr_PlaySoundAlias(mixer->localClientNum, CG_SOUND_ENT_WORLD, LightEntity(mixer)->pose.origin, 0,
+    CScr_PlaySoundAlias(mixer->localClientNum, ENTITYNUM_WORLD, LightEntity(mixer)->pose.origin, 0,
                         CScr_SoundAliasId(SL_ConvertToString(sound.u.s)));
 }
 
@@ -877,7 +877,7 @@ void CScr_UpdateSoundRandoms(int localClientNum)
         SoundRandom &record = s_soundRandoms[index];
         s_soundRandomHead = record.next;
         if (now - record.nextTime < kLateLimitMs) {
-            CScr_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, record.origin, 0, record.aliasId);
+            CScr_PlaySoundAlias(localClientNum, ENTITYNUM_WORLD, record.origin, 0, record.aliasId);
             if (debug_audio && Dvar_GetBool(debug_audio)) {
                 static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
                 CL_AddDebugString(record.origin, kWhite, 1.0f, record.aliasName, 1);

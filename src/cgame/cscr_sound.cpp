@@ -90,11 +90,11 @@ void CScr_PlaySound()
     const bool positioned = numParams >= 3;
     if (positioned)
         Scr_GetVector(kInst, 2, origin);
-    const float volume = numParams >= 4 ? Clamp01(Scr_GetFloat(kInst, 3)) : 1.0f;
+    const float volume = Clamp01(Scr_GetOptionalFloat(kInst, 3, 1.0f));
     int fade = 0;
     if (numParams >= 5 && !CScr_FadeArg(4, "playsound", &fade))
         return;
-    Scr_AddInt(kInst, CScr_StartSoundAlias(localClientNum, CG_SOUND_ENT_WORLD, positioned ? origin : nullptr, fade,
+    Scr_AddInt(kInst, CScr_StartSoundAlias(localClientNum, ENTITYNUM_WORLD, positioned ? origin : nullptr, fade,
                                            volume, alias));
 }
 
@@ -157,8 +157,8 @@ void CScr_SetReverb()
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);
     const char *room = Scr_GetString(kInst, 1);
-    const float dry = numParams > 2 ? Scr_GetFloat(kInst, 2) : 1.0f;
-    const float wet = numParams > 3 ? Scr_GetFloat(kInst, 3) : 0.5f;
+    const float dry = Scr_GetOptionalFloat(kInst, 2, 1.0f);
+    const float wet = Scr_GetOptionalFloat(kInst, 3, 0.5f);
     const int fade = numParams > 4 ? ReverbFadeArg(4) : 0;
     SND_SetEnvironmentEffects(priority, room, dry, wet, fade);
 }
@@ -297,7 +297,7 @@ void CScr_PlaySoundMethod(scr_entref_t entref)
         Scr_GetVector(kInst, 2, origin);
     else
         std::memcpy(origin, cent->pose.origin, sizeof(origin));
-    const float volume = numParams >= 4 ? Clamp01(Scr_GetFloat(kInst, 3)) : 1.0f;
+    const float volume = Clamp01(Scr_GetOptionalFloat(kInst, 3, 1.0f));
     Scr_AddInt(kInst, CScr_StartSoundAlias(localClientNum, cent->nextState.number, origin, 0, volume, alias));
 }
 
@@ -470,7 +470,7 @@ void CScr_SetAmbientRoomContextEngine()
     const uint32_t hash = SND_HashName(Scr_GetString(kInst, 0));
     const char *type = Scr_GetString(kInst, 1);
     const char *value = Scr_GetString(kInst, 2);
-    const bool flag = Scr_GetNumParam(kInst) > 3 && Scr_GetInt(kInst, 3) == 1;
+    const bool flag = Scr_GetOptionalInt(kInst, 3, 0) == 1;
     CG_SetAmbientRoomContextEngine(hash, type, value, flag);
 }
 

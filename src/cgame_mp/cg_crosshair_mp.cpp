@@ -45,7 +45,6 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr int kLinkFlagsLinkedView = 1 << 2;
 constexpr uint64_t kWeapFlagsZombiesCyan = 1ull << 30;
-constexpr int kWeapClassTurret = 7;
 
 const Material *s_nightVisionOverlay;
 
@@ -511,7 +510,7 @@ void CG_DrawTurretCrosshair(int localClientNum)
     if (!turret || turret->nextState.eType != ET_TURRET || !HasWeapon(turret->nextState.weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(turret->nextState.weapon);
-    if (def->weaponClass != kWeapClassTurret || !def->reticleCenter ||
+    if (def->weaponClass != WEAPCLASS_TURRET || !def->reticleCenter ||
         CG_DvarFloat("cg_crosshairAlpha", 1.0f) < 0.01f)
         return;
     float colour[4];

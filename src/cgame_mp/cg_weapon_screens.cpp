@@ -44,7 +44,6 @@ constexpr float kLauncherMarker = 76.8f;
 constexpr float kDegToRad = 0.017453292f;
 constexpr int kDotMsec = 333;
 constexpr int kTraceContents = 0x2806831;
-constexpr int kEntityWorld = 1022;
 constexpr float kPdaBarY = 160.0f;
 constexpr float kPdaBarHeight = 16.0f;
 
@@ -247,7 +246,7 @@ bool RangefinderTarget(int localClientNum, const CgameGlobals *cg, int hit)
     const int self = cg->predictedPlayerState.clientNum;
     const int localTeam = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].team : 0;
     // The hit id comes from the trace of server-made entities: only real entities count.
-    if (localTeam == kTeamSpectator || hit < 0 || hit >= kEntityWorld)
+    if (localTeam == kTeamSpectator || hit < 0 || hit >= ENTITYNUM_WORLD)
         return false;
     const centity_t *cent = CG_GetEntity(localClientNum, hit);
     const int owner = cent->nextState.lerp.faction.teamAndOwnerIndex >> 4;

@@ -553,7 +553,7 @@ void Actor_InitPhysics(actor_physics_t *phys, int entnum, const vec3_t mins, con
     phys->bIsAlive = 1;
     phys->iClipMask = ACTOR_CLIP_MASK;
     phys->iHitEntnum = ENTITYNUM_NONE;
-    phys->wGroundEntNum = ENTITY_NUM_WORLD;
+    phys->wGroundEntNum = ENTITYNUM_WORLD;
     Vec3Copy(mins, phys->vMins);
     Vec3Copy(maxs, phys->vMaxs);
 }
@@ -637,7 +637,7 @@ void Actor_ClipVelocity(const vec3_t normal, const vec3_t in, vec3_t out, bool w
 
 void Actor_AddTouchEnt(actor_physics_t *phys, int entnum)
 {
-    if (entnum == ENTITY_NUM_WORLD || phys->iTouchEntCount >= ACTOR_MAX_TOUCH_ENTS)
+    if (entnum == ENTITYNUM_WORLD || phys->iTouchEntCount >= ACTOR_MAX_TOUCH_ENTS)
         return;
     for (int i = 0; i < phys->iTouchEntCount; ++i) {
         if (phys->iTouchEnts[i] == entnum)

@@ -260,7 +260,7 @@ void Actor_CarryPathOnMover(actor_t *self)
             return;
         mover = parent;
     }
-    if (mover == ENTITYNUM_NONE || mover == ENTITY_NUM_WORLD)
+    if (mover == ENTITYNUM_NONE || mover == ENTITYNUM_WORLD)
         return;
     for (int i = 0; i < path.wPathLen; ++i) {
         BG_TransformPointWithEntity(mover, path.pts[i].vOrigPoint);

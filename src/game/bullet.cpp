@@ -46,8 +46,6 @@ static DvarLookup s_bulletRange{"bulletrange"};
 namespace {
 
 constexpr int BULLET_CONTENTS = 0x280e033;
-constexpr int WEAPCLASS_SPREAD = 3;
-constexpr int WEAPCLASS_PISTOL_SPREAD = 13;
 constexpr int SURF_TYPE_SHIFT = 20;
 constexpr int SURF_TYPE_MASK = 0x1F;
 constexpr int SURF_TYPE_FLESH = 7;
@@ -91,11 +89,6 @@ int SurfaceType(int sflags)
     return (sflags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK;
 }
 
-bool IsSpreadWeapon(const WeaponDef *def)
-{
-    return def->weaponClass == WEAPCLASS_SPREAD || def->weaponClass == WEAPCLASS_PISTOL_SPREAD;
-}
-
 bool IsBodyType(int eType)
 {
     return eType == ET_PLAYER || eType == ET_PLAYER_CORPSE || eType == ET_ACTOR || eType == ET_ACTOR_CORPSE;
@@ -126,7 +119,7 @@ game_entity_t *BulletInflictor(game_entity_t *attacker)
     if (!attacker->client || !(attacker->client->ps.eFlags & EF_TURRET_OR_VEHICLE))
         return attacker;
     const int used = attacker->client->ps.viewlocked_entNum;
-    if (used < 0 || used >= ENTITY_NUM_WORLD || !g_entities[used].r.inuse)
+    if (used < 0 || used >= ENTITYNUM_WORLD || !g_entities[used].r.inuse)
         return attacker;
     return &g_entities[used];
 }
@@ -150,7 +143,7 @@ bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const Bull
     if (br->trace.hitType == TRACE_HITTYPE_NONE && !sky)
         return false;
     const int hitId = br->trace.hitId;
-    if ((br->trace.hitType == TRACE_HITTYPE_ENTITY || sky) && hitId != ENTITY_NUM_WORLD && hitId < MAX_GENTITY_COUNT)
+    if ((br->trace.hitType == TRACE_HITTYPE_ENTITY || sky) && hitId != ENTITYNUM_WORLD && hitId < MAX_GENTITY_COUNT)
         br->hitEnt = &g_entities[hitId];
     for (int i = 0; i < 3; ++i)
         br->hitPos[i] = bp->start[i] + (bp->end[i] - bp->start[i]) * br->trace.fraction;
@@ -242,7 +235,7 @@ void Bullet_Ricochet(const BulletShot &shot, const BulletFireParams *bp, const B
 {
     const weaponParms *wp = shot.wp;
     const WeaponDef *def = wp->weapDef;
-    if (def->weaponType != WEAPTYPE_BULLET || def->bulletImpactExplode || IsSpreadWeapon(def))
+    if (def->weaponType != WEAPTYPE_BULLET || def->bulletImpactExplode || BG_IsSpreadWeaponClass(def->weaponClass))
         return;
     if (BG_RandomFloatFromSeed(shot.seed) > Dvar_GetFloatOr(bullet_ricochetBaseChance, 0.5f))
         return;
@@ -323,7 +316,7 @@ void Bullet_Explode(const BulletShot &shot, const BulletFireParams *bp, const Bu
     if (!def->bulletImpactExplode || !def->explosionRadius)
         return;
     game_entity_t *weaponEnt =
-        bp->weaponEntIndex >= 0 && bp->weaponEntIndex < ENTITY_NUM_WORLD ? &g_entities[bp->weaponEntIndex] : nullptr;
+        bp->weaponEntIndex >= 0 && bp->weaponEntIndex < ENTITYNUM_WORLD ? &g_entities[bp->weaponEntIndex] : nullptr;
     const float coneCos = def->damageConeAngle < 180.0f ? std::cos(DegToRad(def->damageConeAngle)) : -1.0f;
     G_RadiusDamage(br->hitPos, weaponEnt, shot.attacker, static_cast<float>(def->explosionInnerDamage),
                    static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius), coneCos,
@@ -525,11 +518,11 @@ void PelletParams(BulletFireParams *bp, const game_entity_t *attacker, const gam
                   const weaponParms *wp)
 {
     std::memset(bp, 0, sizeof(*bp));
-    bp->weaponEntIndex = weaponEnt ? weaponEnt->s.number : ENTITY_NUM_WORLD;
+    bp->weaponEntIndex = weaponEnt ? weaponEnt->s.number : ENTITYNUM_WORLD;
     bp->ignoreEntIndex = bp->weaponEntIndex;
     // A vehicle's own guns may hit the vehicle itself.
     if (weaponEnt && weaponEnt->s.eType == ET_VEHICLE && vehicle_selfCollision && Dvar_GetBool(vehicle_selfCollision))
-        bp->ignoreEntIndex = ENTITY_NUM_WORLD;
+        bp->ignoreEntIndex = ENTITYNUM_WORLD;
     bp->damageMultiplier = 1.0f;
     const int chargeLevel = ChargeLevel(attacker, wp->weapDef);
     if (chargeLevel > 1)
@@ -613,7 +606,7 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
         G_AntiLagRewindActors(gameTime, &actors);
         G_AntiLagRewindVehicles(gameTime, &vehicles);
     }
-    const bool spread = IsSpreadWeapon(def);
+    const bool spread = BG_IsSpreadWeaponClass(def->weaponClass);
     int count = spread ? def->shotCount : 1;
     const float range = spread ? def->minDamageRange * BG_GetDamageRangeScale(wp->weapon)
                                : Dvar_GetFloatOr(Dvar_FindCached(&s_bulletRange), 8192.0f);

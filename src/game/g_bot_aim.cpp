@@ -14,11 +14,6 @@ namespace {
 constexpr float kFrameSeconds = 0.05f;
 constexpr float kShortPerDegree = 182.04445f;
 
-float Clamp1(float v)
-{
-    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-}
-
 float Sign(float v)
 {
     return v < 0.0f ? -1.0f : 1.0f;
@@ -128,13 +123,13 @@ void Bot_TurnTowards(bot_aim_t *aim, float ads, float *view)
 {
     const float h = (1.0f - ads) * 0.25f;
     const float yawError = AngleNormalize180(aim->smoothedYaw - view[1]);
-    float yaw = Clamp1(yawError / (YawTurnRate(ads) * (ads * 0.1f + h)));
+    float yaw = Clamp(yawError / (YawTurnRate(ads) * (ads * 0.1f + h)), -1.0f, 1.0f);
     if (ads >= 0.95f && std::fabs(yawError) > 1.0f) {
         const float u = std::fabs(yawError) * 0.05f;
-        yaw = Clamp1(Sign(yawError) * 1.4f * u / (u + 0.4f));
+        yaw = Clamp(Sign(yawError) * 1.4f * u / (u + 0.4f), -1.0f, 1.0f);
     }
     const float pitchError = AngleNormalize180(aim->smoothedPitch - view[0]);
-    const float pitch = Clamp1(pitchError / (PitchTurnRate(ads) * (h + ads * 0.2f)));
+    const float pitch = Clamp(pitchError / (PitchTurnRate(ads) * (h + ads * 0.2f)), -1.0f, 1.0f);
     Bot_ApplyTurnRates(aim, ads, 0.0f, 0.0f, pitch, yaw, view);
 }
 

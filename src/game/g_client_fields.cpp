@@ -337,7 +337,7 @@ void EntityGetter(game_client_t *client, const client_field_t *field)
         Scr_Error(kInst, "unknown field size", false);
         return;
     }
-    if (number < 0 || number >= ENTITY_NUM_WORLD)
+    if (number < 0 || number >= ENTITYNUM_WORLD)
         return;
     game_entity_t *ent = &level.gentities[number];
     if (ent->r.inuse)

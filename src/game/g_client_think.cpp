@@ -647,7 +647,7 @@ void G_PlayerVehicleButtons(game_entity_t *ent)
 void G_PlayerDriveVehicle(game_entity_t *ent)
 {
     player_state_t *ps = &ent->client->ps;
-    ASSERT(ps->vehicleState.entity >= 0 && ps->vehicleState.entity < ENTITY_NUM_WORLD);
+    ASSERT(ps->vehicleState.entity >= 0 && ps->vehicleState.entity < ENTITYNUM_WORLD);
     game_entity_t *vehicle = &g_entities[ps->vehicleState.entity];
     if (vehicle->vehicle) {
         G_VehiclePlayerDrive(vehicle, ps);
@@ -663,7 +663,7 @@ static void G_SteerClientMissile(game_entity_t *ent, const user_cmd_t *cmd, int 
     if (!G_IsClientControlledMissile(&ent->client->ps))
         return;
     const int missileNum = ent->client->ps.viewlocked_entNum;
-    ASSERT(missileNum >= 0 && missileNum < ENTITY_NUM_WORLD);
+    ASSERT(missileNum >= 0 && missileNum < ENTITYNUM_WORLD);
     game_entity_t *missile = &g_entities[missileNum];
     // The controlled flight heads along the angle trajectory's base, so the turn goes there.
     BG_SteerMissileAngles(cmd, msec, missile->s.lerp.apos.trBase);
@@ -684,7 +684,7 @@ static void G_AfterClientMove(game_entity_t *ent, const user_cmd_t *cmd, int mse
 // The definition of the vehicle a player rides, for his movement.
 static int G_PlayerVehicleDefIndex(const player_state_t *ps)
 {
-    if (!(ps->eFlags & EF_VEHICLE) || static_cast<unsigned>(ps->viewlocked_entNum) >= ENTITY_NUM_WORLD)
+    if (!(ps->eFlags & EF_VEHICLE) || static_cast<unsigned>(ps->viewlocked_entNum) >= ENTITYNUM_WORLD)
         return NO_VEHICLE_DEF;
     const game_entity_t *vehicle = &g_entities[ps->viewlocked_entNum];
     return vehicle->vehicle ? static_cast<int>(vehicle->vehicle->defIndex) : static_cast<int>(NO_VEHICLE_DEF);

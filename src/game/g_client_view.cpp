@@ -186,7 +186,7 @@ void DriverCameraOrigin(const player_state_t *ps, game_entity_t *vehicle, const 
 void VehicleViewOrigin(const player_state_t *ps, vec3_t out)
 {
     const int number = ps->viewlocked_entNum;
-    if (number < 0 || number >= ENTITY_NUM_WORLD || !level.gentities[number].r.inuse) {
+    if (number < 0 || number >= ENTITYNUM_WORLD || !level.gentities[number].r.inuse) {
         StandingViewOrigin(ps, out);
         return;
     }

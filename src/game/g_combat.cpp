@@ -68,17 +68,10 @@ float g_fHitLocDamageMult[HITLOC_NUM];
 
 namespace {
 
-constexpr int kWorldEntity = 1022;
 constexpr int kMurderLineMask = 0x280e833;
 constexpr int kCorpseContents = 0x4000000;
 constexpr const char *kHitLocTableFile = "info/mp_lochit_dmgtable";
 bool s_hitLocTableRead;
-
-
-enum : int {
-    WEAPCLASS_SPREAD = 3,
-    WEAPCLASS_PISTOL_SPREAD = 13,
-};
 
 enum : int {
     PLF_WEAPONVIEW_ONLY = 0x4,
@@ -338,9 +331,9 @@ void G_DamageEntity(game_entity_t *target, game_entity_t *inflictor, game_entity
     if (!target->takedamage)
         return;
     if (!inflictor)
-        inflictor = &g_entities[kWorldEntity];
+        inflictor = &g_entities[ENTITYNUM_WORLD];
     if (!attacker)
-        attacker = &g_entities[kWorldEntity];
+        attacker = &g_entities[ENTITYNUM_WORLD];
     if (BG_GetWeaponIndex(weapon) == WEAPON_NOT_GIVEN)
         weapon = G_GetWeaponForEntity(inflictor);
     ApplyNativeDamage(target, inflictor, attacker, dir, point, damage, dflags, mod, weapon, hitLoc, modelIndex,
@@ -484,7 +477,7 @@ int DeathEffectType(int mod, Weapon weapon)
     case MOD_SUICIDE:
         return def && def->weaponType == WEAPTYPE_GRENADE ? 5 : 6;
     default:
-        return def && (def->weaponClass == WEAPCLASS_SPREAD || def->weaponClass == WEAPCLASS_PISTOL_SPREAD) ? 1 : 0;
+        return def && BG_IsSpreadWeaponClass(def->weaponClass) ? 1 : 0;
     }
 }
 
@@ -642,7 +635,7 @@ void G_MurderLine(game_entity_t *self, Weapon weapon, const vec3_t start, const 
         if (trace.fraction >= 1.0f || trace.hitType != TRACE_HITTYPE_ENTITY)
             return;
         const int hitNum = trace.hitId;
-        if (hitNum == kWorldEntity || hitNum == self->s.number || trace.fraction <= 0.0f)
+        if (hitNum == ENTITYNUM_WORLD || hitNum == self->s.number || trace.fraction <= 0.0f)
             return;
         vec3_t hitPoint;
         for (int i = 0; i < 3; ++i)

@@ -30,8 +30,6 @@
 namespace {
 
 enum : int {
-    WEAPCLASS_GRENADE = 5,
-    WEAPCLASS_KILLSTREAK_ALT_STORED = 12,
     CONTENTS_NODROP = static_cast<int>(0x80000000u),
 };
 

@@ -280,7 +280,7 @@ int32_t ReadEntityNumber(MemoryFile *memFile)
         return number;
     if (number >= ENTITYNUM_NONE)
         Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: entitynum out of range (%i, MAX = %i)", number, MAX_GENTITY_COUNT);
-    if (number >= level.num_entities && number != ENTITY_NUM_WORLD)
+    if (number >= level.num_entities && number != ENTITYNUM_WORLD)
         G_SaveBad();
     return number;
 }

@@ -27,7 +27,6 @@ struct bot_t;
 enum : int {
     MAX_GENTITY_CLIENTS = 18,
     MAX_GENTITY_COUNT = 1024,
-    ENTITY_NUM_WORLD = 1022,
     // Slot map: 0-17 clients, 18-21 player clones, 22-53 actors, 54-61 actor corpses,
     // 62-77 vehicles, 78-109 turrets, 110-1021 from G_Spawn.
     PLAYER_CLONE_FIRST = 18,

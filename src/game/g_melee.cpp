@@ -271,7 +271,7 @@ game_entity_t *G_MeleeHit(const weaponParms *wp, game_entity_t *attacker, float 
     Vec3Copy(wp->forward, dir);
     dir[2] += kDirectionLift;
     ReportHit(attacker, hit, wp, damage, hitPoint, dir, trace, shieldHit);
-    if (hit->s.number == ENTITY_NUM_WORLD || !hit->takedamage)
+    if (hit->s.number == ENTITYNUM_WORLD || !hit->takedamage)
         return nullptr;
     int hitLoc = trace.partGroup;
     unsigned int partName = trace.partName;

@@ -275,7 +275,7 @@ bool StandsOnVehicle(const game_entity_t *parent)
     if (!IsPlayer(parent))
         return false;
     const int ground = parent->client->ps.groundEntityNum;
-    return ground >= 0 && ground < ENTITY_NUM_WORLD && g_entities[ground].s.eType == ET_VEHICLE;
+    return ground >= 0 && ground < ENTITYNUM_WORLD && g_entities[ground].s.eType == ET_VEHICLE;
 }
 
 // "grenade_fire" and kin: (missile, weapon name), and the target (or undefined) for rockets.
@@ -419,7 +419,7 @@ void RestartFalling(game_entity_t *ent, const WeaponDef *def)
 {
     trajectory_t &pos = ent->s.lerp.pos;
     if (def->stickiness == STICK_ALL_BUT_AI_AND_CLIENTS && pos.trType == TR_STATIONARY &&
-        ent->s.groundEntityNum != ENTITY_NUM_WORLD) {
+        ent->s.groundEntityNum != ENTITYNUM_WORLD) {
         vec3_t end;
         Vec3Mad(ent->r.currentOrigin, -1.635f, ent->missile.stuckNormal, end);
         TraceResults trace;
@@ -693,7 +693,7 @@ bool G_MissileOutOfWorld(const vec3_t origin)
 game_entity_t *G_MissileHitEntity(const TraceResults *trace)
 {
     if (trace->hitType != TRACE_HITTYPE_ENTITY)
-        return trace->fraction < 1.0f ? &g_entities[ENTITY_NUM_WORLD] : nullptr;
+        return trace->fraction < 1.0f ? &g_entities[ENTITYNUM_WORLD] : nullptr;
     const int number = Trace_GetEntityHitId(trace);
     return number < MAX_GENTITY_COUNT && number != ENTITYNUM_NONE ? &g_entities[number] : nullptr;
 }

@@ -45,7 +45,7 @@ bool CanRest(const game_entity_t *hit, const WeaponDef *def, const TraceResults 
     const int stick = def->stickiness;
     const int number = hit ? hit->s.number : ENTITYNUM_NONE;
     bool canRest = stick == STICK_NONE || stick == STICK_ALL || number >= MAX_GENTITY_CLIENTS;
-    if (stick != STICK_GROUND_KEEP_YAW && hit && number != ENTITY_NUM_WORLD) {
+    if (stick != STICK_GROUND_KEEP_YAW && hit && number != ENTITYNUM_WORLD) {
         if (hit->s.eType == ET_MISSILE || (stick == STICK_GROUND && hit->s.eType == ET_VEHICLE) ||
             trace->sflags == SURF_FLAGS_FLESH)
             canRest = false;
@@ -199,7 +199,7 @@ void ComeToRest(game_entity_t *ent, const WeaponDef *def, const TraceResults *tr
         ent->thinkTime = 0;
     G_MissileGrenadeDanger(ent, def);
     const int ground = ent->s.groundEntityNum;
-    if (ground >= 0 && ground < ENTITY_NUM_WORLD && g_entities[ground].s.eType == ET_SCRIPTMOVER) {
+    if (ground >= 0 && ground < ENTITYNUM_WORLD && g_entities[ground].s.eType == ET_SCRIPTMOVER) {
         ent->flags |= FL_SUPPORTS_LINKTO;
         G_EntLinkToParent(ent, &g_entities[ground], 0);
     }
@@ -304,7 +304,7 @@ game_entity_t *G_MissileStickTarget(game_entity_t *hitEnt)
     if (slot < 0 || slot >= MAX_CLIENT_CORPSES)
         return hitEnt;
     const int entnum = g_playerCorpseInfo[slot].entnum;
-    if (entnum < 0 || entnum >= ENTITY_NUM_WORLD || !g_entities[entnum].r.inuse)
+    if (entnum < 0 || entnum >= ENTITYNUM_WORLD || !g_entities[entnum].r.inuse)
         return hitEnt;
     return &g_entities[entnum];
 }
@@ -345,7 +345,7 @@ float BoneStandOff(int hitLoc)
 // the location's bone.
 void PlaceOnBone(game_entity_t *ent, game_entity_t *hitEnt, unsigned int bone, int hitLoc, const vec3_t velocity)
 {
-    if (!IsBladeStyle(ent) || !bone || hitEnt->s.number == ENTITY_NUM_WORLD)
+    if (!IsBladeStyle(ent) || !bone || hitEnt->s.number == ENTITYNUM_WORLD)
         return;
     vec3_t flat;
     FaceAlongFlight(ent, velocity, flat);
@@ -412,7 +412,7 @@ bool StickToActor(game_entity_t *ent, game_entity_t *actorEnt, const TraceResult
 bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const WeaponDef *def,
                             const TraceResults *trace, int hitLoc, const vec3_t velocity)
 {
-    if (!hitEnt || hitEnt->s.number == ENTITY_NUM_WORLD)
+    if (!hitEnt || hitEnt->s.number == ENTITYNUM_WORLD)
         return false;
     bool stuck = false;
     if (hitEnt->client && (hitLoc != HITLOC_RIOTSHIELD_INDEX || def->stickiness == STICK_ALL)) {

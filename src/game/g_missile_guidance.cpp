@@ -363,7 +363,7 @@ void TakeGuidedMissileView(game_entity_t *missile)
     if (!owner)
         return;
     player_state_t &ps = owner->client->ps;
-    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITY_NUM_WORLD &&
+    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITYNUM_WORLD &&
         g_entities[ps.viewlocked_entNum].s.eType == ET_TURRET)
         Turret_StopUse(&g_entities[ps.viewlocked_entNum]);
     ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
@@ -583,7 +583,7 @@ void G_MissileDestabilize(game_entity_t *ent)
 
 bool G_IsClientControlledMissile(const player_state_t *ps)
 {
-    if (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
+    if (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITYNUM_WORLD)
         return false;
     const game_entity_t *missile = &g_entities[ps->viewlocked_entNum];
     if (!missile->r.inuse || missile->s.eType != ET_MISSILE || !BG_GetWeaponIndex(missile->s.weapon))

@@ -111,7 +111,7 @@ bool ImpactAllowed(game_entity_t *ent, const WeaponDef *def, game_entity_t *hitE
 void NotifyBounce(game_entity_t *ent, const TraceResults *trace, const vec3_t impactPoint, game_entity_t *hitEnt)
 {
     Scr_AddString(SCRIPTINSTANCE_SERVER, G_MissileSurfaceName(Com_SurfaceTypeFromFlags(trace->sflags)));
-    if (hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD)
+    if (hitEnt && hitEnt->s.number != ENTITYNUM_WORLD)
         GScr_AddEntity(hitEnt);
     else
         Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
@@ -414,7 +414,7 @@ void NotifyImpactEnd(game_entity_t *ent, const WeaponDef *def, const vec3_t impa
         return;
     }
     // A sticky weapon names what it hit (a dead player by his corpse) and the bone there.
-    const bool onEntity = def->stickiness && hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD;
+    const bool onEntity = def->stickiness && hitEnt && hitEnt->s.number != ENTITYNUM_WORLD;
     Scr_AddString(SCRIPTINSTANCE_SERVER, onEntity ? HitBoneName(hitEnt, trace->partGroup) : "");
     if (onEntity)
         GScr_AddEntity(G_MissileStickTarget(hitEnt));
@@ -486,7 +486,7 @@ void BoltImpact(game_entity_t *ent, const WeaponDef *def, const TraceResults *tr
     const game_entity_t *owner = Owner(grenade);
     grenade->s.lerp.faction.teamAndOwnerIndex =
         static_cast<uint16_t>((owner && owner->client ? owner->s.number : 0) * 16 + (grenade->missile.ownerTeam & 0xF));
-    if (hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD) {
+    if (hitEnt && hitEnt->s.number != ENTITYNUM_WORLD) {
         const unsigned int tag = hitEnt->s.eType == ET_VEHICLE ? trace->partName : 0;
         if (!G_EntLinkToParent(grenade, hitEnt, tag))
             G_EntLinkToParent(grenade, hitEnt, 0);
@@ -508,7 +508,7 @@ game_entity_t *DamageStuckVehicle(game_entity_t *ent, const WeaponDef *def, cons
 {
     const int ground = ent->s.groundEntityNum;
     if ((def->stickiness != STICK_ALL && def->stickiness != STICK_ALL_BUT_AI_AND_CLIENTS) || ground < 0 ||
-        ground >= ENTITY_NUM_WORLD || g_entities[ground].s.eType != ET_VEHICLE)
+        ground >= ENTITYNUM_WORLD || g_entities[ground].s.eType != ET_VEHICLE)
         return ent;
     game_entity_t *vehicle = &g_entities[ground];
     vec3_t end;
@@ -704,7 +704,7 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
             return;
     }
     if (def->damage) {
-        game_entity_t *attacker = Owner(ent) ? Owner(ent) : &g_entities[ENTITY_NUM_WORLD];
+        game_entity_t *attacker = Owner(ent) ? Owner(ent) : &g_entities[ENTITYNUM_WORLD];
         G_CheckHitTriggerDamage(ent->missile.pathStart, impactPoint, attacker, def->damage, mod);
     }
     vec3_t normal;

@@ -52,7 +52,7 @@ void PassGlass(const Prediction &p, TraceResults *trace, const vec3_t from, cons
     game_entity_t *hit = G_MissileHitEntity(trace);
     vec3_t velocity;
     BG_EvaluateTrajectoryDelta(&p.ent->s.lerp.pos, level.time, velocity);
-    if (!hit || hit->s.number == ENTITY_NUM_WORLD || !hit->takedamage || !p.def->damage || Vec3Length(velocity) < 1.0f)
+    if (!hit || hit->s.number == ENTITYNUM_WORLD || !hit->takedamage || !p.def->damage || Vec3Length(velocity) < 1.0f)
         return;
     const int contents = hit->r.contents;
     hit->r.contents = 0;
@@ -73,7 +73,7 @@ bool StickyContact(Prediction &p, TraceResults *trace, const vec3_t hit)
         return false;
     vec3_t reached;
     PointOnTrace(start, end, contact.fraction, reached);
-    if (G_MissileHitEntity(&contact) == &g_entities[ENTITY_NUM_WORLD]) {
+    if (G_MissileHitEntity(&contact) == &g_entities[ENTITYNUM_WORLD]) {
         for (int i = 0; i < 3; ++i)
             p.point[i] = reached[i] + (reached[i] - end[i]);
     }

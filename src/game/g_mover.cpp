@@ -417,7 +417,7 @@ void G_RunPhysicsEntity(game_entity_t *ent)
             StopPhysics(ent, OwnerGroundEntity(ent));
         NotifyStationary(ent);
     } else if (G_EntityPhysObj(ent) == PHYS_OBJ_ID_NULL || Phys_ObjIsLostOrAtRest(G_EntityPhysObj(ent))) {
-        StopPhysics(ent, ENTITY_NUM_WORLD);
+        StopPhysics(ent, ENTITYNUM_WORLD);
         NotifyStationary(ent);
     }
     for (float &component : ent->s.lerp.pos.trBase)

@@ -512,7 +512,7 @@ void G_SensorGrenadeDetonate(game_entity_t *grenade, const WeaponDef *, game_ent
                        "G_SensorGrenadeDetonate");
         return;
     }
-    if (owner->s.number == ENTITY_NUM_WORLD || owner->s.number == ENTITYNUM_NONE || !owner->client)
+    if (owner->s.number == ENTITYNUM_WORLD || owner->s.number == ENTITYNUM_NONE || !owner->client)
         return;
     game_entity_t *event = G_SpawnTempEntity(grenade->r.currentOrigin, EV_SENSOR_GRENADE_EXPLODE);
     event->s.weapon = grenade->s.weapon;
@@ -526,7 +526,7 @@ namespace {
 
 // The attacker, means of death and weapon of a scripted radius damage from argument 4 on.
 struct ScriptBlastSource {
-    game_entity_t *attacker = &g_entities[ENTITY_NUM_WORLD];
+    game_entity_t *attacker = &g_entities[ENTITYNUM_WORLD];
     int mod = MOD_EXPLOSIVE;
     Weapon weapon = Weapon{WEAPON_NOT_GIVEN};
 };

@@ -56,8 +56,6 @@ enum : int32_t {
     SURF_TYPE_FLESH = 7,
     IMPACT_BULLET_LARGE = 2,
     IMPACT_BULLET_XTREME = 4,
-    WEAPCLASS_SPREAD = 3,
-    WEAPCLASS_PISTOL_SPREAD = 13,
     HEALTH_FLOOR = -999,
     LASTSTAND_START_DELAY = 500,
     WEAPON_STATE_TURRET_FIRST = 44,
@@ -196,7 +194,7 @@ int DamageType(int mod, const WeaponDef *def)
     case MOD_BURNED:
         return DMG_TYPE_BURNED;
     default:
-        return def && (def->weaponClass == WEAPCLASS_SPREAD || def->weaponClass == WEAPCLASS_PISTOL_SPREAD)
+        return def && BG_IsSpreadWeaponClass(def->weaponClass)
                    ? DMG_TYPE_SPREAD
                    : DMG_TYPE_BULLET;
     }
@@ -336,7 +334,7 @@ void HitDestructible(game_entity_t *target, const vec3_t point, float damage, in
 game_entity_t *GScr_GetEntityOrWorld(unsigned int index)
 {
     game_entity_t *ent = GScr_GetEntityValue(index);
-    return ent ? ent : &g_entities[ENTITY_NUM_WORLD];
+    return ent ? ent : &g_entities[ENTITYNUM_WORLD];
 }
 
 void GScr_ReadDamageArgs(GScrDamageArgs *d)
@@ -454,7 +452,7 @@ void ScrCmd_Detonate(scr_entref_t entref)
         return;
     }
     if (Scr_GetNumParam(kInst) >= 1) {
-        game_entity_t *owner = &g_entities[ENTITY_NUM_WORLD];
+        game_entity_t *owner = &g_entities[ENTITYNUM_WORLD];
         if (Scr_GetType(kInst, 0) != VAR_UNDEFINED) {
             owner = GScr_GetEntity(0);
             if (!owner->client) {

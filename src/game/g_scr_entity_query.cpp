@@ -65,7 +65,7 @@ void EntityBox(const game_entity_t *ent, bool followMover, vec3_t mins, vec3_t m
     Vec3Copy(ent->r.currentOrigin, origin);
     if (followMover && ent->client) {
         const int mover = ent->client->ps.groundEntityNum;
-        if (mover >= 0 && mover < ENTITY_NUM_WORLD && (g_entities[mover].s.lerp.eFlags2 & EF2_POSITION_HISTORY))
+        if (mover >= 0 && mover < ENTITYNUM_WORLD && (g_entities[mover].s.lerp.eFlags2 & EF2_POSITION_HISTORY))
             BG_EvaluateMoverPosition(1, 0, mover, ent->client->ps.commandTime, level.time, origin, nullptr);
     }
     Vec3Add(origin, ent->r.mins, mins);
@@ -136,7 +136,7 @@ void GScr_CountPlayers()
 
 void GScr_WorldEntNumber()
 {
-    Scr_AddInt(kInst, ENTITY_NUM_WORLD);
+    Scr_AddInt(kInst, ENTITYNUM_WORLD);
 }
 
 void GScr_GetBrushModelCenter()

@@ -56,11 +56,6 @@ void RequireNoExit(int sameState, const char *sameMessage)
     Scr_Error(INST, level.exitLevel == sameState ? sameMessage : "exitlevel already called", false);
 }
 
-int PersistArg(unsigned int index)
-{
-    return Scr_GetNumParam(INST) > index ? Scr_GetInt(INST, index) : 0;
-}
-
 void SendAnnouncement(int clientNum, int firstPart)
 {
     const int last = static_cast<int>(Scr_GetNumParam(INST)) - 1;
@@ -90,7 +85,7 @@ void GScr_MapRestart()
 {
     RequireNoExit(EXIT_LEVEL_RESTART, "map_restart already called");
     level.exitLevel = EXIT_LEVEL_RESTART;
-    G_SetSavePersist(PersistArg(0));
+    G_SetSavePersist(Scr_GetOptionalInt(INST, 0, 0));
     QueueCommand("fast_restart\n");
 }
 
@@ -109,7 +104,7 @@ void GScr_Map()
         return;
     RequireNoExit(EXIT_LEVEL_MAP, "map already called");
     level.exitLevel = EXIT_LEVEL_MAP;
-    G_SetSavePersist(PersistArg(1));
+    G_SetSavePersist(Scr_GetOptionalInt(INST, 1, 0));
     QueueCommand(va("map %s\n", name));
 }
 
@@ -117,7 +112,7 @@ void GScr_ExitLevel()
 {
     RequireNoExit(EXIT_LEVEL_RESTART, "map_restart already called");
     level.exitLevel = EXIT_LEVEL_EXIT;
-    G_SetSavePersist(PersistArg(0));
+    G_SetSavePersist(Scr_GetOptionalInt(INST, 0, 0));
     SV_HostQuitMatch();
     ExitLevel();
 }

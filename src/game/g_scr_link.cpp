@@ -111,9 +111,7 @@ void EntityLink(scr_entref_t entref, bool blend)
 // An arc argument in 0..180 (negative is 0), 180 when not given.
 float ReadArc(unsigned int index)
 {
-    if (Scr_GetNumParam(inst) <= index)
-        return DEFAULT_ARC;
-    return std::clamp(Scr_GetFloat(inst, index), 0.0f, DEFAULT_ARC);
+    return std::clamp(Scr_GetOptionalFloat(inst, index, DEFAULT_ARC), 0.0f, DEFAULT_ARC);
 }
 
 void ReadGoalClamp(playerLinkViewClamp_t *clamp, unsigned int firstArc)
@@ -147,11 +145,6 @@ LinkTimes CheckLinkTimes(LinkTimes times)
     return times;
 }
 
-float ReadFloatOr(unsigned int index, float fallback)
-{
-    return Scr_GetNumParam(inst) > index ? Scr_GetFloat(inst, index) : fallback;
-}
-
 // The parent a weapon view links to is sent to the player; a local split-screen game offline
 // sends it to every client.
 void ShowToPlayer(game_entity_t *parent, const game_entity_t *player)
@@ -174,9 +167,9 @@ void PlayerLink(scr_entref_t entref, int setFlags)
         Scr_Error(inst, "This function only supports linking to tags named 'tag_player'.", false);
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
-    client->linkAnglesAbsolute = Scr_GetNumParam(inst) >= 8 ? Scr_GetInt(inst, 7) != 0 : 0;
+    client->linkAnglesAbsolute = Scr_GetOptionalInt(inst, 7, 0) != 0;
     client->linkBaseAngleForViewClamp = 0;
-    client->linkViewFraction = ReadFloatOr(2, 0.0f);
+    client->linkViewFraction = Scr_GetOptionalFloat(inst, 2, 0.0f);
     client->linkState &= ~LINK_STATE_CLEARED_BIT;
     ReadGoalClamp(&client->linkViewClamp, 3);
     G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
@@ -280,9 +273,11 @@ void ScrCmd_PlayerLinkToBlend(scr_entref_t entref)
     game_entity_t *parent = GScr_GetEntity(0);
     CheckSupportsLinkTo(ent);
     const unsigned int tag = ReadTag(1);
-    const LinkTimes origin = CheckLinkTimes({ReadFloatOr(2, 1.0f), ReadFloatOr(3, 0.0f), ReadFloatOr(4, 0.0f)});
-    const LinkTimes angle = CheckLinkTimes(
-        {ReadFloatOr(5, origin.total), ReadFloatOr(6, origin.accel), ReadFloatOr(7, origin.decel)});
+    const LinkTimes origin = CheckLinkTimes({Scr_GetOptionalFloat(inst, 2, 1.0f), Scr_GetOptionalFloat(inst, 3, 0.0f),
+                                             Scr_GetOptionalFloat(inst, 4, 0.0f)});
+    const LinkTimes angle = CheckLinkTimes({Scr_GetOptionalFloat(inst, 5, origin.total),
+                                            Scr_GetOptionalFloat(inst, 6, origin.accel),
+                                            Scr_GetOptionalFloat(inst, 7, origin.decel)});
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     playerLinkBlend_t *blend = &client->linkBlend;

@@ -42,12 +42,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    WEAPTYPE_GAS = 4,
-    WEAPCLASS_PISTOL = 4,
-    WEAPCLASS_GRENADE = 5,
-    WEAPCLASS_ROCKETLAUNCHER = 6,
-    WEAPCLASS_TURRET = 7,
-    WEAPCLASS_PISTOL_SPREAD = 13,
     INVENTORY_PRIMARY = 0,
     OFFHAND_SLOT_EQUIPMENT = 3,
     OFFHAND_SLOT_SPECIFIC_USE = 4,
@@ -186,7 +180,7 @@ void GScr_MagicBullet()
     const unsigned int args = Scr_GetNumParam(kInst);
     game_entity_t *owner = args >= 4 ? GScr_GetEntityIfDefined(kInst, 3) : nullptr;
     if (!owner)
-        owner = &g_entities[ENTITY_NUM_WORLD];
+        owner = &g_entities[ENTITYNUM_WORLD];
     game_entity_t *target = args >= 5 ? GScr_GetEntityIfDefined(kInst, 4) : nullptr;
     vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
     if (args >= 6)

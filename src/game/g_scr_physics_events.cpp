@@ -58,11 +58,6 @@ game_entity_t *RadiusEvent(int event)
     return ent;
 }
 
-float OptionalFloat(unsigned int arg)
-{
-    return Scr_GetNumParam(kInst) > arg ? Scr_GetFloat(kInst, arg) : 0.0f;
-}
-
 int RagdollType(int type)
 {
     if (type == TR_INTERPOLATE)
@@ -117,8 +112,8 @@ void GScr_PhysicsExplosionSphere()
 {
     game_entity_t *ent = RadiusEvent(EV_PHYS_EXPLOSION_SPHERE);
     ent->s.lerp.u.anonymous.data[1] = FloatWord(Scr_GetFloat(kInst, 3));
-    ent->s.lerp.u.anonymous.data[4] = FloatWord(OptionalFloat(4));
-    ent->s.lerp.u.anonymous.data[2] = FloatWord(OptionalFloat(5));
+    ent->s.lerp.u.anonymous.data[4] = FloatWord(Scr_GetOptionalFloat(kInst, 4, 0.0f));
+    ent->s.lerp.u.anonymous.data[2] = FloatWord(Scr_GetOptionalFloat(kInst, 5, 0.0f));
 }
 
 void GScr_PhysicsExplosionCylinder()
@@ -292,7 +287,7 @@ void ScrCmd_IsOnGround(scr_entref_t entref)
         ground = ps.groundEntityNum;
         onGround = (ps.eFlags & EF_TURRET_OR_VEHICLE) != 0;
     }
-    onGround = onGround || ground == ENTITY_NUM_WORLD || (anyGround && ground != ENTITYNUM_NONE);
+    onGround = onGround || ground == ENTITYNUM_WORLD || (anyGround && ground != ENTITYNUM_NONE);
     Scr_AddInt(kInst, onGround);
 }
 
@@ -306,7 +301,7 @@ void ScrCmd_GetMoverEnt(scr_entref_t entref)
 {
     const game_entity_t *ent = ClientEntity(entref, "GetMoverEnt can only be called on a player.");
     const int mover = ent->client->ps.moverEntityNum;
-    if (mover > ENTITY_NUM_WORLD)
+    if (mover > ENTITYNUM_WORLD)
         return;
     if (g_entities[mover].r.inuse)
         GScr_AddEntity(&g_entities[mover]);

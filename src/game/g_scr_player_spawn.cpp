@@ -66,7 +66,6 @@ enum : int32_t {
     CLONE_SVFLAGS = 0x2,
     CLONE_PRINT_CHANNEL = 25,
     OFFHAND_SLOT_NONE_HELD = 4,
-    WEAPTYPE_RIOTSHIELD = 8,
     CAMO_MASK = 0x7f,
     KNOCKBACK_MAX = 60,
     KNOCKBACK_TIME_MIN = 50,
@@ -343,7 +342,7 @@ void PlayerCmd_FinishMeleeHit(scr_entref_t entref)
         return;
     game_entity_t *attacker = GScr_GetEntityValue(0);
     if (!attacker)
-        attacker = &g_entities[ENTITY_NUM_WORLD];
+        attacker = &g_entities[ENTITYNUM_WORLD];
     const Weapon weapon = BG_GetWeaponForName(Scr_GetString(kInst, 1), G_GetWeaponIndexForName);
     vec3_t point, dir;
     Scr_GetVector(kInst, 2, point);

@@ -175,7 +175,7 @@ void GScr_Obituary()
     const int mod = G_MeansOfDeathFromScriptParam(3);
     game_entity_t *tent = G_SpawnTempEntity(kWorldOrigin, EV_OBITUARY);
     tent->s.otherEntityNum = static_cast<int16_t>(victim->s.number);
-    tent->s.attackerEntityNum = static_cast<int16_t>(attacker ? attacker->s.number : ENTITY_NUM_WORLD);
+    tent->s.attackerEntityNum = static_cast<int16_t>(attacker ? attacker->s.number : ENTITYNUM_WORLD);
     tent->r.svFlags = SVF_BROADCAST;
     const int index = BG_GetWeaponIndex(weapon);
     const WeaponDef *def = index ? BG_GetWeaponDef(weapon) : nullptr;

@@ -276,7 +276,7 @@ void ScrCmd_Delete(scr_entref_t entref)
         return;
     }
     // The world is every trace's and every link's; getgroundent hands it to scripts.
-    if (ent->s.number == ENTITY_NUM_WORLD) {
+    if (ent->s.number == ENTITYNUM_WORLD) {
         Scr_Error(kInst, "Cannot delete the world entity", false);
         return;
     }

@@ -134,7 +134,7 @@ void GScr_AddTraceResult(const TraceResults &trace, const vec3_t start, const ve
     Scr_AddArrayStringIndexed(kInst, scr_const.position);
     if (withEntity) {
         const int hit = Trace_GetEntityHitId(&trace);
-        if (hit == ENTITY_NUM_WORLD || hit == ENTITYNUM_NONE)
+        if (hit == ENTITYNUM_WORLD || hit == ENTITYNUM_NONE)
             Scr_AddUndefined(kInst);
         else
             GScr_AddEntity(&g_entities[hit]);

@@ -57,11 +57,6 @@ unsigned int NumArgs()
     return Scr_GetNumParam(kInst);
 }
 
-float FloatArg(unsigned int index, float fallback)
-{
-    return NumArgs() > index ? Scr_GetFloat(kInst, index) : fallback;
-}
-
 int MsecArg(unsigned int index, int fallback)
 {
     return NumArgs() > index ? Scr_GetMsec(kInst, index) : fallback;
@@ -427,7 +422,7 @@ void VehCmd_SetDrivePathPhysicsScale(scr_entref_t entref)
     NitrousVehicle *nv = RequireNitrous(ent->vehicle, "SetDrivePathPhysicsScale can only be called on physics vehicles");
     if (!nv)
         return;
-    const float scale = FloatArg(0, 3.0f);
+    const float scale = Scr_GetOptionalFloat(kInst, 0, 3.0f);
     Phys_Lock();
     nv->m_drive_path_physics_scale = scale;
     Phys_Unlock();
@@ -660,7 +655,7 @@ void VehCmd_SetYawSpeed(scr_entref_t entref)
         return;
     const float speed = Scr_GetFloat(kInst, 0);
     const float accel = Scr_GetFloat(kInst, 1);
-    const float decel = FloatArg(2, accel);
+    const float decel = Scr_GetOptionalFloat(kInst, 2, accel);
     if (NumArgs() > 3) {
         const float overshoot = Scr_GetFloat(kInst, 3);
         if (overshoot < 0.0f || overshoot > 1.0f) {
@@ -789,7 +784,7 @@ void VehCmd_JoltBody(scr_entref_t entref)
             Scr_ParamError(kInst, 2, "Speed fraction must be between [0,1]");
             return;
         }
-        decel = FloatArg(3, 0.0f) * VEH_MPH_TO_INCHES;
+        decel = Scr_GetOptionalFloat(kInst, 3, 0.0f) * VEH_MPH_TO_INCHES;
         if (decel < 0.0f) {
             Scr_ParamError(kInst, 3, "Deceleration can't be negative");
             return;
@@ -962,7 +957,7 @@ void VehCmd_SetPlaneBarrelRoll(scr_entref_t entref)
     }
     vehicle_barrel_roll_t &roll = veh->barrelRoll;
     roll.turns = Scr_GetInt(kInst, 0);
-    roll.duration = FloatArg(1, 2.0f);
+    roll.duration = Scr_GetOptionalFloat(kInst, 1, 2.0f);
     roll.elapsed = 0.0f;
     roll.active = 1;
     const float d = veh->phys.prevAngles[1] - veh->phys.angles[1];

@@ -38,7 +38,6 @@
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
-constexpr int kWeapTypeGas = 4;
 constexpr int FL_TURRET_TRACKED = 0x80000;
 constexpr uint32_t TURRET_FLAG_BARREL_BLOCKED = 0x1;
 constexpr uint32_t TURRET_FLAG_GUNNER_DISABLED = 0x2;
@@ -197,7 +196,7 @@ game_entity_t *ShootBarrel(game_entity_t *ent, game_entity_t *shooter, const wea
         game_entity_t *target = FireWeaponTarget(ent, false, offset);
         return G_FireMissileWithSpread(shooter, wp->weapon, 0.0f, wp, veh->phys.vel, target, offset);
     }
-    case kWeapTypeGas:
+    case WEAPTYPE_GAS:
         veh->flags |= VEH_FLAG_GAS_FIRING;
         ent->s.lerp.eFlags |= EF_FIRING;
         if (shooter->client)
@@ -252,7 +251,7 @@ void PushSeatFiringTag(scr_entref_t entref, bool angles)
 bool VehicleCanFire(int weaponType)
 {
     return weaponType == WEAPTYPE_BULLET || weaponType == WEAPTYPE_GRENADE || weaponType == WEAPTYPE_PROJECTILE ||
-           weaponType == kWeapTypeGas || weaponType == WEAPTYPE_BOMB;
+           weaponType == WEAPTYPE_GAS || weaponType == WEAPTYPE_BOMB;
 }
 
 } // namespace

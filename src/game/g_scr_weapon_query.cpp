@@ -6,6 +6,7 @@
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
@@ -27,56 +28,16 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    WEAPTYPE_GAS = 4,
-    WEAPCLASS_GRENADE = 5,
-    WEAPCLASS_KILLSTREAK_ALT_STORED = 12,
     FIRE_TYPE_SINGLE_SHOT = 1,
     ATTACHMENT_TYPE_OPTIC = 1,
     FULL_NAME_SIZE = 1024,
 };
 
-const char *const s_weaponTypeNames[] = {
-    "bullet",
-    "grenade",
-    "projectile",
-    "binoculars",
-    "gas",
-    "bomb",
-    "mine",
-    "melee",
-    "riotshield",
-};
-
-const char *const s_weaponClassNames[] = {
-    "rifle",
-    "mg",
-    "smg",
-    "spread",
-    "pistol",
-    "grenade",
-    "rocketlauncher",
-    "turret",
-    "non-player",
-    "gas",
-    "item",
-    "melee",
-    "Killstreak Alt Stored Weapon",
-    "pistol spread",
-};
-
-const char *const s_inventoryTypeNames[] = {
-    "primary",
-    "offhand",
-    "item",
-    "altmode",
-    "melee",
-    "dwlefthand",
-};
-
-// A name of the table, "" for a value the table does not have.
-template <size_t N> const char *NameOf(const char *const (&names)[N], int value)
+// A name of the weapon files' tables, "" for a value they do not have (a fast file's record may
+// hold any).
+const char *NameOf(const char *(*name)(int), int value, int count)
 {
-    return value >= 0 && value < static_cast<int>(N) ? names[value] : "";
+    return value >= 0 && value < count ? name(value) : "";
 }
 
 Weapon LookUp(const char *name)
@@ -175,7 +136,7 @@ void SetStowed(game_entity_t *ent, Weapon weapon)
 
 const char *GScr_WeaponTypeName(int type)
 {
-    return NameOf(s_weaponTypeNames, type);
+    return NameOf(BG_GetWeaponTypeName, type, WEAPTYPE_COUNT);
 }
 
 void GScr_WeaponClipSize()
@@ -207,7 +168,9 @@ void GScr_WeaponType()
 void GScr_WeaponClass()
 {
     const Weapon weapon = ArgWeapon();
-    Scr_AddString(kInst, BG_IsKnownWeapon(weapon) ? NameOf(s_weaponClassNames, BG_GetWeaponDef(weapon)->weaponClass) : "none");
+    Scr_AddString(kInst, BG_IsKnownWeapon(weapon)
+                             ? NameOf(BG_GetWeaponClassName, BG_GetWeaponDef(weapon)->weaponClass, WEAPCLASS_COUNT)
+                             : "none");
 }
 
 void GScr_WeaponMountable()
@@ -218,7 +181,8 @@ void GScr_WeaponMountable()
 
 void GScr_WeaponInventoryType()
 {
-    Scr_AddString(kInst, NameOf(s_inventoryTypeNames, BG_GetWeaponDef(CheckedWeapon())->inventoryType));
+    const int inventoryType = BG_GetWeaponDef(CheckedWeapon())->inventoryType;
+    Scr_AddString(kInst, NameOf(BG_GetWeaponInventoryTypeName, inventoryType, WEAPINVENTORY_COUNT));
 }
 
 void GScr_WeaponStartAmmo()

@@ -642,9 +642,9 @@ void SP_worldspawn(const SpawnVar *spawnVar)
         Dvar_SetBool(g_removeRedundantLinks, false);
     if (SpawnVar_GetString(spawnVar, "ignorevisdata", "", &text) && text[0] == '1' && g_ignoreVisData)
         Dvar_SetBool(g_ignoreVisData, true);
-    game_entity_t *world = &g_entities[ENTITY_NUM_WORLD];
+    game_entity_t *world = &g_entities[ENTITYNUM_WORLD];
     world->spawnflags = SpawnVar_IntOr(spawnVar, "spawnflags", "0");
-    world->s.number = ENTITY_NUM_WORLD;
+    world->s.number = ENTITYNUM_WORLD;
     Scr_SetString(&world->classname, scr_const.worldspawn);
     world->r.inuse = 1;
     ASSERT(!world->r.ownerNum.isDefined());

@@ -368,7 +368,7 @@ int AddInfluencer(int type, const vec3_t origin, const InfluencerShape &shape, f
     Vec4Normalize(influencer->baseQuat);
     std::memcpy(influencer->quat, influencer->baseQuat, sizeof(influencer->quat));
     influencer->length = shape.length;
-    if (entNum != ENTITYNUM_NONE && entNum != ENTITY_NUM_WORLD) {
+    if (entNum != ENTITYNUM_NONE && entNum != ENTITYNUM_WORLD) {
         game_entity_t *ent = &g_entities[entNum];
         ASSERT(SpawnSystem_IsFollowableType(ent->s.eType));
         influencer->ent.setEnt(ent);
@@ -849,9 +849,9 @@ uint16_t s_loadedFollowed[MAX_INFLUENCERS];
 bool SavedFollowedEntity(int entNum, uint16_t *followed)
 {
     *followed = 0;
-    if (entNum == SAVE_NONE || entNum == ENTITYNUM_NONE || entNum == ENTITY_NUM_WORLD)
+    if (entNum == SAVE_NONE || entNum == ENTITYNUM_NONE || entNum == ENTITYNUM_WORLD)
         return true;
-    if (entNum < 0 || entNum >= ENTITY_NUM_WORLD)
+    if (entNum < 0 || entNum >= ENTITYNUM_WORLD)
         return false;
     *followed = static_cast<uint16_t>(entNum + 1);
     return true;

@@ -380,7 +380,7 @@ void G_UpdateTagLinkInfo(game_entity_t *ent)
     ASSERT(parent);
     uint32_t linkInfo = static_cast<uint32_t>(ent->s.clientLinkInfo);
     if (parent->r.svFlags & SVF_NOCLIENT) {
-        if (parent->s.number == ENTITY_NUM_WORLD)
+        if (parent->s.number == ENTITYNUM_WORLD)
             return;
         const bool moving = Vec3LengthSq(parent->s.lerp.pos.trDelta) != 0.0f ||
                             Vec3LengthSq(parent->s.lerp.apos.trDelta) != 0.0f;

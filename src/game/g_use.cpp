@@ -62,7 +62,6 @@ enum : int {
     PMF_MANTLE_BIT = 1 << 2,
     MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
     PERK_PIN_BACK = 46,
-    THROWBACK_PARENT_NONE = 1022,
 };
 
 // A grenade more than this far above or below the player cannot be thrown back.
@@ -823,7 +822,7 @@ void G_ThrowBackGrenade(game_entity_t *ent)
     const auto touch = entityHandlers[grenade->handler].touch;
     if (!touch)
         return;
-    ps->throwBackGrenadeOwner = grenade->parent.isDefined() ? grenade->parent.entnum() : THROWBACK_PARENT_NONE;
+    ps->throwBackGrenadeOwner = grenade->parent.isDefined() ? grenade->parent.entnum() : ENTITYNUM_WORLD;
     ps->grenadeTimeLeft = ps->throwBackGrenadeTimeLeft;
     if (BG_HasPerk(ps->perks, PERK_PIN_BACK))
         ps->grenadeTimeLeft = std::max(ps->grenadeTimeLeft, Dvar_GetInt(perk_grenadeTossBackTimer));

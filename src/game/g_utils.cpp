@@ -215,7 +215,7 @@ void G_DropEntitiesStandingOn(game_entity_t *ent)
             continue;
         const int type = other->s.eType;
         if ((type == ET_MISSILE || type == ET_SCRIPTMOVER) && other->s.lerp.pos.trType == TR_STATIONARY &&
-            number != ENTITY_NUM_WORLD) {
+            number != ENTITYNUM_WORLD) {
             trajectory_t *pos = &other->s.lerp.pos;
             pos->trType = TR_GRAVITY;
             pos->trTime = level.time;
@@ -287,7 +287,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
 // spawn influencers and the handles that point at the entity.
 static void G_ReleaseGameState(game_entity_t *ent)
 {
-    if (ent->avoidHandle != AVOID_HANDLE_NONE && ent->s.number != ENTITY_NUM_WORLD) {
+    if (ent->avoidHandle != AVOID_HANDLE_NONE && ent->s.number != ENTITYNUM_WORLD) {
         Avoid_Unregister(ent->avoidHandle);
         ent->avoidHandle = AVOID_HANDLE_NONE;
     }
@@ -373,8 +373,8 @@ void G_FreeEntities(bool freeTargets)
         if (level.gentities[i].r.inuse)
             G_FreeEntity(&level.gentities[i]);
     }
-    if (level.gentities[ENTITY_NUM_WORLD].r.inuse)
-        G_FreeEntity(&level.gentities[ENTITY_NUM_WORLD]);
+    if (level.gentities[ENTITYNUM_WORLD].r.inuse)
+        G_FreeEntity(&level.gentities[ENTITYNUM_WORLD]);
     if (freeTargets)
         G_FreeAllTargets();
     G_FreeAllActors();
@@ -486,7 +486,7 @@ game_entity_t *G_PlaySoundAtPosition(const vec3_t origin, int alias)
 {
     if (!alias)
         return nullptr;
-    game_entity_t *ent = G_SoundEventAt(origin, EV_SOUND_ALIAS, alias, ENTITY_NUM_WORLD);
+    game_entity_t *ent = G_SoundEventAt(origin, EV_SOUND_ALIAS, alias, ENTITYNUM_WORLD);
     ent->r.svFlags |= SVF_SOUND_EVENT;
     return ent;
 }

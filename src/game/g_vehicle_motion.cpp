@@ -11,6 +11,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_path_move.h"
 #include "game/g_vehicle_spawn.h"
@@ -30,11 +31,6 @@ constexpr float kFrame = 0.05f;
 constexpr int VEH_STATE_HEIGHT_LOCK = 0x2;
 constexpr float kSnapAngleSq = 0.0001f;
 constexpr float kSnapRateSq = 0.0025f;
-
-const VehicleDef *G_DefOf(const scr_vehicle_t *veh)
-{
-    return BG_GetVehicleDef(veh->defIndex);
-}
 
 bool G_IsAir(const VehicleDef *def)
 {
@@ -115,7 +111,7 @@ bool VEH_IsHovering(const scr_vehicle_t *veh)
 
 float VEH_GetMaxSpeed(const game_entity_t *ent, bool definitionOnly)
 {
-    const VehicleDef *def = G_DefOf(ent->vehicle);
+    const VehicleDef *def = G_VehicleDefOf(ent->vehicle);
     if (!definitionOnly && ent->vehicle->maxSpeedOverride > 0.0f)
         return ent->vehicle->maxSpeedOverride;
     return def->maxSpeed;
@@ -123,7 +119,7 @@ float VEH_GetMaxSpeed(const game_entity_t *ent, bool definitionOnly)
 
 float VEH_UpdateSpeed(scr_vehicle_t *veh, float timeSlice, bool hovering, float scale, float *outAccel)
 {
-    const VehicleDef *def = G_DefOf(veh);
+    const VehicleDef *def = G_VehicleDefOf(veh);
     float target, accel, decel;
     if (hovering) {
         target = veh->hover.hoverSpeed;
@@ -316,7 +312,7 @@ void VEH_UpdateAnglesFromAccel(game_entity_t *ent, const vec3_t dir)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const VehicleDef *def = G_DefOf(veh);
+    const VehicleDef *def = G_VehicleDefOf(veh);
     VEH_UpdateYaw(ent, VEH_GetDesiredYaw(veh, dir));
     // A zero drag speed or acceleration leaves the body level.
     if (veh->maxDragSpeed == 0.0f || !(def->accel > 0.0f))
@@ -355,7 +351,7 @@ void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const VehicleDef *def = G_DefOf(veh);
+    const VehicleDef *def = G_VehicleDefOf(veh);
     if (def->isNitrous)
         return;
     const bool hovering = VEH_IsHovering(veh);
@@ -430,7 +426,7 @@ bool VEH_CheckGoalReached(const vec3_t pathGoal, game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const VehicleDef *def = G_DefOf(veh);
+    const VehicleDef *def = G_VehicleDefOf(veh);
     vec3_t goal;
     Vec3Copy(pathGoal, goal);
     if (veh->flags & VEH_FLAG_GOAL_ON_PATH) {
@@ -477,7 +473,7 @@ void VEH_UpdateHover(game_entity_t *ent)
     scr_vehicle_t *veh = ent->vehicle;
     vec3_t target;
     Vec3Add(veh->goalPosition, veh->hover.hoverOffset, target);
-    if (G_IsAir(G_DefOf(veh)))
+    if (G_IsAir(G_VehicleDefOf(veh)))
         VEH_MoveToGoalAir(target, ent, target);
     else
         VEH_MoveToGoalGround(target, ent);
@@ -501,7 +497,7 @@ void VEH_UpdateGoalMovement(game_entity_t *ent)
     scr_vehicle_t *veh = ent->vehicle;
     switch (veh->moveMode) {
     case VEH_MOVE_TO_GOAL: {
-        const VehicleDef *def = G_DefOf(veh);
+        const VehicleDef *def = G_VehicleDefOf(veh);
         vec3_t used;
         if (G_IsAir(def))
             VEH_MoveToGoalAir(veh->goalPosition, ent, used);
@@ -545,7 +541,7 @@ void VEH_SteerNitrousVehicle(game_entity_t *ent)
     const bool onPath = (nv->m_flags & NVEH_FLAG_AI_PATH) != 0;
     if (!onPath && !(nv->m_flags & NVEH_FLAG_AI_GOAL))
         return;
-    const VehicleDef *def = G_DefOf(veh);
+    const VehicleDef *def = G_VehicleDefOf(veh);
     vec3_t target;
     Vec3Copy(onPath ? veh->pathPos.lookaheadPoint : veh->goalPosition, target);
     float speed = onPath ? veh->pathPos.speed : def->maxSpeed;

@@ -18,6 +18,7 @@
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_spawn.h"
@@ -53,11 +54,6 @@ int s_lastSeatSwitchTime[MAX_GENTITY_CLIENTS];
 const vec3_t kPlayerMins = {-15.0f, -15.0f, 0.0f};
 const vec3_t kPlayerMaxs = {15.0f, 15.0f, 70.0f};
 
-
-const VehicleDef *G_DefOf(const game_entity_t *vehicle)
-{
-    return BG_GetVehicleDef(vehicle->vehicle->defIndex);
-}
 
 float G_EntryRadius(const VehicleDef *def, int entry)
 {
@@ -102,7 +98,7 @@ void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
 {
     const scr_vehicle_t *veh = vehicle->vehicle;
     int bone = veh->seatBones[seat];
-    if (G_DefOf(vehicle)->remoteControl)
+    if (G_VehicleDefOf(vehicle)->remoteControl)
         bone = veh->playerTag;
     else if (seat == VEH_POS_DRIVER && veh->barrelTag >= 0)
         bone = veh->barrelTag;
@@ -189,7 +185,7 @@ int G_UnlinkPlayer(game_entity_t *player, game_entity_t *vehicle, bool keepPosit
                    vec3_t outPos, vec3_t outAngles)
 {
     const int seat = VEH_GetPlayerSeat(vehicle, player);
-    if (seat < 0 && G_DefOf(vehicle)->type != VEH_TYPE_PLANE) {
+    if (seat < 0 && G_VehicleDefOf(vehicle)->type != VEH_TYPE_PLANE) {
         G_RefuseLink("VEH_UnlinkPlayer: Player is not in a vehicle seat\n");
         return -1;
     }
@@ -210,7 +206,7 @@ bool G_UnlinkPlayerFromVehicle(game_entity_t *vehicle, game_entity_t *player, in
 {
     vec3_t pos, angles;
     const int seat = G_UnlinkPlayer(player, vehicle, keepPosition, reason, pos, angles);
-    if (seat < 0 && G_DefOf(vehicle)->type != VEH_TYPE_PLANE)
+    if (seat < 0 && G_VehicleDefOf(vehicle)->type != VEH_TYPE_PLANE)
         return false;
     if (keepPosition) {
         GScr_AddEntity(vehicle);
@@ -223,7 +219,7 @@ bool G_UnlinkPlayerFromVehicle(game_entity_t *vehicle, game_entity_t *player, in
         G_AddEntityEvent(vehicle, EV_EXIT_VEHICLE, player->s.number);
     }
     G_DetachEntity(player);
-    if (!G_DefOf(vehicle)->scriptedAnimationEntry)
+    if (!G_VehicleDefOf(vehicle)->scriptedAnimationEntry)
         G_TeleportPlayer(player, pos, angles);
     G_ForgetOccupant(player);
     return true;
@@ -247,7 +243,7 @@ int VEH_FindSeatForPlayer(game_entity_t *vehicle, game_entity_t *player, bool fi
 {
     if (player->r.currentOrigin[2] > vehicle->r.currentOrigin[2] + vehicle->r.maxs[2])
         return -1;
-    const VehicleDef *def = G_DefOf(vehicle);
+    const VehicleDef *def = G_VehicleDefOf(vehicle);
     const bool locational = Dvar_GetBool(vehLocationalVehicleSeatEntry) && !firstFreeOnly;
     int candidate = -1;
     if (!locational) {
@@ -301,7 +297,7 @@ void VEH_Use(game_entity_t *vehicle, game_entity_t *other, game_entity_t *)
 
 int VEH_GetMantleSide(const game_entity_t *vehicle, const game_entity_t *player)
 {
-    const VehicleDef *def = G_DefOf(vehicle);
+    const VehicleDef *def = G_VehicleDefOf(vehicle);
     vec3_t axis[3], dir;
     AnglesToAxis(vehicle->r.currentAngles, axis);
     Vec3Sub(player->r.currentOrigin, vehicle->r.currentOrigin, dir);
@@ -378,7 +374,7 @@ int G_VehicleUseHint(game_entity_t *vehicle, game_entity_t *player)
 
 bool VEH_CanLinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat)
 {
-    const VehicleDef *def = G_DefOf(vehicle);
+    const VehicleDef *def = G_VehicleDefOf(vehicle);
     const player_state_t *ps = &player->client->ps;
     if (!def->remoteControl) {
         if (player->client->lastStandFlag) {
@@ -412,7 +408,7 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
     if (!VEH_CanLinkPlayer(vehicle, player, seat))
         return false;
     scr_vehicle_t *veh = vehicle->vehicle;
-    const VehicleDef *def = G_DefOf(vehicle);
+    const VehicleDef *def = G_VehicleDefOf(vehicle);
     Vec3Copy(ps->viewangles, ps->linkAngles);
     vec3_t view;
     G_SeatViewAngles(vehicle, seat, view);
@@ -562,7 +558,7 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
         return;
     if (driver)
         VEH_FeedPhysicsDriver(vehicle->vehicle);
-    if (G_DefOf(vehicle)->cameraMode != VEH_CAMERA_MODE_HORSE) {
+    if (G_VehicleDefOf(vehicle)->cameraMode != VEH_CAMERA_MODE_HORSE) {
         VEH_SetNitrousCollision(vehicle, false);
         return;
     }
@@ -609,7 +605,7 @@ int VEH_GetNextSeat(game_entity_t *player)
     if (entNum == ENTITYNUM_NONE || entNum < 0 || !g_entities[entNum].vehicle)
         return -1;
     game_entity_t *vehicle = &g_entities[entNum];
-    const VehicleDef *def = G_DefOf(vehicle);
+    const VehicleDef *def = G_VehicleDefOf(vehicle);
     const int start = player->client->ps.vehiclePos;
     for (int seat = VEH_NextSeatInSwitchOrder(def, start); seat >= 0 && seat != start;
          seat = VEH_NextSeatInSwitchOrder(def, seat)) {
@@ -658,7 +654,7 @@ bool VEH_PlayerDrivesVehicle(const game_entity_t *player)
     if (!vehicle || !vehicle->vehicle)
         return false;
     const uint32_t flags = vehicle->vehicle->flags;
-    return !(flags & (VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH)) && G_DefOf(vehicle)->type != VEH_TYPE_ARTILLERY;
+    return !(flags & (VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH)) && G_VehicleDefOf(vehicle)->type != VEH_TYPE_ARTILLERY;
 }
 
 void VEH_SetPhysicsState(game_entity_t *vehicle, const vec3_t origin, const vec3_t angles, const vec3_t velocity)

@@ -10,6 +10,7 @@
 #include "game/g_local.h"
 #include "game/g_player_link.h"
 #include "game/g_scr_const.h"
+#include "game/g_vehicle_defs.h"
 #include "qcommon/com_error.h"
 #include "universal/q_shared.h"
 
@@ -23,11 +24,6 @@ constexpr const char *kSeatTags[VEH_MAX_SEATS] = {
 
 constexpr const char *kNotAVehicle = "VEH_GetSeat(): Entity not a vehicle";
 
-const VehicleDef *G_RecordDef(const scr_vehicle_t *veh)
-{
-    return BG_GetVehicleDef(veh->defIndex);
-}
-
 scr_vehicle_t *G_RecordOrError(game_entity_t *ent)
 {
     if (!ent->vehicle)
@@ -40,7 +36,7 @@ scr_vehicle_t *G_RecordOrError(game_entity_t *ent)
 bool VEH_IsSeatValid(const game_entity_t *ent, int seat, const VehicleDef *def)
 {
     if (!def)
-        def = ent && ent->vehicle ? G_RecordDef(ent->vehicle) : nullptr;
+        def = ent && ent->vehicle ? G_VehicleDefOf(ent->vehicle) : nullptr;
     if (!def)
         return false;
     if (seat == VEH_POS_DRIVER)

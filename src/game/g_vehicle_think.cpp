@@ -33,6 +33,7 @@
 #include "game/g_utils.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_attitude.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
@@ -74,11 +75,6 @@ enum : int {
 constexpr float kNoDamageSpeed = 88.0f;
 constexpr float kSquareHitDot = 0.8f;
 
-const VehicleDef *G_DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
-
 // Helicopters and planes a player flies move by the flight model of the think, not by his
 // movement.
 bool G_FlownByFlightModel(const VehicleDef *def)
@@ -93,12 +89,12 @@ bool G_DriverMovesVehicle(game_entity_t *ent)
     if (!owner || !owner->client || owner->client->ps.vehicleState.entity != ent->s.number)
         return false;
     player_state_t *ps = &owner->client->ps;
-    if (VEH_PlayerDrivesVehicle(owner) && !G_DefOf(ent)->isNitrous && !G_FlownByFlightModel(G_DefOf(ent))) {
+    if (VEH_PlayerDrivesVehicle(owner) && !G_VehicleDefOf(ent)->isNitrous && !G_FlownByFlightModel(G_VehicleDefOf(ent))) {
         ps->vehicleState.flags |= VEH_DRIVER_MOVED;
         ent->thinkTime = level.time + VEH_FRAME_MS;
         VEH_UpdatePlayerTurret(ent);
         VEH_UpdateTurret(ent);
-        VEH_UpdateJolt(ent, G_DefOf(ent));
+        VEH_UpdateJolt(ent, G_VehicleDefOf(ent));
         GlassSv_PredictTouch(ent);
         if (!Com_SessionMode_IsZombiesGame())
             G_CheckEntityTouches(ent);
@@ -112,7 +108,7 @@ bool G_DriverMovesVehicle(game_entity_t *ent)
 
 void G_RecreateNitrousVehicle(game_entity_t *ent)
 {
-    const VehicleDef *def = G_DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     scr_vehicle_t *veh = ent->vehicle;
     if (!def->isNitrous || veh->nitrousVehicle)
         return;
@@ -126,7 +122,7 @@ void G_RecreateNitrousVehicle(game_entity_t *ent)
 void G_VehicleMove(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = G_DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (G_GetLinkParent(ent)) {
         VEH_FollowParent(ent);
         return;
@@ -158,7 +154,7 @@ void G_VehicleMove(game_entity_t *ent)
 
 void G_NotifyCollision(game_entity_t *ent, const nitrous_collision_report_t &hit)
 {
-    const game_entity_t *other = hit.entityNum >= 0 && hit.entityNum < ENTITY_NUM_WORLD ? &g_entities[hit.entityNum]
+    const game_entity_t *other = hit.entityNum >= 0 && hit.entityNum < ENTITYNUM_WORLD ? &g_entities[hit.entityNum]
                                                                                        : nullptr;
     if (other && other->r.inuse)
         GScr_AddEntity(const_cast<game_entity_t *>(other));
@@ -252,7 +248,7 @@ void G_JoltByWeapon(game_entity_t *ent, Weapon weapon, const float *dir)
         return;
     const int type = BG_GetWeaponDef(weapon)->weaponType;
     if (type == WEAPTYPE_GRENADE || type == WEAPTYPE_PROJECTILE || type == WEAPTYPE_MINE)
-        VEH_Jolt(ent, dir, G_DefOf(ent)->joltIntensity, 0.0f, 0.0f);
+        VEH_Jolt(ent, dir, G_VehicleDefOf(ent)->joltIntensity, 0.0f, 0.0f);
 }
 
 } // namespace
@@ -289,7 +285,7 @@ void Scr_Vehicle_think(game_entity_t *ent)
     if (owner && owner->client && owner->health < 1)
         VEH_PlayerExitVehicle(owner, VEH_UNLINK_NORMAL, "player_die");
     G_VehicleMove(ent);
-    const float defaultPitch = VEH_AddDefaultPitch(veh, G_DefOf(ent));
+    const float defaultPitch = VEH_AddDefaultPitch(veh, G_VehicleDefOf(ent));
     if (veh->nitrousVehicle) {
         Phys_Lock();
         VEH_UpdateNitrousPosition(ent);
@@ -310,13 +306,13 @@ void Scr_Vehicle_think(game_entity_t *ent)
     }
     veh->turret.turretFlags &= ~1u;
     VEH_UpdateTurretsAndGunners(ent);
-    VEH_UpdateJolt(ent, G_DefOf(ent));
+    VEH_UpdateJolt(ent, G_VehicleDefOf(ent));
     VEH_UpdateSteerYaw(ent);
     VEH_UpdateQuadRotor(ent);
     ent->thinkTime = level.time + VEH_FRAME_MS;
     VEH_DebugAndNoclipDrive(ent);
     G_CarryVehicleRiders(ent);
-    VEH_RemoveDefaultPitch(veh, G_DefOf(ent), defaultPitch);
+    VEH_RemoveDefaultPitch(veh, G_VehicleDefOf(ent), defaultPitch);
 }
 
 // What clients see of the physics vehicle's driving: with client-side vehicles its throttle and
@@ -334,7 +330,7 @@ static void VEH_PublishNitrousInputs(game_entity_t *ent)
             Vec3Copy(veh->phys.origin, veh->pathPos.origin);
         return;
     }
-    const int type = G_DefOf(ent)->type;
+    const int type = G_VehicleDefOf(ent)->type;
     ent->s.lerp.u.vehicle.steerYaw = type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_MOTORCYCLE ? nv->m_steer : 0.0f;
 }
 
@@ -397,7 +393,7 @@ int VEH_CollisionDamage(game_entity_t *vehicle, game_entity_t *other)
     if ((type != ET_PLAYER && type != ET_SCRIPTMOVER && type != ET_VEHICLE && type != ET_ACTOR) || !other->takedamage ||
         other->tagInfo)
         return 0;
-    const VehicleDef *def = G_DefOf(vehicle);
+    const VehicleDef *def = G_VehicleDefOf(vehicle);
     if ((other->client && Dvar_GetBool(vehicle_riding)) || other->s.groundEntityNum == vehicle->s.number ||
         def->remoteControl)
         return 0;
@@ -473,7 +469,7 @@ void VEH_PhysicsDamageImpulse(game_entity_t *ent, int damage, const float *point
 void Scr_Vehicle_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int,
                      Weapon weapon, const float *dir, int, int)
 {
-    const VehicleDef *def = G_DefOf(self);
+    const VehicleDef *def = G_VehicleDefOf(self);
     scr_vehicle_t *veh = self->vehicle;
     if (def->type == VEH_TYPE_HELICOPTER || def->type == VEH_TYPE_PLANE)
         self->clipmask = 1;

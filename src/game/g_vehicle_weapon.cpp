@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr int kWeapTypeGas = 4;
 constexpr int VEH_STATE_GUNNER_FIRED = 0x20;
 constexpr int PMF_NO_VEHICLE_FIRE = 0x400 | 0x800;
 constexpr int OTHER_NO_VEHICLE_FIRE = 0x400;
@@ -225,7 +224,7 @@ void AimDriverGunner(game_entity_t *ent, const game_entity_t *owner, const vec3_
         return;
     vehicle_gunner_target_t &target = veh->gunnerTargets[g];
     const int weapon = VEH_GetSeatWeapon(ent, g + VEH_POS_MIN_GUNNER);
-    if (weapon && BG_GetWeaponDef(Weapon{static_cast<uint32_t>(weapon)})->weaponType == kWeapTypeGas) {
+    if (weapon && BG_GetWeaponDef(Weapon{static_cast<uint32_t>(weapon)})->weaponType == WEAPTYPE_GAS) {
         const float *view = owner->client->ps.viewangles;
         const vec3_t angles = {view[0] - kGasAimPitchDrop, view[1], view[2]};
         vec3_t forward, right, up;
@@ -405,7 +404,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
     case WEAPTYPE_GRENADE:
         *projectile = Weapon_GrenadeLauncher_Fire(shooter, wp->weapon, 0, wp, false);
         break;
-    case kWeapTypeGas:
+    case WEAPTYPE_GAS:
         if (shooter->client)
             shooter->client->ps.eFlags |= EF_FIRING;
         break;

@@ -47,8 +47,6 @@
 namespace {
 
 enum : int {
-    WEAPTYPE_GAS = 4,
-    WEAPCLASS_GRENADE = 5,
     GUIDED_MISSILE_TV = 6,
     LINK_WEAPONVIEW_ONLY = 0x4,
     WEAPLOCK_LOCKED = 0x2,
@@ -182,7 +180,7 @@ void FireProjectile(game_entity_t *ent, const weaponParms *wp, float spread)
     const player_state_t &ps = ent->client->ps;
     game_entity_t *target = nullptr;
     vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
-    if ((ps.weapLockFlags & WEAPLOCK_LOCKED) && ps.weapLockedEntnum >= 0 && ps.weapLockedEntnum < ENTITY_NUM_WORLD &&
+    if ((ps.weapLockFlags & WEAPLOCK_LOCKED) && ps.weapLockedEntnum >= 0 && ps.weapLockedEntnum < ENTITYNUM_WORLD &&
         g_entities[ps.weapLockedEntnum].r.inuse) {
         target = &g_entities[ps.weapLockedEntnum];
         G_GetTargetOffset(target, targetOffset);
@@ -353,7 +351,7 @@ namespace {
 // The turret or vehicle the player's view is locked to; null when it names no entity.
 game_entity_t *ViewLockedEntity(const player_state_t *ps)
 {
-    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
+    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITYNUM_WORLD)
         return nullptr;
     game_entity_t *ent = &g_entities[ps->viewlocked_entNum];
     return ent->r.inuse ? ent : nullptr;
@@ -456,9 +454,6 @@ void G_UpdateWeaponHeat(game_entity_t *ent)
 namespace {
 
 enum : int {
-    WEAPCLASS_TURRET = 7,
-    WEAPCLASS_NON_PLAYER = 8,
-    WEAPCLASS_ITEM = 10,
     WEAPINVENTORY_MELEE = 4,
     GAMECMD_RELIABLE = 1,
 };

@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kHeader[] = "WEAPONACCUFILE";
 constexpr int kHeaderLength = sizeof(kHeader) - 1;
-constexpr int WEAPTYPE_GAS = 4;
 
 // One number of the list; false at its end (nothing more, "}" or a word that is no number).
 bool NextNumber(const char **text, float *out)

@@ -129,7 +129,7 @@ void PulseColour(vec4_t out)
 
 const float *NodeColour(const path_node_t *node)
 {
-    if (Path_GetParentedNode(node)->parentEntNum != PATH_PARENT_WORLD)
+    if (Path_GetParentedNode(node)->parentEntNum != ENTITYNUM_WORLD)
         return kGreen;
     return s_nodeColorTable[node->constant.type];
 }

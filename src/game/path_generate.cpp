@@ -868,13 +868,13 @@ bool Path_AddLinkIfValid(path_node_t *to, path_node_t *from, pathlink_t *links, 
 
 bool Path_TryLinkNodes(path_node_t *from, path_node_t *to, pathlink_t *links, int maxLinks)
 {
-    int parent = PATH_PARENT_WORLD;
+    int parent = ENTITYNUM_WORLD;
     if (Path_MovingPathsEnabled()) {
         parent = Path_GetParentedNode(from)->parentEntNum;
         if (parent != Path_GetParentedNode(to)->parentEntNum)
             return false;
     }
-    const bool restore = parent != PATH_PARENT_WORLD && s_savedContents;
+    const bool restore = parent != ENTITYNUM_WORLD && s_savedContents;
     if (restore)
         g_entities[parent].r.contents = (*s_savedContents)[parent];
     const bool linked = Path_AddLinkIfValid(to, from, links, maxLinks);

@@ -95,7 +95,7 @@ void WalkTree(const path_tree_node_t *tree, float radius)
     for (int i = 0; i < tree->u.s.nodeCount && s_circle.nodeCount < s_circle.maxNodes; ++i) {
         path_node_t *node = &g_pathData.nodes[tree->u.s.nodes[i]];
         // Riding nodes are met through their parents.
-        if (!anyRiding || Path_GetParentedNode(node)->parentEntNum == PATH_PARENT_WORLD)
+        if (!anyRiding || Path_GetParentedNode(node)->parentEntNum == ENTITYNUM_WORLD)
             OfferNode(node);
     }
 }

@@ -206,7 +206,7 @@ void UpdateBaseNode(const path_node_t *node)
 void PlaceOnCurrentParent(path_node_t *node)
 {
     const path_parented_node_t *record = Path_GetParentedNode(node);
-    if (record->parentEntNum == PATH_PARENT_WORLD)
+    if (record->parentEntNum == ENTITYNUM_WORLD)
         return;
     const game_entity_t *parent = &g_entities[record->parentEntNum];
     vec3_t axis[3];

@@ -17,7 +17,6 @@ enum : int {
     PATH_TEAM_COUNT = 5,
     PATH_VALID_TEAMS = 3, // teams with an invalid-until time and a danger mark
     PATH_NODE_SCRIPT_STRINGS = 5,
-    PATH_PARENT_WORLD = 1022,
 };
 
 // The world spans this far from the origin on every axis.

@@ -19,7 +19,7 @@ namespace {
 std::unordered_map<const path_node_t *, path_parented_node_t> g_parented_pathnodes;
 std::unordered_map<int, path_parented_node_t *> g_parented_pathnode_list_map;
 
-const path_parented_node_t s_unparented = {{0.0f, 0.0f, 0.0f}, PATH_PARENT_WORLD, nullptr, nullptr};
+const path_parented_node_t s_unparented = {{0.0f, 0.0f, 0.0f}, ENTITYNUM_WORLD, nullptr, nullptr};
 
 void PlaceOnParent(path_parented_node_t *record, const vec3_t axis[3], const vec3_t origin, float yawChange)
 {
@@ -97,7 +97,7 @@ void Path_BuildParentedListMap()
     ASSERT(g_parented_pathnode_list_map.empty());
     for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
         const auto found = g_parented_pathnodes.find(&g_pathData.nodes[i]);
-        if (found == g_parented_pathnodes.end() || found->second.parentEntNum == PATH_PARENT_WORLD)
+        if (found == g_parented_pathnodes.end() || found->second.parentEntNum == ENTITYNUM_WORLD)
             continue;
         path_parented_node_t *&head = g_parented_pathnode_list_map[found->second.parentEntNum];
         found->second.next = head;
@@ -155,7 +155,7 @@ bool Path_SetupParentedNode(path_node_t *node, int hitEntNum, const vec3_t hit, 
         return false;
     game_entity_t *parent;
     vec3_t position;
-    if (hitEntNum < PATH_PARENT_WORLD) {
+    if (hitEntNum < ENTITYNUM_WORLD) {
         parent = &g_entities[hitEntNum];
         if (parent->targetname != name)
             return false;

@@ -12,6 +12,7 @@
 #include "universal/com_filters.h"
 #include "universal/com_pack.h"
 #include "universal/com_quat.h"
+#include "universal/com_vector.h"
 #include "xanim/dobj_skel.h"
 
 namespace {
@@ -21,11 +22,6 @@ std::atomic<int> s_matrixRangesBuilt;
 bool IsAligned16(const void *p)
 {
     return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
-}
-
-float Clamp1(float v)
-{
-    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
 }
 
 // A packed direction through the matrix rows (not renormalised).
@@ -115,9 +111,9 @@ int R_SkinMatrixRangesBuilt()
 
 uint32_t R_PackSkinnedUnitVec(const float v[3])
 {
-    const int32_t x = static_cast<int32_t>(std::lrint(Clamp1(v[0]) * 511.0f));
-    const int32_t y = static_cast<int32_t>(std::lrint(Clamp1(v[1]) * 523264.0f));
-    const int32_t z = static_cast<int32_t>(std::lrint(Clamp1(v[2]) * 535822336.0f));
+    const int32_t x = static_cast<int32_t>(std::lrint(Clamp(v[0], -1.0f, 1.0f) * 511.0f));
+    const int32_t y = static_cast<int32_t>(std::lrint(Clamp(v[1], -1.0f, 1.0f) * 523264.0f));
+    const int32_t z = static_cast<int32_t>(std::lrint(Clamp(v[2], -1.0f, 1.0f) * 535822336.0f));
     return (static_cast<uint32_t>(x) & 0x3FFu) | (static_cast<uint32_t>(y) & 0xFFC00u) |
            (static_cast<uint32_t>(z) & 0x3FF00000u);
 }

@@ -262,7 +262,7 @@ bool IsZero(const float v[3]) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0
 void PlayTypeSound(int localClientNum, const char *alias, const GlassPane &pane)
 {
     if (alias && alias[0])
-        CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, pane.origin, false, 0, 1.0f, alias);
+        CG_PlaySoundAliasByName(localClientNum, ENTITYNUM_WORLD, pane.origin, false, 0, 1.0f, alias);
 }
 
 void Shattered(GlassesClient *glasses, GlassClient *glass, int localClientNum, uint32_t index, const float pos[3],

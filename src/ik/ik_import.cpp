@@ -36,7 +36,6 @@ namespace {
 constexpr uint8_t DOBJ_FLAG_HAND_IK = 0x10; // the animation allows hand IK
 constexpr int IK_RECHECK_FRAMES = 10;
 constexpr int IK_RECHECK_SPREAD = 5;
-constexpr int IK_GROUND_WORLD = 1022;
 constexpr int IK_CONTENTS_TERRAIN = 0x810011;
 
 bool IKImport_CheckEntityIndex(int entityNum)
@@ -738,7 +737,7 @@ bool IKImport_IsSupported(const IKState *state)
     const int ground = ent.s->groundEntityNum;
     if (ground == ENTITYNUM_NONE)
         return (flags & EF_TURRET) != 0;
-    if (ground == IK_GROUND_WORLD)
+    if (ground == ENTITYNUM_WORLD)
         return true;
     const IKEntity other = IKImport_StateEntity(state, ground);
     if (!other.s || !other.inUse || other.s->eType == 6)

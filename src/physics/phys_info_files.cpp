@@ -12,6 +12,7 @@
 #include "universal/com_configstrings.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
+#include "universal/com_vector.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -149,27 +150,22 @@ static const int s_presetFieldCount = static_cast<int>(sizeof(s_presetFields) / 
 #define PHYS_PRESET_MASS_OFFSET_LIMIT 1000.0f
 #define PHYS_PRESET_PIECES_SPEED_LIMIT 10000.0f
 
-static float Phys_Clamp(float value, float low, float high)
-{
-    return value < low ? low : value > high ? high : value;
-}
-
 static void Phys_PresetFromInfo(PhysPreset *preset, const PhysPresetInfo &info)
 {
-    preset->mass = Phys_Clamp(info.mass, 1.0f, 2000.0f) * 0.001f;
-    preset->bounce = Phys_Clamp(info.bounce, 0.0f, 1.0f);
+    preset->mass = Clamp<float>(info.mass, 1.0f, 2000.0f) * 0.001f;
+    preset->bounce = Clamp<float>(info.bounce, 0.0f, 1.0f);
     preset->friction = info.isFrictionInfinity ? PHYS_PRESET_FRICTION_INFINITY
-                                               : Phys_Clamp(info.friction, 0.0f, PHYS_PRESET_FRICTION_INFINITY);
+                                               : Clamp<float>(info.friction, 0.0f, PHYS_PRESET_FRICTION_INFINITY);
     preset->bulletForceScale = info.bulletForceScale;
     preset->explosiveForceScale = info.explosiveForceScale;
     preset->piecesSpreadFraction = info.piecesSpreadFraction;
     preset->piecesUpwardVelocity =
-        Phys_Clamp(info.piecesUpwardVelocity, -PHYS_PRESET_PIECES_SPEED_LIMIT, PHYS_PRESET_PIECES_SPEED_LIMIT);
+        Clamp<float>(info.piecesUpwardVelocity, -PHYS_PRESET_PIECES_SPEED_LIMIT, PHYS_PRESET_PIECES_SPEED_LIMIT);
     preset->canFloat = info.canFloat;
-    preset->gravityScale = Phys_Clamp(info.gravityScale, 0.01f, 10.0f);
+    preset->gravityScale = Clamp<float>(info.gravityScale, 0.01f, 10.0f);
     for (int i = 0; i < 3; ++i)
         preset->massOffset[i] =
-            Phys_Clamp(info.massOffset[i], -PHYS_PRESET_MASS_OFFSET_LIMIT, PHYS_PRESET_MASS_OFFSET_LIMIT);
+            Clamp<float>(info.massOffset[i], -PHYS_PRESET_MASS_OFFSET_LIMIT, PHYS_PRESET_MASS_OFFSET_LIMIT);
     memcpy(preset->buoyancyMin, info.buoyancyMin, sizeof(preset->buoyancyMin));
     memcpy(preset->buoyancyMax, info.buoyancyMax, sizeof(preset->buoyancyMax));
 }

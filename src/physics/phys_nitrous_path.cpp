@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint32_t kPathModes = NVEH_FLAG_AI_GOAL | NVEH_FLAG_PATH_CONSTRAINT | NVEH_FLAG_AI_PATH;
 constexpr float kHeldWheelFriction = 0.01f;
-constexpr int kWorldEntity = 1022;
 constexpr float kTargetMarkRadius = 15.0f;
 const vec4_t kTargetColour = {0.0f, 1.0f, 1.0f, 1.0f};
 
@@ -193,7 +192,7 @@ void NitrousVehicle_RampPathStrength(NitrousVehicle *v, float dt)
     rbc_custom_path *vpc = v->m_path_constraint;
     if (!vpc || !v->m_def || v->m_def->type != VEH_TYPE_BOAT)
         return;
-    if ((v->m_step_events & NVEH_EVENT_COLLISION) && v->m_collision.entityNum != kWorldEntity) {
+    if ((v->m_step_events & NVEH_EVENT_COLLISION) && v->m_collision.entityNum != ENTITYNUM_WORLD) {
         vpc->m_strength = 0.05f;
         return;
     }

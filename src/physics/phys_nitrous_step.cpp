@@ -29,11 +29,6 @@ enum { TRACTION_ALL = 2 };
 constexpr int SURFACE_TYPE_ICE = 12;
 constexpr uint32_t BOOST_BUTTON = 0x1;
 
-float Step_Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 rigid_body *Step_Body(const NitrousVehicle *v)
 {
     return v->m_phys_user_data ? v->m_phys_user_data->body : nullptr;
@@ -101,11 +96,11 @@ void Step_DriveForce(NitrousVehicle *v, float dt)
         }
     }
     const rigid_body *body = Step_Body(v);
-    const float slope = Step_Clamp(2.5f * (body ? body->m_xform.m_axes.x.z : 0.0f), -1.0f, 1.0f);
-    torque += p->bodyMass * a * Step_Clamp((1.0f - std::fabs(v->m_steer)) * v->m_throttle * slope, 0.0f, 1.0f);
+    const float slope = Clamp(2.5f * (body ? body->m_xform.m_axes.x.z : 0.0f), -1.0f, 1.0f);
+    torque += p->bodyMass * a * Clamp((1.0f - std::fabs(v->m_steer)) * v->m_throttle * slope, 0.0f, 1.0f);
     const float forward = std::fabs(v->m_forward_vel);
     if (def->accelGraph.graph) {
-        torque *= GraphFloat_GetValue(def->accelGraph.graph, speed > 0.0f ? Step_Clamp(forward / speed, 0.0f, 1.0f) : 0.0f);
+        torque *= GraphFloat_GetValue(def->accelGraph.graph, speed > 0.0f ? Clamp(forward / speed, 0.0f, 1.0f) : 0.0f);
     } else if (forward < 300.0f) {
         torque += (1.0f - forward / 300.0f) * torque * 1.5f;
     }
@@ -176,9 +171,9 @@ void Step_StraightAxles(NitrousVehicle *v)
 
 void Step_Steering(NitrousVehicle *v, float dt)
 {
-    const float target = Step_Clamp(v->m_steer * v->m_steer_scale, -1.0f, 1.0f) * v->m_steer_angle_max;
+    const float target = Clamp(v->m_steer * v->m_steer_scale, -1.0f, 1.0f) * v->m_steer_angle_max;
     const float most = v->m_steer_speed * dt;
-    v->m_steer_angle += Step_Clamp(target - v->m_steer_angle, -most, most);
+    v->m_steer_angle += Clamp(target - v->m_steer_angle, -most, most);
     if (std::fabs(v->m_steer_angle) <= 0.005f) {
         Step_StraightAxles(v);
         return;
@@ -240,7 +235,7 @@ void Step_Springs(NitrousVehicle *v)
         rbc_wheel *w = v->m_wheel_constraint[i];
         if (!w)
             continue;
-        const float u = v->m_wheelbase != 0.0f ? Step_Clamp(std::fabs(w->m_hub.x) / v->m_wheelbase, 0.0f, 1.0f) : 0.0f;
+        const float u = v->m_wheelbase != 0.0f ? Clamp(std::fabs(w->m_hub.x) / v->m_wheelbase, 0.0f, 1.0f) : 0.0f;
         float k = g * p->suspSpringK * 2.0f * (1.0f - u) * mass;
         if (i < 2)
             k *= 1.0f + tilt;
@@ -311,7 +306,7 @@ void Step_TyreFriction(NitrousVehicle *v, float dt)
     const rigid_body *body = Step_Body(v);
     const float upZ = body ? body->m_xform.m_axes.z.z : 1.0f;
     if (v->m_def->maxFricTiltAngle > 0.0f && upZ < v->m_def->maxFricTiltAngle)
-        t = Step_Clamp(v->m_def->maxFricTilt / v->m_def->maxFricTiltAngle * upZ, 0.15f, 1.0f);
+        t = Clamp(v->m_def->maxFricTilt / v->m_def->maxFricTiltAngle * upZ, 0.15f, 1.0f);
     if (v->m_braking > 0.1f) {
         v->m_side_fric = v->m_fwd_fric = p->tireFricBrake * t;
     } else if (v->m_hand_brake_timer > 0.0f) {

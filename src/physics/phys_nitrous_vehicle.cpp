@@ -22,11 +22,6 @@ namespace {
 
 phys_free_list<NitrousVehicle> s_vehicles;
 
-float Nveh_Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 // The wheels of the tread a destroyed piece names, by wheel tag slot (0..5), or null.
 const int *Nveh_TreadWheels(const char *pieceName, int *count)
 {
@@ -130,24 +125,24 @@ void NitrousVehicle::remove_all()
 
 void NitrousVehicle::set_steering(float steer, float scale)
 {
-    m_steer = Nveh_Clamp(steer, -1.0f, 1.0f);
+    m_steer = Clamp(steer, -1.0f, 1.0f);
     m_steer_scale = scale;
 }
 
 // Inputs come from scripts and commands: a value out of range is clamped, never stored.
 void NitrousVehicle::set_throttle(float throttle)
 {
-    m_throttle = throttle == throttle ? Nveh_Clamp(throttle, -1.0f, 1.0f) : 0.0f;
+    m_throttle = throttle == throttle ? Clamp(throttle, -1.0f, 1.0f) : 0.0f;
 }
 
 void NitrousVehicle::set_braking(float braking)
 {
-    m_braking = braking == braking ? Nveh_Clamp(braking, 0.0f, 1.0f) : 0.0f;
+    m_braking = braking == braking ? Clamp(braking, 0.0f, 1.0f) : 0.0f;
 }
 
 void NitrousVehicle::set_hand_brake(float handBrake)
 {
-    m_hand_brake = handBrake == handBrake ? Nveh_Clamp(handBrake, 0.0f, 1.0f) : 0.0f;
+    m_hand_brake = handBrake == handBrake ? Clamp(handBrake, 0.0f, 1.0f) : 0.0f;
 }
 
 float NitrousVehicle::get_max_speed() const

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int WHEEL_TRACE_CONTENTS = 0x211;
 constexpr float WHEEL_RAY_RAISE = 0.3f;
-constexpr int ENTITY_WORLD = 1022;
 constexpr int DYNENT_ID_NONE = 0xFFFF;
 
 // The vehicles the jobs share out: each takes the one at the cursor by moving it on.
@@ -100,7 +99,7 @@ rigid_body *phys_trace_hit_body(const TraceResults *results)
         id = Wheel_DynEntBody(results);
     } else if (results->hitType == TRACE_HITTYPE_ENTITY) {
         const int num = Trace_GetEntityHitId(results);
-        if (num != ENTITYNUM_NONE && num != ENTITY_WORLD && num >= 0 && num < MAX_GENTITY_COUNT) {
+        if (num != ENTITYNUM_NONE && num != ENTITYNUM_WORLD && num >= 0 && num < MAX_GENTITY_COUNT) {
             game_entity_t *ent = &g_entities[num];
             id = reinterpret_cast<physObjId>(static_cast<intptr_t>(ent->physObjId));
             if ((id == PHYS_OBJ_ID_NULL || id == PHYS_OBJ_ID_DEAD)) {

@@ -9,8 +9,6 @@
 #include "qcommon/msg_netfields.h"
 
 enum : int {
-    // The number of the world entity in hit ids; ENTITYNUM_NONE (1023) is no entity.
-    ENTITYNUM_WORLD = ENTITYNUM_NONE - 1,
     // No dynamic entity and no glass piece in hit ids.
     DYNENT_ID_NONE = 0xFFFF,
     GLASS_ID_NONE = -1,

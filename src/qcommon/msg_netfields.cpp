@@ -41,7 +41,6 @@ constexpr float kShortToHalfAngle = 0.0054933317f;    // 180 / 32767
 constexpr float kUnitToShort = 32767.0f;
 constexpr uint32_t kEFlagsMask = 0xFFFFFFu;
 constexpr int kEFlagsBits = 24;
-constexpr int kWorldEntity = 1022;
 
 const uint8_t s_zeroField[8] = {};
 
@@ -640,7 +639,7 @@ int32_t ReadEFlags(msg_t *msg, int32_t base)
 // 1 for the world (what a player stands on most), 01 for entity 0, else 00 and the 10-bit number.
 void WriteGroundEntity(msg_t *msg, int32_t value)
 {
-    if (value == kWorldEntity) {
+    if (value == ENTITYNUM_WORLD) {
         MSG_WriteBit1(msg);
         return;
     }
@@ -657,7 +656,7 @@ void WriteGroundEntity(msg_t *msg, int32_t value)
 int32_t ReadGroundEntity(msg_t *msg)
 {
     if (MSG_ReadBit(msg) == 1)
-        return kWorldEntity;
+        return ENTITYNUM_WORLD;
     if (MSG_ReadBit(msg) == 1)
         return 0;
     const int low = MSG_ReadBits(msg, 2) & 3;

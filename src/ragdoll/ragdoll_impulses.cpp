@@ -15,7 +15,6 @@
 
 enum : int {
     RAGDOLL_MAX_CANDIDATES = 4,
-    RAGDOLL_ENTITY_WORLD = 1022,
     RAGDOLL_GROUND_HISTORY_MSEC = 100,
 };
 
@@ -142,7 +141,7 @@ static void Ragdoll_ExplodeBone(const RagdollExplosion &blast, physObjId obj, fl
 static void Ragdoll_TakeGroundVelocity(RagdollBody *body)
 {
     const int ground = CG_GetEntityGroundEntity(body->localClientNum, body->dobj);
-    if (ground == ENTITYNUM_NONE || ground == RAGDOLL_ENTITY_WORLD)
+    if (ground == ENTITYNUM_NONE || ground == ENTITYNUM_WORLD)
         return;
     const int time = CG_GetClientTime(body->localClientNum);
     vec3_t now, before;

@@ -151,7 +151,7 @@ bool BG_RiotShieldPlacementTest(const player_state_t *ps, vec3_t outOrigin, vec3
     if (!SurfaceAllows(box, showDebug))
         return false;
     outOrigin[2] -= extent;
-    if (Trace_GetEntityHitId(&box) != PMOVE_ENTITYNUM_WORLD)
+    if (Trace_GetEntityHitId(&box) != ENTITYNUM_WORLD)
         return false;
     SurfaceAngles(box.normal, dir, outAngles);
     const float heightDiff = ps->origin[2] - outOrigin[2];

@@ -10,6 +10,7 @@
 #include "sound/snd_tables.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 int32_t SNDL_Play(uint32_t aliasId, int fadeMs, float attenuation, uint32_t entHandle, const float *position,
                   const float *direction, bool lengthNotify, SndPlayback *playback, bool startPaused, bool bundle,
@@ -125,7 +126,7 @@ static void SNDL_SetPlaybackFader(int32_t playbackId, bool pitch, bool rate, flo
         SND_FaderSetRate(fader, value < 0.0f ? 0.0f : value);
         return;
     }
-    SND_FaderSetGoal(fader, pitch ? SND_ClampFloat(value, 0.1f, 2.0f) : SND_ClampFloat(value, 0.0f, 1.0f));
+    SND_FaderSetGoal(fader, pitch ? Clamp(value, 0.1f, 2.0f) : Clamp(value, 0.0f, 1.0f));
 }
 
 static void SNDL_SetStartPaused(int32_t playbackId, bool paused)

@@ -22,7 +22,6 @@
 
 enum : int {
     SND_DEVHOST_COMMANDS = 4, // the processed-command log
-    SND_WORLD_ENT = 1022,
     SND_DEBUG_FILE_LINE = 256,
     SND_STRESS_PLAYS = 3,
     SND_STRESS_LOOP_MS = 10000,
@@ -131,7 +130,7 @@ static const float s_textColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 static uint32_t SND_ShownEntity(const SndVoice &voice)
 {
     const uint32_t entIndex = SND_EntIndex(voice.sndEnt);
-    return entIndex >= SND_WORLD_ENT ? static_cast<uint32_t>(SND_WORLD_ENT) : entIndex;
+    return entIndex >= ENTITYNUM_WORLD ? static_cast<uint32_t>(ENTITYNUM_WORLD) : entIndex;
 }
 
 static float SND_MarkerSize(const SndVoice &voice)
@@ -141,7 +140,7 @@ static float SND_MarkerSize(const SndVoice &voice)
 
 static const float *SND_MarkerColour(const SndVoice &voice)
 {
-    return SND_EntIndex(voice.sndEnt) >= SND_WORLD_ENT ? s_worldColour : s_entityColour;
+    return SND_EntIndex(voice.sndEnt) >= ENTITYNUM_WORLD ? s_worldColour : s_entityColour;
 }
 
 static void SND_DrawVoiceDetails(const SndVoice &voice)
@@ -160,7 +159,7 @@ static void SND_DrawVoiceDetails(const SndVoice &voice)
     };
     snprintf(text, sizeof(text), "File: %s", alias->assetFileName ? alias->assetFileName : "");
     line(text);
-    if (SND_EntIndex(voice.sndEnt) >= SND_WORLD_ENT)
+    if (SND_EntIndex(voice.sndEnt) >= ENTITYNUM_WORLD)
         snprintf(text, sizeof(text), "Owner: World");
     else
         snprintf(text, sizeof(text), "Owner: entity #%i", SND_EntIndex(voice.sndEnt));
@@ -471,7 +470,7 @@ static void SND_StartAliasTool()
     const float origin[3] = {listener.origin[0] + listener.axis[0][0] * distance,
                              listener.origin[1] + listener.axis[0][1] * distance,
                              listener.origin[2] + listener.axis[0][2] * distance};
-    SNDL_Play(SND_HashName(text), 0, 1.0f, SND_WORLD_ENT | SND_ENT_STATIONARY_BIT, origin, nullptr, false, nullptr,
+    SNDL_Play(SND_HashName(text), 0, 1.0f, ENTITYNUM_WORLD | SND_ENT_STATIONARY_BIT, origin, nullptr, false, nullptr,
               false, false, 1.0f, 0.25f, 1.0f, 0.1f);
     Dvar_SetString(snd_start_alias, "");
 }

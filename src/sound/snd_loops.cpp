@@ -259,10 +259,10 @@ static void SND_SetLoopStateOnEnt(uint32_t entHandle, uint32_t aliasId, float at
         if (SND_IsVoiceFree(i) || voice.sndEnt != entHandle || g_snd.voiceAliasId[i] != aliasId ||
             !SND_AliasIsLooping(voice.alias))
             continue;
-        SND_FaderSetGoal(&voice.attenuation, SND_ClampFloat(attenuation, 0.0f, 1.0f));
+        SND_FaderSetGoal(&voice.attenuation, Clamp(attenuation, 0.0f, 1.0f));
         if (attenuationRate >= 0.0f)
             SND_FaderSetRate(&voice.attenuation, attenuationRate);
-        SND_FaderSetGoal(&voice.pitch, SND_ClampFloat(pitch, 0.1f, 2.0f));
+        SND_FaderSetGoal(&voice.pitch, Clamp(pitch, 0.1f, 2.0f));
         if (pitchRate >= 0.0f)
             SND_FaderSetRate(&voice.pitch, pitchRate);
         const int secondary = SND_FindVoiceByPlaybackId(voice.secondaryPlaybackId);

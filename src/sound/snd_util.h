@@ -75,12 +75,6 @@ const char *SND_GetAliasListName(const SndAliasList *aliasList);
 // A two-word sound reference {name, alias id}.
 SndAliasId SND_AliasRefId(const void *ref);
 
-// v limited to lo..hi.
-inline float SND_ClampFloat(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 inline float SND_DistanceSquared(const float a[3], const float b[3])
 {
     const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};

@@ -13,6 +13,7 @@
 #include "sound/snd_tables.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
+#include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 
 enum : int {
@@ -131,7 +132,7 @@ static float SND_VoiceSeed(const SndAlias *alias, uint32_t entIndex, bool random
         return RandomFloat();
     const int32_t key = static_cast<int32_t>((alias->id << 16) | (entIndex & 0xFFFFu) | (volume ? 0x80000000u : 0u)) &
                         (volume ? -1 : 0x7FFFFFFF);
-    return SND_ClampFloat(SND_Seed(key, static_cast<uint32_t>(Sys_Milliseconds())), 0.0f, 1.0f);
+    return Clamp(SND_Seed(key, static_cast<uint32_t>(Sys_Milliseconds())), 0.0f, 1.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,7 +170,7 @@ float SND_DistanceFactor(const SndAlias *alias, const float position[3])
     const float maxDistance = 2.0f * static_cast<float>(alias->distMaxWet);
     if (!(maxDistance > 0.0f))
         return 0.0f;
-    return 1.0f - SND_ClampFloat(std::sqrt(distanceSq) / maxDistance, 0.0f, 1.0f);
+    return 1.0f - Clamp(std::sqrt(distanceSq) / maxDistance, 0.0f, 1.0f);
 }
 
 float SND_GetVoiceOmni(const SndVoice *voice)
@@ -229,11 +230,6 @@ bool SND_IsAliasSilenced(const SndAlias *alias)
     return false;
 }
 
-static float SND_Lerp(float a, float b, float t)
-{
-    return a + (b - a) * t;
-}
-
 static float SND_CategoryVolume(int32_t category)
 {
     switch (category) {
@@ -251,14 +247,14 @@ float SND_GetVoiceVolume(const SndVoice *voice)
         return 0.0f;
     const uint32_t group = alias->snapshotGroup < SND_DUCK_GROUP_SLOTS ? alias->snapshotGroup : 0;
     const float fade = voice->fade.value;
-    float v = SND_Lerp(alias->volMin / 65535.0f, alias->volMax / 65535.0f, voice->volModSeed) * voice->volume *
+    float v = Lerp(alias->volMin / 65535.0f, alias->volMax / 65535.0f, voice->volModSeed) * voice->volume *
               voice->groupScalar * g_snd.duckAttenuationValueLinear[group] * fade * fade * voice->attenuation.value;
     const float c = SND_CategoryVolume(voice->category);
     v *= c * c;
     v *= g_snd.game.masterVolume * g_snd.game.masterVolume;
     if (v < SND_EPSILON)
         return 0.0f;
-    return SND_ClampFloat(v, 0.0f, 1.0f);
+    return Clamp(v, 0.0f, 1.0f);
 }
 
 float SND_GetVoicePitch(SndVoice *voice)
@@ -266,7 +262,7 @@ float SND_GetVoicePitch(SndVoice *voice)
     if (!Dvar_GetBoolOr(snd_enable_pitch, true))
         return 1.0f;
     const SndAlias *alias = voice->alias;
-    float p = SND_Lerp(static_cast<float>(alias->pitchMin), static_cast<float>(alias->pitchMax), voice->pitchModSeed) /
+    float p = Lerp(static_cast<float>(alias->pitchMin), static_cast<float>(alias->pitchMax), voice->pitchModSeed) /
               32767.0f;
     if (SND_AliasHasTimescale(alias))
         p *= Dvar_GetFloatOr(snd_pitch_timescale, 1.0f) * (g_snd.timescale - 1.0f) + 1.0f;
@@ -279,22 +275,22 @@ float SND_GetVoicePitch(SndVoice *voice)
         voice->pitchChanged = 1;
     else
         p = 1.0f;
-    return SND_ClampFloat(p, 0.01f, 1.9f);
+    return Clamp(p, 0.01f, 1.9f);
 }
 
 void SND_SetVoiceLevels(SndVoice *voice, float v)
 {
     const SndAlias *alias = voice->alias;
     const float occlusion = alias->occlusionLevel / 255.0f;
-    const float wetOcc = SND_ClampFloat(occlusion * 0.5f + 0.75f, 0.0f, 1.0f);
-    const float dryOcc = SND_ClampFloat(1.0f - occlusion * 0.5f + 0.25f, 0.0f, 1.0f);
+    const float wetOcc = Clamp(occlusion * 0.5f + 0.75f, 0.0f, 1.0f);
+    const float dryOcc = Clamp(1.0f - occlusion * 0.5f + 0.25f, 0.0f, 1.0f);
     const float o = voice->losOcclusion.value;
     const float roomDry = g_snd.effect ? g_snd.effect->dryValue : 1.0f;
     const float roomWet = g_snd.effect ? g_snd.effect->wetValue : 1.0f;
-    float dry = SND_ClampFloat((1.0f - (1.0f - o) + (1.0f - o) * dryOcc) * voice->dryDistanceFactor * v * roomDry *
+    float dry = Clamp((1.0f - (1.0f - o) + (1.0f - o) * dryOcc) * voice->dryDistanceFactor * v * roomDry *
                               Dvar_GetFloatOr(snd_dry_scale, 1.0f),
                           0.0f, 1.0f);
-    float wet = SND_ClampFloat((1.0f - o + o * wetOcc) * voice->wetDistanceFactor * v * roomWet *
+    float wet = Clamp((1.0f - o + o * wetOcc) * voice->wetDistanceFactor * v * roomWet *
                               Dvar_GetFloatOr(snd_wet_scale, 1.0f),
                           0.0f, 1.0f);
     if (dry < SND_EPSILON)
@@ -310,7 +306,7 @@ static float SND_LinearMap(float x, float x0, float x1, float y0, float y1)
     // The ends come from console settings: equal ones give the far value.
     if (x0 == x1)
         return y1;
-    return SND_Lerp(y0, y1, SND_ClampFloat((x - x0) / (x1 - x0), 0.0f, 1.0f));
+    return Lerp(y0, y1, Clamp((x - x0) / (x1 - x0), 0.0f, 1.0f));
 }
 
 float SND_GetVoiceLowpass(const SndVoice *voice)
@@ -385,7 +381,7 @@ float SND_FutzDistanceBlend(const SndAlias *alias, float baseDistance)
                        alias->name ? alias->name : "", static_cast<double>(far), static_cast<double>(near));
     if (far <= near)
         far = near + 1.0f;
-    float t = SND_ClampFloat((baseDistance - near) / (far - near), 0.0f, 1.0f);
+    float t = Clamp((baseDistance - near) / (far - near), 0.0f, 1.0f);
     const float force = Dvar_GetBoolOr(snd_futz_force, false) ? 1.0f : 0.0f;
     if (force > t)
         t = force;
@@ -602,7 +598,7 @@ static bool SND_PanVoice(SndVoice *voice)
         voice->pan.outputChannelCount = config->speakerCount;
         const SndListener &listener = g_snd.listeners[voice->closestListenerIndex];
         SND_Pan3d(config, voice->position, listener.axis[0], listener.origin, centerSend, 0.0f,
-                  SND_ClampFloat(SND_GetVoiceOmni(voice), 0.0f, 1.0f), &voice->pan);
+                  Clamp(SND_GetVoiceOmni(voice), 0.0f, 1.0f), &voice->pan);
         if (channels == 2 && !alias->futzPatch) {
             voice->pan.inputChannelCount = 2;
             SND_SplitStereoMap(&voice->pan);

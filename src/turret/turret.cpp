@@ -48,8 +48,6 @@ const dvar_t *turret_TargetLeadBias;
 namespace {
 
 enum : int {
-    WEAPCLASS_TURRET = 7,
-    WEAPTYPE_GAS = 4,
     DROP_PITCH_STEPS = 31,
     DROP_PITCH_STEP = 3,
     DROP_PITCH_MASK = 0x800811,

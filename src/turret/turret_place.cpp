@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int WEAPCLASS_TURRET = 7;
 constexpr int kGroundMask = 0x2818011;
 constexpr float kGroundTop = 11.0f;
 constexpr float kGroundDrop = 49.0f;

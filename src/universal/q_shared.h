@@ -44,11 +44,12 @@ enum : int {
 };
 
 // Entity numbers: 10 bits on the wire; ENTITYNUM_NONE is no entity and ends the entity list of a
-// snapshot.
+// snapshot, ENTITYNUM_WORLD is the world (what a trace hits when it hits no entity).
 enum : int {
     GENTITYNUM_INDEX_BITS = 10,
     MAX_GENTITIES = 1 << GENTITYNUM_INDEX_BITS,
     ENTITYNUM_NONE = MAX_GENTITIES - 1,
+    ENTITYNUM_WORLD = ENTITYNUM_NONE - 1,
 };
 
 enum : int {

@@ -113,7 +113,7 @@ protected:
         player_state_t ps;
         PmoveFakeWorld::InitPlayer(&pm, &ps, handler, origin, 10000);
         ps.sprintState.sprintDuration = 4000;
-        ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+        ps.groundEntityNum = ENTITYNUM_WORLD;
         const uint32_t sprint = 0x80000000u >> BUTTON_NUM_SPRINT;
         const uint32_t jump = 0x80000000u >> BUTTON_NUM_JUMP;
         const uint32_t prone = 0x80000000u >> BUTTON_NUM_PRONE;

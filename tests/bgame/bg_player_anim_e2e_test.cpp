@@ -44,7 +44,7 @@ protected:
         const vec3_t origin = {0.0f, 0.0f, 0.125f};
         PmoveFakeWorld::InitPlayer(&m_pm, &m_ps, PMOVE_HANDLER_SERVER, origin, 10000);
         m_ps.clientNum = kClient;
-        m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+        m_ps.groundEntityNum = ENTITYNUM_WORLD;
     }
     void TearDown() override
     {

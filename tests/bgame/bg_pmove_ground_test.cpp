@@ -291,7 +291,7 @@ TEST_F(PmoveGroundTest, SteepGroundAndOtherPlayersAreNotWalkable)
     m_world.AddSlope(60.0f);
     // The box's low corner at x = 15 just above the ground, 15 * tan 60 = 25.98 up.
     m_ps.origin[2] = 26.0f;
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_FALSE(m_pml.walking);
     EXPECT_TRUE(m_pml.groundPlane);
@@ -315,7 +315,7 @@ TEST_F(PmoveGroundTest, NothingBelowLeavesTheGround)
     EXPECT_TRUE(m_pml.almostGroundPlane);
     EXPECT_FALSE(m_pml.groundPlane);
     m_ps.origin[2] = 40.0f;
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_FALSE(m_pml.almostGroundPlane);
     EXPECT_FALSE(m_pml.walking);
@@ -325,7 +325,7 @@ TEST_F(PmoveGroundTest, NothingBelowLeavesTheGround)
 TEST_F(PmoveGroundTest, MovingUpAndAwayLeavesTheGround)
 {
     m_world.AddFloor(0.0f);
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     Vec3Set(m_ps.velocity, 0.0f, 0.0f, 100.0f);
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_FALSE(m_pml.groundPlane);
@@ -339,7 +339,7 @@ TEST_F(PmoveGroundTest, BuriedPlayerIsNudgedOutOntoTheGround)
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_NEAR(0.125f, m_ps.origin[2], 1e-5f);
     EXPECT_TRUE(m_pml.walking);
-    EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, m_ps.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_WORLD, m_ps.groundEntityNum);
     // Deep inside with no free spot a unit away: on what holds him, nothing more.
     const vec3_t mins = {-100.0f, -100.0f, -100.0f};
     const vec3_t maxs = {100.0f, 100.0f, 200.0f};

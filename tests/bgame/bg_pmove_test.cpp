@@ -178,7 +178,7 @@ TEST_F(PmoveTest, MoverStaysForTwoSecondsOfAirAndGoesAtOnceOnTheWorld)
     m_ps.groundEntityNum = 25;
     RunCommand(kStartTime + 2100);
     EXPECT_EQ(25, m_ps.moverEntityNum);
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     RunCommand(kStartTime + 2150);
     EXPECT_EQ(ENTITYNUM_NONE, m_ps.moverEntityNum);
 
@@ -360,7 +360,7 @@ TEST_F(PmoveTest, TurretBreaksDownADeployedWeaponOnceItsClipIsEmpty)
 {
     m_ps.eFlags = EF_TURRET_PRONE;
     m_ps.weaponstate = WEAPON_DEPLOYING;
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     m_pm.cmd.serverTime = kStartTime + 50;
     PmoveStep(&m_pm);
     EXPECT_EQ(WEAPON_DEPLOYED, m_ps.weaponstate);
@@ -396,7 +396,7 @@ TEST_F(PmoveTest, DropTimersCountDownAndEndTheTimedStates)
     // The world-bound timed state ends at once on the world.
     m_ps.pm_time = 1000;
     m_ps.pm_flags = PMF_TIME_WORLD | PMF_TIME_KNOCKBACK;
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     PM_DropTimers(&m_ps, &pml);
     EXPECT_EQ(0, m_ps.pm_time);
     EXPECT_EQ(0, m_ps.pm_flags);
@@ -421,7 +421,7 @@ TEST_F(PmoveTest, SlowWalkNeedsTheAimButtonAndTheSight)
 TEST_F(PmoveTest, TouchListsSkipTheWorldDuplicatesAndOverflow)
 {
     m_pm.numtouch = 0;
-    PM_AddTouchEnt(&m_pm, PMOVE_ENTITYNUM_WORLD);
+    PM_AddTouchEnt(&m_pm, ENTITYNUM_WORLD);
     PM_AddTouchEnt(&m_pm, 40);
     PM_AddTouchEnt(&m_pm, 40);
     EXPECT_EQ(1, m_pm.numtouch);

@@ -65,7 +65,7 @@ void PmoveStepTest::InitStep(int commandTime, int serverTime, float frametime)
 
 void PmoveStepTest::StandOnGround()
 {
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     m_pml.groundPlane = 1;
     m_pml.walking = 1;
     Vec3Set(m_pml.groundTrace.normal, 0.0f, 0.0f, 1.0f);

@@ -57,7 +57,7 @@ TEST_P(ActorPhysicsTest, StandingStillOnFlatGroundDoesNotMove)
     EXPECT_EQ(-200.0f, m_phys->vOrigin[1]);
     EXPECT_NEAR(0.0f, m_phys->vOrigin[2], 0.25f);
     EXPECT_EQ(0, m_phys->bHitSomething) << "no slide trace hit anything";
-    EXPECT_EQ(1022, m_phys->wGroundEntNum);
+    EXPECT_EQ(ENTITYNUM_WORLD, m_phys->wGroundEntNum);
     EXPECT_EQ(1, m_phys->bOnGround);
     EXPECT_EQ(1.0f, m_phys->fGroundNormalZ);
     EXPECT_EQ(1023, m_phys->iHitEntnum);
@@ -86,7 +86,7 @@ TEST_P(ActorPhysicsTest, TheWallStopsTheWalkAndIsTheBlockingHit)
     EXPECT_GT(m_phys->vOrigin[0], kZombieWallX - 20.0f);
     // The wall's normal; the plane clipping keeps the actor's place, the convex-shape slide the
     // point it touched.
-    EXPECT_EQ(1022, m_phys->iHitEntnum);
+    EXPECT_EQ(ENTITYNUM_WORLD, m_phys->iHitEntnum);
     EXPECT_NEAR(-1.0f, m_phys->vHitNormal[0], 1e-3f);
     EXPECT_NEAR(0.0f, m_phys->vHitNormal[1], 1e-3f);
     const float hitX = GetParam() == 1 ? kZombieWallX : m_phys->vOrigin[0];
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, ActorPhysicsTest, ::testing::Values(0, 1)
 TEST(ActorPhysicsRecord, TheTouchListKeepsThirtyTwoDistinctEntitiesAndNeverTheWorld)
 {
     actor_physics_t phys = {};
-    Actor_AddTouchEnt(&phys, 1022);
+    Actor_AddTouchEnt(&phys, ENTITYNUM_WORLD);
     for (int ent = 1; ent <= 33; ++ent) {
         Actor_AddTouchEnt(&phys, ent);
         Actor_AddTouchEnt(&phys, ent);
@@ -129,7 +129,7 @@ TEST_F(ActorFootstepTest, TwelveHundredMillisecondsOnTheGroundGiveTwoFootsteps)
 {
     actor_physics_t *phys = &g_actors[0].Physics;
     phys->ePhysicsType = AIPHYS_NORMAL;
-    phys->wGroundEntNum = 1022;
+    phys->wGroundEntNum = ENTITYNUM_WORLD;
     int events = 0;
     for (int t = 0; t < 1200; t += phys->iMsec)
         events += Actor_FootstepEvents(phys);
@@ -212,7 +212,7 @@ TEST_F(ActorModesTest, TheSlideMoveLeavesTheGroundRecordAndThePushOutAlone)
     EXPECT_EQ(0, phys->bOnGround);
     EXPECT_EQ(0.0f, phys->fGroundNormalZ);
     EXPECT_EQ(7u, phys->groundtype);
-    EXPECT_EQ(1022, phys->wGroundEntNum) << "the ground trace still ran";
+    EXPECT_EQ(ENTITYNUM_WORLD, phys->wGroundEntNum) << "the ground trace still ran";
     actor->species = AI_SPECIES_ZOMBIE;
 }
 

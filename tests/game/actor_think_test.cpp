@@ -304,7 +304,7 @@ TEST_F(ActorThinkTest, AnActorOnAMoverIsListedAmongTheFramesMovers)
     EXPECT_EQ(0, ent->flags & FL_MOVER_SLIDE);
     EXPECT_NE(nullptr, BG_FindServerPositionHistory(ent)) << "the ride is recorded";
     EXPECT_TRUE(G_EntNumHasEFlag2Bit31(ent->s.number, level.num_entities));
-    ent->s.groundEntityNum = ENTITY_NUM_WORLD;
+    ent->s.groundEntityNum = ENTITYNUM_WORLD;
     Actor_RegisterMover(ent);
     EXPECT_EQ(0, ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY);
     EXPECT_EQ(1, G_GetMovers(&list)) << "not listed again";

@@ -122,7 +122,8 @@ TEST_F(ClientFieldsTest, IconsTakeThePrecachedIndexAndRefuseOthers)
 
 TEST_F(ClientFieldsTest, EntityFieldsGiveNothingForTheWorldNoneOrAFreedEntity)
 {
-    for (int number : {1022, 1023, 1024, 200}) {
+    const int numbers[] = {ENTITYNUM_WORLD, ENTITYNUM_NONE, MAX_GENTITIES, 200};
+    for (int number : numbers) {
         Client()->ps.groundEntityNum = number;
         EXPECT_EQ(VAR_UNDEFINED, Get("groundentity").type) << number;
     }

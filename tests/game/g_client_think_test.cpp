@@ -113,7 +113,7 @@ TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntityExtrapolated
         const player_state_t *ps = &m_client->ps;
         EXPECT_EQ(time, ps->commandTime);
         // The room's floor is the world's ground.
-        EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum);
+        EXPECT_EQ(ENTITYNUM_WORLD, ps->groundEntityNum);
         EXPECT_EQ(c.trType, m_ent->s.lerp.pos.trType) << c.smooth;
         EXPECT_EQ(std::trunc(ps->origin[1] + 0.5f), m_ent->s.lerp.pos.trBase[1]);
         EXPECT_EQ(ps->origin[0], m_ent->r.currentOrigin[0]);

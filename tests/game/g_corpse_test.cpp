@@ -79,7 +79,7 @@ TEST_F(PlayerCorpseTest, FallingCorpseLandsAndLies)
     EXPECT_FALSE(g_playerCorpseInfo[0].falling);
     EXPECT_NEAR(corpse->r.currentOrigin[2], 0.0f, 0.2f);
     EXPECT_EQ(corpse->s.lerp.pos.trType, TR_INTERPOLATE);
-    EXPECT_EQ(corpse->s.groundEntityNum, ENTITY_NUM_WORLD);
+    EXPECT_EQ(corpse->s.groundEntityNum, ENTITYNUM_WORLD);
     EXPECT_NEAR(corpse->r.currentAngles[0], 0.0f, 0.01f);
 }
 

@@ -246,7 +246,7 @@ TEST_F(HudElemTest, ANewClientElementReachesThatPlayersArchivalArray)
     Player(1, 1);
     EXPECT_EQ("", AsNative([] { Scr_AddEntityNum(kServer, 0, CLASS_NUM_ENTITY, 0); }, [] { GScr_NewClientHudElem(); }));
     EXPECT_EQ(0, g_hudelems[0].clientNum);
-    EXPECT_EQ("not a client", AsNative([] { Scr_AddEntityNum(kServer, ENTITY_NUM_WORLD, CLASS_NUM_ENTITY, 0); },
+    EXPECT_EQ("not a client", AsNative([] { Scr_AddEntityNum(kServer, ENTITYNUM_WORLD, CLASS_NUM_ENTITY, 0); },
                                        [] { GScr_NewClientHudElem(); }));
     G_UpdateHudElemsToClients();
     EXPECT_EQ(1, Count(player->ps.hud.archival));

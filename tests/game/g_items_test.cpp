@@ -131,7 +131,7 @@ TEST_F(ItemTest, ItemsLandOnFloorsAndAreFreedUnderOverhangsAndInNoDrop)
     Settle(floor);
     ASSERT_TRUE(floor->r.inuse);
     EXPECT_EQ(TR_STATIONARY, floor->s.lerp.pos.trType);
-    EXPECT_EQ(ENTITY_NUM_WORLD, floor->s.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_WORLD, floor->s.groundEntityNum);
     EXPECT_NEAR(1.0f, floor->r.currentOrigin[2], 0.2f);
 
     // Thrown up against the underside it slips back off; one caught inside the overhang has no

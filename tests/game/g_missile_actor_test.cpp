@@ -153,7 +153,7 @@ TEST_F(MissileAiEventsTest, AnImpactTellsTheShootersEnemiesAlongItsLineWhereHeIs
     TraceResults trace{};
     trace.fraction = 0.5f;
     trace.hitType = TRACE_HITTYPE_ENTITY;
-    trace.hitId = ENTITY_NUM_WORLD;
+    trace.hitId = ENTITYNUM_WORLD;
     Vec3Set(trace.normal, -1.0f, 0.0f, 0.0f);
     MarkPrints();
     MissileImpact(missile, &trace, impact, dir);

@@ -108,7 +108,7 @@ TEST_F(MissileDebugTest, TheFirstPlayersImpactsAreMarkedWithAStar)
     TraceResults wall{};
     wall.fraction = 0.5f;
     wall.hitType = TRACE_HITTYPE_ENTITY;
-    wall.hitId = ENTITY_NUM_WORLD;
+    wall.hitId = ENTITYNUM_WORLD;
     wall.normal[0] = -1.0f;
     for (const bool firstPlayer : {true, false}) {
         SCOPED_TRACE(firstPlayer);

@@ -264,7 +264,7 @@ TEST_F(MissileTest, ASlowRollingGrenadeOnAFloorRollsWhereOthersBounce)
     level.previousTime = level.time;
     game_entity_t *rolling = G_FireGrenade(m_thrower, start, velocity, roller, 0, false, 3000);
     game_entity_t *bouncing = G_FireGrenade(m_thrower, start, velocity, plain, 0, false, 3000);
-    const TraceResults floor = Hit(ENTITY_NUM_WORLD, up);
+    const TraceResults floor = Hit(ENTITYNUM_WORLD, up);
     MissileImpact(rolling, &floor, rolling->r.currentOrigin, direction);
     MissileImpact(bouncing, &floor, bouncing->r.currentOrigin, direction);
     EXPECT_NEAR(0.0f, rolling->s.lerp.pos.trDelta[2], 0.01f); // along the floor
@@ -297,7 +297,7 @@ TEST_F(MissileTest, ABounceLiftsOffTheSurfaceButNeverUp)
         velocity[1] += 100.0f;
         game_entity_t *grenade = G_FireGrenade(m_thrower, start, velocity, frag, 0, false, 3000);
         ASSERT_TRUE(grenade);
-        TraceResults trace = Hit(ENTITY_NUM_WORLD, c.normal);
+        TraceResults trace = Hit(ENTITYNUM_WORLD, c.normal);
         trace.fraction = 1.0f;
         G_MissileBounce(grenade, &trace);
         ASSERT_NE(TR_STATIONARY, grenade->s.lerp.pos.trType);
@@ -506,7 +506,7 @@ TEST_F(MissileTest, ADudRaisesTheDudImpactAndDoesNoSplash)
     for (const Weapon weapon : {dud, jav}) {
         game_entity_t *missile = G_FireRocket(m_thrower, weapon, start, dir, still, nullptr, nullptr);
         ASSERT_TRUE(missile);
-        const TraceResults trace = Hit(ENTITY_NUM_WORLD, normal);
+        const TraceResults trace = Hit(ENTITYNUM_WORLD, normal);
         ASSERT_TRUE(G_MissileIsDud(G_MissileWeaponDef(missile), missile));
         vec3_t back;
         BG_EvaluateTrajectoryDelta(&missile->s.lerp.pos, level.time, back);
@@ -604,7 +604,7 @@ TEST_F(MissileTest, ATVGuidedMissileGivesTheViewBackAtItsImpactAndItsExplosion)
         ASSERT_TRUE(player->client->ps.weapFlags & 0x200);
         if (impact) {
             const vec3_t normal = {-1.0f, 0.0f, 0.0f};
-            const TraceResults trace = Hit(ENTITY_NUM_WORLD, normal);
+            const TraceResults trace = Hit(ENTITYNUM_WORLD, normal);
             MissileImpact(missile, &trace, missile->r.currentOrigin, dir);
             G_FreeEntity(missile);
         } else {
@@ -708,7 +708,7 @@ TEST_F(MissileTest, ALandingNapalmBlobLeavesItsFireBurningAndGoesAtOnce)
     const int number = grenade->s.number;
     const vec3_t normal = {0.0f, 0.0f, 1.0f};
     const vec3_t down = {0.0f, 0.0f, -1.0f};
-    const TraceResults trace = Hit(ENTITY_NUM_WORLD, normal);
+    const TraceResults trace = Hit(ENTITYNUM_WORLD, normal);
     MissileImpact(grenade, &trace, start, down);
     EXPECT_FALSE(g_entities[number].r.inuse && g_entities[number].s.eType == ET_MISSILE) << "the blob is gone";
     game_entity_t *fire = nullptr;
@@ -788,7 +788,7 @@ TEST_F(MissileMapTest, AnImpactDeepUnderWaterIsMuffled)
                                      ? G_FireGrenade(m_thrower, point, still, c.weapon, 0, false, 3000)
                                      : G_FireRocket(m_thrower, c.weapon, point, down, still, nullptr, nullptr);
         ASSERT_TRUE(missile);
-        const TraceResults floor = Hit(ENTITY_NUM_WORLD, up);
+        const TraceResults floor = Hit(ENTITYNUM_WORLD, up);
         MissileImpact(missile, &floor, point, down);
         EXPECT_TRUE(HasEvent(missile->s, c.event)) << c.depth << " " << c.event;
         G_FreeEntity(missile);
@@ -842,7 +842,7 @@ TEST_F(MissileMapTest, UnderWaterAnExplosionPlaysAtTheSurfaceOrNowhereAndFireFlo
     const vec3_t down = {0.0f, 0.0f, -1.0f}, up = {0.0f, 0.0f, 1.0f};
     game_entity_t *molotov = G_FireRocket(m_thrower, fire, floorPoint, down, still, nullptr, nullptr);
     ASSERT_TRUE(molotov);
-    const TraceResults floor = Hit(ENTITY_NUM_WORLD, up);
+    const TraceResults floor = Hit(ENTITYNUM_WORLD, up);
     MissileImpact(molotov, &floor, floorPoint, down);
     EXPECT_TRUE(HasEvent(molotov->s, EV_MOLOTOV_FLOAT));
     EXPECT_EQ(100, target->health) << "no splash from a floating fire";
@@ -876,7 +876,7 @@ TEST_F(MissileMapTest, ATimedExplosionFacesTheSurfaceItRestsOn)
         SCOPED_TRACE(c.what);
         game_entity_t *grenade = G_FireGrenade(m_thrower, c.origin, still, c.weapon, 0, false, 3000);
         ASSERT_TRUE(grenade);
-        grenade->s.groundEntityNum = ENTITY_NUM_WORLD;
+        grenade->s.groundEntityNum = ENTITYNUM_WORLD;
         Vec3Copy(c.stuckNormal, grenade->missile.stuckNormal);
         G_MissileExplode(grenade);
         game_entity_t *event = ExplosionEvent();

@@ -68,7 +68,7 @@ TEST_F(MoverFrameTest, TurningPlatformCarriesItemsOnly)
     link.parent = mover;
     linked->tagInfo = &link;
     game_entity_t *elsewhere = Rider(mover, ET_ITEM, 100.0f);
-    elsewhere->s.groundEntityNum = ENTITY_NUM_WORLD;
+    elsewhere->s.groundEntityNum = ENTITYNUM_WORLD;
 
     Frame(mover);
     Frame(mover);

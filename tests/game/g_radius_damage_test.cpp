@@ -136,7 +136,7 @@ protected:
         return G_RadiusDamage(origin, nullptr, attacker, inner, outer, radius, -1.0f, nullptr, nullptr,
                               MOD_GRENADE_SPLASH, Weapon{});
     }
-    static game_entity_t *World() { return &g_entities[ENTITY_NUM_WORLD]; }
+    static game_entity_t *World() { return &g_entities[ENTITYNUM_WORLD]; }
 
     static inline std::vector<Flash> s_flashes;
 };

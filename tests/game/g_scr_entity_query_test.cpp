@@ -67,7 +67,7 @@ TEST_F(ScrEntityQueryTest, PlayerListsFilterByTeamAndConnection)
     EXPECT_EQ(1, ResultInt());
     EXPECT_EQ("", Function("getplayers", {S("all")}));
     EXPECT_EQ("", Function("worldentnumber", {}));
-    EXPECT_EQ(ENTITY_NUM_WORLD, ResultInt());
+    EXPECT_EQ(ENTITYNUM_WORLD, ResultInt());
 }
 
 TEST_F(ScrEntityQueryTest, SetContentsAnswersWithTheOldContents)

@@ -57,7 +57,7 @@ TEST_F(MagicBuiltinTest, MagicBulletRefusesGrenadesAndBrokenVectors)
         if (slot.r.inuse && slot.s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_FIRE_WEAPON_SCRIPTED))
             event = &slot;
     ASSERT_NE(event, nullptr) << "the scripted fire event";
-    EXPECT_EQ(ENTITY_NUM_WORLD, event->s.eventParm) << "fired for the world";
+    EXPECT_EQ(ENTITYNUM_WORLD, event->s.eventParm) << "fired for the world";
     EXPECT_EQ(BG_GetWeaponIndex(m_rifle), BG_GetWeaponIndex(event->s.weapon));
 }
 

@@ -105,7 +105,7 @@ TEST_F(ScrPhysicsEventsTest, GroundAndMovementStateQueries)
     box->s.groundEntityNum = static_cast<int16_t>(crate->s.number);
     EXPECT_EQ("1", Text(box->s.number, "isonground", {I(0)}));
     EXPECT_EQ("0", Text(box->s.number, "isonground", {I(1)}));
-    box->s.groundEntityNum = ENTITY_NUM_WORLD;
+    box->s.groundEntityNum = ENTITYNUM_WORLD;
     EXPECT_EQ("1", Text(box->s.number, "isonground", {I(1)}));
 
     player_state_t &ps = g_clients[kHuman].ps;

@@ -74,7 +74,7 @@ TEST_F(ReviveBuiltinTest, ObituaryShowsTheWeaponOrTheMeans)
         G_FreeEntity(const_cast<game_entity_t *>(tent));
     }
     Error("obituary", {E(0), I(0), S("e2e_frag_mp"), S("MOD_SUICIDE")});
-    EXPECT_EQ(TempEvent(EV_OBITUARY)->s.attackerEntityNum, ENTITY_NUM_WORLD);
+    EXPECT_EQ(TempEvent(EV_OBITUARY)->s.attackerEntityNum, ENTITYNUM_WORLD);
 }
 
 TEST_F(ReviveBuiltinTest, NoticesReachTeammatesAndHitMarkersTheirPlayer)

@@ -123,7 +123,7 @@ TEST_F(StatMethodsTest, PathsAndValueTypes)
     EXPECT_EQ(Stat("setdstat", {S("unlocks"), I(2)}).error, "setdstat: trying to set a non leaf member of the ddl");
     EXPECT_EQ(Stat("getdstatarraycount", {S("unlocks")}).value, "20");
     EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(19)}).value, "0");
-    EXPECT_EQ(Method(ENTITY_NUM_WORLD, "getdstat", {S("unlocks")}).error, "getdstat: entity must be a player entity");
+    EXPECT_EQ(Method(ENTITYNUM_WORLD, "getdstat", {S("unlocks")}).error, "getdstat: entity must be a player entity");
 }
 
 TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)

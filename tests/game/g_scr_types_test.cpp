@@ -76,7 +76,7 @@ TEST_F(TypesTest, TypeTestsAndConversions)
         {"isalive", {E(1)}, "0"},
         {"isalive", {I(5)}, "0"},
         {"isplayer", {E(0)}, "1"},
-        {"isplayer", {E(ENTITY_NUM_WORLD)}, "0"},
+        {"isplayer", {E(ENTITYNUM_WORLD)}, "0"},
         {"isplayer", {S("x")}, "0"},
         {"isplayernumber", {I(18)}, "0"},
         {"isplayernumber", {I(-1)}, "0"},

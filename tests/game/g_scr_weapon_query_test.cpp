@@ -7,6 +7,7 @@
 #include "game/g_builtin_test_support.h"
 #include "game/g_guided_test_support.h"
 #include "bgame/bg_state.h"
+#include "bgame/bg_weapons_def.h"
 #include "game/g_main.h"
 #include "xanim/xmodel.h"
 
@@ -49,6 +50,24 @@ TEST_F(WeaponQueryTest, AnUnknownWeaponHasNoClassWhileItsTypeIsAnError)
     EXPECT_EQ("0", Value("weaponfiretime", {S("query_nothing_mp")}).substr(0, 1));
     EXPECT_NE(std::string::npos, Error("weapontype", {S("query_nothing_mp")}).find("Unknown weapon name \"query_nothing_mp\""));
     EXPECT_NE(std::string::npos, Error("weaponclipsize", {S("none")}).find("Weapon name \"none\" is not valid."));
+}
+
+// A fast file's definition may hold any number where the weapon files hold a table's name.
+TEST_F(WeaponQueryTest, NumbersOutsideTheNameTablesReadAsEmptyNames)
+{
+    WeaponDef *def = BG_GetWeaponDef(m_rifle);
+    const WeaponDef saved = *def;
+    const int outside[] = {-1, 99};
+    for (int value : outside) {
+        def->weaponClass = value;
+        def->weaponType = value;
+        def->inventoryType = value;
+        EXPECT_EQ("\"\"", Value("weaponclass", {S("query_rifle_mp")})) << value;
+        EXPECT_EQ("\"\"", Value("weapontype", {S("query_rifle_mp")})) << value;
+        EXPECT_EQ("\"\"", Value("weaponinventorytype", {S("query_rifle_mp")})) << value;
+    }
+    *def = saved;
+    EXPECT_EQ("\"rifle\"", Value("weaponclass", {S("query_rifle_mp")}));
 }
 
 TEST_F(WeaponQueryTest, SoundsByWeaponValueAreEmptyForNoneAndPastTheWeapons)

@@ -165,7 +165,7 @@ TEST_F(SpawnTest, TheSampleMapSpawnsItsWorldLightAndNamedCrate)
     EXPECT_EQ("vrn", Configstring(CS_WORLD_GAME_NAME));
     EXPECT_EQ("0", Configstring(CS_NORTH_YAW));
     EXPECT_EQ(1.0f, level.compassNorth[0]);
-    EXPECT_TRUE(g_entities[ENTITY_NUM_WORLD].r.inuse);
+    EXPECT_TRUE(g_entities[ENTITYNUM_WORLD].r.inuse);
     game_entity_t *crate = GetEnt("crate", "targetname");
     ASSERT_TRUE(crate);
     EXPECT_EQ(ET_SCRIPTMOVER, crate->s.eType);
@@ -202,7 +202,7 @@ TEST_F(SpawnTest, TheWorldComesFirstAndSetsItsConfigStrings)
     EXPECT_EQ("n\\mus_room", Configstring(CS_AMBIENT_TRACK));
     EXPECT_EQ("90", Configstring(CS_NORTH_YAW));
     EXPECT_NEAR(1.0f, level.compassNorth[1], 1e-6f);
-    EXPECT_EQ(3, g_entities[ENTITY_NUM_WORLD].spawnflags);
+    EXPECT_EQ(3, g_entities[ENTITYNUM_WORLD].spawnflags);
 }
 
 TEST_F(SpawnTest, FieldsAndUnknownClassesSpawnEntitiesScriptsFind)

@@ -253,7 +253,7 @@ TEST_F(VehicleBehaviourTest, APhysicsCollisionNamesTheSurfaceItHit)
     NitrousVehicle *nv = car->vehicle->nitrousVehicle;
     nv->m_events = 0x1;
     nv->m_collision.surfaceType = Com_SurfaceTypeFromName("metal");
-    nv->m_collision.entityNum = ENTITY_NUM_WORLD;
+    nv->m_collision.entityNum = ENTITYNUM_WORLD;
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordCollisionSurface;
     s_collisionSurface.clear();
     VEH_UpdateNitrousPosition(car);

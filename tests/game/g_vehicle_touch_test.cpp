@@ -239,7 +239,7 @@ TEST_F(VehicleTouchTest, AMissileStuckOnTheCarRidesItsMoveAndTurnUnlessItHangsOn
     missile->s.weapon = plain;
     EXPECT_FALSE(VEH_IsMissileStuckToVehicle(missile, car));
     missile->s.weapon = sticky;
-    missile->s.groundEntityNum = ENTITY_NUM_WORLD;
+    missile->s.groundEntityNum = ENTITYNUM_WORLD;
     EXPECT_FALSE(VEH_IsMissileStuckToVehicle(missile, car));
     missile->s.groundEntityNum = static_cast<int16_t>(car->s.number);
     G_SetEntityOrigin(missile, before);

@@ -50,7 +50,7 @@ TEST(GjkQueryEndToEnd, APlayerWalkingIntoTheWallStandsOnTheFloorAndStopsAtIt)
             RunServerFrame();
             DrainSnapshots(*walker);
             const player_state_t *ps = G_GetPlayerState(0);
-            EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum) << frame;
+            EXPECT_EQ(ENTITYNUM_WORLD, ps->groundEntityNum) << frame;
             EXPECT_NEAR(0.0f, ps->origin[2], 0.25f) << frame;
             EXPECT_NEAR(start[1], ps->origin[1], 0.01f) << frame;
             EXPECT_GE(ps->origin[0], lastX - 0.01f) << frame;

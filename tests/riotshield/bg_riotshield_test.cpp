@@ -22,7 +22,7 @@ constexpr float kPi = 3.14159265f;
 struct FakeSurface {
     float fraction = 0.5f;
     vec3_t normal = {0.0f, 0.0f, 1.0f};
-    int entity = PMOVE_ENTITYNUM_WORLD;
+    int entity = ENTITYNUM_WORLD;
     bool startsolid = false;
 };
 FakeSurface g_surface;
@@ -94,14 +94,14 @@ TEST_F(RiotShieldTest, PlantSurfaceLimits)
         bool startsolid;
         bool allowed;
     } cases[] = {
-        {0.0f, 0.0f, 0.0f, PMOVE_ENTITYNUM_WORLD, false, true},
-        {0.0f, 22.0f, 0.0f, PMOVE_ENTITYNUM_WORLD, false, true},
-        {0.0f, 26.0f, 0.0f, PMOVE_ENTITYNUM_WORLD, false, false},
-        {21.0f, 0.0f, 0.0f, PMOVE_ENTITYNUM_WORLD, false, false},
-        {0.0f, 0.0f, 29.0f, PMOVE_ENTITYNUM_WORLD, false, true},
-        {0.0f, 0.0f, 31.0f, PMOVE_ENTITYNUM_WORLD, false, false},
+        {0.0f, 0.0f, 0.0f, ENTITYNUM_WORLD, false, true},
+        {0.0f, 22.0f, 0.0f, ENTITYNUM_WORLD, false, true},
+        {0.0f, 26.0f, 0.0f, ENTITYNUM_WORLD, false, false},
+        {21.0f, 0.0f, 0.0f, ENTITYNUM_WORLD, false, false},
+        {0.0f, 0.0f, 29.0f, ENTITYNUM_WORLD, false, true},
+        {0.0f, 0.0f, 31.0f, ENTITYNUM_WORLD, false, false},
         {0.0f, 0.0f, 0.0f, 5, false, false},
-        {0.0f, 0.0f, 0.0f, PMOVE_ENTITYNUM_WORLD, true, false},
+        {0.0f, 0.0f, 0.0f, ENTITYNUM_WORLD, true, false},
     };
     for (const auto &c : cases) {
         g_surface = FakeSurface{};

@@ -98,7 +98,7 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
             const player_state_t *ps = G_GetPlayerState(0);
             EXPECT_EQ(commandTime, ps->commandTime) << frame;
             // The server's trace row found the room's floor under the player.
-            EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum) << frame;
+            EXPECT_EQ(ENTITYNUM_WORLD, ps->groundEntityNum) << frame;
             origins[svs.time] = {ps->origin[0], ps->origin[1], ps->origin[2]};
             for (testclient::Snapshot &snapshot : DrainSnapshots(*walker))
                 own.push_back(snapshot);

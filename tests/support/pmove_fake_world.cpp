@@ -100,7 +100,7 @@ int PmoveFakeWorld::AddSlope(float degrees, int sflags)
                     FakePlane(0, -1, 0, 512.0f)};
     brush.sflags = sflags;
     brush.contents = FAKE_CONTENTS_SOLID;
-    brush.entityNum = PMOVE_ENTITYNUM_WORLD;
+    brush.entityNum = ENTITYNUM_WORLD;
     m_brushes.push_back(brush);
     return static_cast<int>(m_brushes.size()) - 1;
 }
@@ -144,7 +144,7 @@ void PmoveFakeWorld::LoadCollision()
         }
         const int brush = map.AddBrush({box.mins[0], box.mins[1], box.mins[2]}, {box.maxs[0], box.maxs[1], box.maxs[2]},
                                        material);
-        if (box.entityNum == PMOVE_ENTITYNUM_WORLD)
+        if (box.entityNum == ENTITYNUM_WORLD)
             brushes.push_back(brush);
         else
             entityBrushes.emplace_back(brush, static_cast<int>(&box - m_solidBoxes.data()));
@@ -162,7 +162,7 @@ int PmoveFakeWorld::BrushModelOf(int entityNum) const
 {
     int model = 0;
     for (const SolidBox &box : m_solidBoxes) {
-        if (box.entityNum == PMOVE_ENTITYNUM_WORLD)
+        if (box.entityNum == ENTITYNUM_WORLD)
             continue;
         ++model;
         if (box.entityNum == entityNum)

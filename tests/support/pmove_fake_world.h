@@ -54,9 +54,9 @@ public:
 
     // Each returns the brush's index.
     int AddBox(const vec3_t mins, const vec3_t maxs, int sflags = 0, int contents = FAKE_CONTENTS_SOLID,
-               int entityNum = PMOVE_ENTITYNUM_WORLD);
+               int entityNum = ENTITYNUM_WORLD);
     // A slab 16 units thick whose top lies at z, 1024 units around the origin.
-    int AddFloor(float z, int sflags = 0, int entityNum = PMOVE_ENTITYNUM_WORLD);
+    int AddFloor(float z, int sflags = 0, int entityNum = ENTITYNUM_WORLD);
     // A wall filling x >= x (for 1024 units), from z = -512 to 512.
     int AddWallAtX(float x, int sflags = 0);
     // A block from x0 to x1 (y within 1024 of 0) rising height above the floor at floorZ.

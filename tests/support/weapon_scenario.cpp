@@ -32,7 +32,7 @@ WeaponScenario::WeaponScenario(int handler)
     m_world.AddFloor(0.0f);
     const vec3_t origin = {0.0f, 0.0f, 0.0f};
     PmoveFakeWorld::InitPlayer(&m_pm, &m_ps, handler, origin, kStartTime);
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+    m_ps.groundEntityNum = ENTITYNUM_WORLD;
     // Aiming down the sight is allowed.
     m_ps.otherFlags |= 1 << 2;
 }

@@ -37,7 +37,7 @@ protected:
         const vec3_t view = {0.0f, 0.0f, 0.0f};
         return BG_TurretPlacementTest(TURRET_HANDLER_SERVER, 0, carrier, eye, view, origin, angles, flags);
     }
-    void Box(float x0, float y0, float x1, float y1, int entityNum = PMOVE_ENTITYNUM_WORLD)
+    void Box(float x0, float y0, float x1, float y1, int entityNum = ENTITYNUM_WORLD)
     {
         const vec3_t mins = {x0, y0, -16.0f};
         const vec3_t maxs = {x1, y1, 0.0f};

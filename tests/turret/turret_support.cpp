@@ -100,7 +100,7 @@ game_entity_t *TurretGameTest::Player(int number, const vec3_t origin, int team)
     client->ps.clientNum = number;
     client->ps.viewHeightCurrent = 60.0f;
     client->ps.viewHeightTarget = 60;
-    client->ps.groundEntityNum = ENTITY_NUM_WORLD;
+    client->ps.groundEntityNum = ENTITYNUM_WORLD;
     Vec3Copy(origin, client->ps.origin);
     Vec3Copy(origin, ent->r.currentOrigin);
     static const vec3_t mins = {-15.0f, -15.0f, 0.0f};
