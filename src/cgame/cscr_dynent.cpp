@@ -261,7 +261,7 @@ void CScr_SetDynEntEnabled()
     const int id = DynEntArg(0);
     if (id < 0)
         return;
-    const bool enabled = Scr_GetNumParam(kInst) >= 2 && Scr_GetInt(kInst, 1) != 0;
+    const bool enabled = Scr_GetOptionalInt(kInst, 1, 0) != 0;
     DynEntCl_SetEnabled(id, enabled);
 }
 

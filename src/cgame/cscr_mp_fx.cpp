@@ -191,7 +191,7 @@ void CScr_DeleteFx()
     if (localClientNum < 0)
         return;
     const int handle = Scr_GetInt(kInst, 1);
-    const bool immediately = Scr_GetNumParam(kInst) < 3 || Scr_GetInt(kInst, 2) != 0;
+    const bool immediately = Scr_GetOptionalInt(kInst, 2, 1) != 0;
     if (handle)
         FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(handle), immediately);
 }

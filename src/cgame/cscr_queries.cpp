@@ -387,7 +387,7 @@ void CScr_BulletTrace()
         if (ref.classnum == CLASS_NUM_ENTITY)
             ignore = ref.entnum;
     }
-    if (Scr_GetNumParam(kInst) > 4 && Scr_GetInt(kInst, 4))
+    if (Scr_GetOptionalInt(kInst, 4, 0))
         contents &= ~0x20;
     TraceResults trace{};
     trace.fraction = 1.0f;

@@ -183,7 +183,7 @@ void CScr_GetSubStr()
 {
     const char *text = Scr_GetString(kInst, 0);
     const int start = Scr_GetInt(kInst, 1);
-    const int end = Scr_GetNumParam(kInst) > 2 ? Scr_GetInt(kInst, 2) : 0x7FFFFFFF;
+    const int end = Scr_GetOptionalInt(kInst, 2, 0x7FFFFFFF);
     const int textLength = static_cast<int>(std::strlen(text));
     char buffer[kMaxStringChars + 1];
     int length = 0;

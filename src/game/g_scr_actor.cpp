@@ -25,9 +25,8 @@ void GScr_FindPath()
     vec3_t goal;
     Scr_GetVector(inst, 0, start);
     Scr_GetVector(inst, 1, goal);
-    const unsigned int args = Scr_GetNumParam(inst);
-    const bool allowNegotiation = args > 3 ? Scr_GetInt(inst, 3) != 0 : true;
-    const bool allowSpecial = args > 4 ? Scr_GetInt(inst, 4) != 0 : false;
+    const bool allowNegotiation = Scr_GetOptionalInt(inst, 3, 1) != 0;
+    const bool allowSpecial = Scr_GetOptionalInt(inst, 4, 0) != 0;
     Scr_AddBool(inst, Path_SearchDebugPath(start, goal, Scr_GetOptionalEntityNum(2), allowNegotiation, allowSpecial,
                                            true, nullptr));
 }

@@ -231,7 +231,7 @@ void ActorCmd_CanSee(scr_entref_t entref)
         Scr_AddBool(kInst, Actor_CanSeeEntity(actor, ent));
         return;
     }
-    const int latency = Scr_GetNumParam(kInst) > 1 ? Scr_GetInt(kInst, 1) : std::max(actor->sight.sightlatency, 250);
+    const int latency = Scr_GetOptionalInt(kInst, 1, std::max(actor->sight.sightlatency, 250));
     Scr_AddBool(kInst, Actor_CanSeeSentient(actor, ent->sentient, latency));
 }
 
@@ -578,7 +578,7 @@ void ActorCmd_SetFlashBanged(scr_entref_t entref)
     if (!actor)
         return;
     const bool on = Scr_GetInt(kInst, 0) != 0;
-    Actor_SetFlashBanged(actor, on, Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f);
+    Actor_SetFlashBanged(actor, on, Scr_GetOptionalFloat(kInst, 1, 1.0f));
 }
 
 void ActorCmd_GetFlashBangedStrength(scr_entref_t entref)
@@ -750,7 +750,7 @@ void ActorCmd_AnimMode(scr_entref_t entref)
         Scr_Error(kInst, "illegal call to animmode()\n", false);
         return;
     }
-    const bool clearPath = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
+    const bool clearPath = Scr_GetOptionalInt(kInst, 1, 1) != 0;
     if (mode != AI_ANIM_UNKNOWN && clearPath)
         Actor_ClearPath(actor);
     actor->anim.eAnimMode = mode;

@@ -198,7 +198,7 @@ void ActorCmd_SetLookAt(scr_entref_t entref)
         return;
     vec3_t point;
     Scr_GetVector(kInst, 0, point);
-    const float blend = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 0.0f;
+    const float blend = Scr_GetOptionalFloat(kInst, 1, 0.0f);
     Actor_SetLookAt(actor, point, blend);
 }
 

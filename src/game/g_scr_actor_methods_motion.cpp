@@ -422,7 +422,7 @@ void ActorCmd_MayMoveToPoint(scr_entref_t entref)
         return;
     vec3_t dest;
     Scr_GetVector(kInst, 0, dest);
-    const bool checkDrop = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
+    const bool checkDrop = Scr_GetOptionalInt(kInst, 1, 1) != 0;
     Scr_AddBool(kInst, MayMove(actor, actor->ent->r.currentOrigin, dest, checkDrop, true));
 }
 
@@ -435,7 +435,7 @@ void ActorCmd_MayMoveFromPointToPoint(scr_entref_t entref)
     vec3_t to;
     Scr_GetVector(kInst, 0, from);
     Scr_GetVector(kInst, 1, to);
-    const bool checkDrop = Scr_GetNumParam(kInst) < 3 || Scr_GetInt(kInst, 2) != 0;
+    const bool checkDrop = Scr_GetOptionalInt(kInst, 2, 1) != 0;
     Scr_AddBool(kInst, MayMove(actor, from, to, checkDrop, false));
 }
 

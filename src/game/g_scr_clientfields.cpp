@@ -189,9 +189,9 @@ void GScr_RegisterClientField()
         BG_RegisterClientField(set, name, version, bits, type, 0, false, false);
         return;
     }
-    const bool ranged = Scr_GetNumParam(kInst) >= 6;
-    const float floatMin = ranged ? Scr_GetFloat(kInst, 5) : 0.0f;
-    const float floatMax = ranged ? Scr_GetFloat(kInst, 6) : 1.0f;
+    // The range ends are optional one by one: a minimum alone keeps the maximum at 1.
+    const float floatMin = Scr_GetOptionalFloat(kInst, 5, 0.0f);
+    const float floatMax = Scr_GetOptionalFloat(kInst, 6, 1.0f);
     BG_RegisterClientFieldFloat(set, name, version, bits, type, 0, false, false, floatMin, floatMax);
 }
 

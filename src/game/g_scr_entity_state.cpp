@@ -339,7 +339,7 @@ void ScrCmd_SetActorWeapon(scr_entref_t entref)
         return;
     ent->s.weapon = I_stricmp(name, "none") ? BG_GetWeaponForName(name, G_GetWeaponIndexForName) : Weapon{0};
     ent->s.weaponModel = 0;
-    ent->s.renderOptions = Scr_GetNumParam(kInst) > 1 ? Scr_GetInt(kInst, 1) : 0;
+    ent->s.renderOptions = Scr_GetOptionalInt(kInst, 1, 0);
     G_UpdateEntityDObj(ent);
 }
 

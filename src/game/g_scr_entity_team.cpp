@@ -547,7 +547,7 @@ void GScr_SpawnPlane()
     const unsigned int classname = Scr_GetConstString(kInst, 1);
     vec3_t origin;
     Scr_GetVector(kInst, 2, origin);
-    const int spawnflags = Scr_GetNumParam(kInst) > 3 ? Scr_GetInt(kInst, 3) : 0;
+    const int spawnflags = Scr_GetOptionalInt(kInst, 3, 0);
     game_entity_t *plane = G_Spawn();
     Scr_SetString(&plane->classname, classname);
     G_SetEntityOrigin(plane, origin);

@@ -287,7 +287,7 @@ void GScr_PlayLoopedFX()
         Scr_ParamErrorf(kInst, 1, "playLoopedFx called with repeat < 0.001 seconds (effect = %s)\n", EffectName(id));
     vec3_t origin, angles;
     Scr_GetVector(kInst, 2, origin);
-    const float cullDist = Scr_GetNumParam(kInst) > 3 ? Scr_GetFloat(kInst, 3) : 0.0f;
+    const float cullDist = Scr_GetOptionalFloat(kInst, 3, 0.0f);
     EffectAngles(4, id, kLoopedFxTexts, angles);
     game_entity_t *ent = SpawnFxEntity(ET_LOOP_FX, id, origin, angles);
     ent->s.lerp.u.loopFx.cullDist = cullDist;

@@ -443,7 +443,7 @@ void ScrCmd_ItemWeaponSetAmmo(scr_entref_t entref)
         Scr_ParamError(kInst, 0, "Ammo count must not be negative");
     if (stock < 0)
         Scr_ParamError(kInst, 1, "Ammo count must not be negative");
-    const int slot = Scr_GetNumParam(kInst) >= 3 ? Scr_GetInt(kInst, 2) : 0;
+    const int slot = Scr_GetOptionalInt(kInst, 2, 0);
     if (slot != 0 && slot != 1)
         Scr_ParamErrorf(kInst, 2, "Invalid item slot %i", slot);
     item_ammo_t &item = ent->kind.item[slot];

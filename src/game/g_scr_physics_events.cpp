@@ -156,7 +156,7 @@ void GScr_CreateDynEntAndLaunch()
     Scr_GetVector(kInst, 2, angles);
     Scr_GetVector(kInst, 3, launch);
     Scr_GetVector(kInst, 4, angular);
-    const int extra = Scr_GetNumParam(kInst) > 5 ? Scr_GetInt(kInst, 5) : 0;
+    const int extra = Scr_GetOptionalInt(kInst, 5, 0);
     game_entity_t *ent = G_SpawnTempEntity(origin, EV_CREATE_DYNENT);
     ent->s.index = static_cast<uint16_t>(model);
     for (int i = 0; i < 3; ++i) {
@@ -220,9 +220,8 @@ void ScrCmd_LaunchVehicle(scr_entref_t entref)
         return;
     vec3_t launch, offset = {0.0f, 0.0f, 0.0f};
     Scr_GetVector(kInst, 0, launch);
-    const unsigned int count = Scr_GetNumParam(kInst);
-    const int parm = count > 2 ? Scr_GetInt(kInst, 2) : 0;
-    if (count > 1) {
+    const int parm = Scr_GetOptionalInt(kInst, 2, 0);
+    if (Scr_HasParam(kInst, 1)) {
         Scr_GetVector(kInst, 1, offset);
         if (parm == 0)
             for (int i = 0; i < 3; ++i)
@@ -279,7 +278,7 @@ void ScrCmd_IsInsideHeightLock(scr_entref_t entref)
 void ScrCmd_IsOnGround(scr_entref_t entref)
 {
     const game_entity_t *ent = GScr_GetEntityForMethod(entref);
-    const bool anyGround = Scr_GetNumParam(kInst) == 0 || Scr_GetInt(kInst, 0) == 0;
+    const bool anyGround = Scr_GetOptionalInt(kInst, 0, 0) == 0;
     int ground = ent->s.groundEntityNum;
     bool onGround = false;
     if (ent->client) {

@@ -199,7 +199,7 @@ void PlayerCmd_LinkToMissile(scr_entref_t entref)
     game_entity_t *missile = LinkableMissile(player);
     if (!G_LinkPlayerToMissile(missile))
         Scr_Error(kInst, "LinkToMissile(): unable to link player to missile", false);
-    if (Scr_GetNumParam(kInst) > 1 && Scr_GetInt(kInst, 1))
+    if (Scr_GetOptionalInt(kInst, 1, 0))
         missile->missile.status |= MISSILE_STATUS_BOOST_ARMED;
     else
         missile->missile.status &= ~MISSILE_STATUS_BOOST_ARMED;

@@ -216,7 +216,7 @@ void ScrCmd_DirectionalHitIndicator(scr_entref_t entref)
 void ScrCmd_SendKillstreakDamageEvent(scr_entref_t entref)
 {
     const game_entity_t *player = Player(entref);
-    const int value = Scr_GetNumParam(kInst) >= 1 ? Scr_GetInt(kInst, 0) : 0;
+    const int value = Scr_GetOptionalInt(kInst, 0, 0);
     game_entity_t *tent = G_SpawnTempEntity(kWorldOrigin, EV_KILLSTREAK_DAMAGE);
     tent->s.eventParm = value;
     SendToClientOnly(tent, player->s.number);

@@ -34,14 +34,13 @@ bool HasCell(int row, int column)
 // An optional int argument that counts only when it is exactly 1.
 bool FlagArg(unsigned int index)
 {
-    return Scr_GetNumParam(INST) > index && Scr_GetInt(INST, index) == 1;
+    return Scr_GetOptionalInt(INST, index, 0) == 1;
 }
 
 uint32_t PackFlags()
 {
-    const unsigned int count = Scr_GetNumParam(INST);
-    const int category = count > 4 ? Scr_GetInt(INST, 4) : 0;
-    int row = count > 5 ? Scr_GetInt(INST, 5) : -1;
+    const int category = Scr_GetOptionalInt(INST, 4, 0);
+    int row = Scr_GetOptionalInt(INST, 5, -1);
     if (row < 0 || row > SCORE_INFO_NO_ROW)
         row = -1;
     uint32_t flags = (FlagArg(2) ? uint32_t{SCORE_INFO_FLAG_A} : 0u) | (FlagArg(3) ? uint32_t{SCORE_INFO_MEDAL} : 0u);

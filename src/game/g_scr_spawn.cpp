@@ -140,7 +140,7 @@ void GScr_Spawn()
     const unsigned int classname = Scr_GetConstString(kInst, 0);
     vec3_t origin;
     Scr_GetVector(kInst, 1, origin);
-    const int spawnflags = Scr_GetNumParam(kInst) >= 3 ? Scr_GetInt(kInst, 2) : 0;
+    const int spawnflags = Scr_GetOptionalInt(kInst, 2, 0);
     game_entity_t *ent = G_Spawn();
     Scr_SetString(&ent->classname, classname);
     Vec3Copy(origin, ent->r.currentOrigin);
@@ -258,7 +258,7 @@ void ScrCmd_SpawnNapalmGroundFlame(scr_entref_t entref)
     Scr_GetVector(kInst, 0, origin);
     const Weapon weapon = TimedFxWeapon(1);
     Scr_GetVector(kInst, 2, angles);
-    const int lifetime = Scr_GetNumParam(kInst) > 3 ? Scr_GetInt(kInst, 3) : TIMED_FX_DEFAULT_LIFETIME;
+    const int lifetime = Scr_GetOptionalInt(kInst, 3, TIMED_FX_DEFAULT_LIFETIME);
     SetUpTimedFx(ent, weapon, origin);
     G_SetEntityAngles(ent, angles);
     G_AddEntityEvent(ent, EV_FIRE_EXPLODE, 0);

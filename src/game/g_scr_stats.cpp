@@ -611,8 +611,8 @@ void GScr_AddWeaponStat(scr_entref_t entref)
     const char *stat = Scr_GetString(INST, 1);
     if (counted) {
         AddItemStats(ent, item, stat, delta);
-        const int loadoutClass = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : -1;
-        const bool aimFlag = Scr_GetNumParam(INST) > 4 && Scr_GetInt(INST, 4);
+        const int loadoutClass = Scr_GetOptionalInt(INST, 3, -1);
+        const bool aimFlag = Scr_GetOptionalInt(INST, 4, 0);
         AddWeaponKills(ent, item, weapon, stat, loadoutClass, aimFlag, delta);
     }
     MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, stat, delta.i);
@@ -778,13 +778,13 @@ void GScr_AddRankXP(scr_entref_t entref)
     int xp = Scr_FloatToInt(INST, 0, info->xp);
     if (!xp)
         return;
-    const int percent = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : 0;
+    const int percent = Scr_GetOptionalInt(INST, 3, 0);
     if (percent > 0)
         xp = Scr_FloatToInt(INST, 3, static_cast<float>(xp) * static_cast<float>(percent) * 0.01f);
     const bool medal = (info->flags & SCORE_INFO_MEDAL) != 0;
     const int clientNum = ClientNumOf(ent);
     if (xp > 0)
-        AnnounceScore(ent, type, info->flags, Scr_GetNumParam(INST) > 2 && Scr_GetInt(INST, 2) == 1);
+        AnnounceScore(ent, type, info->flags, Scr_GetOptionalInt(INST, 2, 0) == 1);
     if (Dvar_IsOnByName("scr_disableSetDStat") || !LiveStats_AreStatsTracked() ||
         Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
         return;

@@ -292,9 +292,7 @@ void VehCmd_CanSee(scr_entref_t entref)
     game_entity_t *other = GScr_GetEntity(0);
     bool seen;
     if (other->sentient) {
-        const int latency = Scr_GetNumParam(kInst) > 1
-                                ? Scr_GetInt(kInst, 1)
-                                : std::max(veh->sightLatency, static_cast<int>(MIN_DEFAULT_SIGHT_LATENCY));
+        const int latency = Scr_GetOptionalInt(kInst, 1, std::max(veh->sightLatency, static_cast<int>(MIN_DEFAULT_SIGHT_LATENCY)));
         seen = VEH_CanSeeSentientCached(veh, other->sentient, latency);
     } else {
         seen = VEH_CanSeeEntityNow(veh, other);
@@ -336,7 +334,7 @@ void VehCmd_SetEntityTarget(scr_entref_t entref)
     if (!sentient)
         return;
     game_entity_t *target = GScr_GetEntity(0);
-    const float weight = Scr_GetNumParam(kInst) > 1 ? std::clamp(Scr_GetFloat(kInst, 1), 0.0f, 1.0f) : 1.0f;
+    const float weight = std::clamp(Scr_GetOptionalFloat(kInst, 1, 1.0f), 0.0f, 1.0f);
     Sentient_SetScriptTarget(sentient, target, weight, 0);
 }
 

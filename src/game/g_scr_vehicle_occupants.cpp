@@ -232,7 +232,7 @@ void VehCmd_SetSeatOccupied(scr_entref_t entref)
     const int seat = ent ? VEH_ScrGetSeatParam(0, "Invalid seat specified for vehicle in SetSeatOccupied.") : -1;
     if (seat < 0)
         return;
-    const bool occupied = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
+    const bool occupied = Scr_GetOptionalInt(kInst, 1, 1) != 0;
     vehicle_seat_t *record = VEH_GetSeat(ent, seat);
     if (occupied) {
         if (record->_occupantEntNum != ENTITYNUM_NONE) {

@@ -68,7 +68,7 @@ void PlayerCmd_ShellShock(scr_entref_t entref)
     int duration = Scr_SecondsToMsec(kInst, 1, seconds, true);
     if (duration < 0 || duration > kMaxShellShockMs)
         Scr_ParamErrorf(kInst, 1, "duration %g should be >= 0 and <= 60", seconds);
-    const bool reduce = Scr_GetNumParam(kInst) < 3 || Scr_GetInt(kInst, 2) == 1;
+    const bool reduce = Scr_GetOptionalInt(kInst, 2, 1) == 1;
     if (reduce && HasShellShockPerk(ps))
         duration = static_cast<int>(static_cast<float>(duration) * Dvar_GetFloat(perk_shellShockReduction));
     ps->shellshockIndex = slot;

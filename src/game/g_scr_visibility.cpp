@@ -155,7 +155,7 @@ void ScrCmd_SetInvisibleToPlayer(scr_entref_t entref)
 {
     game_entity_t *ent = Self(entref);
     const uint32_t bit = ClientMaskBit(0, va("setInvisibleToPlayer error: %s\n", kNotAPlayerError));
-    const bool invisible = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
+    const bool invisible = Scr_GetOptionalInt(kInst, 1, 1) != 0;
     ClientMask(ent) = invisible ? ClientMask(ent) | bit : ClientMask(ent) & ~bit;
 }
 

@@ -350,7 +350,7 @@ void GScr_Target_SetJavelinOnly()
 void GScr_Target_SetTurretAquire()
 {
     if (target_t *target = RequireTarget(GScr_GetEntity(0))) {
-        const bool acquire = Scr_GetNumParam(INST) < 2 || Scr_GetInt(INST, 1);
+        const bool acquire = Scr_GetOptionalInt(INST, 1, 1) != 0;
         if (acquire)
             target->flags &= ~TARGET_FLAG_NO_TURRET;
         else
@@ -369,7 +369,7 @@ void GScr_Target_IsInCircle()
 {
     game_entity_t *ent = GScr_GetEntity(0);
     game_entity_t *player = PlayerParam(1);
-    const float height = Scr_GetNumParam(INST) > 4 ? Scr_GetFloat(INST, 4) : 30.0f;
+    const float height = Scr_GetOptionalFloat(INST, 4, 30.0f);
     float x = 0.0f;
     float y = 0.0f;
     const float radius = Scr_GetFloat(INST, 3);

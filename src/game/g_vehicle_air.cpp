@@ -351,8 +351,8 @@ void VehCmd_GetVehicleAvoidanceNodes(scr_entref_t entref)
     const game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
     if (!ent)
         return;
-    const bool limited = Scr_GetNumParam(SCRIPTINSTANCE_SERVER) > 0;
-    const float radius = limited ? Scr_GetFloat(SCRIPTINSTANCE_SERVER, 0) : 0.0f;
+    const bool limited = Scr_HasParam(SCRIPTINSTANCE_SERVER, 0);
+    const float radius = Scr_GetOptionalFloat(SCRIPTINSTANCE_SERVER, 0, 0.0f);
     const vec3_t &origin = ent->vehicle->phys.origin;
     Scr_MakeArray(SCRIPTINSTANCE_SERVER);
     for (int i = 0; i < g_vehicleAvoidNodeCount; ++i) {

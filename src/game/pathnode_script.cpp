@@ -508,7 +508,7 @@ void GScr_GetVisibleNode()
 void GScr_SetEnableNode()
 {
     path_node_t *node = Scr_GetPathnode(0);
-    const bool on = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
+    const bool on = Scr_GetOptionalInt(kInst, 1, 1) != 0;
     if (on)
         node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_DISABLED);
     else

@@ -39,6 +39,28 @@ TEST_F(ClientFieldBuiltinTest, IntsClampAndFloatsQuantiseIntoTheirBits)
     EXPECT_EQ(Value("getclientfieldversion", {S("nosuch"), S("half")}), "0");
 }
 
+// Each range end is optional on its own; a minimum passed alone used to fail reading the maximum.
+TEST_F(ClientFieldBuiltinTest, AFloatFieldsRangeEndsAreOptionalOneByOne)
+{
+    BG_InitClientFields();
+    EXPECT_EQ(Error("registerclientfield", {S("world"), S("typo"), I(1), I(8), S("float"), S("low")}),
+              "type string is not a float");
+    BG_FinalizeClientFields();
+    Register({{S("world"), S("plain"), I(1), I(8), S("float")},
+              {S("world"), S("low"), I(1), I(8), S("float"), F(-2.0f)},
+              {S("world"), S("both"), I(1), I(8), S("float"), F(-2.0f), F(6.0f)}});
+    const struct {
+        const char *name;
+        float min, max;
+    } cases[] = {{"plain", 0.0f, 1.0f}, {"low", -2.0f, 1.0f}, {"both", -2.0f, 6.0f}};
+    for (const auto &c : cases) {
+        const ClientField *field = BG_FindClientField(CLIENT_FIELD_SET_WORLD, c.name, false);
+        ASSERT_NE(field, nullptr) << c.name;
+        EXPECT_EQ(field->floatMin, c.min) << c.name;
+        EXPECT_EQ(field->floatMax, c.max) << c.name;
+    }
+}
+
 TEST_F(ClientFieldBuiltinTest, RegistrationErrors)
 {
     BG_InitClientFields();
