@@ -211,7 +211,7 @@ void CScr_LaunchDynEnt()
         return;
     vec3_t force, hit;
     Scr_GetVector(kInst, 1, force);
-    const bool atHit = Scr_GetNumParam(kInst) >= 3;
+    const bool atHit = Scr_HasParam(kInst, 2);
     if (atHit)
         Scr_GetVector(kInst, 2, hit);
     DynEntCl_Launch(id, force, atHit ? hit : nullptr);
@@ -302,7 +302,7 @@ void CScr_SetHideGumpAlpha()
     if (!state)
         return;
     vec3_t vector = {};
-    const bool hasVector = Scr_GetNumParam(kInst) >= 2;
+    const bool hasVector = Scr_HasParam(kInst, 1);
     if (hasVector)
         Scr_GetVector(kInst, 1, vector);
     state->gumpHideActive = 1;

@@ -217,7 +217,7 @@ void ScrCmd_DoSpawn(scr_entref_t entref)
         return;
     }
     const unsigned int args = Scr_GetNumParam(kInst);
-    const bool keepOwnKnowledge = args > 0 && Scr_GetInt(kInst, 0) != 0;
+    const bool keepOwnKnowledge = Scr_GetOptionalInt(kInst, 0, 0) != 0;
     const unsigned int targetname = args > 1 ? Scr_GetConstString(kInst, 1) : 0;
     game_entity_t *ent = Actor_SpawnFromSpawner(spawner, targetname, !keepOwnKnowledge, true);
     if (!ent)

@@ -726,7 +726,7 @@ void HudSetWaypoint(scr_entref_t ref)
     }
     if (count > 2)
         elem.time = Scr_GetInt(kInst, 2);
-    if (count > 3 && Scr_GetInt(kInst, 3))
+    if (Scr_GetOptionalInt(kInst, 3, 0))
         elem.flags |= HUDELEM_FLAG_WAYPOINT;
 }
 

@@ -578,7 +578,7 @@ void ConeTrace(scr_entref_t entref, int contentMask)
     if (argc >= 3) {
         Scr_GetVector(kInst, 2, coneDirection);
         direction = coneDirection;
-        const float angle = argc >= 4 ? Scr_GetFloat(kInst, 3) : 65.0f;
+        const float angle = Scr_GetOptionalFloat(kInst, 3, 65.0f);
         coneAngleCos = std::cos(angle * 0.0174532924f);
     }
     Scr_AddFloat(kInst, G_RadiusDamageVisibility(self, ignore, point, coneAngleCos, direction, contentMask));

@@ -171,7 +171,7 @@ void RunTeleport(scr_entref_t entref, bool force)
     vec3_t origin;
     Scr_GetVector(kInst, 0, origin);
     vec3_t angles;
-    const bool hasAngles = Scr_GetNumParam(kInst) > 1;
+    const bool hasAngles = Scr_HasParam(kInst, 1);
     if (hasAngles)
         Scr_GetVector(kInst, 1, angles);
     game_entity_t *ent = actor->ent;
@@ -412,7 +412,7 @@ void ActorCmd_SetGoalPos(scr_entref_t entref)
         return;
     actor_goal_t &goal = actor->goal.scriptGoal;
     Scr_GetVector(kInst, 0, goal.pos);
-    if (Scr_GetNumParam(kInst) > 1)
+    if (Scr_HasParam(kInst, 1))
         Scr_GetVector(kInst, 1, goal.angle);
     goal.node = nullptr;
     actor->goal.scriptGoalEnt.setEnt(nullptr);

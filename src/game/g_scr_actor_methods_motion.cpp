@@ -250,7 +250,7 @@ void ActorCmd_Melee(scr_entref_t entref)
     if (!actor)
         return;
     vec3_t dir;
-    const bool hasDir = Scr_GetNumParam(kInst) > 0;
+    const bool hasDir = Scr_HasParam(kInst, 0);
     if (hasDir)
         Scr_GetVector(kInst, 0, dir);
     AddMeleeHit(actor, hasDir ? dir : nullptr, nullptr);

@@ -49,8 +49,7 @@ AttachArgs ReadAttachArgs()
     AttachArgs args{Scr_GetString(inst, 0), scr_const.emptystring, false};
     if (Scr_GetNumParam(inst) > 1)
         args.tag = Scr_GetConstLowercaseString(inst, 1);
-    if (Scr_GetNumParam(inst) > 2)
-        args.ignoreCollision = Scr_GetInt(inst, 2) != 0;
+    args.ignoreCollision = Scr_GetOptionalInt(inst, 2, 0) != 0;
     return args;
 }
 

@@ -276,7 +276,7 @@ void PlayerCmd_BotSightTracePassed(scr_entref_t entref)
     server_client_t *cl = BotClientForMethod(entref, "BotSightTracePassed");
     const game_entity_t *target = GScr_GetEntity(0);
     vec3_t point;
-    if (Scr_GetNumParam(kInst) > 1)
+    if (Scr_HasParam(kInst, 1))
         Scr_GetVector(kInst, 1, point);
     else if (target->client)
         G_GetPlayerViewOrigin(&target->client->ps, point, true);

@@ -416,7 +416,7 @@ void ScrCmd_DoDamage(scr_entref_t entref)
     game_entity_t *inflictor = argc >= 4 ? GScr_GetEntityValue(3) : nullptr;
     const int hitLoc = argc >= 5 ? G_GetHitLocationIndex(Scr_GetConstString(kInst, 4)) : HITLOC_HEAD;
     const int mod = argc >= 6 ? G_MeansOfDeathFromScriptParam(5) : MOD_UNKNOWN;
-    int dflags = argc >= 7 ? Scr_GetInt(kInst, 6) : 0;
+    int dflags = Scr_GetOptionalInt(kInst, 6, 0);
     const Weapon weapon = argc >= 8 ? RegisteredWeapon(Scr_GetString(kInst, 7)) : BG_MakeWeapon(WEAPON_NOT_GIVEN);
     // The point is refused with the builtin's own text rather than the reader's.
     vec3_t point;

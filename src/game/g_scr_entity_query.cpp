@@ -287,7 +287,7 @@ void ScrCmd_IsTouching(scr_entref_t entref)
         return;
     vec3_t mins, maxs;
     EntityBox(boxEnt, true, mins, maxs);
-    if (Scr_GetNumParam(kInst) > 1) {
+    if (Scr_HasParam(kInst, 1)) {
         vec3_t grow;
         Scr_GetVector(kInst, 1, grow);
         Vec3Sub(mins, grow, mins);

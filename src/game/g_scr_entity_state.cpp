@@ -176,7 +176,7 @@ void ScrCmd_Launch(scr_entref_t entref)
     pos.trType = TR_GRAVITY;
     pos.trTime = level.time;
     Vec3Copy(velocity, pos.trDelta);
-    if (Scr_GetNumParam(kInst) > 1) {
+    if (Scr_HasParam(kInst, 1)) {
         trajectory_t &apos = ent->s.lerp.apos;
         Scr_GetVector(kInst, 1, apos.trDelta);
         apos.trType = TR_LINEAR;

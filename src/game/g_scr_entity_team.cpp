@@ -220,7 +220,7 @@ void G_LUINotifyCommandText(char *text, int size)
 {
     const int args = static_cast<int>(Scr_GetNumParam(kInst));
     const int event = Scr_GetType(kInst, 0) == VAR_UNDEFINED ? 0 : G_LUIEventIndex(Scr_GetIString(kInst, 0));
-    const int params = args >= 2 ? Scr_GetInt(kInst, 1) : 0;
+    const int params = Scr_GetOptionalInt(kInst, 1, 0);
     if (args >= 2 && args != params + 2)
         Scr_Errorf(kInst, "Argument and parameter count mismatch. args: %d paramters: %d", args, params + 2);
     int length = 0;

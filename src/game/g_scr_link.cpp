@@ -242,7 +242,7 @@ void ScrCmd_LinkToUpdateOffset(scr_entref_t entref)
     Scr_GetVector(inst, 0, origin);
     G_SetEntityOrigin(ent, origin);
     vec3_t angles;
-    if (Scr_GetNumParam(inst) > 1) {
+    if (Scr_HasParam(inst, 1)) {
         Scr_GetVector(inst, 1, angles);
         G_SetEntityAngles(ent, angles);
     } else {

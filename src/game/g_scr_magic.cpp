@@ -412,7 +412,7 @@ void ScrCmd_UseWeaponModel(scr_entref_t entref)
     const char *model = args >= 2 ? Scr_GetString(kInst, 1) : (world ? XModelGetName(world) : "");
     std::memset(ent->s.partBits, 0, sizeof(ent->s.partBits));
     ent->s.weapon = weapon;
-    ent->s.renderOptions = args >= 3 ? Scr_GetInt(kInst, 2) : 0;
+    ent->s.renderOptions = Scr_GetOptionalInt(kInst, 2, 0);
     G_EntitySetModelIndex(ent, model);
     G_UpdateEntityDObj(ent);
     HideWeaponTags(ent, weapon);

@@ -597,12 +597,9 @@ void ScrCmd_SetCanDamage(scr_entref_t entref)
 void ScrCmd_PhysicsLaunch(scr_entref_t entref)
 {
     game_entity_t *ent = GetMover(entref);
-    vec3_t contact = {0.0f, 0.0f, 0.0f};
-    vec3_t force = {0.0f, 0.0f, 0.0f};
-    if (Scr_GetNumParam(inst) > 0)
-        Scr_GetVector(inst, 0, contact);
-    if (Scr_GetNumParam(inst) > 1)
-        Scr_GetVector(inst, 1, force);
+    vec3_t contact, force;
+    Scr_GetOptionalVector(inst, 0, 0.0f, contact);
+    Scr_GetOptionalVector(inst, 1, 0.0f, force);
     if (ent->classname == scr_const.script_brushmodel) {
         const int handle = SV_BrushModelForEntity(ent);
         if (handle < 0 || !CM_ClipHandleToModel(static_cast<clipHandle_t>(handle))->leaf.leafBrushNode) {

@@ -298,7 +298,7 @@ void GScr_ArtilleryIconLocation()
 {
     const unsigned int count = Scr_GetNumParam(INST);
     const int clientNumArg = count == 5 ? Scr_GetInt(INST, 4) : -1;
-    const int extra = count >= 4 ? Scr_GetInt(INST, 3) : 0;
+    const int extra = Scr_GetOptionalInt(INST, 3, 0);
     const bool enabled = Scr_GetInt(INST, 2) != 0;
     int location = 0;
     int team = 0;

@@ -326,9 +326,8 @@ void ScrCmd_MissileSetTarget(scr_entref_t entref)
     game_entity_t *target = GScr_GetEntityIfDefined(kInst, 0);
     game_entity_t *ent = Rocket(entref);
     ent->missileTargetEnt.setEnt(target);
-    vec3_t offset = {0.0f, 0.0f, 0.0f};
-    if (Scr_GetNumParam(kInst) > 1)
-        Scr_GetVector(kInst, 1, offset);
+    vec3_t offset;
+    Scr_GetOptionalVector(kInst, 1, 0.0f, offset);
     for (int i = 0; i < 3; ++i)
         ent->missile.targetOffset[i] = offset[i];
 }

@@ -235,12 +235,11 @@ void GScr_SpawnTimedFx()
     const Weapon weapon = TimedFxWeapon(0);
     vec3_t origin, dir = {0.0f, 0.0f, 1.0f};
     Scr_GetVector(kInst, 1, origin);
-    const unsigned int args = Scr_GetNumParam(kInst);
-    if (args > 2) {
+    if (Scr_HasParam(kInst, 2)) {
         Scr_GetVector(kInst, 2, dir);
         Vec3Normalize(dir);
     }
-    const int lifetime = args > 3 ? Scr_GetInt(kInst, 3) : TIMED_FX_DEFAULT_LIFETIME;
+    const int lifetime = Scr_GetOptionalInt(kInst, 3, TIMED_FX_DEFAULT_LIFETIME);
     game_entity_t *ent = G_Spawn();
     SetUpTimedFx(ent, weapon, origin);
     G_AddEntityEvent(ent, EV_TIMED_FX, static_cast<unsigned int>(Vec3ToByteDir(dir)));

@@ -151,8 +151,8 @@ SortRequest ReadSortRequest()
     const unsigned int count = Scr_GetNumParam(kInst);
     request.array = Scr_ArrayParam(kInst, 0);
     Scr_GetVector(kInst, 1, request.origin);
-    request.ascending = count <= 2 || Scr_GetInt(kInst, 2) != 0;
-    request.maxCount = count > 3 ? Scr_GetInt(kInst, 3) : INT_MAX;
+    request.ascending = Scr_GetOptionalInt(kInst, 2, 1) != 0;
+    request.maxCount = Scr_GetOptionalInt(kInst, 3, INT_MAX);
     if (count > 4) {
         const float maxDistance = Scr_GetFloat(kInst, 4);
         request.maxDistanceSq = maxDistance * maxDistance;

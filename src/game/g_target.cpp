@@ -270,13 +270,14 @@ void GScr_Target_Set()
 {
     game_entity_t *ent = GScr_GetEntity(0);
     vec3_t offset;
-    if (Scr_GetNumParam(INST) > 1) {
+    const bool hasOffset = Scr_HasParam(INST, 1);
+    if (hasOffset) {
         Scr_GetVector(INST, 1, offset);
         // The offset is published in whole units.
         for (const float v : offset)
             Scr_FloatToInt(INST, 1, v);
     }
-    if (!G_SetTarget(ent, Scr_GetNumParam(INST) > 1 ? offset : nullptr))
+    if (!G_SetTarget(ent, hasOffset ? offset : nullptr))
         Scr_Error(INST, "Maximum number of targets exceeded", false);
 }
 

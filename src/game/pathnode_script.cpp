@@ -153,7 +153,7 @@ void NodesInRadius(bool sorted)
     const float radius = Scr_GetFloat(kInst, 1);
     const float inner = Scr_GetFloat(kInst, 2);
     const unsigned int args = Scr_GetNumParam(kInst);
-    const float height = args > 3 ? Scr_GetFloat(kInst, 3) : 512.0f;
+    const float height = Scr_GetOptionalFloat(kInst, 3, 512.0f);
     const int typeMask = args > 4 ? TypeMaskForSelector(Scr_GetString(kInst, 4)) : kAnyTypeButBad;
     const int capacity = args > 5 ? std::clamp(Scr_GetInt(kInst, 5), 1, kRadiusCandidates) : kRadiusCandidates;
     path_query_result_t results[kRadiusCandidates];
