@@ -227,7 +227,7 @@ void CScr_CreateDynEntAndLaunch()
     Scr_GetVector(kInst, 4, velocity);
     Scr_GetVector(kInst, 5, angularVelocity);
     const unsigned int numParams = Scr_GetNumParam(kInst);
-    const int effectId = numParams >= 7 ? Scr_GetInt(kInst, 6) : 0;
+    const int effectId = Scr_GetOptionalInt(kInst, 6, 0);
     if (numParams >= 8)
         (void)Scr_GetInt(kInst, 7);
     XModel *model = PrecachedModel(name);

@@ -954,10 +954,9 @@ void CScr_UnlinkMethod(scr_entref_t entref)
 void CScr_GetWeaponModel()
 {
     const char *name = Scr_GetString(kInst, 0);
-    const unsigned int numParams = Scr_GetNumParam(kInst);
-    int modelIndex = numParams > 1 ? Scr_GetInt(kInst, 1) : 0;
+    int modelIndex = Scr_GetOptionalInt(kInst, 1, 0);
     // A third argument beyond the row's bounds picks the view models.
-    const bool viewModels = numParams > 2 && Scr_GetInt(kInst, 2) != 0;
+    const bool viewModels = Scr_GetOptionalInt(kInst, 2, 0) != 0;
     // Found among the weapons the client game has, never loaded for a script.
     const WeaponDef *def = BG_GetKnownWeaponDef(BG_MakeWeapon(BG_FindWeaponIndexForName(name)));
     if (!def) {

@@ -88,7 +88,7 @@ void SetupCallbacks(ClientFieldCallback intCallback, ClientFieldFloatCallback fl
     if (set < 0)
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);
-    const int count = numParams >= 2 ? Scr_GetInt(kInst, 1) : 0;
+    const int count = Scr_GetOptionalInt(kInst, 1, 0);
     if (count < 0 || static_cast<unsigned int>(count) > numParams - 2) {
         Scr_ParamErrorf(kInst, 1, "%d field names asked for, %u given", count, numParams >= 2 ? numParams - 2 : 0);
         return;

@@ -168,7 +168,7 @@ void CScr_IsSpectating()
         return;
     }
     int flags = ps->otherFlags & kSpectatingFlags;
-    const bool ignoreFollowing = Scr_GetNumParam(kInst) >= 2 && Scr_GetInt(kInst, 1) != 0;
+    const bool ignoreFollowing = Scr_GetOptionalInt(kInst, 1, 0) != 0;
     // The word the globals keep just before the predicted state: the view is a third-person one.
     if (ignoreFollowing && !CG_GetLocalClientGlobals(localClientNum)->renderingThirdPerson)
         flags &= ~kFollowingFlag;

@@ -203,7 +203,7 @@ void CScr_IsStereoOn()
 
 void CScr_GetSystemTime()
 {
-    const bool utc = Scr_GetNumParam(kInst) && Scr_GetInt(kInst, 0);
+    const bool utc = Scr_GetOptionalInt(kInst, 0, 0) != 0;
     qtime_s now = {};
     Com_RealTime(&now, !utc);
     const float time[3] = {static_cast<float>(now.tm_hour), static_cast<float>(now.tm_min),
