@@ -1147,5 +1147,3 @@ void CG_DrawVersion(int localClientNum)
                 localClientNum);
     UI_DrawText(placement, text, 0x7fffffff, font, x, y, kCorner, kCorner, kScale, colour, 0, localClientNum);
 }
-
-void CG_DebugTextPrintf(const char *, ...) {}

@@ -47,6 +47,3 @@ void CG_DrawDebugOverlays(int localClientNum);
 // The game version in the bottom-right corner, moved in by cg_drawVersionX and cg_drawVersionY,
 // over its shadow.
 void CG_DrawVersion(int localClientNum);
-// A line of the delta writers' packet inspection for the on-screen debug text. That text is drawn
-// by a client screen, which this dedicated server never has, so the line is dropped.
-void CG_DebugTextPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

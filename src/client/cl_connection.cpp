@@ -161,7 +161,9 @@ static void CL_SendConnectRequest(int localClientNum, ClientConnection *clc)
     Info_SetValueForKey(info, "challenge", va("%i", clc->challenge));
     Info_SetValueForKey(info, "invited", CL_LocalClient_IsInvited(localClientNum) ? "1" : "0");
     Info_SetValueForKey(info, "xuid", Live_GetXuidString(controllerIndex));
-    Info_SetValueForKey(info, "steamid", va("%llu", static_cast<unsigned long long>(LiveSteam_GetLocalSteamId())));
+    char steamId[17];
+    Com_UInt64ToHexWords(LiveSteam_GetLocalSteamId(), steamId);
+    Info_SetValueForKey(info, "steamid", steamId);
     Info_SetValueForKey(info, "qport", va("%i", clc->qport));
     Info_SetValueForKey(info, "migrating", CL_GetLocalClientMigrationState(localClientNum) ? "1" : "0");
     // The request ends at its closing quote: the info string's length plus 10.

@@ -58,7 +58,9 @@ struct ScrBreakpoint {
     char *codePos;
     uint8_t savedOpcode;
     int id;
-    objFileInfo_t *file;
+    // The file's first-loaded buffer: a record pointer would name another file once the profiler
+    // has reordered the table.
+    const char *fileBase;
     int line;
     unsigned int thread;
     std::string watchText;
@@ -158,19 +160,22 @@ void SendDone()
 
 // Code positions
 
-objFileInfo_t *FileOfPos(scriptInstance_t inst, const char *pos)
-{
-    for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
-        objFileInfo_t &record = gObjFileInfo[inst][i];
-        if (pos >= record.codeStart && pos < record.codeEnd)
-            return &record;
-    }
-    return nullptr;
-}
-
 int LineOfPos(const objFileInfo_t *file, const char *pos)
 {
     return file ? Scr_GetLineNumForCodePos(file, pos) : -1;
+}
+
+const objFileInfo_t *BreakpointFile(scriptInstance_t inst, const ScrBreakpoint &bp)
+{
+    return Scr_FindObjFileByBaseVersion(inst, bp.fileBase);
+}
+
+// The record now stands at pos: its file and line.
+void SetBreakpointPlace(scriptInstance_t inst, ScrBreakpoint *bp, const char *pos)
+{
+    const objFileInfo_t *file = Scr_FindObjFileByCodePos(inst, pos);
+    bp->fileBase = file ? file->baseVersion : nullptr;
+    bp->line = LineOfPos(file, pos);
 }
 
 // Breakpoint records
@@ -219,8 +224,7 @@ ScrBreakpoint *AddCodeRecord(scriptInstance_t inst, int kind, char *pos, int id,
     bp->kind = kind;
     bp->codePos = pos;
     bp->id = id;
-    bp->file = FileOfPos(inst, pos);
-    bp->line = LineOfPos(bp->file, pos);
+    SetBreakpointPlace(inst, bp, pos);
     bp->thread = thread;
     RepatchPos(inst, pos, bp->savedOpcode);
     return bp;
@@ -232,7 +236,7 @@ void ClearRecord(ScrBreakpoint *bp)
     bp->savedKind = BP_FREE;
     bp->codePos = nullptr;
     bp->id = 0;
-    bp->file = nullptr;
+    bp->fileBase = nullptr;
     bp->line = 0;
     bp->thread = 0;
     bp->watchText.clear();
@@ -343,7 +347,7 @@ struct CodePlace {
 
 CodePlace PlaceOf(scriptInstance_t inst, const char *pos)
 {
-    const objFileInfo_t *file = pos && pos != g_endCodePos ? FileOfPos(inst, pos) : nullptr;
+    const objFileInfo_t *file = pos && pos != g_endCodePos ? Scr_FindObjFileByCodePos(inst, pos) : nullptr;
     if (!file)
         return {"", 0, 0};
     int index = 0;
@@ -450,10 +454,11 @@ void Stop(scriptInstance_t inst, ScrBreakpoint *bp, int opcode, const char *pos,
     g.currentBreakpoint = nullptr;
 }
 
-void SendStoppedAt(int type, const ScrBreakpoint *bp, const char *extra)
+void SendStoppedAt(scriptInstance_t inst, int type, const ScrBreakpoint *bp, const char *extra)
 {
+    const objFileInfo_t *file = BreakpointFile(inst, *bp);
     Begin(type);
-    Str(bp->file ? bp->file->name : "");
+    Str(file ? file->name : "");
     U32(static_cast<unsigned int>(bp->line < 0 ? 0 : bp->line));
     if (extra)
         Str(extra);
@@ -482,13 +487,13 @@ void StepOn(scriptInstance_t inst, ScrBreakpoint *bp, int opcode, const char *po
 {
     const int kind = bp->kind;
     const int line = bp->line;
-    objFileInfo_t *file = bp->file;
+    const objFileInfo_t *file = BreakpointFile(inst, *bp);
     unsigned int nextThread = 0;
     const char *next = Scr_GetNextCodePos(inst, kind == BP_STEP_INTO ? 2 : 1, opcode, pos, top, &nextThread);
     RemoveRecord(inst, bp);
     if (!next)
         return;
-    const bool sameLine = FileOfPos(inst, next) == file && LineOfPos(file, next) == line;
+    const bool sameLine = Scr_FindObjFileByCodePos(inst, next) == file && LineOfPos(file, next) == line;
     AddCodeRecord(inst, sameLine ? kind : BP_ONCE, const_cast<char *>(next), 0, nextThread);
 }
 
@@ -514,7 +519,7 @@ int CodeBreakpointHit(scriptInstance_t inst, int opcode, VariableValue *top, uns
     }
     if (!ConditionHolds(inst, bp, thread))
         return result;
-    SendStoppedAt(DEBUG_MSG_STOPPED_BREAKPOINT, bp, nullptr);
+    SendStoppedAt(inst, DEBUG_MSG_STOPPED_BREAKPOINT, bp, nullptr);
     Stop(inst, bp, result, pos, top, thread);
     return result;
 }
@@ -543,9 +548,8 @@ void CheckWatch(scriptInstance_t inst, ScrBreakpoint *bp, VariableValue *top, un
     Scr_ReleaseDebugValue(inst, &bp->lastValue);
     bp->lastValue = value;
     bp->codePos = const_cast<char *>(pos);
-    bp->file = FileOfPos(inst, pos);
-    bp->line = LineOfPos(bp->file, pos);
-    SendStoppedAt(DEBUG_MSG_STOPPED_WATCH, bp, bp->watchText.c_str());
+    SetBreakpointPlace(inst, bp, pos);
+    SendStoppedAt(inst, DEBUG_MSG_STOPPED_WATCH, bp, bp->watchText.c_str());
     Stop(inst, bp, static_cast<uint8_t>(*pos), pos, top, localId);
 }
 
@@ -648,7 +652,7 @@ void RemoveCodeBreakpointAtLine(scriptInstance_t inst, const char *fileName, int
     if (!file)
         return;
     for (ScrBreakpoint &bp : gScrDebuggerGlob[inst].breakpoints) {
-        if (bp.kind == BP_USER && bp.file == file && bp.line == line) {
+        if (bp.kind == BP_USER && bp.fileBase == file->baseVersion && bp.line == line) {
             const int id = bp.id;
             RemoveRecord(inst, &bp);
             SendId(DEBUG_MSG_BREAKPOINT_ID, id);
@@ -668,8 +672,8 @@ void Step(scriptInstance_t inst, int stepKind)
     else
         next = Scr_GetNextCodePos(inst, stepKind == 2 ? 2 : 1, g.stepOpcode, g.stepPos, g.stepTop, &thread);
     if (next) {
-        const objFileInfo_t *file = FileOfPos(inst, g.stepPos);
-        const bool sameLine = stepKind != 3 && FileOfPos(inst, next) == file &&
+        const objFileInfo_t *file = Scr_FindObjFileByCodePos(inst, g.stepPos);
+        const bool sameLine = stepKind != 3 && Scr_FindObjFileByCodePos(inst, next) == file &&
                               LineOfPos(file, next) == LineOfPos(file, g.stepPos);
         AddCodeRecord(inst, sameLine ? (stepKind == 2 ? BP_STEP_INTO : BP_STEP_OVER) : BP_ONCE,
                       const_cast<char *>(next), 0, thread);
@@ -1349,7 +1353,7 @@ int Scr_DebuggerBreakpointHit(scriptInstance_t inst, int opcode, VariableValue *
     } else if (!errorStop && Enabled(inst) && gScrDebuggerGlob[inst].currentBreakpoint) {
         // A watch or notify stop: the record is the current breakpoint.
         ScrBreakpoint *bp = gScrDebuggerGlob[inst].currentBreakpoint;
-        SendStoppedAt(opcode == OPCODE_WATCH_STOP ? DEBUG_MSG_STOPPED_WATCH : DEBUG_MSG_STOPPED_NOTIFY, bp,
+        SendStoppedAt(inst, opcode == OPCODE_WATCH_STOP ? DEBUG_MSG_STOPPED_WATCH : DEBUG_MSG_STOPPED_NOTIFY, bp,
                       opcode == OPCODE_WATCH_STOP ? bp->watchText.c_str() : SL_ConvertToString(bp->notifyName));
         Stop(inst, bp, static_cast<uint8_t>(*pos), pos, top, localId);
     }
@@ -1366,9 +1370,8 @@ void Scr_CheckNotifyWatches(scriptInstance_t inst, unsigned int name, VariableVa
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
     for (ScrBreakpoint &bp : g.breakpoints) {
         if (bp.kind == BP_NOTIFY && bp.notifyName == name) {
-            bp.file = FileOfPos(inst, pos);
-            bp.line = LineOfPos(bp.file, pos);
-            SendStoppedAt(DEBUG_MSG_STOPPED_NOTIFY, &bp, SL_ConvertToString(name));
+            SetBreakpointPlace(inst, &bp, pos);
+            SendStoppedAt(inst, DEBUG_MSG_STOPPED_NOTIFY, &bp, SL_ConvertToString(name));
             ScrBreakpoint *keep = &bp;
             Stop(inst, keep, static_cast<uint8_t>(*pos), pos, top, localId);
             break;
@@ -1532,11 +1535,12 @@ void Scr_RestoreBreakpoints(scriptInstance_t inst)
     for (ScrBreakpoint &bp : gScrDebuggerGlob[inst].breakpoints) {
         if (bp.kind != BP_PARKED)
             continue;
-        if (bp.savedKind != BP_USER || !bp.file || bp.file->lineCount <= 0) {
+        const objFileInfo_t *file = BreakpointFile(inst, bp);
+        if (bp.savedKind != BP_USER || !file || file->lineCount <= 0) {
             ClearRecord(&bp);
             continue;
         }
-        char *pos = const_cast<char *>(Scr_GetCodePosForLine(bp.file, std::clamp(bp.line, 0, bp.file->lineCount - 1)));
+        char *pos = const_cast<char *>(Scr_GetCodePosForLine(file, std::clamp(bp.line, 0, file->lineCount - 1)));
         const ScrBreakpoint *other = CodeRecordAt(inst, pos);
         bp.savedOpcode = other ? other->savedOpcode : static_cast<uint8_t>(*pos);
         bp.codePos = pos;

@@ -391,10 +391,8 @@ void Scr_FreeObjFiles(scriptInstance_t inst)
 
 char *Scr_GetLoadedObjBuffer(scriptInstance_t inst, char *assetBuffer)
 {
-    for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
-        if (gObjFileInfo[inst][i].baseVersion == assetBuffer)
-            return gObjFileInfo[inst][i].activeVersion;
-    }
+    if (const objFileInfo_t *record = Scr_FindObjFileByBaseVersion(inst, assetBuffer))
+        return record->activeVersion;
     return IsRecorded(inst, assetBuffer) ? assetBuffer : nullptr;
 }
 
@@ -430,6 +428,15 @@ objFileInfo_t *Scr_FindObjFileByCodePos(scriptInstance_t inst, const char *pos)
         objFileInfo_t *record = &gObjFileInfo[inst][i];
         if (pos >= record->codeStart && pos < record->codeEnd)
             return record;
+    }
+    return nullptr;
+}
+
+objFileInfo_t *Scr_FindObjFileByBaseVersion(scriptInstance_t inst, const char *baseVersion)
+{
+    for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
+        if (baseVersion && gObjFileInfo[inst][i].baseVersion == baseVersion)
+            return &gObjFileInfo[inst][i];
     }
     return nullptr;
 }

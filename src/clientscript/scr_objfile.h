@@ -153,6 +153,9 @@ void Scr_FreeObjFiles(scriptInstance_t inst);
 
 objFileInfo_t *Scr_FindObjFileByName(scriptInstance_t inst, const char *name);
 objFileInfo_t *Scr_FindObjFileByCodePos(scriptInstance_t inst, const char *pos);
+// The record of the file first loaded from this buffer: what names a file for good, since the
+// profiler reorders the table and a re-link replaces a file's code.
+objFileInfo_t *Scr_FindObjFileByBaseVersion(scriptInstance_t inst, const char *baseVersion);
 
 // The header of a buffer of at least GSC_OBJ_HEADER_SIZE bytes.
 GscObjHeader Scr_GetObjHeader(const char *buffer);

@@ -9,7 +9,6 @@
 #include "clientscript/scr_vardebug.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -19,7 +18,7 @@
 scrStringGlob_t gScrStringGlob;
 scrStringDebugGlob_t *gScrStringDebugGlob;
 static scrStringDebugGlob_t s_scrStringDebugGlobBuf;
-// Whether the quit's leak report is due, noted while the dvars can still be read.
+// Set once the list has shut down: the quit's last step then reports the leaks.
 static bool s_reportLeaksAtExit;
 
 namespace {
@@ -734,10 +733,18 @@ void SL_Shutdown()
     if (!gScrStringGlob.inited)
         return;
     gScrStringGlob.inited = false;
-    // The report is for developers and comes at the very end of the quit, once the dvar store and
-    // the command table have released the strings they hold: only what nobody releases is left.
-    const dvar_t *developer = Dvar_FindByName("developer");
-    s_reportLeaksAtExit = developer && Dvar_GetInt(developer);
+    // The report comes at the very end of the quit, once the dvar store and the command table have
+    // released the strings they hold: only what nobody releases is left.
+    s_reportLeaksAtExit = true;
+}
+
+// A leaked node's text: a string's own; a vector, whose references share the count table, shows
+// the preview.
+static const char *SL_LeakedNodeText(unsigned int nodeNum)
+{
+    if (gScrMemTreeDebugGlob.mt_usage[nodeNum] == MT_TYPE_VECTOR)
+        return SL_DebugNodeText(nodeNum);
+    return SL_ConvertToString(nodeNum);
 }
 
 void SL_ShutdownSystem()
@@ -748,7 +755,7 @@ void SL_ShutdownSystem()
     if (!debug->ignoreLeaks && s_reportLeaksAtExit) {
         for (unsigned int i = 1; i < MEMORY_NODE_COUNT; ++i) {
             if (debug->refCount[i])
-                Com_Printf(CON_CHANNEL_ERROR, "leaked string = '%s', refcount = %i, i = %i\n", SL_DebugNodeText(i),
+                Com_Printf(CON_CHANNEL_ERROR, "leaked string = '%s', refcount = %i, i = %i\n", SL_LeakedNodeText(i),
                            debug->refCount[i], i);
         }
     }

@@ -114,8 +114,8 @@ void SL_ReplaceString(uint16_t *to, const char *str);
 void SL_SetStringKeepPrefix(uint16_t *to, const char *str);
 
 void SL_Init();
-// At quit, in the order of the subsystems: the list stops, noting whether the developer wants the
-// leak report; strings can still be released by their owners.
+// At quit, in the order of the subsystems: the list stops; strings can still be released by their
+// owners.
 void SL_Shutdown();
 // The quit's last step, after the dvar store and the command table released their strings:
 // reports every string still referenced (the real leaks) and detaches the debug record.

@@ -239,6 +239,23 @@ extern const dvar_t *sv_clientside;
 extern scrVarGlob_t gScrVarGlob[SCRIPT_INSTANCE_MAX];
 extern scrVarPub_t gScrVarPub[SCRIPT_INSTANCE_MAX];
 extern scrVarDebugPub_t *gScrVarDebugPub[SCRIPT_INSTANCE_MAX];
+
+// Variables made while it lives carry the label; the label it found comes back at its end, also
+// when a script error unwinds through it.
+class ScrVarUsageScope {
+public:
+    ScrVarUsageScope(scriptInstance_t inst, const char *label) : m_pub(gScrVarPub[inst]), m_saved(m_pub.varUsagePos)
+    {
+        m_pub.varUsagePos = label;
+    }
+    ~ScrVarUsageScope() { m_pub.varUsagePos = m_saved; }
+    ScrVarUsageScope(const ScrVarUsageScope &) = delete;
+    ScrVarUsageScope &operator=(const ScrVarUsageScope &) = delete;
+
+private:
+    scrVarPub_t &m_pub;
+    const char *m_saved;
+};
 extern const char *const var_typename[VAR_TYPENAME_COUNT];
 
 // Values (the references each type owns)

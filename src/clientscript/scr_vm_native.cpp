@@ -588,20 +588,8 @@ VariableValue Scr_GetEntityField(scriptInstance_t inst, unsigned int entnum, uns
     return glob.eval_stack[1];
 }
 
-namespace {
-
-// Variables made while it lives carry the level editor's usage label.
-struct EditorFieldUsage {
-    scrVarPub_t &pub;
-    const char *saved;
-    explicit EditorFieldUsage(scriptInstance_t inst) : pub(gScrVarPub[inst]), saved(pub.varUsagePos)
-    {
-        pub.varUsagePos = "<velmoor field variable>";
-    }
-    ~EditorFieldUsage() { pub.varUsagePos = saved; }
-};
-
-} // namespace
+// The level editor's fields carry their own usage label.
+static constexpr const char *kEditorFieldUsage = "<velmoor field variable>";
 
 // The one pushed value into the variable.
 static void Scr_PopIntoVariable(scriptInstance_t inst, unsigned int id)
@@ -617,7 +605,7 @@ void Scr_SetDynamicEntityField(scriptInstance_t inst, int entnum, unsigned int c
 {
     unsigned int id;
     {
-        const EditorFieldUsage usage(inst);
+        const ScrVarUsageScope usage(inst, kEditorFieldUsage);
         const unsigned int entId = GetEntityId(inst, entnum, classnum, 0);
         ASSERT(GetObjectType(inst, entId) == VAR_ENTITY);
         id = GetVariable(inst, entId, name);
@@ -629,7 +617,7 @@ void Scr_SetStructField(scriptInstance_t inst, unsigned int structId, unsigned i
 {
     unsigned int id;
     {
-        const EditorFieldUsage usage(inst);
+        const ScrVarUsageScope usage(inst, kEditorFieldUsage);
         ASSERT(GetObjectType(inst, structId) == VAR_STRUCT);
         id = GetVariable(inst, structId, name);
     }

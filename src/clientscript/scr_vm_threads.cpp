@@ -1027,7 +1027,10 @@ void Scr_NotifyInternal(scriptInstance_t inst, int clientNum, unsigned int objec
     const int savedType = startTop->type;
     startTop->type = VAR_PRECODEPOS;
     vm.inparamcount -= paramcount;
-    VM_Notify(inst, objectId, stringValue, vm.top);
+    {
+        const ScrVarUsageScope usage(inst, "<script notify variable>");
+        VM_Notify(inst, objectId, stringValue, vm.top);
+    }
     startTop->type = savedType;
     while (vm.top != startTop) {
         Scr_RemoveRefToValue(inst, vm.top);

@@ -13,6 +13,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
+#include "qcommon/net_oob_reliable.h"
 #include "universal/assertive.h"
 
 SessionData g_serverSession = {{}, {}, true, false, 0};
@@ -179,6 +180,8 @@ void Session_UnregisterUser(int clientNum)
     SessionUser *user = Session_User(clientNum);
     if (!user || !user->registered)
         return;
+    // What is still pending for a member who left would only be resent until it timed out.
+    RMsg_ClearClient(user->address);
     *user = {};
     g_serverSession.updateMarked = true;
 }

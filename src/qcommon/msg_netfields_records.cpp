@@ -2,7 +2,7 @@
 // reliable commands.
 #include <cstring>
 
-#include "cgame_mp/cg_debug_overlays_mp.h"
+#include "cgame/cg_quickprint.h"
 #include "demo/demo.h"
 #include "game/actor_state.h"
 #include "game/g_client_state.h"
@@ -148,7 +148,7 @@ void MSG_WriteDeltaClient(SnapshotWriteInfo *info, msg_t *msg, int time, const c
     int bits;
     WriteNumberedRecord(info, msg, time, from, to, force, list, kClientSkippedFieldBits, &bits);
     if (bits && QuickInspect(info)) {
-        CG_DebugTextPrintf("Client %i delta %i bits\n", to->clientIndex, bits);
+        QuickPrint_Printf("Client %i delta %i bits\n", to->clientIndex, bits);
         SV_ProfileAddSnapshotBits(bits);
     }
 }
@@ -172,7 +172,7 @@ void MSG_WriteDeltaActorState(SnapshotWriteInfo *info, msg_t *msg, int time, con
     int bits;
     WriteNumberedRecord(info, msg, time, from, to, force, list, kActorSkippedFieldBits, &bits);
     if (bits && QuickInspect(info)) {
-        CG_DebugTextPrintf("Actor %i delta %i bits entity %i\n", to->actorIndex, bits, to->entityNum);
+        QuickPrint_Printf("Actor %i delta %i bits entity %i\n", to->actorIndex, bits, to->entityNum);
         SV_ProfileAddSnapshotBits(bits);
     }
 }
@@ -233,7 +233,7 @@ void MSG_WriteDeltaHudElems(SnapshotWriteInfo *info, msg_t *msg, int time, const
         AssertAlignments(&to[j]);
         const int bits = WriteHudElem(info, msg, time, &from[j], &to[j], list);
         if (quick)
-            CG_DebugTextPrintf("Hudelem %d bits\n", bits);
+            QuickPrint_Printf("Hudelem %d bits\n", bits);
     }
 }
 

@@ -154,7 +154,6 @@ struct server_client_t {
     // The connection's own fields: prediction extras, acknowledgements, identity, flood budget,
     // channel buffers and the uploaded stats.
     uint8_t hasPredictedState;
-    vec3_t predictedVelocity;
     float predictedExtra[9];
     int32_t predictedStateServerTime;
     int32_t reliableSent;

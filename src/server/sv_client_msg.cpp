@@ -329,15 +329,19 @@ static void SV_ReadPrediction(server_client_t *cl, msg_t *msg)
     for (int i = 0; i < 3; ++i)
         cl->predictedOrigin[i] = MSG_ReadFloat(msg);
     cl->predictedOriginServerTime = MSG_ReadLong(msg);
+    // A rider sends where he predicted his vehicle for the same time; the snapshot's vehicle
+    // fields are left out while that prediction holds.
     if (!MSG_ReadBit(msg)) {
-        std::memset(cl->predictedVelocity, 0, sizeof(cl->predictedVelocity));
+        std::memset(cl->predictedVehicleOrigin, 0, sizeof(cl->predictedVehicleOrigin));
+        cl->predictedVehicleServerTime = 0;
         std::memset(cl->predictedExtra, 0, sizeof(cl->predictedExtra));
         cl->predictedStateServerTime = 0;
         cl->hasPredictedState = 0;
         return;
     }
     for (int i = 0; i < 3; ++i)
-        cl->predictedVelocity[i] = MSG_ReadFloat(msg);
+        cl->predictedVehicleOrigin[i] = MSG_ReadFloat(msg);
+    cl->predictedVehicleServerTime = cl->predictedOriginServerTime;
     if (MSG_ReadBit(msg)) {
         for (float &extra : cl->predictedExtra)
             extra = MSG_ReadFloat(msg);

@@ -1,6 +1,6 @@
 #include "server/sv_snapshot_profile.h"
 
-#include "cgame_mp/cg_debug_overlays_mp.h"
+#include "cgame/cg_quickprint.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
@@ -40,8 +40,8 @@ void SV_ProfileEntity(int entityType, int number, int bits, bool archived, const
 {
     if (!bits || archived || SV_DebugPacketContentsQuick() <= 0)
         return;
-    CG_DebugTextPrintf("Entity %d '%s':%d %s\n", number, SV_AnalyzeDataTypeName(entityType), entityType,
-                       descriptor && descriptor->name ? descriptor->name : "");
+    QuickPrint_Printf("Entity %d '%s':%d %s\n", number, SV_AnalyzeDataTypeName(entityType), entityType,
+                      descriptor && descriptor->name ? descriptor->name : "");
 }
 
 void SV_ProfilePlayerStateSection(const SnapshotWriteInfo *info, PlayerStateSection section, int bits)
@@ -49,7 +49,7 @@ void SV_ProfilePlayerStateSection(const SnapshotWriteInfo *info, PlayerStateSect
     ASSERT(section >= PS_SECTION_FIELDS && section <= PS_SECTION_HUDELEMS);
     if (info->archived || SV_DebugPacketContentsQuick() <= 0)
         return;
-    CG_DebugTextPrintf(s_sectionFormats[section], bits);
+    QuickPrint_Printf(s_sectionFormats[section], bits);
     SV_ProfileAddSnapshotBits(bits);
 }
 

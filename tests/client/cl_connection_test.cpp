@@ -99,6 +99,8 @@ TEST_F(ClientConnectionTest, TheResendAsksForAChallengeThenSendsTheConnectReques
     EXPECT_STREQ("4321", Info_ValueForKey(info.c_str(), "challenge"));
     EXPECT_STREQ("1234", Info_ValueForKey(info.c_str(), "qport"));
     EXPECT_STREQ("0", Info_ValueForKey(info.c_str(), "migrating"));
+    // The Steam id travels as two 8-digit hex words, the low word first (no Steam client here: 0).
+    EXPECT_STREQ("0000000000000000", Info_ValueForKey(info.c_str(), "steamid"));
     NetProtoTest_DrainQueues();
 }
 

@@ -56,7 +56,8 @@ protected:
     }
     // main(): level.a = 1; level.b = 2; level.c = 3; one statement a line. Split, the first
     // statement's push is line 0, its selection of the level line 1, and the rest from line 2.
-    void LoadFile(bool split = false)
+    // Second, it is loaded after another file.
+    void LoadFile(bool split = false, bool second = false)
     {
         GscObjWriter w("maps/mp/dbg.gsc");
         w.Export("main");
@@ -82,9 +83,32 @@ protected:
         AddScript("maps/mp/dbg.gsc", w.Build());
         const std::vector<uint8_t> gdb = GscGdb_Build({lines[0], lines[1], lines[2]});
         WriteArchive("scriptgdb.clump", {{"maps\\mp\\dbg.gsc.gdb", std::string(gdb.begin(), gdb.end())}});
-        ASSERT_EQ(LoadAll({"maps/mp/dbg"}), "");
+        if (second) {
+            GscObjWriter first("maps/mp/first.gsc");
+            first.Export("main");
+            first.Code().Op(OP_CheckParams);
+            first.Code().Op(OP_End);
+            AddScript("maps/mp/first.gsc", first.Build());
+        }
+        ASSERT_EQ(LoadAll(second ? std::vector<std::string>{"maps/mp/first", "maps/mp/dbg"}
+                                 : std::vector<std::string>{"maps/mp/dbg"}),
+                  "");
         m_main = Scr_GetFunctionHandle(kServer, "maps/mp/dbg", "main", &m_key, true);
         ASSERT_NE(m_main, nullptr);
+    }
+    // Runs main with a continue queued for its stop.
+    void RunContinuing()
+    {
+        m_tool.Command({"3"});
+        m_tool.StartPump();
+        Run(m_main);
+        m_tool.StopPump();
+    }
+    // The stop message of a breakpoint of the loaded file at a 0-based line.
+    static std::string StoppedAt(uint8_t line)
+    {
+        return std::string(1, DEBUG_MSG_STOPPED_BREAKPOINT) + ScrDebuggerTool::Text("maps/mp/dbg.gsc") +
+               std::string(1, static_cast<char>(line)) + std::string(3, '\0');
     }
     // One debugger update with the tool fetching.
     void Update()
@@ -138,12 +162,8 @@ TEST_F(ScriptDebuggerTest, BreakpointPastTheEndLandsOnTheLastLine)
     Update();
     EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Text("Setting breakpoint to on at maps/mp/dbg.gsc:3\n")));
     // The breakpoint stops the run at line 3; continuing lets it finish.
-    m_tool.Command({"3"});
-    m_tool.StartPump();
-    Run(m_main);
-    m_tool.StopPump();
-    EXPECT_TRUE(m_tool.Saw(std::string(1, DEBUG_MSG_STOPPED_BREAKPOINT) + ScrDebuggerTool::Text("maps/mp/dbg.gsc") +
-                           std::string("\x02\0\0\0", 4)));
+    RunContinuing();
+    EXPECT_TRUE(m_tool.Saw(StoppedAt(2)));
     EXPECT_EQ(FieldInt("c"), 3);
     // An unknown file gets the id back.
     m_tool.Command({"7", "0", "maps/mp/none.gsc", "1", "9"});
@@ -168,6 +188,31 @@ TEST_F(ScriptDebuggerTest, TwoBreakpointsAtOnePositionShareTheSavedOpcode)
     Update();
     EXPECT_NE(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
     EXPECT_NE(static_cast<uint8_t>(*lineStart), OP_Breakpoint2);
+}
+
+// The profiler moves a busy file towards the front of the file table: a breakpoint still names
+// its own file when it stops and is still found by its file and line.
+TEST_F(ScriptDebuggerTest, ABreakpointKeepsItsFileWhenTheProfilerReordersTheFiles)
+{
+    LoadFile(false, true);
+    ASSERT_EQ(Scr_FindObjFileByName(kServer, "maps/mp/dbg.gsc"), &gObjFileInfo[kServer][1]);
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "1", "4"});
+    Update();
+    Scr_GetProfileInfoFromCodePos(kServer, m_main);
+    const objFileInfo_t *file = Scr_FindObjFileByName(kServer, "maps/mp/dbg.gsc");
+    ASSERT_EQ(file, &gObjFileInfo[kServer][0]);
+    const char *lineStart = Scr_GetCodePosForLine(file, 1);
+    ASSERT_NE(lineStart, nullptr);
+
+    RunContinuing();
+    EXPECT_TRUE(m_tool.Saw(StoppedAt(1)));
+
+    ASSERT_EQ(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
+    m_tool.Command({"10", "0", "maps/mp/dbg.gsc", "1"});
+    Update();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_BREAKPOINT_ID, {4})));
+    EXPECT_NE(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
 }
 
 // Walking a function's instructions reads a breakpoint byte as the instruction it stands on.

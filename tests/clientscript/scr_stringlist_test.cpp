@@ -400,34 +400,35 @@ TEST_F(ScrStringList, NodePreviewAndLeakReport)
     EXPECT_STREQ(SL_DebugNodeText(bin), "<BINARY>");
     SL_CheckExists(text);
 
-    // The report is printed at quit only for developers.
+    // The report comes at the quit's last step, on the error channel, whatever the developer
+    // setting: a string its owner releases later in the quit (the dvar store at its own shutdown)
+    // is no leak, and a leaked string shows its own text, control characters and all.
     const dvar_t *developer = EngineEnv_SetInt("developer", 0);
-    {
-        CmdPrintCapture prints;
-        SL_Shutdown();
-        SL_ShutdownSystem();
-        EXPECT_FALSE(prints.Saw("leaked string"));
-        EXPECT_EQ(gScrStringDebugGlob, nullptr);
-        EXPECT_FALSE(gScrStringGlob.inited);
-    }
-    EngineEnv_SetDvar(developer, 1);
-    SL_Init();
-    const unsigned int again = SL_GetString("visible", 0);
-    // A string its owner releases later in the quit (the dvar store at its own shutdown) is no leak:
-    // the report waits for the last step.
     const unsigned int owned = SL_GetString("owned till the end", 0);
     {
         CmdPrintCapture prints;
         SL_Shutdown();
         EXPECT_FALSE(prints.Saw("leaked string"));
-        EngineEnv_SetDvar(developer, 0);
+        EXPECT_FALSE(gScrStringGlob.inited);
         SL_RemoveRefToString(owned);
         SL_ShutdownSystem();
-        EXPECT_TRUE(prints.Saw("leaked string = 'visible', refcount = 1, i = " + std::to_string(again) + "\n"));
+        EXPECT_TRUE(prints.Saw("leaked string = 'visible', refcount = 1, i = " + std::to_string(text) + "\n"))
+            << prints.Text();
+        EXPECT_TRUE(prints.Saw("leaked string = 'a\x07" "b', refcount = 1, i = " + std::to_string(bin) + "\n"))
+            << prints.Text();
         EXPECT_FALSE(prints.Saw("owned till the end"));
         EXPECT_EQ(gScrStringDebugGlob, nullptr);
     }
-    EngineEnv_SetDvar(developer, 1);
+    // A list that never shut down (a quit after an error) reports nothing at the last step.
+    SL_Init();
+    SL_GetString("left behind", 0);
+    {
+        CmdPrintCapture prints;
+        SL_ShutdownSystem();
+        EXPECT_FALSE(prints.Saw("leaked string"));
+    }
+    // After an error report the references left behind are no leaks.
+    SL_Shutdown();
     SL_Init();
     SL_GetString("left behind", 0);
     gScrStringDebugGlob->ignoreLeaks = true;

@@ -466,6 +466,40 @@ TEST_F(ScriptVmTest, DeathAlsoWakesDeathOrDisconnectWaiters)
     EXPECT_EQ(Log(), Strings{"either"});
 }
 
+// The variables a notify from native code makes (the woken thread's entry in the time list) carry
+// the notify's label; the label the caller had is back afterwards.
+TEST_F(ScriptVmTest, ANativeNotifyLabelsWhatItsDeliveryMakes)
+{
+    const unsigned int go = Intern("go");
+    ScrAssembler a;
+    const auto waiter = a.NewLabel();
+    a.Function(waiter);
+    EmitCheckParams(a);
+    EmitWaittillLevel(a, go);
+    EmitRec(a, "woken");
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(waiter));
+
+    const scrVarDebugPub_t *debug = gScrVarDebugPub[kServer];
+    ASSERT_NE(nullptr, debug);
+    const auto labelled = [debug] {
+        int count = 0;
+        for (unsigned int id = 1; id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(kServer)); ++id)
+            count += debug->childVarUsage[id] && !strcmp(debug->childVarUsage[id], "<script notify variable>");
+        return count;
+    };
+    const int before = labelled();
+    gScrVarPub[kServer].varUsagePos = "<caller>";
+    Scr_AddInt(kServer, 5);
+    Scr_NotifyInternal(kServer, 0, gScrVarPub[kServer].levelId, go, 1);
+    EXPECT_GT(labelled(), before);
+    EXPECT_STREQ("<caller>", gScrVarPub[kServer].varUsagePos);
+    gScrVarPub[kServer].varUsagePos = nullptr;
+    Frame();
+    EXPECT_EQ(Log(), Strings{"woken"});
+}
+
 TEST_F(ScriptVmTest, WrongArgumentTypeGivesUndefinedAndTheThreadGoesOn)
 {
     gScrVarPub[kServer].developer = 1;

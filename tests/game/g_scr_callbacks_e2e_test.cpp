@@ -1,7 +1,7 @@
 // End to end on the server thread with the sample map and the game's compiled scripts: the game
 // start loads the callbacks and starts the game type, whose script computes with the builtins
-// and leaves its results in the crate's fields; a builtin's runtime error is reported and its
-// thread goes on with the next instruction, the match with it;
+// and leaves its results in the crate's fields; a builtin's runtime error in the match's first
+// frame is reported and its thread goes on with the next instruction, the match with it;
 // a loopback client's connect starts the connect callback on its player.
 #include <gtest/gtest.h>
 
@@ -60,11 +60,13 @@ TEST(GameScriptsEndToEnd, TheGameTypeStartsItsScriptsComputeAndAConnectStartsIts
         EXPECT_EQ(crate->r.currentOrigin[0], 7.0f);
         EXPECT_EQ(crate->r.currentOrigin[1], 2.0f);
         EXPECT_EQ(crate->r.currentOrigin[2], 1.0f);
-        // The thread whose builtin failed ran up to it, went on past it, and the game type's
-        // start went on.
+        // Once its wait is over (in the second frame), the thread whose builtin failed ran up to
+        // it, went on past it, and the match went on.
+        RunServerFrame();
+        EXPECT_EQ(crate->kind.count, 0);
+        RunServerFrame();
         EXPECT_EQ(crate->kind.count, 1);
         EXPECT_EQ(crate->dmg, 1);
-        RunServerFrame();
 
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2347);
         client->SetBeforeReceive(RunServerFrame);

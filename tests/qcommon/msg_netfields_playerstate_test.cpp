@@ -13,6 +13,7 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/netfields_test_support.h"
 #include "server/server.h"
+#include "support/cg_quickprint_run.h"
 
 namespace {
 
@@ -236,6 +237,34 @@ TEST_F(PlayerStateDelta, VehicleBitFollowsTheVehiclePrediction)
     Read(from.get(), out.get(), true);
     EXPECT_EQ(out->vehicleState.origin[2], 64.0f);
     EXPECT_EQ(out->vehicleState.entity, 200);
+}
+
+TEST_F(PlayerStateDelta, QuickInspectionNotesEverySectionInTheQuickPrintLog)
+{
+    const dvar_t *quick = EngineEnv_SetInt("sv_debugPacketContentsQuick", 1);
+    QuickPrintTest_Discard();
+    std::unique_ptr<player_state_t> from(NewState());
+    std::unique_ptr<player_state_t> to(NewState());
+    PredictFor(to.get());
+    Write(from.get(), to.get());
+    const std::string noted(quickPrint.buffer, quickPrint.used);
+    size_t at = 0;
+    for (const char *section : {"PlayerState delta fields ", "PlayerState delta stats ", "PlayerState delta weapons ",
+                                "PlayerState delta pool ammo ", "PlayerState delta clip ammo ", "Objectives ",
+                                "Hudelems Total "}) {
+        const size_t found = noted.find(section, at);
+        ASSERT_NE(std::string::npos, found) << section << " in " << noted;
+        at = found;
+    }
+    // Unchanged sections cost one bit each.
+    EXPECT_NE(std::string::npos, noted.find("PlayerState delta stats 1 bits\n")) << noted;
+    EXPECT_NE(std::string::npos, noted.find("Hudelems Total 1 bits\n")) << noted;
+
+    info.archived = true;
+    Write(from.get(), to.get());
+    EXPECT_EQ(noted, std::string(quickPrint.buffer, quickPrint.used));
+    EngineEnv_SetDvar(quick, 0);
+    QuickPrintTest_Discard();
 }
 
 TEST_F(PlayerStateDelta, ViewAnglesTravelOnlyWhenTheClientDidNotSteerThem)

@@ -10,6 +10,7 @@
 #include "game/g_hudelem.h"
 #include "game/g_match_state.h"
 #include "qcommon/netfields_test_support.h"
+#include "support/cg_quickprint_run.h"
 
 namespace {
 
@@ -171,6 +172,52 @@ TEST_F(RecordDelta, MatchStateIsAlwaysRecordZero)
     bad[0] = 1;
     MSG_ReadDeltaMatchState(&corrupt, kTime, &from, &out);
     EXPECT_TRUE(corrupt.overflowed);
+}
+
+hudelem_t TextElem(float x, uint16_t text);
+
+// The quick packet inspection notes the size of every client, actor and HUD record it writes in
+// the quick-print log; archive writes and an inspection turned off note nothing.
+TEST_F(RecordDelta, QuickInspectionNotesEachRecordsBitsInTheQuickPrintLog)
+{
+    const dvar_t *quick = EngineEnv_SetInt("sv_debugPacketContentsQuick", 1);
+    QuickPrintTest_Discard();
+    client_state_t client = {};
+    client.clientIndex = 4;
+    client.score.kills = 7;
+    MSG_ClearLastReferencedEntity(&m.out);
+    MSG_WriteDeltaClient(&info, &m.out, kTime, nullptr, &client, true);
+    const int clientBits = m.Bits();
+    actorState_t actor = {};
+    actor.actorIndex = 6;
+    actor.entityNum = 600;
+    MSG_WriteDeltaActorState(&info, &m.out, kTime, nullptr, &actor, true);
+    const int actorBits = m.Bits() - clientBits;
+    hudelem_t from[MAX_HUDELEMS] = {};
+    hudelem_t to[MAX_HUDELEMS] = {};
+    to[0] = TextElem(10.0f, 3);
+    to[1] = to[0];
+    MSG_WriteDeltaHudElems(&info, &m.out, kTime, to, to, MAX_HUDELEMS);
+    MSG_WriteDeltaHudElems(&info, &m.out, kTime, from, to, MAX_HUDELEMS);
+    const std::string expected = "Client 4 delta " + std::to_string(clientBits) + " bits\n" + "Actor 6 delta " +
+                                 std::to_string(actorBits) + " bits entity 600\n" +
+                                 "Hudelem 6 bits\nHudelem 6 bits\n";
+    std::string noted(quickPrint.buffer, quickPrint.used);
+    ASSERT_EQ(0u, noted.rfind(expected, 0)) << noted;
+    const std::string hudLines = noted.substr(expected.size());
+    EXPECT_EQ(0u, hudLines.rfind("Hudelem ", 0)) << hudLines;
+    EXPECT_NE(std::string::npos, hudLines.find("\nHudelem ")) << hudLines;
+
+    const int used = quickPrint.used;
+    info.archived = true;
+    MSG_ClearLastReferencedEntity(&m.out);
+    MSG_WriteDeltaClient(&info, &m.out, kTime, nullptr, &client, true);
+    MSG_WriteDeltaHudElems(&info, &m.out, kTime, from, to, MAX_HUDELEMS);
+    info.archived = false;
+    EngineEnv_SetDvar(quick, 0);
+    MSG_WriteDeltaActorState(&info, &m.out, kTime, nullptr, &actor, true);
+    EXPECT_EQ(used, quickPrint.used);
+    QuickPrintTest_Discard();
 }
 
 hudelem_t TextElem(float x, uint16_t text)

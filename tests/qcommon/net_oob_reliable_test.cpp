@@ -13,19 +13,6 @@
 
 namespace {
 
-netadr_t IpAdr(uint8_t d)
-{
-    netadr_t adr{};
-    adr.ip[0] = 10;
-    adr.ip[1] = 0;
-    adr.ip[2] = 0;
-    adr.ip[3] = d;
-    adr.port = 28960;
-    adr.type = NA_IP;
-    adr.localNetID = NS_SERVER;
-    return adr;
-}
-
 netadr_t LoopAdr()
 {
     return NetProtoTest_ClientLoopAddress();
@@ -75,7 +62,7 @@ protected:
 
 TEST_F(ReliableMsgs, TwentyMessagesAreKeptAndTheTwentyFirstIsRefused)
 {
-    const netadr_t to = IpAdr(5);
+    const netadr_t to = NetProtoTest_IpAddress(5);
     for (int i = 0; i < MAX_RELIABLE_MSGS; ++i)
         ASSERT_TRUE(Send(to, 10)) << i;
     NetPrintCapture print;
@@ -113,7 +100,7 @@ TEST_F(ReliableMsgs, AFullBufferRefusesUntilAcknowledgedBytesAreShiftedOut)
 
 TEST_F(ReliableMsgs, AnAckReleasesEveryMessageUpToItsNumber)
 {
-    const netadr_t to = IpAdr(7);
+    const netadr_t to = NetProtoTest_IpAddress(7);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(Send(to, 10));
     RMsg_ReceiveAck(to, 7); // matches nothing pending
@@ -127,17 +114,17 @@ TEST_F(ReliableMsgs, AnAckReleasesEveryMessageUpToItsNumber)
 
     // A destination with nothing pending is free: the next address takes its slot.
     const int slot = RMsg_GetClientSlot(to);
-    EXPECT_EQ(RMsg_GetClientSlot(IpAdr(8)), slot);
+    EXPECT_EQ(RMsg_GetClientSlot(NetProtoTest_IpAddress(8)), slot);
 
     // Clearing drops what is pending at once.
-    ASSERT_TRUE(Send(IpAdr(8), 10));
-    RMsg_ClearClient(IpAdr(8));
-    EXPECT_EQ(Outstanding(IpAdr(8)), 0);
+    ASSERT_TRUE(Send(NetProtoTest_IpAddress(8), 10));
+    RMsg_ClearClient(NetProtoTest_IpAddress(8));
+    EXPECT_EQ(Outstanding(NetProtoTest_IpAddress(8)), 0);
 }
 
 TEST_F(ReliableMsgs, AcknowledgementsReleaseAcrossTheWrapOfTheNumbers)
 {
-    const netadr_t to = IpAdr(10);
+    const netadr_t to = NetProtoTest_IpAddress(10);
     // Numbers 0..249 come and go.
     for (int i = 0; i < 250; ++i) {
         ASSERT_TRUE(Send(to, 4));
@@ -154,11 +141,11 @@ TEST_F(ReliableMsgs, AcknowledgementsReleaseAcrossTheWrapOfTheNumbers)
 TEST_F(ReliableMsgs, UnknownSendersAreRefusedWhenEverySlotIsTaken)
 {
     for (int i = 0; i < MAX_DEST_CLIENTS; ++i)
-        ASSERT_TRUE(Send(IpAdr(static_cast<uint8_t>(100 + i)), 5));
+        ASSERT_TRUE(Send(NetProtoTest_IpAddress(static_cast<uint8_t>(100 + i)), 5));
     NetPrintCapture print;
-    RMsg_ReceiveAck(IpAdr(3), 0);
+    RMsg_ReceiveAck(NetProtoTest_IpAddress(3), 0);
     EXPECT_TRUE(print.Saw("Received reliable packet ack for sequence 0 from unknown IP 10.0.0.3\n"));
-    EXPECT_FALSE(Send(IpAdr(4), 5));
+    EXPECT_FALSE(Send(NetProtoTest_IpAddress(4), 5));
     EXPECT_TRUE(print.Saw("Unable to get slot for outbound packet - we either ran out of slots or the destination IP "
                           "is already dead\n"));
 }

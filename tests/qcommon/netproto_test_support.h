@@ -42,6 +42,17 @@ inline netadr_t NetProtoTest_ClientLoopAddress()
     adr.localNetID = NS_CLIENT1;
     return adr;
 }
+// A remote IPv4 peer 10.0.0.last:28960 as the server's socket sees it.
+inline netadr_t NetProtoTest_IpAddress(uint8_t last)
+{
+    netadr_t adr{};
+    adr.ip[0] = 10;
+    adr.ip[3] = last;
+    adr.port = 28960;
+    adr.type = NA_IP;
+    adr.localNetID = NS_SERVER;
+    return adr;
+}
 // Sets an integer or boolean dvar.
 inline void NetProtoTest_SetDvar(const dvar_t *dvar, int value)
 {

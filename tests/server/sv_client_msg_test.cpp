@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "universal/com_filters.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
+#include "qcommon/msg_netfields.h"
 #include "server/server.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_client_msg.h"
@@ -70,6 +72,17 @@ protected:
                 return text.substr(at + key.size(), text.find('"', at) - at - key.size());
         }
         return "";
+    }
+
+    // An active client whose last command ran at 7,000 ms, on a server at 8,000 ms.
+    server_client_t *ActiveMover()
+    {
+        server_client_t *cl = ActivateClient(NewClient());
+        if (cl) {
+            svs.time = 8000;
+            cl->lastUsercmd.serverTime = 7000;
+        }
+        return cl;
     }
 
     int m_sequence = 0;
@@ -147,10 +160,34 @@ TEST_F(ClientMessageTest, AMoveBlockOutsideOneToThirtyTwoCommandsIsIgnoredWhole)
     }
 }
 
+// The prediction block after the commands: the predicted origin and its time, then for a rider
+// the predicted vehicle origin (without the detail block).
+struct MovePrediction {
+    vec3_t origin;
+    int time;
+    bool riding;
+    vec3_t vehicleOrigin;
+};
+
+static void WritePrediction(msg_t *msg, const MovePrediction &prediction)
+{
+    for (float value : prediction.origin)
+        MSG_WriteLong(msg, std::bit_cast<int32_t>(value));
+    MSG_WriteLong(msg, prediction.time);
+    if (!prediction.riding) {
+        MSG_WriteBit0(msg);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    for (float value : prediction.vehicleOrigin)
+        MSG_WriteLong(msg, std::bit_cast<int32_t>(value));
+    MSG_WriteBit0(msg);
+}
+
 // A move block of commands at the given times, keyed as the client keys it; a weapon given
 // replaces the player state's in every command.
 static void WriteMoveBlock(server_client_t *cl, msg_t *msg, const std::vector<int> &times,
-                           const Weapon *weapon = nullptr)
+                           const Weapon *weapon = nullptr, const MovePrediction &prediction = {})
 {
     MSG_WriteByte(msg, static_cast<int>(times.size()));
     const char *acknowledged = cl->reliableCommandInfo[cl->reliableAcknowledge & 127].cmd;
@@ -165,29 +202,25 @@ static void WriteMoveBlock(server_client_t *cl, msg_t *msg, const std::vector<in
         MSG_WriteDeltaUsercmdKey(msg, key, &previous, &cmd, false);
         previous = cmd;
     }
-    for (int i = 0; i < 4; ++i)
-        MSG_WriteLong(msg, 0);
-    MSG_WriteBit0(msg);
+    WritePrediction(msg, prediction);
 }
 
 // The block read as the server reads a client's moves.
-static void SendMoves(server_client_t *cl, const std::vector<int> &times, const Weapon *weapon = nullptr)
+static void SendMoves(server_client_t *cl, const std::vector<int> &times, const Weapon *weapon = nullptr,
+                      const MovePrediction &prediction = {})
 {
     uint8_t data[1024];
     msg_t msg;
     MSG_Init(&msg, data, sizeof(data));
-    WriteMoveBlock(cl, &msg, times, weapon);
+    WriteMoveBlock(cl, &msg, times, weapon, prediction);
     MSG_BeginReading(&msg);
     SV_UserMove(cl, &msg, true);
 }
 
 TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
 {
-    testclient::TestClient &client = NewClient();
-    server_client_t *cl = ActivateClient(client);
+    server_client_t *cl = ActiveMover();
     ASSERT_NE(nullptr, cl);
-    svs.time = 8000;
-    cl->lastUsercmd.serverTime = 7000;
     SendMoves(cl, {6900, 7050, 7100});
     EXPECT_EQ(7100, cl->lastUsercmd.serverTime);
     EXPECT_EQ(cl->messageAcknowledge, cl->deltaMessage);
@@ -200,13 +233,62 @@ TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
     EXPECT_TRUE(prints.Saw("Invalid command time"));
 }
 
+// The two prediction bits that begin the rider's player state in a snapshot written for him.
+static std::string PredictionBitsFor(server_client_t *cl, const player_state_t &ps)
+{
+    static uint8_t data[MAX_MSGLEN];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    SnapshotWriteInfo info = {};
+    info.client = cl;
+    info.clientNum = static_cast<int>(cl - svs.clients);
+    info.hasDeltaBase = true;
+    MSG_WriteDeltaPlayerstate(&info, &msg, svs.time, &ps, &ps);
+    EXPECT_FALSE(msg.overflowed);
+    MSG_BeginReading(&msg);
+    std::string bits;
+    bits += MSG_ReadBit(&msg) ? '1' : '0';
+    bits += MSG_ReadBit(&msg) ? '1' : '0';
+    return bits;
+}
+
+TEST_F(ClientMessageTest, ARidersVehiclePredictionLeavesTheVehicleOutOfHisSnapshots)
+{
+    server_client_t *cl = ActiveMover();
+    ASSERT_NE(nullptr, cl);
+    player_state_t ps = *G_GetPlayerState(static_cast<int>(cl - svs.clients));
+    ps.commandTime = 7050;
+    ps.vehicleState.entity = 200;
+    ps.vehicleState.origin[0] = 512.0f;
+    ps.vehicleState.origin[1] = -64.5f;
+    ps.vehicleState.origin[2] = 40.0f;
+
+    MovePrediction riding = {};
+    std::memcpy(riding.origin, ps.origin, sizeof(riding.origin));
+    riding.time = ps.commandTime;
+    riding.riding = true;
+    std::memcpy(riding.vehicleOrigin, ps.vehicleState.origin, sizeof(riding.vehicleOrigin));
+    SendMoves(cl, {7050}, nullptr, riding);
+    EXPECT_EQ(0, std::memcmp(cl->predictedVehicleOrigin, ps.vehicleState.origin, sizeof(cl->predictedVehicleOrigin)));
+    EXPECT_EQ(7050, cl->predictedVehicleServerTime);
+    EXPECT_EQ("00", PredictionBitsFor(cl, ps));
+
+    // A vehicle prediction for another time, or none at all, sends the vehicle again.
+    riding.time = 7000;
+    SendMoves(cl, {7100}, nullptr, riding);
+    EXPECT_EQ("11", PredictionBitsFor(cl, ps));
+    MovePrediction walking = riding;
+    walking.time = ps.commandTime;
+    walking.riding = false;
+    SendMoves(cl, {7150}, nullptr, walking);
+    EXPECT_EQ(0, cl->predictedVehicleServerTime);
+    EXPECT_EQ("01", PredictionBitsFor(cl, ps));
+}
+
 TEST_F(ClientMessageTest, AWeaponNotHeldBecomesTheHeldOneAndAnUnregisteredWeaponDropsTheClient)
 {
-    testclient::TestClient &client = NewClient();
-    server_client_t *cl = ActivateClient(client);
+    server_client_t *cl = ActiveMover();
     ASSERT_NE(nullptr, cl);
-    svs.time = 8000;
-    cl->lastUsercmd.serverTime = 7000;
     player_state_t *ps = G_GetPlayerState(static_cast<int>(cl - svs.clients));
     const Weapon notHeld = BG_MakeWeapon(7);
     SendMoves(cl, {7050}, &notHeld);

@@ -8,3 +8,11 @@ inline void QuickPrintTest_BeginRun()
     QuickPrint_Shutdown();
     quickPrint = QuickPrintLog{};
 }
+
+// What the buffer holds is dropped unwritten, and a run begins: for tests that read the buffer.
+inline void QuickPrintTest_Discard()
+{
+    quickPrint.used = 0;
+    quickPrint.buffer[0] = '\0';
+    QuickPrintTest_BeginRun();
+}

@@ -135,17 +135,6 @@ void PushCrates(GscObjWriter &w)
     w.PushString("crate");
 }
 
-// getent("crate", "targetname").<field> = value;
-void SetCrateField(GscObjWriter &w, const char *field, int value)
-{
-    w.Code().PushInt(value);
-    PushCrates(w);
-    CallBuiltin(w, "getent", 2);
-    w.Code().Op(OP_SelectObject);
-    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
-    w.Code().Op(OP_Assign);
-}
-
 void StartGameType(GscObjWriter &w)
 {
     ScrAssembler &a = w.Code();
@@ -206,15 +195,20 @@ void StartGameType(GscObjWriter &w)
     AssignToCrate(w, "origin");
     a.Op(OP_End);
 
-    // failing(): the crate's count is 1, randomint(0) raises its error, then the crate's dmg is 1.
+    // failing(): a frame into the match (past the start, where a developer's error would end
+    // it) level.crate's count is 1, randomint(0) raises its error, then its dmg is 1.
     w.Export("failing");
     a.Op(OP_CheckParams);
-    SetCrateField(w, "count", 1);
+    a.PushFloat(0.05f);
+    a.Op(OP_Wait);
+    a.PushInt(1);
+    AssignToCrate(w, "count");
     a.Op(OP_PushCallMarker);
     a.Op(OP_PushZero);
     CallBuiltin(w, "randomint", 1);
     a.Op(OP_Pop);
-    SetCrateField(w, "dmg", 1);
+    a.PushInt(1);
+    AssignToCrate(w, "dmg");
     a.Op(OP_End);
 }
 
