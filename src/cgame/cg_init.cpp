@@ -404,13 +404,11 @@ void ReleaseSharedGameAnims()
     s_clientDogAnims = nullptr;
 }
 
+// Snapshot timing is logged on the time server's clock: without it the start-up ends.
 void SyncClock()
 {
-    if (!CG_DvarBool("net_logSnapshotTiming", false))
-        return;
-    // Snapshot timing logs lose their shared clock, nothing else does: start-up goes on.
-    if (!NTP_Sync(NTP_GetDefaultServer()))
-        Com_PrintWarning(20, "NTP_Sync() failed: snapshot timing is logged without the time server's clock\n");
+    if (CG_DvarBool("net_logSnapshotTiming", false) && !NTP_Sync(NTP_GetDefaultServer()))
+        Com_Error(ERR_DROP, "NTP_Sync() failed");
 }
 
 } // namespace

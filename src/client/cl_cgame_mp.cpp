@@ -255,9 +255,13 @@ void CL_InitCGame(int localClientNum)
         CL_UpdateLevelHunkUsage();
     else
         DB_SyncXAssets();
+    // The level's assets are in: the client game's UI starts over them.
+    Com_StartClientGameUi();
     // A level without the asset (loose files) keeps the cache as it is.
     if (!localServer && DB_XAssetExists(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"))
         R_CreateSkinnedCacheVbPool(DB_FindXAssetHeader(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts", false, 0).skinnedVerts);
+    // The load is no frame of the game: the next frame is timed from here.
+    Com_ResetFrameTime();
 }
 
 void CL_ResetTimeState(int localClientNum)

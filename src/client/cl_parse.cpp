@@ -29,6 +29,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -426,7 +427,11 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
         Com_Error(ERR_DROP, "PLATFORM_MISSINGMAP");
         return;
     }
-    CCS_LoadConstantConfigStrings(mapName, gameType);
+    // The menu zone has no constant config strings.
+    if (Com_IsUIZone(mapName))
+        CCS_Clear();
+    else
+        CCS_LoadConstantConfigStrings(mapName, gameType);
     CCS_ValidateChecksum(serverChecksum, CCS_GetChecksum());
     CL_ClearConfigStrings();
     cls.gameState.gameInformation = 0;

@@ -25,6 +25,7 @@
 #include "qcommon/com_print.h"
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_memory.h"
 #include "universal/com_stream.h"
 #include "universal/com_workercmds.h"
@@ -176,11 +177,7 @@ const XAssetList *DB_GetLoadedXAssetList()
 
 bool DB_InflateOnWorkers()
 {
-    for (int i = 0; i < jqNWorkers; ++i) {
-        if (jqWorkers[i].HasThread)
-            return true;
-    }
-    return false;
+    return Com_WorkerJobsStarted();
 }
 
 [[noreturn]] static void DB_LoadCorrupt()

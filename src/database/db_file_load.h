@@ -50,7 +50,8 @@ void DB_ClearCodePostGfxLoaded();
 void DB_InitReadEvents();
 // Releases the read events at quit, once no read is in flight; start-up creates them again.
 void DB_ShutdownReadEvents();
-// True when blocks inflate on job-queue workers (their threads run), else inline.
+// True when blocks inflate on job-queue workers: once the worker start-up has said they run
+// (Com_SetWorkerJobsStarted), else inline.
 bool DB_InflateOnWorkers();
 
 // Counters the renderer's load hooks raise: the load progress (each created shader adds 10,000)

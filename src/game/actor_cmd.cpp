@@ -312,14 +312,6 @@ void PrintField(actor_t *actor, const FieldRef &ref)
     }
 }
 
-void PrintFieldError(const ActorFieldError &error)
-{
-    if (!error.text)
-        return;
-    const size_t len = std::strlen(error.text);
-    Com_PrintError(kChannel, len && error.text[len - 1] == '\n' ? "%s" : "%s\n", error.text);
-}
-
 // The words from the value on as a number or vector row's value: numbers as the console reads them.
 ActorFieldValue ConsoleValue(const actor_field_t *field)
 {
@@ -346,8 +338,9 @@ void SetNumberField(actor_t *actor, const FieldRef &ref)
         return;
     }
     const ActorFieldValue value = ConsoleValue(field);
-    PrintFieldError(ref.table == aifields ? Actor_StoreFieldValue(actor, field, value)
-                                          : Actor_StorePlainValue(BaseForFields(actor, ref.table), field, value));
+    Actor_PrintFieldError(kChannel, (ref.table == aifields ? Actor_StoreFieldValue(actor, field, value)
+                                                           : Actor_StorePlainValue(BaseForFields(actor, ref.table), field, value))
+                                        .text);
 }
 
 void SetField(actor_t *actor, const FieldRef &ref, int argc)

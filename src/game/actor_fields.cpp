@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -15,7 +17,9 @@
 #include "game/actor_goal.h"
 #include "game/g_dobj.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnvars.h"
 #include "game/g_utils.h"
+#include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
@@ -705,6 +709,72 @@ const char *Actor_FieldStringText(const actor_t *actor, const actor_field_t *fie
     uint16_t value;
     std::memcpy(&value, reinterpret_cast<const uint8_t *>(actor) + field->ofs, sizeof(value));
     return value ? SL_ConvertToString(value) : nullptr;
+}
+
+// The index a named row's text names, -1 for none.
+static int Actor_NamedIntIndex(const actor_field_t *field, const char *name)
+{
+    if (field->setter == TypeSetter)
+        return SpeciesForName(name);
+    if (field->setter == CombatModeSetter)
+        return IndexOfName(s_combatModeNames, name);
+    ASSERT(field->setter == AlertLevelSetter);
+    return IndexOfName(s_alertLevelNames, name);
+}
+
+// One key's text into its row; the row's refusal text, null when it took the value. Numbers are
+// read as the C library reads them, a vector as "%f %f %f"; the row's store refuses what is not
+// finite.
+static const char *Actor_StoreFieldText(actor_t *actor, const actor_field_t *field, const char *value)
+{
+    if (Actor_IsNamedIntField(field)) {
+        return Actor_SetNamedIntField(actor, field, Actor_NamedIntIndex(field, value))
+                   ? nullptr
+                   : Actor_UnknownNameError(field, value);
+    }
+    ActorFieldValue number;
+    switch (field->type) {
+    case AF_INT:
+    case AF_SHORT:
+    case AF_BYTE:
+    case AF_FLOAT:
+        number.integer = std::atoi(value);
+        number.number = static_cast<float>(std::atof(value));
+        return Actor_StoreFieldValue(actor, field, number).text;
+    case AF_VECTOR:
+        std::sscanf(value, "%f %f %f", &number.vector[0], &number.vector[1], &number.vector[2]);
+        return Actor_StoreFieldValue(actor, field, number).text;
+    case AF_STRING:
+        if (!field->setter)
+            SL_ReplaceString(Member<uint16_t>(actor, field), value);
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void Actor_PrintFieldError(conChannel_t channel, const char *text)
+{
+    if (!text)
+        return;
+    const size_t len = std::strlen(text);
+    Com_PrintError(channel, len && text[len - 1] == '\n' ? "%s" : "%s\n", text);
+}
+
+void Actor_ParseSpawnFields(const SpawnVar *spawnVar, actor_t *actor)
+{
+    for (int i = 0; i < spawnVar->numSpawnVars; ++i) {
+        const char *key = spawnVar->spawnVars[i][0];
+        const char *value = spawnVar->spawnVars[i][1];
+        for (const actor_field_t *field = aifields; field->name; ++field) {
+            if (I_stricmp(field->name, key))
+                continue;
+            if (!Actor_FieldIsReadOnly(field)) {
+                Actor_PrintFieldError(CON_CHANNEL_AI, Actor_StoreFieldText(actor, field, value));
+            }
+            break;
+        }
+    }
 }
 
 bool Actor_IsNamedIntField(const actor_field_t *field)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/actor.h"
+#include "qcommon/com_print.h"
 
 enum : unsigned int {
     ACTOR_FIELD_COUNT = 113,
@@ -34,6 +35,7 @@ enum actorFieldType_t : int {
 };
 
 struct actor_field_t;
+struct SpawnVar;
 
 // A value written to a number or vector row, from a script's argument or the console's words.
 struct ActorFieldValue {
@@ -104,6 +106,13 @@ float Actor_PacifistWaitSeconds(const actor_t *actor);
 bool Actor_IsNamedIntField(const actor_field_t *field);
 bool Actor_SetNamedIntField(actor_t *actor, const actor_field_t *field, int index);
 const char *Actor_UnknownNameError(const actor_field_t *field, const char *name);
+// A map block's keys written to the actor's own rows (the level editor's update of an "actor_"
+// entity): a writable number or vector row takes the value with its rules, a named row ("type",
+// "combatmode", "alertlevel") takes a name, a plain string row the text; what a row refuses is
+// printed. Keys of no row, and rows a map's text cannot fill (entities, nodes), are left alone.
+void Actor_ParseSpawnFields(const SpawnVar *spawnVar, actor_t *actor);
+// A row's refusal text as an error line on the channel (none for null).
+void Actor_PrintFieldError(conChannel_t channel, const char *text);
 // The named ints one by one.
 bool Actor_SetSpecies(actor_t *actor, int species);
 bool Actor_SetCombatMode(actor_t *actor, int mode);

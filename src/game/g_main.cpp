@@ -224,7 +224,6 @@ void G_RegisterStaticData()
     Path_RegisterStaticMemory();
     Missile_RegisterAttractorStorage();
     track_set_source_label("g_utils");
-    track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
     EntHandle_RegisterStaticData();
     GScr_RegisterConstStringsStorage();
     G_RegisterHitLocStorage();

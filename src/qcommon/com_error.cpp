@@ -51,6 +51,7 @@
 #include "win32/win_critsect.h"
 #include "win32/win_debugsocket.h"
 #include "win32/win_localize.h"
+#include "win32/win_shared.h"
 #include "win32/win_threads.h"
 #include "win32/win_console.h"
 
@@ -231,6 +232,8 @@ void Com_Error(errorCode_t code, const char *format, ...)
     } else if (code == ERR_SCRIPT_COMPILE) {
         code = ERR_DROP;
     }
+    if (code == ERR_FATAL)
+        Sys_DebugBreak();
 
     if (code == ERR_FATAL || code == ERR_DROP) {
         Com_PrintStack(nullptr);
@@ -425,6 +428,7 @@ void Sys_Error(const char *format, ...)
     Com_PrintError(CON_CHANNEL_SYSTEM, "\nSys_Error: %s\n\n", text);
     Blackbox_Alert("win32/win_main", 426, "sys_error", text);
     Assert_HideGameWindows();
+    Sys_DebugBreak();
 
     SV_Syslog(0, text);
     SV_SyslogFlush();

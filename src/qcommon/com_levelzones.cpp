@@ -183,12 +183,14 @@ void Com_UnloadModeZones()
     if (Com_SessionMode_IsZombiesGame())
         zones[zoneCount++] = {nullptr, 0, ZONE_FLAG_ZOMBIES_MODE};
     zones[zoneCount++] = {nullptr, 0, ZONE_FREE_MODE_ZONES};
+    Com_ReleaseClientGameUi();
     DB_LoadXAssets(zones, zoneCount, false);
 }
 
 void Com_UnloadLevelZones()
 {
     UI_CloseAllMenus(0);
+    Com_ReleaseClientGameUi();
     if (Com_UsingFastFiles())
         CL_UnloadLevelZones();
     R_UI3D_Shutdown();
@@ -224,6 +226,12 @@ void Com_StartClientGameUi()
         Cbuf_AddText(Com_LocalClients_GetPrimaryOrFirst(), va("loadGump %s %d\n", Dvar_GetString(restoreGump), 1));
         Dvar_SetString(restoreGump, "");
     }
+}
+
+void Com_ReleaseClientGameUi()
+{
+    GlassCl_Shutdown();
+    R_ExtraCamShutdown();
 }
 
 void Com_SyncThreads()

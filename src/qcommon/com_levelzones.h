@@ -41,6 +41,10 @@ void Com_UnloadLevelZones();
 void Com_SyncLevelZones(const char *mapName);
 void Com_InitUiTextures();
 void Com_StartClientGameUi();
+// Releases what the client game's UI start built over the level: the client glass (it holds the
+// level's asset) and the extra camera (its block lies above the level's zones). Whatever unloads
+// the level's zones calls it first.
+void Com_ReleaseClientGameUi();
 // Waits for the render thread and, while the server runs, for its frame; then holds its packets.
 void Com_SyncThreads();
 // Restarts the frame clock after a long load.

@@ -26,10 +26,8 @@
 #include "database/db_zones.h"
 #include "demo/demo.h"
 #include "game/g_main.h"
-#include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/rb_ui3d.h"
-#include "glass/glass_client.h"
 #include "live/live_players.h"
 #include "live/live_fileshare.h"
 #include "live/live_steam.h"
@@ -40,6 +38,7 @@
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -133,6 +132,7 @@ static void Com_ShutdownSubsystems()
     // Loose-file effects live on the hunk.
     FX_ClearLooseFileTable();
     Hunk_Clear();
+    Com_ReleaseClientGameUi();
     if (IsFastFileLoad())
         DB_UnloadAllZones();
     DB_ShutdownReadEvents();
@@ -210,9 +210,8 @@ void Com_ResetClientSideSystems()
 {
     CL_FlushGumps();
     Demo_FreePlaybackMemory();
-    GlassCl_Shutdown();
+    Com_ReleaseClientGameUi();
     R_UI3D_Shutdown();
-    R_ExtraCamShutdown();
     Blackbox_ResetAllHighWater();
 }
 

@@ -13,6 +13,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor.h"
+#include "game/actor_fields.h"
 #include "game/path_debug.h"
 #include "game/actor_spawn.h"
 #include "game/g_vehicle_path_nodes.h"
@@ -302,6 +303,9 @@ static void Velmoor_ApplyToEntity(game_entity_t *ent, const VelmoorCommand *comm
                                   const char *classname)
 {
     G_ParseEntityFields(spawnVar, ent, false);
+    // An actor's block also holds the actor's own fields.
+    if (actor_t *actor = Actor_Get(ent); actor && !std::strncmp(classname, "actor_", 6))
+        Actor_ParseSpawnFields(spawnVar, actor);
     if (ent->vehicle)
         VEH_InitVehicleRecord(ent, ent->vehicle, ent->vehicle->defIndex);
     const int type = ent->s.eType;

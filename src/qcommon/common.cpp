@@ -28,6 +28,7 @@
 #include "server/server.h"
 #include "server/sv_main.h"
 #include "server/sv_client_msg.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
 #include "universal/blackbox_profilelog.h"
@@ -289,6 +290,7 @@ void Com_Frame()
     const unsigned int profileState = Scr_ProfileGetState(0);
     if (!(profileState & 1) && (profileState & 0xE))
         Scr_ProfileStartFrameTimer(0);
+    const PixNamedEventScope frameEvent("Com_Frame");
     Scr_SetAnimCheck(0, Dvar_GetBoolOr(Dvar_FindCached(&s_animCheckDvar), false));
 
     const int minMsec = FrameMinMsec();
@@ -297,26 +299,29 @@ void Com_Frame()
     int waitMsec = FrameWaitMsec(minMsec);
     int now = com_lastFrameTime;
     int msec = 0;
-    for (int pass = 0; pass < FRAME_SPIN_PASSES; ++pass) {
-        Com_EventLoop();
-        now = Sys_Milliseconds();
-        if (now < com_lastFrameTime)
-            com_lastFrameTime = now;
-        msec = now - com_lastFrameTime;
-        if (msec >= waitMsec)
-            break;
-        // With nobody connected the server thread takes the next steps itself and this thread
-        // sleeps through them; the last step taken stands for the frames it slept through.
-        const int handed = waitMsec > minMsec ? SV_HandOverIdleSteps(com_lastFrameTime + waitMsec) : 0;
-        const bool woken = NET_Sleep(waitMsec - msec + handed * SV_FRAME_MSEC);
-        int lastStep;
-        if (handed && SV_TakeBackIdleSteps(&lastStep)) {
-            com_lastFrameTime = lastStep;
-            waitMsec = FrameWaitMsec(minMsec);
+    {
+        const PixNamedEventScope spinEvent("progress time spin");
+        for (int pass = 0; pass < FRAME_SPIN_PASSES; ++pass) {
+            Com_EventLoop();
+            now = Sys_Milliseconds();
+            if (now < com_lastFrameTime)
+                com_lastFrameTime = now;
+            msec = now - com_lastFrameTime;
+            if (msec >= waitMsec)
+                break;
+            // With nobody connected the server thread takes the next steps itself and this thread
+            // sleeps through them; the last step taken stands for the frames it slept through.
+            const int handed = waitMsec > minMsec ? SV_HandOverIdleSteps(com_lastFrameTime + waitMsec) : 0;
+            const bool woken = NET_Sleep(waitMsec - msec + handed * SV_FRAME_MSEC);
+            int lastStep;
+            if (handed && SV_TakeBackIdleSteps(&lastStep)) {
+                com_lastFrameTime = lastStep;
+                waitMsec = FrameWaitMsec(minMsec);
+            }
+            // Input ends the idle part of the wait: a console line is answered at the com_maxfps pace.
+            if (woken)
+                waitMsec = minMsec;
         }
-        // Input ends the idle part of the wait: a console line is answered at the com_maxfps pace.
-        if (woken)
-            waitMsec = minMsec;
     }
     com_lastFrameTime = now;
     Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_MAIN, now);
@@ -350,7 +355,11 @@ void Com_Frame()
 
     Demo_Frame(msec, gameMsec);
     SV_SyncSessionPlayers();
-    const int serverFrameResult = SV_MainThreadFrame(gameMsec);
+    int serverFrameResult;
+    {
+        const PixNamedEventScope serverEvent("SV frame");
+        serverFrameResult = SV_MainThreadFrame(gameMsec);
+    }
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();

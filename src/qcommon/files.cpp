@@ -370,6 +370,19 @@ searchpath_t *FS_AddXqdFile(const char *osPath, const char *gameName, int locali
     return search;
 }
 
+// The game's folder below the user's documents folder, named once for the process (a dvar's
+// reset value stays what it first was); the documents folder is made whenever it is missing.
+static void FS_BuildUserDocumentsPath()
+{
+    static char s_documents[sizeof(fs_documentsPath) - sizeof("/Orvalen/Vrn") + 1];
+    if (!s_documents[0]) {
+        const char *home = getenv("HOME");
+        snprintf(s_documents, sizeof(s_documents), "%s/Documents", home && home[0] ? home : Sys_Cwd());
+        snprintf(fs_documentsPath, sizeof(fs_documentsPath), "%s/Orvalen/Vrn", s_documents);
+    }
+    Sys_Mkdir(s_documents);
+}
+
 static void FS_RegisterDvars()
 {
     fs_debug = Dvar_RegisterInt("fs_debug", 0, 0, 2, DVAR_NOFLAG, "Enable file system debugging information");
@@ -389,11 +402,7 @@ static void FS_RegisterDvars()
     fs_homepath = Dvar_RegisterString("fs_homepath", homePath, DVAR_WRITEPROTECTED | DVAR_CHANGEABLE_RESET,
                                       "Game home path");
 
-    if (!fs_documentsPath[0]) {
-        // The user's documents folder; it is named here but never created.
-        const char *home = getenv("HOME");
-        snprintf(fs_documentsPath, sizeof(fs_documentsPath), "%s/Documents/Orvalen/Vrn", home ? home : Sys_Cwd());
-    }
+    FS_BuildUserDocumentsPath();
     fs_userDocuments = Dvar_RegisterString("fs_userDocuments", fs_documentsPath, DVAR_WRITEPROTECTED,
                                            "user documents path(screenshots).");
 

@@ -964,6 +964,7 @@ static void SV_LoadLevel(const char *mapName, int keepFiles, bool replacesLevel)
     sv.state = SS_LOADING;
     if (useFastFile)
         DB_FindXAssetHeader(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts", true, -1);
+    CCS_Clear();
     CCS_LoadConstantConfigStrings(mapName, Dvar_GetString(sv_gametype));
 }
 

@@ -23,6 +23,7 @@
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
 #include "ui/ui_runtime_dvars.h"
+#include "universal/menu_placement.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -297,6 +298,12 @@ bool Item_IsAnimating(const ItemDef *item)
     return item && item->animInfo && item->animInfo->animating != ANIM_NONE;
 }
 
+bool Item_HasAnimatedRect(const ItemDef *item)
+{
+    // Every state has a name: the target's is set from the first animation on.
+    return Item_IsAnimating(item) || (item && item->animInfo && AnimRuntime(item)->to.name);
+}
+
 void Item_ApplyAnimFrame(ItemDef *item, int localClientNum, float fraction)
 {
     if (!item->animInfo)
@@ -528,6 +535,27 @@ private:
     int m_depth;
 };
 
+// The menu's "exp rect" X and Y give its position for this paint; its items are placed again from
+// there. An item whose rectangle a state animation gave keeps it, moved with the menu.
+void Menu_PlaceAtExpressions(int localClientNum, UiContext *dc, MenuDef *menu)
+{
+    ItemDef context{};
+    context.parent = menu;
+    float x = menu->window.rect.x, y = menu->window.rect.y;
+    if (menu->rectXExp.numEntries > 0) {
+        const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(&context), &menu->rectXExp);
+        if (std::isfinite(value))
+            x = value;
+    }
+    if (menu->rectYExp.numEntries > 0) {
+        const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(&context), &menu->rectYExp);
+        if (std::isfinite(value))
+            y = value;
+    }
+    Menu_MoveTo(dc, menu, x, y);
+    Menu_PlaceItems(dc->contextIndex, menu);
+}
+
 bool IsTextureWindow(int window)
 {
     return window >= 0 && window < UI3D_MAX_NUM_TEXTURE_WINDOWS;
@@ -553,20 +581,8 @@ bool Menu_Paint(int localClientNum, UiContext *dc, MenuDef *menu, int ui3dWindow
     for (int i = 0; i < menu->itemCount; ++i)
         Item_AnimateStep(localClientNum, dc, menu->items[i]);
     Menu_UpdateTransitions(localClientNum, dc, menu);
-    ItemDef context{};
-    context.parent = menu;
-    float x = menu->window.rect.x, y = menu->window.rect.y;
-    if (menu->rectXExp.numEntries > 0) {
-        const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(&context), &menu->rectXExp);
-        if (std::isfinite(value))
-            x = value;
-    }
-    if (menu->rectYExp.numEntries > 0) {
-        const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(&context), &menu->rectYExp);
-        if (std::isfinite(value))
-            y = value;
-    }
-    Menu_MoveTo(dc, menu, x, y);
+    if (menu->rectXExp.numEntries > 0 || menu->rectYExp.numEntries > 0)
+        Menu_PlaceAtExpressions(localClientNum, dc, menu);
     if (menu->fullscreen && menu->window.background)
         UI_DrawHandlePic(UI_GetPlacement(dc), 0.0f, 0.0f, 640.0f, 480.0f, 0, 0, kDebugColour, menu->window.background);
     Window_Paint(dc, &menu->window, menu->fadeAmount, menu->fadeInAmount, menu->fadeClamp, menu->fadeCycle, 0,

@@ -20,6 +20,9 @@ void Item_EndAnimation(int localClientNum, UiContext *dc, ItemDef *item);
 // Every animating item of the menu jumps to its target state (a closing menu ends them at once).
 void Menu_FinishItemAnimations(int localClientNum, UiContext *dc, MenuDef *menu);
 bool Item_IsAnimating(const ItemDef *item);
+// True once a state animation has given the item its rectangle, while it runs and after it ended:
+// placing the item from its menu again would undo what the animation gave it.
+bool Item_HasAnimatedRect(const ItemDef *item);
 // The item's state of that name (case-insensitive); null when it has none.
 const ItemAnimState *Item_FindAnimState(const ItemDef *item, const char *stateName);
 void UI_AnimateMenuItems(int localClientNum, UiContext *dc, const char *menuName, const char *itemName,

@@ -1,7 +1,5 @@
 #include "universal/assertive.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -51,8 +49,7 @@ void Assert_Break()
 {
     // Stops the process at the site: a debugger catches the trap, and without one the crash
     // handling takes it like any other fault.
-    if (Sys_IsDebuggerPresent())
-        raise(SIGTRAP);
+    Sys_DebugBreak();
     std::abort();
 }
 

@@ -994,7 +994,7 @@ void *Stream_LoadPackEntry(int fileId, const char *name, HunkUser *userHunk, uin
     const int64_t start = Stream_GetReadPos(fileId);
     if (start < 0 || start + size > fileSize || size >= STREAM_MAX_READ_SIZE)
         return nullptr;
-    void *data = Hunk_UserAlloc(userHunk, static_cast<int>(size), 4, name);
+    void *data = Hunk_UserAllocByScheme(userHunk, static_cast<int>(size), 4, name);
     if (!data)
         return nullptr;
     if (static_cast<uint32_t>(Stream_ReadSync(fileId, data, size, nullptr)) != size) {

@@ -1,5 +1,6 @@
 #include "universal/menu_placement.h"
 
+#include "ui/ui_frame.h"
 #include "ui/ui_menu_def.h"
 #include "ui/ui_menus.h"
 
@@ -13,6 +14,9 @@ void Menu_PlaceItems(int contextIndex, MenuDef *menu)
         x += menu->window.borderSize;
         y += menu->window.borderSize;
     }
-    for (int i = 0; i < menu->itemCount; ++i)
+    for (int i = 0; i < menu->itemCount; ++i) {
+        if (Item_HasAnimatedRect(menu->items[i]))
+            continue;
         Item_SetScreenCoords(contextIndex, menu->items[i], x, y, menu->window.rect.horzAlign, menu->window.rect.vertAlign);
+    }
 }

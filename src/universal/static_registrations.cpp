@@ -93,8 +93,12 @@ static void StaticRegistrations_RegisterBuffers()
     const StartupBuffer buffers[] = {
         STARTUP_BUFFER(gScrMemTreeDebugGlob, "gScrMemTreeDebugGlob", TRACK_DEBUG),
         STARTUP_BUFFER(g_actors, "g_actors", TRACK_AI),
-        STARTUP_BUFFER(level_bgs, "level_bgs", TRACK_NETWORK_ENTITY),
+        // The client-field registry inside level_bgs has a row of its own.
+        {&level_bgs, static_cast<int>(sizeof(level_bgs) - sizeof(level_bgs.clientFields)), "level_bgs",
+         TRACK_NETWORK_ENTITY},
+        STARTUP_BUFFER(*BG_GetServerAnimData(), "level_bgsAnim", TRACK_NETWORK_ENTITY),
         STARTUP_BUFFER(level_bgs.clientFields, "level_bgsClientFields", TRACK_NETWORK_ENTITY),
+        STARTUP_BUFFER(g_entities, "g_entities", TRACK_NETWORK_ENTITY),
         STARTUP_BUFFER(svs, "svs", TRACK_NETWORK_ENTITY),
         STARTUP_BUFFER(sv, "sv", TRACK_NETWORK_ENTITY),
         STARTUP_BUFFER(demo, "demo", TRACK_NETWORK_ENTITY),

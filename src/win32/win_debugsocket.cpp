@@ -572,11 +572,10 @@ static int32_t RemoteDebug_BeginUpload(const char *sizeText, DM_CMDCONT *cont)
     return Status(DM_STATUS_SEND_BINARY);
 }
 
-// A console command from the tool, accepted only once a debugger has attached.
+// A console command from the tool, whether or not a debugger has attached (the monitor listens on
+// the loopback address only, and only when switched on).
 static int32_t RemoteDebug_ConsoleCommand(const char *text)
 {
-    if (!s_connectRequested && !s_connected)
-        return Status(DM_STATUS_FAILED);
     Com_Printf(CON_CHANNEL_SYSTEM, "REMOTE: %s\n", text);
     const int localClientNum = Com_LocalClients_GetPrimaryOrFirst();
     Cbuf_AddText(localClientNum, text);

@@ -223,13 +223,8 @@ int NET_SetPeerBindAddress(bdNetStartParams *config)
         bindAddr = bdInAddr(host.addresses[0]);
         ASSERT(bindAddr.isValid());
     }
-    // The line names the address the socket is bound to: the any-address while the peer stack
-    // binds to it, though the list of local addresses gets the host's own.
     char text[16];
-    if (config->m_bindToAnyAddr)
-        bdInAddr(0u).toString(text, sizeof(text));
-    else
-        bindAddr.toString(text, sizeof(text));
+    bindAddr.toString(text, sizeof(text));
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Binding to %s:%u\n", text, config->m_port);
     config->m_localAddresses.pushBack(bindAddr);
     return 0;

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,12 @@ bool Sys_IsDebuggerPresent()
     }
     std::fclose(status);
     return attached;
+}
+
+void Sys_DebugBreak()
+{
+    if (Sys_IsDebuggerPresent())
+        raise(SIGTRAP);
 }
 
 const char *Sys_GetExeDirectory()

@@ -15,6 +15,8 @@ const char *Sys_GetIdentitiesPath();
 const char *Sys_GetExePath();
 // A tracer is attached to the process (the debugger check of this platform).
 bool Sys_IsDebuggerPresent();
+// Stops in the attached debugger, which may go on from there; without one nothing happens.
+void Sys_DebugBreak();
 
 bool Sys_FileExists(const char *name);
 void Sys_Mkdir(const char *path);

@@ -215,18 +215,20 @@ int Voice_PlayPacket(int talker, const uint8_t *data, int size)
     const int frameLength = VoiceDecoderFrameSize();
     if (frameLength <= 0)
         return 0;
+    if (size <= 0)
+        return 0;
     static int16_t decoded[VOICE_MAX_DECODE_BYTES / 2];
     int decodedBytes = 0;
-    int consumed = 0;
-    // Only whole frames are decoded; a tail shorter than a frame is left unconsumed.
-    for (; size - consumed >= frameLength; consumed += frameLength) {
-        decodedBytes = VoiceDecode(data + consumed, frameLength, decoded, frameLength);
+    // Every piece is decoded, the last one however short.
+    for (int offset = 0; offset < size; offset += frameLength) {
+        const int piece = size - offset < frameLength ? size - offset : frameLength;
+        decodedBytes = VoiceDecode(data + offset, piece, decoded, frameLength);
         if (decodedBytes > 0)
             VoicePlayWrite(g_voicePlayers[talker], decoded, decodedBytes);
     }
     if (decodedBytes > 0 && Dvar_GetBool(winvoice_save_voice))
         Voice_SaveDecoded(decoded, decodedBytes);
-    return consumed;
+    return size;
 }
 
 void Voice_UpdatePlayers()

@@ -419,15 +419,14 @@ TEST(CgInitTest, AClientOfARemoteServerMakesTheClimbAndDogAnimationsAndFreesThem
     });
 }
 
-TEST(CgInitTest, AFailedClockSyncOnlyWarns)
+TEST(CgInitTest, AFailedClockSyncForSnapshotTimingDrops)
 {
     CgHarness harness;
     EngineEnv_SetBool("net_logSnapshotTiming", true);
     // No time server is named, so the query fails at once.
-    CmdPrintCapture prints;
-    EXPECT_EQ(InitError(harness), "");
-    EXPECT_TRUE(prints.Saw("NTP_Sync() failed")) << prints.Text();
+    EXPECT_EQ(InitError(harness), "NTP_Sync() failed");
     EngineEnv_SetBool("net_logSnapshotTiming", false);
+    EXPECT_EQ(InitError(harness), "") << "without snapshot timing no clock is asked for";
 }
 
 TEST(CgInitTest, TheStartRegistersTheSharedGameDvarsAndTheClientScriptsTreesAfresh)

@@ -17,7 +17,9 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/com_error.h"
@@ -34,6 +36,7 @@
 #include "universal/q_shared.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "win32/win_critsect.h"
 #include "xanim/xmodel.h"
 #include "database/db_registry.h"
@@ -45,6 +48,32 @@
 #include "universal/com_hunk.h"
 
 namespace {
+
+// The client game's start ends with its UI started over the level (the UI texture windows, the
+// saved gump loaded again) and the frame clock restarted: the load is not timed as one frame.
+TEST(ClientCGameStartTest, TheStartEndsWithTheUiStartedAndTheFrameClockRestarted)
+{
+    CgHarness harness;
+    const dvar_t *restoreGump = Dvar_FindByName("restore_gump_name");
+    if (!restoreGump)
+        restoreGump = Dvar_RegisterString("restore_gump_name", "", 0, "");
+    Dvar_SetString(restoreGump, "gump_saved");
+    R_UI3D_Shutdown();
+    Cbuf_Execute(0, 0);
+    EngineTestClock clock(40000);
+    com_lastFrameTime = 1000;
+    CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+    CL_DownloadsComplete(0);
+    ASSERT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+    EXPECT_EQ(40000, com_lastFrameTime);
+    EXPECT_TRUE(g_ui3dStatus.initialized);
+    EXPECT_STREQ("", Dvar_GetString(restoreGump));
+    const CmdText &queued = cmd_textArray[0];
+    EXPECT_NE(std::string::npos, std::string(reinterpret_cast<const char *>(queued.data), queued.cmdsize)
+                                     .find("loadGump gump_saved 1\n"));
+    EnginePrintCapture quiet;
+    Cbuf_Execute(0, 0);
+}
 
 TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
 {

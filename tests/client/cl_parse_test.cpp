@@ -194,6 +194,22 @@ TEST_F(ClientParseTest, AGameStateGivesTheTeamsTheColoursOfTheMapsFactions)
     EXPECT_EQ(1.0f, three[3]);
 }
 
+// The menu zone's game state clears the constant config strings, whatever table an earlier map
+// loaded or the asset database holds under the menu zone's name.
+TEST_F(ClientParseTest, TheMenuZonesGameStateClearsTheConstantConfigStrings)
+{
+    StringTableBuilder earlier{"mp/configStrings/configStrings_mp_earlier.csv", {{"earlier"}}};
+    earlier.Link();
+    StringTableBuilder menus{"mp/configStrings/configStrings_ui_mp.csv", {{"menus"}}};
+    menus.Link();
+    CCS_LoadConstantConfigStrings("mp_earlier", "tdm");
+    ASSERT_NE(0, CCS_GetChecksum());
+    std::vector<uint8_t> body = GameState({.mapName = "ui_mp"});
+    ASSERT_FALSE(EngineEnv_Raises([&] { EXPECT_TRUE(Parse(body)); })) << com_errorMessage;
+    EXPECT_EQ(0, CCS_GetChecksum()) << "the server sent none and the client has none";
+    EXPECT_STREQ("", CCS_GetConstConfigString(0));
+}
+
 TEST_F(ClientParseTest, MalformedGameStatesAreRefused)
 {
     struct Case {

@@ -285,6 +285,35 @@ TEST_F(FastFileReader, BlocksInflatedOnWorkersGiveTheSameZone)
     EXPECT_EQ(RawFileText("w.txt"), text);
 }
 
+// Job-queue threads that some other start made are not the workers' start-up: until it says the
+// workers run, every block inflates on the loading thread.
+TEST_F(FastFileReader, OnlyTheWorkerStartUpSendsBlocksToTheWorkers)
+{
+    Sys_InitMainThread();
+    jqInit();
+    jqSetProcessorMask(0x7);
+    jqSetBatchPoolSize(16384, 16);
+    jqStart();
+    bool threads = false;
+    for (int i = 0; i < jqNWorkers; ++i)
+        threads = threads || jqWorkers[i].HasThread;
+    ASSERT_TRUE(threads);
+    EXPECT_FALSE(DB_InflateOnWorkers());
+    const std::string text = Noise(300000, 17);
+    FastFileWriter writer;
+    const std::string error = LoadFile(writer.Write(ZoneStream_BuildRawFiles({}, {}, {{"inline.txt", text}})));
+    jqStop();
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(RawFileText("inline.txt"), text);
+
+    ProcessorsTest_Use(8);
+    Sys_InitWorkerThreads();
+    EXPECT_TRUE(DB_InflateOnWorkers());
+    Sys_ShutdownWorkerThreads();
+    Sys_InitProcessors();
+    EXPECT_FALSE(DB_InflateOnWorkers());
+}
+
 // Far more blocks than are ever in flight, one of them across the ring's end: every record is
 // used again many times, inline and on the workers (one load a test: the zone stays loaded).
 class FastFileManyBlocks : public FastFileReader, public ::testing::WithParamInterface<bool> {};

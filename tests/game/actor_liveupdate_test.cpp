@@ -7,6 +7,7 @@
 
 #include "game/actor_animscript.h"
 #include "game/actor_test_support.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/g_scr_callbacks.h"
 #include "qcommon/com_velmoor.h"
 #include "support/scr_bytecode_assembler.h"
@@ -57,6 +58,39 @@ TEST_F(ActorLiveUpdateTest, ADeletedActorStopsItsScriptAndIsToldDeath)
     EXPECT_EQ(1, NotifyCount("death"));
     EXPECT_FALSE(ent->r.inuse) << "the entity is freed, and its actor with it";
     m_actor = nullptr;
+}
+
+// An update of an actor's block writes the keys that name the actor's own fields with their rules;
+// read-only fields and names the row does not know are left as they were.
+TEST_F(ActorLiveUpdateTest, AnUpdatedActorTakesItsOwnFieldsFromTheBlock)
+{
+    Velmoor_RegisterObject(11, VELMOOR_OBJECT_ENTITY, m_actor->ent);
+    const int species = m_actor->species;
+    const int combatmode = m_actor->combat.combatmode;
+    VelmoorCommand command = {};
+    command.kind = VELMOOR_CMD_SELECT;
+    command.id = 11;
+    const std::string text = "{ \"classname\" \"actor_zombie_test\" \"accuracy\" \"0.25\" \"pacifistwait\" \"1.5\" "
+                             "\"fovcosine\" \"2\" \"isdog\" \"1\" \"aiweapon\" \"rt_weapon\" \"combatmode\" \"sideways\" }";
+    std::strncpy(command.text, text.c_str(), sizeof(command.text) - 1);
+    MarkPrints();
+    Velmoor_ProcessCommand(&command);
+    EXPECT_EQ(0.25f, m_actor->accuracy);
+    EXPECT_EQ(1500, m_actor->combat.pacifistwait) << "seconds in the block, milliseconds in the actor";
+    EXPECT_EQ(1.0f, m_actor->sight.fovcosine) << "held to its range";
+    EXPECT_EQ(species, m_actor->species) << "isdog is read-only";
+    EXPECT_STREQ("rt_weapon", SL_ConvertToString(m_actor->aiweapon));
+    EXPECT_EQ(combatmode, m_actor->combat.combatmode);
+    const std::string prints = PrintsSinceMark();
+    EXPECT_NE(std::string::npos, prints.find("unknown combat mode 'sideways'")) << prints;
+
+    command.kind = VELMOOR_CMD_UPDATE_SELECTED;
+    const std::string ambush = "{ \"classname\" \"actor_zombie_test\" \"combatmode\" \"ambush\" }";
+    std::memset(command.text, 0, sizeof(command.text));
+    std::strncpy(command.text, ambush.c_str(), sizeof(command.text) - 1);
+    Velmoor_ProcessCommand(&command);
+    EXPECT_EQ(3, m_actor->combat.combatmode) << "a named field by its name";
+    EXPECT_TRUE(m_actor->combat.doingambush);
 }
 
 } // namespace

@@ -92,7 +92,8 @@ TEST_F(GameStartTest, TheGamesStaticsAreTrackedOnceUnderItsModules)
     EXPECT_EQ(before, g_staticsMemTrackCount);
     EXPECT_EQ(std::vector<std::string>{"g_main"}, rows("level"));
     EXPECT_EQ(std::vector<std::string>{"g_main"}, rows("g_sentients"));
-    EXPECT_EQ(std::vector<std::string>{"g_utils"}, rows("g_entities"));
+    // The entities are a start-up registration: their row carries no module's label.
+    EXPECT_EQ(std::vector<std::string>{""}, rows("g_entities"));
 }
 
 // The game's dvars that other code reads by name are the game's own, with their types; each

@@ -337,7 +337,7 @@ TEST_F(VehicleTurretTest, ADriverWithTheMainTriggerGetsTurretFireAndAimsWhereHeL
     car->r.ownerNum.setEnt(nullptr);
 }
 
-TEST_F(VehicleTurretTest, AHelicoptersTurretAimsAlongItsBodyUnlessTheHeadSwayDvarIsOff)
+TEST_F(VehicleTurretTest, AHelicoptersTurretAimsAlongItsBodyWhileTheHeadSwayDvarIsOn)
 {
     m_def.type = VEH_TYPE_HELICOPTER;
     game_entity_t *car = Car();
@@ -345,20 +345,20 @@ TEST_F(VehicleTurretTest, AHelicoptersTurretAimsAlongItsBodyUnlessTheHeadSwayDva
     driver->client->ps.eFlags |= 0x4000;
     driver->client->ps.viewangles[1] = 90.0f;
     car->r.ownerNum.setEnt(driver);
-    ASSERT_TRUE(Dvar_GetBool(vehHelicopterHeadSwayDontSwayTheTurret)) << "on by default";
+    ASSERT_FALSE(Dvar_GetBool(vehHelicopterHeadSwayDontSwayTheTurret)) << "off by default";
     vec3_t eye, aim;
     G_GetPlayerEyeOrigin(&driver->client->ps, eye);
     VEH_UpdatePlayerTurret(car);
     Vec3Sub(car->vehicle->turretTargetPos, eye, aim);
     // The aim stops where it meets the vehicle's own box; its direction tells.
-    EXPECT_GT(aim[0], 0.0f);
-    EXPECT_NEAR(aim[1], 0.0f, 1e-2f) << "along the helicopter's nose";
-    Dvar_SetBool(vehHelicopterHeadSwayDontSwayTheTurret, false);
-    VEH_UpdatePlayerTurret(car);
-    Dvar_SetBool(vehHelicopterHeadSwayDontSwayTheTurret, true);
-    Vec3Sub(car->vehicle->turretTargetPos, eye, aim);
     EXPECT_GT(aim[1], 0.0f);
     EXPECT_NEAR(aim[0], 0.0f, 1e-2f) << "along the pilot's view";
+    Dvar_SetBool(vehHelicopterHeadSwayDontSwayTheTurret, true);
+    VEH_UpdatePlayerTurret(car);
+    Dvar_SetBool(vehHelicopterHeadSwayDontSwayTheTurret, false);
+    Vec3Sub(car->vehicle->turretTargetPos, eye, aim);
+    EXPECT_GT(aim[0], 0.0f);
+    EXPECT_NEAR(aim[1], 0.0f, 1e-2f) << "along the helicopter's nose";
     car->r.ownerNum.setEnt(nullptr);
 }
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -12,6 +18,7 @@
 #include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "win32/win_critsect.h"
+#include "win32/win_shared.h"
 #include "win32/win_threads.h"
 
 namespace {
@@ -43,7 +50,71 @@ class ComErrorTest : public testing::Test {
 
 bool g_afterErrorRan;
 
+// How a step ended in a child process that this process traced, as a debugger attached to it.
+enum class Traced { BROKE, ENDED, NOT_TRACED, OTHER };
+
+Traced RunUnderDebugger(void (*step)())
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(3);
+        raise(SIGSTOP); // traced from here on
+        alarm(5);
+        step();
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return Traced::OTHER;
+    if (!WIFSTOPPED(status))
+        return Traced::NOT_TRACED;
+    ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    if (waitpid(child, &status, 0) != child)
+        return Traced::OTHER;
+    if (WIFEXITED(status))
+        return Traced::ENDED;
+    const Traced result = WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP ? Traced::BROKE : Traced::OTHER;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return result;
+}
+
+// Runs each error under a debugger and ends with 7 when each stopped, or not, as it should.
+[[noreturn]] void ExitWithTheBreaksSeen()
+{
+    Sys_DebugBreak(); // no debugger: nothing happens
+    const struct {
+        const char *name;
+        void (*step)();
+        Traced expected;
+    } cases[] = {
+        {"fatal", [] { Com_RunWithRecovery([] { Com_Error(ERR_FATAL, "fatal under a debugger"); }); }, Traced::BROKE},
+        {"drop", [] { Com_RunWithRecovery([] { Com_Error(ERR_DROP, "drop under a debugger"); }); }, Traced::ENDED},
+        {"system", [] { Sys_Error("system error under a debugger"); }, Traced::BROKE},
+    };
+    int wrong = 0;
+    for (const auto &c : cases) {
+        if (RunUnderDebugger(c.step) != c.expected) {
+            std::fprintf(stderr, "case %s went otherwise\n", c.name);
+            ++wrong;
+        }
+    }
+    std::_Exit(wrong ? 1 : 7);
+}
+
 } // namespace
+
+// A fatal error and a system error stop in an attached debugger; a drop error does not, and
+// without a debugger nothing stops. The traced children are made in a death test's own process,
+// away from this one's threads.
+TEST_F(ComErrorTest, FatalAndSystemErrorsBreakIntoAnAttachedDebugger)
+{
+    if (RunUnderDebugger([] {}) != Traced::ENDED)
+        GTEST_SKIP() << "this machine does not let a process trace its children";
+    EXPECT_EXIT(ExitWithTheBreaksSeen(), testing::ExitedWithCode(7), "");
+}
 
 TEST_F(ComErrorTest, DropErrorUnwindsToTheRecoveryPointAndCleansUp)
 {

@@ -20,8 +20,10 @@ protected:
 TEST_F(DvarTable, EveryRowIsRegisteredWithItsHandleTypeAndFlags)
 {
     std::map<dvarType_t, int> types;
+    int boolsOn = 0;
     for (const EngineDvarRow &row : g_engineDvarRows) {
         ++types[row.type];
+        boolsOn += row.type == DVAR_TYPE_BOOL && row.value.enabled;
         const dvar_t *dvar = Dvar_FindByName(row.name);
         ASSERT_NE(dvar, nullptr) << row.name;
         EXPECT_EQ(*row.handle, dvar) << row.name;
@@ -30,6 +32,7 @@ TEST_F(DvarTable, EveryRowIsRegisteredWithItsHandleTypeAndFlags)
         EXPECT_EQ(row.flags, flags) << row.name;
     }
     EXPECT_EQ(types[DVAR_TYPE_BOOL], 217);
+    EXPECT_EQ(boolsOn, 72) << "every other switch of the table starts off";
     EXPECT_EQ(types[DVAR_TYPE_FLOAT], 228);
     EXPECT_EQ(types[DVAR_TYPE_INT], 112);
     EXPECT_EQ(types[DVAR_TYPE_STRING], 29);

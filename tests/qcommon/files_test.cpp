@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -598,6 +599,28 @@ TEST_F(FileSystem, InitAndRestartRebuildTheList)
     EXPECT_EQ(std::string(FS_ReferencedXqdPureChecksums()), "# " + std::to_string(0x1234) + " ");
     // The feed outlives the file system: the tests after start without one.
     FS_Restart(0);
+}
+
+// The documents folder of the user the process runs for is made when it is missing. The test
+// binary runs with a scratch home of its own (tests/main.cpp): only that one is touched here.
+TEST_F(FileSystem, StartUpMakesTheUsersDocumentsFolder)
+{
+    Start();
+    const std::string gameFolder = Dvar_GetString(fs_userDocuments);
+    const std::string suffix = "/Documents/Orvalen/Vrn";
+    ASSERT_GT(gameFolder.size(), suffix.size());
+    ASSERT_EQ(gameFolder.substr(gameFolder.size() - suffix.size()), suffix);
+    const std::string documents = gameFolder.substr(0, gameFolder.size() - strlen("/Orvalen/Vrn"));
+    if (documents.rfind("/tmp/vrn_home_", 0) != 0)
+        GTEST_SKIP() << "not the test binary's scratch home: " << documents;
+    EXPECT_TRUE(std::filesystem::is_directory(documents));
+    FS_Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(documents, ignored);
+    ASSERT_FALSE(std::filesystem::exists(documents));
+    Start();
+    EXPECT_TRUE(std::filesystem::is_directory(documents)) << "made again when missing";
+    EXPECT_FALSE(std::filesystem::exists(gameFolder)) << "only the documents folder itself";
 }
 
 TEST(FileSystemDeathTest, HunkNeedsAnEmptyLoadStack)

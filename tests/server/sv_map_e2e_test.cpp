@@ -112,4 +112,32 @@ TEST_F(MapEndToEnd, StatusAndBothRestartsRunFromTheConsole)
     EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
 }
 
+// Each map spawn clears the constant config strings before it loads the map's table (the
+// developer prints of the network channel tell both steps).
+TEST_F(MapEndToEnd, EachSpawnClearsTheConstantConfigStringsBeforeLoadingTheMaps)
+{
+    std::vector<std::string> args = LooseRoadArguments();
+    args.insert(args.begin() + 1, {"+set", "developer", "1"});
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    const size_t first = server.Output().find("------- Game Initialization -------") + 1;
+    ASSERT_TRUE(server.Type("map_restart"));
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STEP_TIMEOUT_MS, first)) << server.Output();
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+
+    const std::string &out = server.Output();
+    const std::string load = "CCS: CCS_LoadConstantConfigStrings mp/configStrings/configStrings_mp_room.csv";
+    int loads = 0;
+    for (size_t at = out.find(load); at != std::string::npos; at = out.find(load, at + 1)) {
+        ++loads;
+        const size_t cleared = out.rfind("CCS: Cleared\n", at);
+        ASSERT_NE(std::string::npos, cleared) << out;
+        EXPECT_EQ(at, out.find("CCS: ", cleared + 1)) << "the load's own clear comes right before it\n" << out;
+    }
+    EXPECT_EQ(2, loads) << out;
+}
+
 } // namespace

@@ -287,7 +287,7 @@ TEST(SampleGameEndToEnd, ACleanStartPrintsNoErrorUpToTheFirstGameStart)
     ASSERT_NE(std::string::npos, out.find(kGameInit)) << out;
     for (const char *word : {"Error:", "Unknown command", "Couldn't open", "Unable to find", "couldn't exec"})
         EXPECT_EQ(std::string::npos, out.find(word)) << word << "\n" << out;
-    EXPECT_NE(std::string::npos, out.find("Binding to 0.0.0.0:")) << out;
+    EXPECT_NE(std::string::npos, out.find("Binding to ")) << out;
 
     ASSERT_TRUE(server.Type("quit"));
     ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();

@@ -23,9 +23,11 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
 #include "support/asset_registry_reset.h"
 #include "support/engine_env.h"
@@ -76,7 +78,7 @@ std::vector<std::pair<std::string, std::string>> CgHarness_Files()
             {std::string("main_shared/") + kSampleMapName, CgImpactCsv_Write({}, CgImpactCsv_AllSurfaces())}};
 }
 
-CgHarness::CgHarness(const Options &options) : m_options(options)
+CgHarness::CgHarness(const Options &options) : m_options(options), m_ui3dWasUp(g_ui3dStatus.initialized)
 {
     if (!options.attachToServer) {
         m_fs.Prepare({.looseFiles = true});
@@ -128,6 +130,10 @@ CgHarness::~CgHarness()
     CG_SetServerCommandSource(nullptr);
     CG_ShutdownClientGame();
     CG_FreeLocalClientRecords();
+    // What the client game's start built over the level goes with it, as the level's end takes it.
+    Com_ReleaseClientGameUi();
+    if (!m_ui3dWasUp)
+        R_UI3D_Shutdown();
     if (m_options.attachToServer)
         return;
     // Without a server of its own the harness stands for it: the weapons go with the level, and so

@@ -76,6 +76,8 @@ private:
     FilesTestFileSystem m_fs;
     Options m_options;
     bool m_running = false;
+    // The UI texture windows were up before the harness: a renderer's, not the client game's.
+    bool m_ui3dWasUp = false;
 };
 
 // The footstep tables a level loads (the client scripts' start needs them), added to the asset

@@ -49,8 +49,9 @@ SampleClientZones::SampleClientZones(const char *mapName) : m_exeDirectory(ZoneF
 
 SampleClientZones::~SampleClientZones()
 {
-    // The map's collision and world are the level's until it ends: a zone holding them in use
-    // cannot unload.
+    // What the client built over the level and the map's collision and world are the level's
+    // until it ends: a zone holding them in use cannot unload.
+    Com_ReleaseClientGameUi();
     CM_Unload();
     DB_UnloadAllZones();
     AssetRegistryTest_Reset();

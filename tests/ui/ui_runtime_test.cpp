@@ -132,6 +132,17 @@ protected:
                                  " menuColDef { type 0 rect 0 0 100 20 maxChars 16 } } } }";
         return Load(text);
     }
+    // An open menu at (100, 50) by its "exp rect" X and Y, of one filled item "box" with the given
+    // keywords; the menu's alignment words follow its rectangle.
+    MenuDef *OpenAtExpressions(const char *name, const char *alignment, const char *itemKeywords)
+    {
+        MenuDef *menu = Load(std::string("menuDef { name ") + name + " rect 0 0 200 200 " + alignment +
+                             " exp rect X ( 100 ) exp rect Y ( 50 ) itemDef { name box type 1 visible 1 style 1 "
+                             "backcolor 1 1 1 1 " + itemKeywords + " } }");
+        if (menu)
+            Menus_OpenByNameImmediate(0, &uiInfoArray, name);
+        return menu;
+    }
     static void FillRows(ItemDef *list, int rows)
     {
         for (int i = 0; i < rows; ++i)
@@ -1192,6 +1203,54 @@ TEST_F(UiRuntime, BindItemsShowTwinsAndTheFixedTextsOfCompositeCommands)
     for (const char *command : {"+reload", "+usereload", "gocrouch", "+forward", "+back", "+moveleft", "+moveright",
                                 "+actionslot 1", "+actionslot 2", "+actionslot 3", "+actionslot 4"})
         Key_UnbindCommand(0, 0, command);
+}
+
+// A menu whose "exp rect" X and Y set its position places its items from there on every paint:
+// each item from its own menu rectangle, with the menu's alignment where it has none, and a text
+// item's text rectangle laid out again. The items rest with the menu afterwards.
+TEST_F(UiRuntime, AnExpressionPositionedMenuPlacesItsItemsOnEveryPaint)
+{
+    MenuDef *menu = OpenAtExpressions("placed", "2 1", "rect 10 20 30 40 text \"x\"");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    const rectDef rest = item->window.rect;
+    ASSERT_EQ(10.0f, rest.x);
+    ASSERT_EQ(2, rest.horzAlign) << "placed with the menu's alignment when it was read";
+    // Whatever the item's rectangles held since, the paint starts from the menu file's.
+    item->window.rect.x = 999.0f;
+    item->window.rect.horzAlign = 0;
+    Item_GetTextRect(item, 0)->w = 999.0f;
+    m_draws.Clear();
+    Frame(10);
+    const std::vector<RecordedDraw> fills = m_draws.Fills();
+    ASSERT_EQ(1u, fills.size());
+    EXPECT_EQ(70.0f, fills[0].y) << "50 from the expression, 20 of its own";
+    EXPECT_NE(999.0f, Item_GetTextRect(item, 0)->w) << "the text is laid out again";
+    EXPECT_EQ(rest.x, item->window.rect.x) << "back at the menu's rest position";
+    EXPECT_EQ(rest.y, item->window.rect.y);
+    EXPECT_EQ(2, item->window.rect.horzAlign);
+    EXPECT_EQ(0.0f, menu->window.rect.x);
+}
+
+// A state animation of an item in such a menu keeps its rectangle through the paints, running and
+// after it ended.
+TEST_F(UiRuntime, AnItemsStateAnimationSurvivesThePaintOfAnExpressionPositionedMenu)
+{
+    MenuDef *menu = OpenAtExpressions("animated", "", "rect 10 20 10 10 state { name big rect 10 20 40 40 }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    UI_AnimateMenuItems(0, &uiInfoArray, "animated", "box", "big", 100, true);
+    m_draws.Clear();
+    Frame(50);
+    ASSERT_EQ(1u, m_draws.Fills().size());
+    EXPECT_EQ(25.0f, m_draws.Fills()[0].h) << "half way from 10 to 40";
+    EXPECT_EQ(25.0f, item->window.rect.w);
+    m_draws.Clear();
+    Frame(50);
+    Frame(10);
+    ASSERT_FALSE(Item_IsAnimating(item));
+    EXPECT_EQ(40.0f, item->window.rect.w) << "the ended animation's rectangle stays";
+    EXPECT_EQ(40.0f, m_draws.Fills().back().h);
 }
 
 TEST_F(UiRuntime, ItemAnimationsAndBlurStack)

@@ -425,6 +425,19 @@ TEST_F(StreamTest, PackEntriesAreFoundByHashedName)
     }
     Hunk_UserDestroy(user);
 
+    // A hunk of another scheme takes the entry through its scheme; one too small refuses it.
+    alignas(16) static uint8_t heap[8 * 1024];
+    HunkUser *firstFit = Hunk_UserCreateInBuffer(heap, sizeof(heap), HU_SCHEME_FIRSTFIT, 0, nullptr, nullptr, 12);
+    ASSERT_NE(nullptr, firstFit);
+    const char *fromHeap = static_cast<const char *>(Stream_LoadPackEntry(fileId, "sound/b.snd", firstFit, &size));
+    ASSERT_NE(nullptr, fromHeap);
+    EXPECT_EQ(5000u, size);
+    EXPECT_EQ(std::string(5000, 'b'), std::string(fromHeap, 5000));
+    EXPECT_EQ(nullptr, Stream_LoadPackEntry(fileId, "sound/b.snd", firstFit, &size)) << "no room for a second copy";
+    Hunk_UserFreeByScheme(firstFit, const_cast<char *>(fromHeap));
+    EXPECT_NE(nullptr, Stream_LoadPackEntry(fileId, "sound/b.snd", firstFit, &size)) << "the freed block serves again";
+    Hunk_UserDestroy(firstFit);
+
     // A file too short to hold a directory is not a pack.
     m_dir.Write("tiny.pak", "tiny");
     EXPECT_EQ(-1, Stream_OpenPack(Path("tiny.pak").c_str()));

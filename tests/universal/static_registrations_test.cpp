@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "bgame/bg_animscript.h"
+#include "bgame/bg_state.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
 #include "universal/memory_test_support.h"
 #include "universal/memtrack.h"
 #include "universal/static_registrations.h"
@@ -41,8 +45,11 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"rumbleGlobArray", 0, TRACK_MISC, ""},
         {"g_WeaponVariantDefPool", 0, TRACK_NETWORK_ENTITY, ""},
         {"g_WeaponAttachmentUniquePool", 0, TRACK_NETWORK_ENTITY, ""},
-        {"level_bgs", 0, TRACK_NETWORK_ENTITY, ""},
-        {"level_bgsClientFields", 0, TRACK_NETWORK_ENTITY, ""},
+        // The client fields live inside level_bgs and are counted once, in their own row.
+        {"level_bgs", static_cast<int>(sizeof(level_bgs) - sizeof(level_bgs.clientFields)), TRACK_NETWORK_ENTITY, ""},
+        {"level_bgsClientFields", static_cast<int>(sizeof(level_bgs.clientFields)), TRACK_NETWORK_ENTITY, ""},
+        {"level_bgsAnim", static_cast<int>(sizeof(anim_data_t)), TRACK_NETWORK_ENTITY, ""},
+        {"g_entities", static_cast<int>(sizeof(g_entities)), TRACK_NETWORK_ENTITY, ""},
         {"sv", 0, TRACK_NETWORK_ENTITY, ""},
         {"svs", 0, TRACK_NETWORK_ENTITY, ""},
         {"demo", 0, TRACK_NETWORK_ENTITY, ""},

@@ -53,7 +53,9 @@ TEST(DeveloperLinksEndToEnd, HostLinkAndDebugMonitorServeTools)
 
     DmTestClient debugger(monitorPort);
     ASSERT_TRUE(debugger.Connected()) << "the monitor listens from the socket start-up on";
-    EXPECT_EQ(0x82DA0000u, debugger.Command("X!zquit").status) << "no debugger has attached";
+    // A console command runs before any debugger has attached.
+    EXPECT_EQ(0x02DA0000u, debugger.Command("X!zdevlinks_unattached").status);
+    EXPECT_TRUE(server.WaitFor("Unknown command \"devlinks_unattached\"", E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_EQ(0x02DA0000u, debugger.Command("X!a").status);
 
     // The host link listens from the main loop's first frame on. Each round trip of a command

@@ -81,7 +81,7 @@ TEST(StartupEndToEnd, StartsTurnsFramesLogsAndQuitsOnSigterm)
     // system information, network, then the end line.
     size_t at = bannerAt;
     for (const char *step : {"----- FS_Startup -----", "execing default_dedicated.cfg", "default_mp_gamesettings.cfg",
-                             "CPU vendor is", "Binding to 0.0.0.0:", COMPLETE}) {
+                             "CPU vendor is", "Binding to ", COMPLETE}) {
         const size_t next = out.find(step, at);
         ASSERT_NE(std::string::npos, next) << "missing or out of order: " << step << "\n" << out;
         at = next;

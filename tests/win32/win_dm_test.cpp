@@ -346,21 +346,21 @@ TEST_F(DebugMonitorTest, AnUploadPastItsSizeClosesTheConnection)
     Hunk_UserFreeByScheme(m_hunk, data);
 }
 
-TEST_F(DebugMonitorTest, ConsoleCommandsNeedAnAttachedDebugger)
+TEST_F(DebugMonitorTest, ConsoleCommandsRunWithOrWithoutAnAttachedDebugger)
 {
     DmTestClient tool(m_port);
-    EXPECT_EQ(DM_STATUS_FAILED, tool.Command("X!zdmtest_remote").status);
+    EnginePrintCapture prints;
+    EXPECT_EQ(DM_STATUS_OK, tool.Command("X!zdmtest_remote").status) << "no debugger has attached";
+    EXPECT_TRUE(prints.Saw("REMOTE: dmtest_remote\n"));
     Cbuf_Execute(0, 0);
-    EXPECT_EQ(0, g_remoteCommandRuns);
+    EXPECT_EQ(1, g_remoteCommandRuns);
 
     ASSERT_EQ(DM_STATUS_OK, tool.Command("X!a").status);
-    EnginePrintCapture prints;
     // Each command ends where the tool's text ends.
     ASSERT_EQ(DM_STATUS_OK, tool.Command("X!zdmtest_remote").status);
     ASSERT_EQ(DM_STATUS_OK, tool.Command("X!zdmtest_remote").status);
-    EXPECT_TRUE(prints.Saw("REMOTE: dmtest_remote\n"));
     Cbuf_Execute(0, 0);
-    EXPECT_EQ(2, g_remoteCommandRuns);
+    EXPECT_EQ(3, g_remoteCommandRuns);
 }
 
 TEST_F(DebugMonitorTest, ListensOnLoopbackOnlyOnANamedThread)

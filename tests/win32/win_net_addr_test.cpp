@@ -160,8 +160,8 @@ TEST_F(WinNetAddrTest, PeerBindsToAnyAddressForLocalhost)
     EXPECT_EQ(3074, params.m_port); // the peer stack's own default stays
     ASSERT_EQ(1u, params.m_localAddresses.getSize());
     EXPECT_EQ(inet_addr("10.0.0.5"), params.m_localAddresses[0].toUInt());
-    // The line names the bound address, not the host's first one.
-    EXPECT_TRUE(prints.Saw("Binding to 0.0.0.0:3074\n")) << prints.Text();
+    // The line names the address that stands for "any": the host's first.
+    EXPECT_TRUE(prints.Saw("Binding to 10.0.0.5:3074\n")) << prints.Text();
 
     // A specific address with an empty list cannot be bound.
     bdNetImpl impl;

@@ -69,7 +69,7 @@ TEST_F(VoiceTest, WithoutADeviceVoiceStaysDownAndShutsDownClean)
     EXPECT_EQ(VoiceEncoderFrameSize(), 0);
 }
 
-TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
+TEST_F(VoiceTest, PacketsDecodeEveryPieceIntoTheTalkersBuffer)
 {
     g_directSoundPlaybackPresent = true;
     Voice_Init();
@@ -77,16 +77,18 @@ TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
     const int frameLength = VoiceDecoderFrameSize();
     ASSERT_EQ(frameLength, 160);
 
+    // Two pieces of the frame length, then a last one of 50 bytes that holds a frame too.
     std::vector<uint8_t> packet = EncodedFrames(2, frameLength);
-    packet.resize(packet.size() + 50, 0x5A);
-    EXPECT_EQ(Voice_PlayPacket(3, packet.data(), static_cast<int>(packet.size())), 2 * frameLength)
-        << "the tail shorter than a frame is not consumed";
+    const std::vector<uint8_t> tail = EncodedFrames(1, 50);
+    packet.insert(packet.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Voice_PlayPacket(3, packet.data(), static_cast<int>(packet.size())), static_cast<int>(packet.size()));
     const VoiceSample *player = g_voicePlayers[3];
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->writes, 2);
-    EXPECT_EQ(player->bytesBuffered, 2 * 2 * frameLength) << "each frame decodes to 160 16-bit samples";
+    EXPECT_EQ(player->writes, 3) << "the short last piece is played as well";
+    EXPECT_EQ(player->bytesBuffered, 3 * 2 * frameLength) << "each frame decodes to 160 16-bit samples";
     EXPECT_EQ(player->volume, 255);
-    EXPECT_EQ(Voice_PlayPacket(4, packet.data(), frameLength - 1), 0);
+    EXPECT_EQ(Voice_PlayPacket(4, tail.data(), static_cast<int>(tail.size())), static_cast<int>(tail.size()));
+    EXPECT_EQ(g_voicePlayers[4]->writes, 1) << "a packet shorter than a frame is one piece";
 
     // The talker index comes from the network.
     for (int talker : {-1, static_cast<int>(VOICE_MAX_TALKERS), 1000})
