@@ -123,6 +123,8 @@ template <class F> void DObjPartBitsForEach(const uint32_t *partBits, int first,
 
 // The rotation of a bone matrix built with scale transWeight; rows applied to column vectors.
 void DObjAnimMatRotation(const DObjAnimMat *mat, float rotation[3][3]);
+// Whether any of the matrix's eight floats is NaN.
+bool DObjAnimMatHasNaN(const DObjAnimMat *mat);
 
 // The process-wide empty duplicate-parts string: 20 zero bytes and the terminator.
 extern unsigned int g_empty;

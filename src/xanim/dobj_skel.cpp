@@ -448,6 +448,9 @@ static void DObjWalkModels(DObjSkelWalk *walk)
             } else {
                 DObjCalcChildBone(walk, model, offset, bone);
             }
+            // Models and animations come in with finite values of bounded size.
+            ASSERT_MSG(!DObjAnimMatHasNaN(&walk->mat[bone]), "bone %d of model %d: '%s' is not a number", bone, i,
+                       model->name);
         });
         offset = end;
     }

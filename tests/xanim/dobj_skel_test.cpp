@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -244,4 +245,43 @@ TEST_F(DObjSkelTest, AnInverseMatrixUndoesTheBone)
     for (int j = 0; j < 3; ++j)
         EXPECT_NEAR(world[0] * inverse[0][j] + world[1] * inverse[1][j] + world[2] * inverse[2][j] + inverse[3][j],
                     local[j], 1e-4f);
+}
+
+// Loaders refuse values that are no number; one that got into a model or a claimed bone anyway
+// is reported for every bone the walk makes final from it: the unattached root it sits on, a
+// child of it, the root of a model hung below it.
+TEST_F(DObjSkelTest, BonesMadeFinalFromANumberThatIsNoneAreReported)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m_gear.NameBones({"g_root", "g_tip"});
+    DObjModel gear = Entry(m_gear);
+    gear.boneName = static_cast<uint16_t>(Intern("b2"));
+    DObj *obj = Compose({Entry(m_body), gear});
+    const PartBits all = Bits({0, 1, 2, 3, 4});
+    {
+        EngineAssertCapture asserts;
+        Skel(obj);
+        DObjCalcSkel(obj, all.data());
+        EXPECT_EQ(asserts.Count(), 0) << asserts.Text();
+    }
+    {
+        m_body.Local(2, {0, 0, 0, 32767}, {0, nan, 4});
+        EngineAssertCapture asserts;
+        Skel(obj);
+        DObjCalcSkel(obj, all.data());
+        EXPECT_TRUE(asserts.Saw("bone 2 of model 0: 'body' is not a number")) << asserts.Text();
+        EXPECT_TRUE(asserts.Saw("bone 3 of model 1: 'gear' is not a number")) << "hung below it";
+        EXPECT_TRUE(asserts.Saw("bone 4 of model 1: 'gear' is not a number"));
+        EXPECT_EQ(asserts.Count(), 3) << asserts.Text();
+        m_body.Local(2, {0, 0, 0, 32767}, {0, 0, 4});
+    }
+    {
+        EngineAssertCapture asserts;
+        Skel(obj);
+        ASSERT_TRUE(DObjClaimLocalBone(obj, all.data(), 0));
+        m_buffers.back()[0] = {{nan, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
+        DObjCalcSkel(obj, Bits({0, 1}).data());
+        EXPECT_TRUE(asserts.Saw("bone 0 of model 0: 'body' is not a number")) << asserts.Text();
+        EXPECT_TRUE(asserts.Saw("bone 1 of model 0: 'body' is not a number"));
+    }
 }

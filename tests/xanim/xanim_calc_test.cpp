@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "game/g_scr_const.h"
@@ -315,4 +317,55 @@ TEST_F(XAnimCalcTest, RootMotionSamplesAbsentRecordsAsIdentity)
     XAnimSampleDelta3D(still, 1.0f, rot, trans);
     EXPECT_EQ((std::array<float, 4>{rot[0], rot[1], rot[2], rot[3]}), (std::array<float, 4>{0, 0, 0, 32767}));
     EXPECT_EQ((std::array<float, 4>{trans[0], trans[1], trans[2], trans[3]}), (std::array<float, 4>{0, 0, 0, 0}));
+}
+
+// Values that are no number, slipped past the loaders into an animation or a claimed bone, are
+// reported: a claimed bone before the evaluation, an animated bone with its model while the base
+// pose is written.
+TEST_F(XAnimCalcTest, MatricesThatAreNoNumberAreReported)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    XAnimParts *slide = Load("slide", XAnimFileWriter().Part(Slide("b1", {1, 2, 3})));
+    ASSERT_NE(slide, nullptr);
+    ASSERT_EQ(slide->dataIntCount, 3);
+    DObj *obj = Object(m_body.Get(), FlatList({"slide"}));
+    Weigh(obj, 1, 1.0f);
+    {
+        EngineAssertCapture asserts;
+        Eval(obj, Bits({0, 1, 2}));
+        EXPECT_EQ(asserts.Count(), 0) << asserts.Text();
+    }
+    {
+        EngineAssertCapture asserts;
+        Skel(obj);
+        ASSERT_TRUE(DObjClaimLocalBone(obj, Bits({0}).data(), 0));
+        m_buffers.back()[0] = {{0.0f, 0.0f, 0.0f, 1.0f}, {nan, 0.0f, 0.0f}, 0.0f};
+        XAnimEvalSkeleton(obj, Bits({1}).data());
+        EXPECT_EQ(asserts.Count(), 2) << "before the evaluation and again with the base pose: " << asserts.Text();
+        EXPECT_TRUE(asserts.Saw("model 0: 'body'"));
+    }
+    {
+        const int32_t saved = slide->dataInt[1];
+        slide->dataInt[1] = std::bit_cast<int32_t>(nan);
+        EngineAssertCapture asserts;
+        Eval(obj, Bits({0, 1, 2}));
+        slide->dataInt[1] = saved;
+        EXPECT_EQ(asserts.Count(), 1) << asserts.Text();
+        EXPECT_TRUE(asserts.Saw("model 0: 'body'"));
+    }
+}
+
+// A looping animation never takes its last keys: one without frames that got past the loaders
+// is reported there.
+TEST_F(XAnimCalcTest, ALoopingAnimationWithoutFramesIsReported)
+{
+    XAnimParts *spin = Load("spin", XAnimFileWriter().Frames(4).Looping().Part(Slide("b1", {1, 2, 3})));
+    ASSERT_NE(spin, nullptr);
+    DObj *obj = Object(m_body.Get(), FlatList({"spin"}));
+    Weigh(obj, 1, 1.0f);
+    spin->numframes = 0;
+    EngineAssertCapture asserts;
+    Eval(obj, Bits({1}));
+    spin->numframes = 4;
+    EXPECT_TRUE(asserts.Saw("(!parts->bLoop)")) << asserts.Text();
 }
