@@ -731,3 +731,14 @@ bool DObjAnimMatHasNaN(const DObjAnimMat *mat)
     }
     return false;
 }
+
+bool DObjAnimMatRepairNaN(DObjAnimMat *mat, float transWeight)
+{
+    if (!DObjAnimMatHasNaN(mat))
+        return false;
+    DObjAnimMat identity = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, transWeight};
+    if (!std::isnan(mat->trans[0]) && !std::isnan(mat->trans[1]) && !std::isnan(mat->trans[2]))
+        memcpy(identity.trans, mat->trans, sizeof(identity.trans));
+    *mat = identity;
+    return true;
+}

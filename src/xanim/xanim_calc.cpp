@@ -555,22 +555,35 @@ void XAnimCalc(DObj *obj, unsigned int infoIndex, float weight, bool bClear, boo
 
 // ---- the skeleton entry ------------------------------------------------------------------------
 
+// Blends of additive nodes whose rotations outgrow the float range leave bones that are no number;
+// the first of an evaluation is reported.
+static bool XAnimReportNaNBone(const DObjAnimMat *mat, int bone, int modelIndex, const XModel *model, bool *reported)
+{
+    if (!DObjAnimMatHasNaN(mat))
+        return false;
+    if (!*reported)
+        Com_PrintError(CON_CHANNEL_ANIM, "model %d: '%s': bone %d is not a number\n", modelIndex, model->name, bone);
+    *reported = true;
+    return true;
+}
+
 // Requested bones that nothing animated: roots at the identity, other bones at their stored local
 // rotation, with no translation.
 static void XAnimFillBasePose(const DObj *obj, const uint32_t *calcPartBits, const uint32_t *animated,
                               DObjAnimMat *mat)
 {
+    bool reported = false;
     int offset = 0;
     for (int i = 0; i < obj->numModels; ++i) {
         const XModel *model = obj->models[i];
         const int end = offset + model->numBones;
         for (int bone = offset; bone < end; ++bone) {
             DObjAnimMat *m = &mat[bone];
-            if (DObjPartBitsTest(calcPartBits, bone)) {
-                // An animated bone (not only one left unrequested) holds what the evaluation wrote.
-                ASSERT_MSG(!DObjPartBitsTest(animated, bone) || !DObjAnimMatHasNaN(m), "model %d: '%s'", i, model->name);
+            // An animated bone (not one left unrequested) holds what was written for it; one that is
+            // no number is reported and takes the base pose.
+            if (DObjPartBitsTest(calcPartBits, bone) &&
+                (!DObjPartBitsTest(animated, bone) || !XAnimReportNaNBone(m, bone, i, model, &reported)))
                 continue;
-            }
             const int local = bone - offset;
             if (local < model->numRootBones) {
                 m->quat[0] = 0.0f;
@@ -591,6 +604,22 @@ static void XAnimFillBasePose(const DObj *obj, const uint32_t *calcPartBits, con
     }
 }
 
+// Bones written before the evaluation (claims, an earlier request) that are no number: the first
+// is reported, each is put at the identity.
+static void XAnimRepairWrittenBones(DObj *obj)
+{
+    DSkel *skel = &obj->skel;
+    bool reported = false;
+    DObjPartBitsForEach(skel->partBits.anim, 0, obj->numBones, [&](int bone) {
+        const float weight = DObjPartBitsTest(skel->partBits.skel, bone) ? 2.0f : 0.0f;
+        if (!DObjAnimMatRepairNaN(&skel->mat[bone], weight))
+            return;
+        if (!reported)
+            Com_PrintError(CON_CHANNEL_ANIM, "bone %d was no number before its evaluation\n", bone);
+        reported = true;
+    });
+}
+
 void XAnimEvalSkeleton(DObj *obj, const uint32_t *partBits)
 {
     DSkel *skel = &obj->skel;
@@ -603,8 +632,7 @@ void XAnimEvalSkeleton(DObj *obj, const uint32_t *partBits)
     }
     if (all == 0xFFFFFFFFu)
         return;
-    DObjPartBitsForEach(skel->partBits.anim, 0, obj->numBones,
-                        [&](int bone) { ASSERT(!DObjAnimMatHasNaN(&skel->mat[bone])); });
+    XAnimRepairWrittenBones(obj);
     for (int i = 0; i < DOBJ_PART_BITS_WORDS; ++i)
         skel->partBits.anim[i] |= partBits[i];
     memcpy(context.ignorePartBits, context.calcPartBits, sizeof(context.ignorePartBits));

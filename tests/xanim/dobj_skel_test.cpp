@@ -247,10 +247,10 @@ TEST_F(DObjSkelTest, AnInverseMatrixUndoesTheBone)
                     local[j], 1e-4f);
 }
 
-// Loaders refuse values that are no number; one that got into a model or a claimed bone anyway
-// is reported for every bone the walk makes final from it: the unattached root it sits on, a
-// child of it, the root of a model hung below it.
-TEST_F(DObjSkelTest, BonesMadeFinalFromANumberThatIsNoneAreReported)
+// A bone that comes out of the walk as no number (from a model that holds one) is reported once a
+// walk and repaired: the identity rotation, its translation when that is a number; a claimed bone
+// that holds one is repaired before the evaluation. Every bone made final from them is a number.
+TEST_F(DObjSkelTest, BonesMadeFinalAsNoNumberAreReportedAndRepaired)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     m_gear.NameBones({"g_root", "g_tip"});
@@ -258,30 +258,37 @@ TEST_F(DObjSkelTest, BonesMadeFinalFromANumberThatIsNoneAreReported)
     gear.boneName = static_cast<uint16_t>(Intern("b2"));
     DObj *obj = Compose({Entry(m_body), gear});
     const PartBits all = Bits({0, 1, 2, 3, 4});
+    const auto expectNumbers = [&](const DObjAnimMat *mat) {
+        for (int bone = 0; bone < 5; ++bone)
+            EXPECT_FALSE(DObjAnimMatHasNaN(&mat[bone])) << bone;
+    };
     {
-        EngineAssertCapture asserts;
-        Skel(obj);
+        EnginePrintCapture prints;
+        expectNumbers(Skel(obj));
         DObjCalcSkel(obj, all.data());
-        EXPECT_EQ(asserts.Count(), 0) << asserts.Text();
+        EXPECT_EQ(prints.Count("is not a number"), 0);
     }
     {
         m_body.Local(2, {0, 0, 0, 32767}, {0, nan, 4});
-        EngineAssertCapture asserts;
-        Skel(obj);
+        EnginePrintCapture prints;
+        const DObjAnimMat *mat = Skel(obj);
         DObjCalcSkel(obj, all.data());
-        EXPECT_TRUE(asserts.Saw("bone 2 of model 0: 'body' is not a number")) << asserts.Text();
-        EXPECT_TRUE(asserts.Saw("bone 3 of model 1: 'gear' is not a number")) << "hung below it";
-        EXPECT_TRUE(asserts.Saw("bone 4 of model 1: 'gear' is not a number"));
-        EXPECT_EQ(asserts.Count(), 3) << asserts.Text();
         m_body.Local(2, {0, 0, 0, 32767}, {0, 0, 4});
+        EXPECT_TRUE(prints.Saw("bone 2 of model 0: 'body' is not a number\n")) << prints.Text();
+        EXPECT_EQ(prints.Count("is not a number"), 1) << "once a walk";
+        expectNumbers(mat);
+        ExpectQuatNear(mat[2].quat, {0, 0, 0, 1});
+        EXPECT_EQ(mat[2].transWeight, 2.0f);
+        EXPECT_EQ(mat[2].trans[0], 0.0f) << "a translation with a NaN goes to the origin";
     }
     {
-        EngineAssertCapture asserts;
-        Skel(obj);
+        EnginePrintCapture prints;
+        DObjAnimMat *mat = Skel(obj);
         ASSERT_TRUE(DObjClaimLocalBone(obj, all.data(), 0));
-        m_buffers.back()[0] = {{nan, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
+        mat[0] = {{nan, 0.0f, 0.0f, 1.0f}, {5.0f, 0.0f, 0.0f}, 0.0f};
         DObjCalcSkel(obj, Bits({0, 1}).data());
-        EXPECT_TRUE(asserts.Saw("bone 0 of model 0: 'body' is not a number")) << asserts.Text();
-        EXPECT_TRUE(asserts.Saw("bone 1 of model 0: 'body' is not a number"));
+        EXPECT_TRUE(prints.Saw("bone 0 was no number before its evaluation\n")) << "the claim is repaired first";
+        EXPECT_EQ(mat[0].trans[0], 5.0f) << "a translation that is a number is kept";
+        EXPECT_NEAR(mat[1].trans[0], 5.0f, 1e-5f) << "the child hangs from the repaired bone";
     }
 }
