@@ -251,7 +251,9 @@ void XAnimUpdateTimeAndNotetrack(DObj *obj, unsigned int infoIndex, float dtime,
         return;
     }
     ASSERT(!(info->u.animParent.flags & XANIM_SYNC_ROOT));
-    // A plain node's notify is never reported.
+    // The goal setters and the saved-tree reader refuse a notify name on a plain node; one would
+    // never be reported.
+    ASSERT_MSG(!(obj->entnum && info->notifyName), "(!(obj->entnum && info->notifyName))");
     const float d = info->state.rate * dtime;
     if (d == 0.0f) {
         XAnimCheckFreeInfo(tree, infoIndex, true);
