@@ -339,12 +339,14 @@ static void PruneCornersOfPlaneOnce(FaceCorners *fc, int c, const CornerGroups *
     }
 }
 
-// Where more than three planes meet, keeps one corner per spot of the outline.
-static void PruneCorners(FaceCorners *fc)
+// Where more than three planes meet, keeps one corner per spot of the outline. False when the
+// corners name fewer than three planes besides the face (one meeting given at several spots):
+// they bound no outline.
+static bool PruneCorners(FaceCorners *fc)
 {
     RemoveUnsupportedCorners(fc);
     if (fc->count <= 2)
-        return;
+        return true;
 
     int planeList[BRUSH_FACE_MAX_PLANES];
     int planeCount = 0;
@@ -356,10 +358,13 @@ static void PruneCorners(FaceCorners *fc)
             if (listed)
                 continue;
             if (planeCount == BRUSH_FACE_MAX_PLANES)
-                return;
+                return true;
             planeList[planeCount++] = plane;
         }
     }
+    if (planeCount <= 2)
+        return false;
+    ASSERT_MSG(planeCount > 2, "(planeCount > 2)");
 
     CornerGroups groups;
     for (int p = 0; p < planeCount; ++p) {
@@ -376,9 +381,10 @@ static void PruneCorners(FaceCorners *fc)
             PartitionCorners(fc, c, cornersOfPlane, count, &groups);
             PruneCornersOfPlaneOnce(fc, c, &groups);
             if (fc->count < 3)
-                return;
+                return true;
         }
     }
+    return true;
 }
 
 // ---- the winding -------------------------------------------------------------------------
@@ -503,8 +509,7 @@ bool BrushFaceWindings(const char *fileName, const float *facePlane, int f, cons
         return false;
     const float *firstPos = CornerPos(&fc, fc.list[0]);
 
-    PruneCorners(&fc);
-    if (fc.count < 3)
+    if (!PruneCorners(&fc) || fc.count < 3)
         return false;
 
     CornerCycle best;

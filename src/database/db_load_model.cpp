@@ -8,6 +8,8 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_xsurface.h"
 #include "universal/assertive.h"
+#include "xanim/xanim.h"
+#include "xanim/xfile_reader.h"
 
 XModel **varXModelPtr;
 XAnimParts **varXAnimPartsPtr;
@@ -132,6 +134,30 @@ static void Load_XModelCollSurfs(XModel *model)
     }
 }
 
+// What the skeleton and bounds code takes as it is: every non-root bone with its data and a
+// parent before it, offsets and base poses within the coordinate bound (sums over a skeleton stay
+// finite), a finite radius, and contents only on a model whose hit-trace surfaces are there.
+static bool DB_XModelHoldsTogether(const XModel *model)
+{
+    const int nonRoot = model->numBones - model->numRootBones;
+    if (nonRoot && (!model->parentList || !model->localQuats || !model->localTrans))
+        return false;
+    for (int k = 0; k < nonRoot; ++k) {
+        const int parentBack = model->parentList[k];
+        if (parentBack < 1 || parentBack > model->numRootBones + k || !XFile_CoordsInRange(model->localTrans[k], 3))
+            return false;
+    }
+    for (int bone = 0; model->basePose && bone < model->numBones; ++bone) {
+        const DObjAnimMat &pose = model->basePose[bone];
+        if (!XFile_CoordsInRange(pose.quat, 4) || !XFile_CoordsInRange(pose.trans, 3) ||
+            !XFile_CoordsInRange(&pose.transWeight, 1))
+            return false;
+    }
+    if (!XFile_CoordsInRange(&model->radius, 1))
+        return false;
+    return model->collSurfs || (!model->collSurfCount && !model->contents);
+}
+
 static void Load_XModelFields(XModel *model)
 {
     // The renderer has a distance scale for rigid (0) and skinned (1) models only.
@@ -146,6 +172,8 @@ static void Load_XModelFields(XModel *model)
     Load_AssetRef(ASSET_TYPE_PHYSPRESET, &model->physPreset);
     Load_XModelCollmaps(model);
     Load_AssetRef(ASSET_TYPE_PHYSCONSTRAINTS, &model->physConstraints);
+    if (!DB_XModelHoldsTogether(model))
+        DB_ZoneCorrupt();
 }
 
 void Load_XModelPtr(bool atStreamStart)
@@ -245,6 +273,8 @@ static void Load_XAnimPartsFields(XAnimParts *parts)
         Load_PlainArray(&parts->indices.data, 0, parts->indexCount, 1);
     else
         Load_PlainArray(&parts->indices.data, 1, parts->indexCount, 2);
+    if (!XAnimPartsHoldTogether(parts))
+        DB_ZoneCorrupt();
 }
 
 void Load_XAnimPartsPtr(bool atStreamStart)

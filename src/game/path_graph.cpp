@@ -709,13 +709,7 @@ void Path_SavePaths()
         return;
     Com_Printf(CON_CHANNEL_SYSTEM, "Saving paths...\n");
     const std::vector<uint8_t> lump = Path_BuildPathLump();
-    // A map started for play keeps no BSP file open; the lump goes into the map's file.
-    if (!Com_IsBspLoaded()) {
-        char bspName[MAX_QPATH];
-        Com_GetBspFilename(bspName, sizeof(bspName), Dvar_GetString(sv_mapname));
-        Com_LoadBsp(bspName);
-    }
-    Com_SaveLump(LUMP_PATH_CONNECTIONS, lump.data(), static_cast<uint32_t>(lump.size()), COM_SAVE_LUMP_AND_CLOSE);
+    SV_SavePathLump(lump.data(), static_cast<uint32_t>(lump.size()));
     Com_Printf(CON_CHANNEL_SYSTEM, "Saving paths done.\n");
 }
 

@@ -183,7 +183,8 @@ static void CMod_AppendTechniquePiece(char *name, const char *piece)
 }
 
 // The layer's part of the name: "_" between layers (the bottom one brings its prefix instead),
-// then the row's code with its zeros turned into the layer's digit.
+// then the row's code with its zeros turned into the layer's digit. Layers come from the map's
+// files, so a bad one drops the map load instead of ending the process.
 static void CMod_AppendLayer(char *name, const LitTechniqueRow *row, const char *materialName, int layer)
 {
     if (layer == 0) {

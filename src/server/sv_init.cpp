@@ -844,6 +844,21 @@ static void SV_LoadMapCollision(const char *mapName)
     CM_LinkWorld();
 }
 
+void SV_SavePathLump(const void *data, uint32_t size)
+{
+    // A map started for play keeps no map file open; the lump goes into the map's file.
+    if (!Com_IsBspLoaded()) {
+        char bspName[MAX_QPATH];
+        Com_GetBspFilename(bspName, sizeof(bspName), Dvar_GetString(sv_mapname));
+        Com_LoadBsp(bspName);
+    }
+    Com_SaveLump(LUMP_PATH_CONNECTIONS, data, size, COM_SAVE_LUMP_AND_REOPEN);
+    Dvar_SetInt(sv_mapcrc, static_cast<int>(Com_GetBspChecksum()));
+    // A run that goes on playing starts its next map with no map file loaded.
+    if (!G_IsConnectingPaths())
+        Com_UnloadBsp();
+}
+
 // The pure-server lists of packs and the loaded fast files.
 static void SV_SetPureDvars()
 {

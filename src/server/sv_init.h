@@ -50,6 +50,9 @@ int SV_MaxClients();
 void SV_RegisterServerDvars();
 
 void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int persist);
+// Writes the bytes as the path lump of the current map's file and keeps the rewritten file's
+// checksum as the map's; only a run that ends after the save keeps the map file loaded.
+void SV_SavePathLump(const void *data, uint32_t size);
 void SV_Shutdown(const char *reason);
 // Per-map server reset used by the common restart: nothing outlives the shutdown of a map.
 void SV_ResetMapState();

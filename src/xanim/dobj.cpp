@@ -721,3 +721,24 @@ void DObjAnimMatRotation(const DObjAnimMat *mat, float rotation[3][3])
     rotation[2][1] = y * zs + w * xs;
     rotation[2][2] = 1.0f - (x * xs + y * ys);
 }
+
+bool DObjAnimMatHasNaN(const DObjAnimMat *mat)
+{
+    for (const float v : {mat->quat[0], mat->quat[1], mat->quat[2], mat->quat[3], mat->trans[0], mat->trans[1],
+                          mat->trans[2], mat->transWeight}) {
+        if (std::isnan(v))
+            return true;
+    }
+    return false;
+}
+
+bool DObjAnimMatRepairNaN(DObjAnimMat *mat, float transWeight)
+{
+    if (!DObjAnimMatHasNaN(mat))
+        return false;
+    DObjAnimMat identity = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, transWeight};
+    if (!std::isnan(mat->trans[0]) && !std::isnan(mat->trans[1]) && !std::isnan(mat->trans[2]))
+        memcpy(identity.trans, mat->trans, sizeof(identity.trans));
+    *mat = identity;
+    return true;
+}

@@ -123,6 +123,11 @@ template <class F> void DObjPartBitsForEach(const uint32_t *partBits, int first,
 
 // The rotation of a bone matrix built with scale transWeight; rows applied to column vectors.
 void DObjAnimMatRotation(const DObjAnimMat *mat, float rotation[3][3]);
+// Whether any of the matrix's eight floats is NaN.
+bool DObjAnimMatHasNaN(const DObjAnimMat *mat);
+// A matrix with a NaN becomes the identity rotation with the given weight, keeping its translation
+// when that is a number; false, and the matrix untouched, when it had none.
+bool DObjAnimMatRepairNaN(DObjAnimMat *mat, float transWeight);
 
 // The process-wide empty duplicate-parts string: 20 zero bytes and the terminator.
 extern unsigned int g_empty;

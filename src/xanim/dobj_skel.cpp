@@ -351,6 +351,7 @@ struct DObjSkelWalk {
     uint32_t control[DOBJ_PART_BITS_WORDS];
     bool runIK;
     const DSkelPartBits *done;
+    bool reportedNaN;
 };
 
 static bool DObjWalkIsControl(const DObjSkelWalk *walk, int bone)
@@ -418,6 +419,19 @@ static bool DObjHighControlBones(const DObjSkelWalk *walk)
     return (walk->control[1] | walk->control[2] | walk->control[3] | walk->control[4]) != 0;
 }
 
+// Rotations need not be of unit length, so their lengths multiply down a chain of bones: additive
+// blends that lengthen every bone of a long chain overflow the float range and leave bones that
+// are no number. Such a bone is reported (once a walk) and repaired, so that nothing that reads
+// the skeleton takes it.
+static void DObjRefuseNaNBone(DObjSkelWalk *walk, int bone, int modelIndex, const XModel *model)
+{
+    if (!DObjAnimMatRepairNaN(&walk->mat[bone], 2.0f))
+        return;
+    if (!walk->reportedNaN)
+        Com_PrintError(CON_CHANNEL_ANIM, "bone %d of model %d: '%s' is not a number\n", bone, modelIndex, model->name);
+    walk->reportedNaN = true;
+}
+
 static void DObjWalkModels(DObjSkelWalk *walk)
 {
     DObj *obj = walk->obj;
@@ -448,6 +462,7 @@ static void DObjWalkModels(DObjSkelWalk *walk)
             } else {
                 DObjCalcChildBone(walk, model, offset, bone);
             }
+            DObjRefuseNaNBone(walk, bone, i, model);
         });
         offset = end;
     }
@@ -482,7 +497,7 @@ void DObjCalcSkel(DObj *obj, const uint32_t *partBits)
         XAnimEvalSkeleton(obj, partBits);
         uint32_t duplicates[DOBJ_PART_BITS_WORDS];
         DObjDuplicateBits(obj, duplicates);
-        DObjSkelWalk walk = {obj, obj->skel.mat, {}, {}, true, &obj->skel.partBits};
+        DObjSkelWalk walk = {obj, obj->skel.mat, {}, {}, true, &obj->skel.partBits, false};
         for (int i = 0; i < DOBJ_PART_BITS_WORDS; ++i) {
             obj->skel.partBits.skel[i] |= partBits[i];
             walk.control[i] = obj->skel.partBits.control[i];
@@ -522,7 +537,7 @@ void DObjCalcBaseSkel(DObj *obj, DObjAnimMat *mat, const uint32_t *partBits)
     DSkelPartBits done = {};
     memcpy(done.anim, partBits, sizeof(done.anim));
     memcpy(done.skel, partBits, sizeof(done.skel));
-    DObjSkelWalk walk = {obj, mat, {}, {}, false, &done};
+    DObjSkelWalk walk = {obj, mat, {}, {}, false, &done, false};
     for (int i = 0; i < DOBJ_PART_BITS_WORDS; ++i)
         walk.calc[i] = partBits[i] & ~duplicates[i];
     DObjWalkModels(&walk);

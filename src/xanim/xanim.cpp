@@ -357,7 +357,16 @@ unsigned int XAnimFindInfoFrom(unsigned int rootInfo, unsigned int animIndex)
         }
         if (g_xAnimInfo[child].animIndex == animIndex)
             return child;
-        ASSERT_MSG(depth + 1 < XANIM_INFO_SEARCH_DEPTH, "(depth<16)");
+        if (!g_xAnimInfo[child].children) {
+            lastAnim = g_xAnimInfo[child].animIndex;
+            child = g_xAnimInfo[child].next;
+            continue;
+        }
+        // The root and the levels below it that the stack keeps; lists nest no deeper.
+        if (depth + 2 >= XANIM_INFO_SEARCH_DEPTH) {
+            ASSERT_MSG(false, "(depth<16)");
+            return 0;
+        }
         taken[depth] = static_cast<uint16_t>(child);
         takenAnim[depth] = g_xAnimInfo[child].animIndex;
         ++depth;

@@ -481,6 +481,10 @@ void XAnimCalc(DObj *obj, unsigned int infoIndex, float weight, bool bClear, boo
 // translation followed by a 0.
 void XAnimSampleDelta2D(const XAnimParts *parts, float time, float *rot, float *trans);
 void XAnimSampleDelta3D(const XAnimParts *parts, float time, float *rot, float *trans);
+// Whether an animation record from outside can be evaluated: its streams hold every part's data,
+// its key tables rise strictly, its coordinates are finite and in range and its
+// timing is a number (a looping one has frames and starts its loop before its end).
+bool XAnimPartsHoldTogether(const XAnimParts *parts);
 
 // ---- root motion and delta queries ---------------------------------------------------------
 

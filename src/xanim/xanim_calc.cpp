@@ -1,6 +1,7 @@
 // Keyframe evaluation: every weighted leaf of a tree is sampled at its time and added into bone
 // matrices, the leaves of each blend node are blended, additive nodes are applied on top, and
 // requested bones that no animation drives get the base pose.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_local.h"
+#include "xanim/xfile_reader.h"
 #include "xanim/xmodel.h"
 
 enum : int {
@@ -334,6 +336,8 @@ static void XAnimCalcLeaf(const XAnimInfo *info, float weight, XAnimCalcContext 
                             parts->randomDataByte, parts->randomDataShort, parts->indices._2}};
     const bool wide = parts->numframes >= 256;
     if (time == 1.0f || !parts->numframes) {
+        // A looping animation has frames and never reaches its end.
+        ASSERT_MSG(!parts->bLoop, "(!parts->bLoop)");
         if (wide)
             XAnimCalcParts<true>(&walk, nullptr);
         else
@@ -551,18 +555,35 @@ void XAnimCalc(DObj *obj, unsigned int infoIndex, float weight, bool bClear, boo
 
 // ---- the skeleton entry ------------------------------------------------------------------------
 
+// Blends of additive nodes whose rotations outgrow the float range leave bones that are no number;
+// the first of an evaluation is reported.
+static bool XAnimReportNaNBone(const DObjAnimMat *mat, int bone, int modelIndex, const XModel *model, bool *reported)
+{
+    if (!DObjAnimMatHasNaN(mat))
+        return false;
+    if (!*reported)
+        Com_PrintError(CON_CHANNEL_ANIM, "model %d: '%s': bone %d is not a number\n", modelIndex, model->name, bone);
+    *reported = true;
+    return true;
+}
+
 // Requested bones that nothing animated: roots at the identity, other bones at their stored local
 // rotation, with no translation.
-static void XAnimFillBasePose(const DObj *obj, const uint32_t *calcPartBits, DObjAnimMat *mat)
+static void XAnimFillBasePose(const DObj *obj, const uint32_t *calcPartBits, const uint32_t *animated,
+                              DObjAnimMat *mat)
 {
+    bool reported = false;
     int offset = 0;
     for (int i = 0; i < obj->numModels; ++i) {
         const XModel *model = obj->models[i];
         const int end = offset + model->numBones;
         for (int bone = offset; bone < end; ++bone) {
-            if (DObjPartBitsTest(calcPartBits, bone))
-                continue;
             DObjAnimMat *m = &mat[bone];
+            // An animated bone (not one left unrequested) holds what was written for it; one that is
+            // no number is reported and takes the base pose.
+            if (DObjPartBitsTest(calcPartBits, bone) &&
+                (!DObjPartBitsTest(animated, bone) || !XAnimReportNaNBone(m, bone, i, model, &reported)))
+                continue;
             const int local = bone - offset;
             if (local < model->numRootBones) {
                 m->quat[0] = 0.0f;
@@ -583,6 +604,22 @@ static void XAnimFillBasePose(const DObj *obj, const uint32_t *calcPartBits, DOb
     }
 }
 
+// Bones written before the evaluation (claims, an earlier request) that are no number: the first
+// is reported, each is put at the identity.
+static void XAnimRepairWrittenBones(DObj *obj)
+{
+    DSkel *skel = &obj->skel;
+    bool reported = false;
+    DObjPartBitsForEach(skel->partBits.anim, 0, obj->numBones, [&](int bone) {
+        const float weight = DObjPartBitsTest(skel->partBits.skel, bone) ? 2.0f : 0.0f;
+        if (!DObjAnimMatRepairNaN(&skel->mat[bone], weight))
+            return;
+        if (!reported)
+            Com_PrintError(CON_CHANNEL_ANIM, "bone %d was no number before its evaluation\n", bone);
+        reported = true;
+    });
+}
+
 void XAnimEvalSkeleton(DObj *obj, const uint32_t *partBits)
 {
     DSkel *skel = &obj->skel;
@@ -595,6 +632,7 @@ void XAnimEvalSkeleton(DObj *obj, const uint32_t *partBits)
     }
     if (all == 0xFFFFFFFFu)
         return;
+    XAnimRepairWrittenBones(obj);
     for (int i = 0; i < DOBJ_PART_BITS_WORDS; ++i)
         skel->partBits.anim[i] |= partBits[i];
     memcpy(context.ignorePartBits, context.calcPartBits, sizeof(context.ignorePartBits));
@@ -608,7 +646,185 @@ void XAnimEvalSkeleton(DObj *obj, const uint32_t *partBits)
         XAnimCalc(obj, tree->children, 1.0f, true, false, &context, 0, skel->mat);
     }
     DObjSetFlags(obj, DOBJ_FLAG_MARKED, context.markDObj);
-    XAnimFillBasePose(obj, context.calcPartBits, skel->mat);
+    XAnimFillBasePose(obj, context.calcPartBits, skel->partBits.anim, skel->mat);
+}
+
+// ---- records from outside -------------------------------------------------------------------------
+
+namespace {
+
+// What a check may still take of each stream as the evaluation steps through it.
+struct XAnimStreamCheck {
+    const XAnimParts *parts;
+    XAnimCursors c;
+    int dataByte;
+    int dataShort;
+    int dataInt;
+    int randomDataByte;
+    int randomDataShort;
+    int indices;
+};
+
+} // namespace
+
+template <class T> static bool XAnimTake(const T **cursor, int *left, int count, const T **taken)
+{
+    if (count > *left)
+        return false;
+    *taken = *cursor;
+    *cursor += count;
+    *left -= count;
+    return true;
+}
+
+// Keys 0 .. n (n >= 1) at frames that rise strictly: every lookup then divides by a frame gap of
+// at least 1.
+template <class T> static bool XAnimKeyFramesRise(const T *idx, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        if (idx[k] >= idx[k + 1])
+            return false;
+    }
+    return true;
+}
+
+template <bool Wide> static bool XAnimCheckKeyTable(XAnimStreamCheck *k, int n)
+{
+    if (!Wide) {
+        const uint8_t *idx;
+        return XAnimTake(&k->c.dataByte, &k->dataByte, n + 1, &idx) && (!n || XAnimKeyFramesRise(idx, n));
+    }
+    const uint16_t *idx;
+    if (n < XANIM_LONG_KEY_LIST)
+        return XAnimTake(&k->c.dataShort, &k->dataShort, n + 1, &idx) && (!n || XAnimKeyFramesRise(idx, n));
+    // The coarse table names the frames of keys 0, 256, 512 ... and of the last key.
+    const int coarseCount = ((n - 1) >> 8) + 2;
+    const uint16_t *coarse;
+    if (!XAnimTake(&k->c.dataShort, &k->dataShort, coarseCount, &coarse) ||
+        !XAnimTake(&k->c.indices, &k->indices, n + 1, &idx) || !XAnimKeyFramesRise(idx, n))
+        return false;
+    for (int i = 0; i + 1 < coarseCount; ++i) {
+        if (coarse[i] != idx[i * XANIM_COARSE_BLOCK])
+            return false;
+    }
+    return coarse[coarseCount - 1] == idx[n];
+}
+
+static bool XAnimCheckFloats(XAnimStreamCheck *k, int count)
+{
+    const int32_t *words;
+    if (!XAnimTake(&k->c.dataInt, &k->dataInt, count, &words))
+        return false;
+    float values[6];
+    for (int i = 0; i < count; ++i)
+        values[i] = std::bit_cast<float>(words[i]);
+    return XFile_CoordsInRange(values, count);
+}
+
+template <bool Wide> static bool XAnimCheckParts(XAnimStreamCheck *k)
+{
+    const uint8_t *counts = k->parts->boneCount;
+    const uint8_t *byte;
+    const uint16_t *word;
+    const int16_t *keys;
+    for (const int n : {2, 4}) {
+        const int category = n == 2 ? PART_TYPE_ROT_2D_KEYS : PART_TYPE_ROT_3D_KEYS;
+        for (int i = 0; i < counts[category]; ++i) {
+            if (!XAnimTake(&k->c.dataShort, &k->dataShort, 1, &word) || !XAnimCheckKeyTable<Wide>(k, *word) ||
+                !XAnimTake(&k->c.randomDataShort, &k->randomDataShort, (*word + 1) * n, &keys))
+                return false;
+        }
+    }
+    if (!XAnimTake(&k->c.dataShort, &k->dataShort, counts[PART_TYPE_ROT_2D_CONST] * 2 + counts[PART_TYPE_ROT_3D_CONST] * 4,
+                   &word))
+        return false;
+    for (const bool bytes : {true, false}) {
+        for (int i = 0; i < counts[bytes ? PART_TYPE_POS_8BIT_KEYS : PART_TYPE_POS_16BIT_KEYS]; ++i) {
+            if (!XAnimTake(&k->c.dataByte, &k->dataByte, 1, &byte) ||
+                !XAnimTake(&k->c.dataShort, &k->dataShort, 1, &word) || !XAnimCheckKeyTable<Wide>(k, *word) ||
+                !XAnimCheckFloats(k, 6))
+                return false;
+            const int values = (*word + 1) * 3;
+            if (bytes ? !XAnimTake(&k->c.randomDataByte, &k->randomDataByte, values, &byte)
+                      : !XAnimTake(&k->c.randomDataShort, &k->randomDataShort, values, &keys))
+                return false;
+        }
+    }
+    for (int i = 0; i < counts[PART_TYPE_POS_CONST]; ++i) {
+        if (!XAnimTake(&k->c.dataByte, &k->dataByte, 1, &byte) || !XAnimCheckFloats(k, 3))
+            return false;
+    }
+    return XAnimTake(&k->c.dataByte, &k->dataByte, counts[PART_TYPE_POS_NONE], &byte);
+}
+
+template <class Indices> static bool XAnimRootKeysRise(const Indices &indices, int lastKey, int numframes)
+{
+    return !lastKey || (numframes < 256 ? XAnimKeyFramesRise(indices._1, lastKey)
+                                        : XAnimKeyFramesRise(indices._2, lastKey));
+}
+
+static bool XAnimRootDeltaHoldsTogether(const XAnimParts *parts)
+{
+    const XAnimRootDelta *delta = parts->rootDelta;
+    if (!delta)
+        return true;
+    if (const XAnimPartTrans *pos = delta->pos) {
+        if (!pos->lastKey) {
+            if (!XFile_CoordsInRange(pos->u.single, 3))
+                return false;
+        } else if (!pos->u.frames.keys._1 || !XFile_CoordsInRange(pos->u.frames.base, 3) ||
+                   !XFile_CoordsInRange(pos->u.frames.range, 3) ||
+                   !XAnimRootKeysRise(pos->u.frames.indices, pos->lastKey, parts->numframes)) {
+            return false;
+        }
+    }
+    if (delta->rot2D && delta->rot2D->lastKey &&
+        (!delta->rot2D->u.frames.keys ||
+         !XAnimRootKeysRise(delta->rot2D->u.frames.indices, delta->rot2D->lastKey, parts->numframes)))
+        return false;
+    return !delta->rot3D || !delta->rot3D->lastKey ||
+           (delta->rot3D->u.frames.keys &&
+            XAnimRootKeysRise(delta->rot3D->u.frames.indices, delta->rot3D->lastKey, parts->numframes));
+}
+
+static bool XAnimTimingHoldsTogether(const XAnimParts *parts)
+{
+    // A looping animation wraps by its frames and its loop start, which lies before its end.
+    if (parts->bLoop && !parts->numframes)
+        return false;
+    if (!(parts->loopStartTime >= 0.0f && parts->loopStartTime < 1.0f))
+        return false;
+    if (!(parts->framerate >= 0.0f && parts->framerate <= XFILE_MAX_COORD) ||
+        !(parts->frequency >= 0.0f && parts->frequency <= XFILE_MAX_COORD))
+        return false;
+    if (parts->notifyCount && !parts->notify)
+        return false;
+    for (int i = 0; i < parts->notifyCount; ++i) {
+        if (!(parts->notify[i].time >= 0.0f && parts->notify[i].time <= 1.0f))
+            return false;
+    }
+    return true;
+}
+
+bool XAnimPartsHoldTogether(const XAnimParts *parts)
+{
+    if (!XAnimTimingHoldsTogether(parts) || !XAnimRootDeltaHoldsTogether(parts))
+        return false;
+    // A stream without its data holds nothing, whatever its count says.
+    XAnimStreamCheck k = {parts,
+                          {parts->dataByte, reinterpret_cast<const uint16_t *>(parts->dataShort), parts->dataInt,
+                           parts->randomDataByte, parts->randomDataShort, parts->indices._2},
+                          parts->dataByte ? parts->dataByteCount : 0,
+                          parts->dataShort ? parts->dataShortCount : 0,
+                          parts->dataInt ? parts->dataIntCount : 0,
+                          parts->randomDataByte ? parts->randomDataByteCount : 0,
+                          parts->randomDataShort ? static_cast<int>(std::min<uint32_t>(parts->randomDataShortCount,
+                                                                                        INT32_MAX))
+                                                 : 0,
+                          parts->indices._2 && parts->numframes >= 256
+                              ? static_cast<int>(std::min<uint32_t>(parts->indexCount, INT32_MAX))
+                              : 0};
+    return parts->numframes >= 256 ? XAnimCheckParts<true>(&k) : XAnimCheckParts<false>(&k);
 }
 
 // ---- root motion -----------------------------------------------------------------------------------

@@ -93,11 +93,17 @@ int XAnimSetGoalWeightInternal(XAnimTree *tree, unsigned int infoIndex, float go
     XAnimCallGoalHook(hookArg, infoIndex, hookTime);
     info->state.goalWeight = goalWeight;
     info->state.rate = rate;
-    if (notifyName)
-        SL_AddRefToString(notifyName);
-    info->notifyName = static_cast<uint16_t>(notifyName);
+    // A plain blend node never reports a notify name (animstate definitions and scripts may ask
+    // for one on any anim): it is refused, and the weight set all the same.
+    const bool plainNode = !XAnimInfoIsLeaf(info) && !XAnimInfoIsSyncNode(info);
+    const unsigned int keptName = plainNode ? 0 : notifyName;
+    if (keptName)
+        SL_AddRefToString(keptName);
+    info->notifyName = static_cast<uint16_t>(keptName);
     info->notifyType = static_cast<uint16_t>(notifyType);
     info->notifyChild = 0;
+    if (notifyName && plainNode)
+        return XANIM_ERROR_BAD_NOTIFY;
     if (notifyName && XAnimInfoIsSyncNode(info)) {
         info->notifyChild = static_cast<uint16_t>(XAnimGetNotifyChild(tree, infoIndex));
         if (!info->notifyChild)

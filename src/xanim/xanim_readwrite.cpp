@@ -288,7 +288,8 @@ static bool XAnimIsNonNegative(float v)
 }
 
 // What the update and the evaluation rely on: times in 0..1 (below 1 when looping), weights,
-// goal time and rate not negative, a notify only on an info that is blending in.
+// goal time and rate not negative, a notify only on an info that is blending in, a notify name
+// only on a leaf or a sync node.
 static const char *XAnimCheckSavedState(const XAnimTree *tree, const XAnimSavedInfo *saved)
 {
     const XAnim_s *anims = tree->anims;
@@ -305,6 +306,9 @@ static const char *XAnimCheckSavedState(const XAnimTree *tree, const XAnimSavedI
         return "has a negative or unbounded weight, goal time or rate";
     if ((saved->hasNotifyName || saved->notifyType) && state->goalWeight == 0.0f)
         return "has a notify on an animation that fades out";
+    if (saved->hasNotifyName && !XAnimIsLeaf(anims, saved->animIndex) &&
+        !(XAnimGetEntryFlags(anims, saved->animIndex) & (XANIM_LOOP_SYNC_TIME | XANIM_NONLOOP_SYNC_TIME)))
+        return "has a notify name on a blend node, which never reports one";
     return nullptr;
 }
 

@@ -115,9 +115,12 @@ float XAnimGetAverageRateFrequency(const XAnimTree *tree, unsigned int infoIndex
 
 // Takes a looping time t >= 1 back below 1 by whole periods, counting them in cycles. The time
 // normally passes the end once; a step of many periods (a huge rate) wraps in one go, so it can
-// neither spin nor stall on a time too large to change.
+// neither spin nor stall on a time too large to change. A period outside (0, 1] (a loop start
+// at or past the end, before the start, or no number) wraps to the start by whole lengths.
 static float XAnimWrapLoopTime(float t, float period, int *cycles)
 {
+    if (!(period > 0.0f && period <= 1.0f))
+        period = 1.0f;
     for (int step = 0; step < 4 && t >= 1.0f; ++step) {
         t -= period;
         ++*cycles;
@@ -251,7 +254,9 @@ void XAnimUpdateTimeAndNotetrack(DObj *obj, unsigned int infoIndex, float dtime,
         return;
     }
     ASSERT(!(info->u.animParent.flags & XANIM_SYNC_ROOT));
-    // A plain node's notify is never reported.
+    // The goal setters and the saved-tree reader refuse a notify name on a plain node; one would
+    // never be reported.
+    ASSERT_MSG(!(obj->entnum && info->notifyName), "(!(obj->entnum && info->notifyName))");
     const float d = info->state.rate * dtime;
     if (d == 0.0f) {
         XAnimCheckFreeInfo(tree, infoIndex, true);

@@ -391,6 +391,8 @@ static int CollMap_FindCorners(const CollmapBuildBrush *build, BrushCorner *corn
                 }
                 if (!inside)
                     continue;
+                // Past the limit later corners are dropped and the error printed once; starting the
+                // list again would throw away the corners already found and leave a partial outline.
                 if (count == COLLMAP_MAX_CORNERS) {
                     if (!overflowed)
                         Com_PrintError(CON_CHANNEL_ANIM,

@@ -231,8 +231,11 @@ static void XModelBoundsAddPoint(const float (*axis)[3], const float *point, flo
 
 bool XModelGetStaticBounds(const XModel *model, const float (*axis)[3], float *mins, float *maxs)
 {
-    if (!model->collSurfs)
+    if (!model->collSurfs) {
+        // Loaders give contents only to models with hit-trace surfaces.
+        ASSERT_MSG(!model->contents, "(!model->contents)");
         return false;
+    }
     XModelBoundsClear(mins, maxs);
     for (int i = 0; i < model->collSurfCount; ++i) {
         const float *box[2] = {model->collSurfs[i].mins, model->collSurfs[i].maxs};

@@ -144,6 +144,21 @@ TEST_F(BrushFaceWindingsTest, FacesWithoutAnOutlineHaveNoWinding)
     EXPECT_FALSE(BrushFaceWindings("test.map", plane, 1, corners.data(), 4, &winding, 12));
 }
 
+// Records that name only two planes besides the face (the same meeting given at several spots)
+// bound no outline: the face has no winding and nothing asserts.
+TEST_F(BrushFaceWindingsTest, CornersOfOnlyTwoOtherPlanesHaveNoWinding)
+{
+    EngineAssertCapture asserts;
+    const std::vector<BrushCorner> corners = {
+        {{0, 0, 0}, {0, 1, 2}}, {{4, 0, 0}, {0, 2, 1}}, {{0, 4, 0}, {1, 0, 2}}, {{4, 4, 0}, {2, 1, 0}}};
+    const float plane[4] = {0, 0, 1, 0};
+    for (int count = 3; count <= 4; ++count) {
+        BrushWinding winding;
+        EXPECT_FALSE(BrushFaceWindings("test.map", plane, 0, corners.data(), count, &winding, 12)) << count;
+    }
+    EXPECT_EQ(0, asserts.Count());
+}
+
 TEST_F(BrushFaceWindingsTest, MoreSidesThanTheLimitIsRefused)
 {
     const std::vector<PlaneDesc> planes = PrismPlanes(13);

@@ -259,6 +259,41 @@ TEST_F(AssetLayouts, AWalkingAnimationAndABonedModelLoadAsWritten)
     EXPECT_EQ(46.0f, body->maxs[2]);
 }
 
+// Models and animations whose values the skeleton and the evaluation would take as they are:
+// each one refuses its zone.
+TEST_F(AssetLayouts, ModelsAndAnimationsTheSkeletonCannotTakeRefuseTheirZone)
+{
+    const std::vector<std::string> strings = {"", "end", "tag_origin", "tag_eye"};
+    const auto body = [](float offset, int parent = 0) {
+        return ZoneAsset_BonedXModel("body", {{2, -1, {0, 0, 0}, 12.0f}, {3, parent, {0, 0, offset}, 6.0f}});
+    };
+    ZoneAsset contentsWithoutSurfaces = body(40.0f);
+    const int32_t solid = 1;
+    std::memcpy(contentsWithoutSurfaces.record.data() + offsetof(XModel, contents), &solid, sizeof(solid));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char *what;
+        ZoneAsset asset;
+    } cases[] = {
+        {"a bone offset that is no number", body(nan)},
+        {"a bone offset past the coordinate bound", body(2.0e6f)},
+        {"a bone that hangs from itself", body(40.0f, 1)},
+        {"contents without hit-trace surfaces", contentsWithoutSurfaces},
+        {"a root translation that is no number", ZoneAsset_WalkXAnim("walk", 30, 30.0f, true, 1, nan)},
+        {"a looping animation without frames", ZoneAsset_StillXAnim("still", 0, 30.0f, true, 1)},
+        {"a frame rate that is no number", ZoneAsset_StillXAnim("still", 30, nan, false, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        AssetRegistryTest_Reset();
+        EXPECT_EQ(LoadZone(ZoneStream_Build(strings, {}, {c.asset})), kCorruptZone);
+    }
+    AssetRegistryTest_Reset();
+    EXPECT_EQ(LoadZone(ZoneStream_Build(strings, {},
+                                        {body(40.0f), ZoneAsset_WalkXAnim("walk", 30, 30.0f, true, 1, 96.0f)})),
+              "");
+}
+
 // A second variant names the first one's weapon definition by offset and shares it; the two
 // materials of the definition are read +1632 first, then +948.
 TEST_F(AssetLayouts, WeaponDefinitionByOffsetIsSharedAndItsMaterialsReadInOrder)

@@ -16,7 +16,10 @@
 #include "game/path_graph.h"
 #include "game/path_query.h"
 #include "game/pathnode.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/crc.h"
 #include "qcommon/dvar.h"
+#include "server/sv_init.h"
 #include "support/path_test_map.h"
 #include "support/print_mark.h"
 
@@ -448,6 +451,52 @@ TEST_F(PathNonMultiplayerMapTest, SmoothingIsForMultiplayerMapsAndVisDataCanBeIg
     ASSERT_TRUE(loaded);
     EXPECT_EQ(nullptr, g_pathData.pathVis);
     EXPECT_FALSE(Path_NodesVisible(&g_pathData.nodes[0], &g_pathData.nodes[1]));
+}
+
+} // namespace
+
+namespace {
+
+// A map without paths started with g_connectpaths 1: the map start for play left no map file
+// loaded, and the generated graph goes into the map's file on disk.
+class PathConnectRunTest : public PathMapTest {
+protected:
+    static constexpr const char *kMapFile = "main_shared/maps/mp/mp_paths.d3dbsp";
+    std::vector<uint8_t> Lump() const override { return {}; }
+    void BeforeGameStart() override
+    {
+        const std::vector<uint8_t> image = BuildMap();
+        GameFiles().Write(kMapFile, std::string(image.begin(), image.end()));
+        Com_UnloadBsp();
+        m_savedMapCrc = sv_mapcrc;
+        sv_mapcrc = EngineEnv_SetInt("mapcrc", 0);
+        G_RegisterPathDvars();
+        EngineEnv_SetDvar(g_connectpaths, 1);
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetDvar(g_connectpaths, 0);
+        PathMapTest::TearDown();
+        sv_mapcrc = m_savedMapCrc;
+    }
+    const dvar_t *m_savedMapCrc = nullptr;
+};
+
+TEST_F(PathConnectRunTest, TheSavedGraphIsTheMapsAndItsChecksumTheRewrittenFiles)
+{
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("Saving paths done.\n"));
+    EXPECT_EQ(0, Dvar_GetInt(g_connectpaths)) << "the run goes on playing";
+    EXPECT_FALSE(Com_IsBspLoaded()) << "the next map start loads its map file again";
+    const std::string file = GameFiles().Read(kMapFile);
+    EXPECT_EQ(static_cast<int>(CRC32_Update(file.data(), static_cast<int>(file.size()), 0)), Dvar_GetInt(sv_mapcrc));
+
+    ASSERT_GT(g_pathData.nodes[1].constant.totalLinkCount, 0) << "the nodes 64 apart were linked";
+    Com_LoadBspFromMemory("maps/mp/mp_paths.d3dbsp", file.data(), static_cast<uint32_t>(file.size()));
+    uint32_t size = 0;
+    const uint8_t *saved = static_cast<const uint8_t *>(Com_GetBspLump(LUMP_PATH_CONNECTIONS, 1, &size));
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(Path_BuildPathLump(), std::vector<uint8_t>(saved, saved + size));
+    Com_UnloadBsp();
 }
 
 } // namespace

@@ -113,12 +113,32 @@ TEST_F(LayeredMaterialTest, LayersJoinTheirCodesWithTheLayerDigits)
          "b6c6n6s6o6v6_b7c7n7s7o7v7_b8c8n8s8o8v8_b9c9n9s9o9v9_b:c:n:s:o:v:_b;c;n;s;o;v;_b<c<n<s<o<v<_b=c=n=s=o=v=_"
          "b>c>n>s>o>v>_b?c?n?s?o?v?_b@c@n@s@o@v@_bAcAnAsAoAvA_bBcBnBsBoBvB_bCcCnCsCoCvC is too long"},
     };
+    // The layers come from the map's material lump and files: each error drops the map load.
     for (const auto &e : errors) {
         EXPECT_TRUE(NamesRaise(with({e.layered}))) << e.layered;
         EXPECT_STREQ(e.error, com_errorMessage);
+        EXPECT_EQ(ERR_DROP, Com_GetErrorCode()) << e.layered;
     }
     EXPECT_TRUE(NamesRaise({"missing", "*0"}));
     EXPECT_STREQ("missing material 'missing'\n", com_errorMessage);
+    EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
+}
+
+TEST_F(LayeredMaterialTest, ABadLayeredMaterialDropsTheMapLoad)
+{
+    WriteMaterial("add", MaterialFile("unlit_add"));
+    BspMapBuilder map = BspMapBuilder::Room();
+    map.materials[0] = {};
+    std::strcpy(map.materials[0].material, "add");
+    map.materials[0].contentFlags = 1;
+    map.AddMaterial("*0_0", 0, 0);
+    BspLoadScope scope;
+    EXPECT_TRUE(EngineEnv_Raises([&] { scope.LoadMap(map.Write()); }));
+    EXPECT_STREQ("material 'add' uses an invalid blend for the bottom layer of a layered material... recompile the "
+                 "bsp to fix\n",
+                 com_errorMessage);
+    EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
+    EXPECT_EQ(0, cm.isInUse);
 }
 
 TEST(CmLayeredMaterials, LibraryOnlyFromAnAbsoluteDevelopmentFolder)

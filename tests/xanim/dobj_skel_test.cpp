@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -244,4 +245,50 @@ TEST_F(DObjSkelTest, AnInverseMatrixUndoesTheBone)
     for (int j = 0; j < 3; ++j)
         EXPECT_NEAR(world[0] * inverse[0][j] + world[1] * inverse[1][j] + world[2] * inverse[2][j] + inverse[3][j],
                     local[j], 1e-4f);
+}
+
+// A bone that comes out of the walk as no number (from a model that holds one) is reported once a
+// walk and repaired: the identity rotation, its translation when that is a number; a claimed bone
+// that holds one is repaired before the evaluation. Every bone made final from them is a number.
+TEST_F(DObjSkelTest, BonesMadeFinalAsNoNumberAreReportedAndRepaired)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m_gear.NameBones({"g_root", "g_tip"});
+    DObjModel gear = Entry(m_gear);
+    gear.boneName = static_cast<uint16_t>(Intern("b2"));
+    DObj *obj = Compose({Entry(m_body), gear});
+    const PartBits all = Bits({0, 1, 2, 3, 4});
+    const auto expectNumbers = [&](const DObjAnimMat *mat) {
+        for (int bone = 0; bone < 5; ++bone)
+            EXPECT_FALSE(DObjAnimMatHasNaN(&mat[bone])) << bone;
+    };
+    {
+        EnginePrintCapture prints;
+        expectNumbers(Skel(obj));
+        DObjCalcSkel(obj, all.data());
+        EXPECT_EQ(prints.Count("is not a number"), 0);
+    }
+    {
+        m_body.Local(2, {0, 0, 0, 32767}, {0, nan, 4});
+        EnginePrintCapture prints;
+        const DObjAnimMat *mat = Skel(obj);
+        DObjCalcSkel(obj, all.data());
+        m_body.Local(2, {0, 0, 0, 32767}, {0, 0, 4});
+        EXPECT_TRUE(prints.Saw("bone 2 of model 0: 'body' is not a number\n")) << prints.Text();
+        EXPECT_EQ(prints.Count("is not a number"), 1) << "once a walk";
+        expectNumbers(mat);
+        ExpectQuatNear(mat[2].quat, {0, 0, 0, 1});
+        EXPECT_EQ(mat[2].transWeight, 2.0f);
+        EXPECT_EQ(mat[2].trans[0], 0.0f) << "a translation with a NaN goes to the origin";
+    }
+    {
+        EnginePrintCapture prints;
+        DObjAnimMat *mat = Skel(obj);
+        ASSERT_TRUE(DObjClaimLocalBone(obj, all.data(), 0));
+        mat[0] = {{nan, 0.0f, 0.0f, 1.0f}, {5.0f, 0.0f, 0.0f}, 0.0f};
+        DObjCalcSkel(obj, Bits({0, 1}).data());
+        EXPECT_TRUE(prints.Saw("bone 0 was no number before its evaluation\n")) << "the claim is repaired first";
+        EXPECT_EQ(mat[0].trans[0], 5.0f) << "a translation that is a number is kept";
+        EXPECT_NEAR(mat[1].trans[0], 5.0f, 1e-5f) << "the child hangs from the repaired bone";
+    }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "game/g_scr_const.h"
@@ -315,4 +317,97 @@ TEST_F(XAnimCalcTest, RootMotionSamplesAbsentRecordsAsIdentity)
     XAnimSampleDelta3D(still, 1.0f, rot, trans);
     EXPECT_EQ((std::array<float, 4>{rot[0], rot[1], rot[2], rot[3]}), (std::array<float, 4>{0, 0, 0, 32767}));
     EXPECT_EQ((std::array<float, 4>{trans[0], trans[1], trans[2], trans[3]}), (std::array<float, 4>{0, 0, 0, 0}));
+}
+
+// Matrices that are no number, slipped past the loaders into an animation or a claimed bone, are
+// reported and repaired: a claimed bone before the evaluation (put at the identity), an animated
+// bone with its model while the base pose is written (it takes the base pose).
+TEST_F(XAnimCalcTest, MatricesThatAreNoNumberAreReportedAndRepaired)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    XAnimParts *slide = Load("slide", XAnimFileWriter().Part(Slide("b1", {1, 2, 3})));
+    ASSERT_NE(slide, nullptr);
+    ASSERT_EQ(slide->dataIntCount, 3);
+    DObj *obj = Object(m_body.Get(), FlatList({"slide"}));
+    Weigh(obj, 1, 1.0f);
+    {
+        EnginePrintCapture prints;
+        Eval(obj, Bits({0, 1, 2}));
+        EXPECT_EQ(prints.Count("is not a number"), 0);
+        EXPECT_EQ(prints.Count("was no number"), 0);
+    }
+    {
+        EnginePrintCapture prints;
+        DObjAnimMat *mat = Skel(obj);
+        ASSERT_TRUE(DObjClaimLocalBone(obj, Bits({0}).data(), 0));
+        mat[0] = {{0.0f, 0.0f, 0.0f, 1.0f}, {nan, 0.0f, 0.0f}, 0.0f};
+        XAnimEvalSkeleton(obj, Bits({1}).data());
+        EXPECT_TRUE(prints.Saw("bone 0 was no number before its evaluation\n")) << prints.Text();
+        ExpectMat(mat[0], {0, 0, 0, 1}, {0, 0, 0}, 0.0f);
+        ExpectMat(mat[1], {0, 0, 0, 1}, {1, 2, 3}, 1.0f);
+    }
+    {
+        const int32_t saved = slide->dataInt[1];
+        slide->dataInt[1] = std::bit_cast<int32_t>(nan);
+        EnginePrintCapture prints;
+        const DObjAnimMat *mat = Eval(obj, Bits({0, 1, 2}));
+        slide->dataInt[1] = saved;
+        EXPECT_TRUE(prints.Saw("model 0: 'body': bone 1 is not a number\n")) << prints.Text();
+        ExpectMat(mat[1], {0, 0, 16384 * kQuatScale, 28377 * kQuatScale}, {0, 0, 0}, 0.0f);
+    }
+}
+
+// Rotations need not be of unit length and their lengths multiply down a chain: four additive
+// nodes at full weight playing a half turn lengthen every bone's rotation five times, and past
+// some fifty bones the chain overflows the float range. The skeleton reports it and stays a number
+// (a hit trace's inverse matrices take it).
+TEST_F(XAnimCalcTest, AdditivesThatOverflowALongChainLeaveItANumber)
+{
+    XAnimFileWriter base;
+    XAnimFileWriter turn;
+    for (int i = 1; i < 100; ++i) {
+        base.Part({"bone" + std::to_string(i), XAnimRotKeys::Full({{0, 0, 0}}), XAnimTransKeys::Const({0, 0, 1})});
+        turn.Part({"bone" + std::to_string(i), XAnimRotKeys::Full({{0, 0, 32767}}), XAnimTransKeys::Const({0, 0, 0})});
+    }
+    Load("base", base);
+    Load("turn", turn);
+    // root -> 1 "base", 2..5 additive nodes -> 6..9 "turn"
+    XAnim_s *anims = XAnimCreateAnimList("adds", 10, Hunk_AllocXAnimPrecache);
+    XAnimBlend(anims, 0, "root", 1, 5, 0);
+    XAnimCreate(anims, 1, "base");
+    for (int k = 0; k < 4; ++k)
+        XAnimBlend(anims, 2 + k, ("add" + std::to_string(k)).c_str(), 6 + k, 1, XANIM_ADDITIVE);
+    for (int i = 6; i < 10; ++i)
+        XAnimCreate(anims, i, "turn");
+    XAnimProcessListFlags(anims);
+    m_big.NameBonesInChain("bone");
+    DObjModel entry = {};
+    entry.model = m_big.Get();
+    DObj *obj = Compose({entry}, anims);
+    for (unsigned int i = 1; i < 10; ++i)
+        Weigh(obj, i, 1.0f);
+    EnginePrintCapture prints;
+    const DObjAnimMat *mat = Skel(obj);
+    DObjCalcSkel(obj, AllBits(100).data());
+    EXPECT_EQ(prints.Count("of model 0: 'big' is not a number\n"), 1) << prints.Text();
+    for (int bone = 0; bone < 100; ++bone) {
+        ASSERT_FALSE(DObjAnimMatHasNaN(&mat[bone])) << bone;
+        float inverse[4][3];
+        DObjAnimMatToInverseMat(&mat[bone], inverse);
+    }
+}
+
+// A looping animation never takes its last keys: one without frames that got past the loaders
+// is reported there.
+TEST_F(XAnimCalcTest, ALoopingAnimationWithoutFramesIsReported)
+{
+    XAnimParts *spin = Load("spin", XAnimFileWriter().Frames(4).Looping().Part(Slide("b1", {1, 2, 3})));
+    ASSERT_NE(spin, nullptr);
+    DObj *obj = Object(m_body.Get(), FlatList({"spin"}));
+    Weigh(obj, 1, 1.0f);
+    spin->numframes = 0;
+    EngineAssertCapture asserts;
+    Eval(obj, Bits({1}));
+    spin->numframes = 4;
+    EXPECT_TRUE(asserts.Saw("(!parts->bLoop)")) << asserts.Text();
 }

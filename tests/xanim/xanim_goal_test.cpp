@@ -243,6 +243,30 @@ TEST_F(XAnimGoalTest, NotifiesOnSyncNodesNeedAWeightedLeaf)
     EXPECT_EQ(InfoOf(obj, 1)->notifyName, done);
 }
 
+// A plain blend node never reports a notify name: asked for one (animstate definitions, scripts),
+// it keeps none and says so, its goal is set all the same, and the time pass of an object with
+// an entity number runs through it.
+TEST_F(XAnimGoalTest, NotifiesOnPlainNodesAreRefused)
+{
+    XAnim_s *anims = XAnimCreateAnimList("plain", 4, Hunk_AllocXAnimPrecache);
+    XAnimBlend(anims, 0, "root", 1, 1, 0);
+    XAnimBlend(anims, 1, "moves", 2, 2, 0);
+    XAnimCreate(anims, 2, "walk");
+    XAnimCreate(anims, 3, "run");
+    XAnimProcessListFlags(anims);
+    DObj *obj = Object(m_body.Get(), anims, 5);
+    const unsigned int done = Intern("done");
+    Instant(obj, 2, 1.0f);
+    EXPECT_EQ(XAnimSetGoalWeightFull(obj, 1, 1.0f, 0.0f, 1.0f, done, 2, false, -1), XANIM_ERROR_BAD_NOTIFY);
+    ASSERT_NE(InfoOf(obj, 1), nullptr);
+    EXPECT_EQ(InfoOf(obj, 1)->state.goalWeight, 1.0f) << "the goal is set anyway";
+    EXPECT_EQ(InfoOf(obj, 1)->notifyName, 0u);
+    EXPECT_EQ(InfoOf(obj, 1)->notifyType, 2u) << "the goal notify of the weight stays";
+    XAnimUpdateTimeObj(obj, 0.05f, true);
+    EXPECT_EQ(XAnimSetGoalWeightFull(obj, 2, 1.0f, 0.0f, 1.0f, done, 2, false, -1), XANIM_ERROR_NONE);
+    EXPECT_EQ(InfoOf(obj, 2)->notifyName, done) << "a leaf keeps its notify";
+}
+
 TEST_F(XAnimGoalTest, ClearingFadesAnimsOut)
 {
     XAnim_s *anims = XAnimCreateAnimList("clear", 4, Hunk_AllocXAnimPrecache);

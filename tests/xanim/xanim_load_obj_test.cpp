@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ protected:
         XAnimParts *parts =
             XAnimLoadFileBuffer(name, reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<int>(bytes.size()),
                                 CountingAlloc);
-        if (parts)
+        if (parts) {
             m_parsed.push_back(parts);
+            // The checks that fast-file records pass take every record the loader builds.
+            EXPECT_TRUE(XAnimPartsHoldTogether(parts)) << name;
+        }
         return parts;
     }
     XAnimParts *Parse(const XAnimFileWriter &writer, const char *name = "anim") { return Parse(writer.Bytes(), name); }
@@ -423,4 +427,71 @@ TEST_F(XAnimLoadTest, FilesAreReadFromTheAnimationFolders)
     EXPECT_EQ(XAnimLoadFile(longName.c_str(), Hunk_AllocXAnimPrecache, false), nullptr);
     EXPECT_TRUE(prints.Saw("ERROR: filename 'xanim/nnnn"));
     EXPECT_TRUE(prints.Saw("' too long\n"));
+}
+
+// The checks a fast-file record must pass, on a record the loader built (looping, 16-bit tables
+// with a coarse level, keyed and constant translations) and on copies of it with one fault each.
+TEST_F(XAnimLoadTest, RecordsTheEvaluationCannotStepThroughAreRefused)
+{
+    XAnimFileWriter writer;
+    writer.Frames(700).Looping().Note("hit", 350);
+    writer.Part({"keys", XAnimRotKeys::ZOnly(ZRamp(600)),
+                 XAnimTransKeys::Keys(false, {1, 2, 3}, {65535, 0, 131070}, {{0, 0, 0}, {1, 2, 3}})});
+    writer.Part({"still", XAnimRotKeys::None(), XAnimTransKeys::Const({4, 5, 6})});
+    const XAnimParts *built = Parse(writer);
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->dataIntCount, 9) << "base and range of the keys, then the constant";
+    ASSERT_EQ(built->dataShort[0], 599) << "the rotation's key count heads its coarse table";
+
+    struct Copy {
+        XAnimParts parts;
+        std::vector<int16_t> dataShort;
+        std::vector<int32_t> dataInt;
+        std::vector<uint16_t> indices;
+        std::vector<XAnimNotify> notify;
+    };
+    const auto copyOf = [&] {
+        auto copy = std::make_unique<Copy>();
+        copy->parts = *built;
+        copy->dataShort.assign(built->dataShort, built->dataShort + built->dataShortCount);
+        copy->dataInt.assign(built->dataInt, built->dataInt + built->dataIntCount);
+        copy->indices.assign(built->indices._2, built->indices._2 + built->indexCount);
+        copy->notify.assign(built->notify, built->notify + built->notifyCount);
+        copy->parts.dataShort = copy->dataShort.data();
+        copy->parts.dataInt = copy->dataInt.data();
+        copy->parts.indices._2 = copy->indices.data();
+        copy->parts.notify = copy->notify.data();
+        return copy;
+    };
+    const struct {
+        const char *what;
+        void (*fault)(Copy *);
+    } faults[] = {
+        {"a short stream one value short", [](Copy *c) { --c->parts.dataShortCount; }},
+        {"a float stream one value short", [](Copy *c) { --c->parts.dataIntCount; }},
+        {"an index stream one value short", [](Copy *c) { --c->parts.indexCount; }},
+        {"a key stream one value short", [](Copy *c) { --c->parts.randomDataShortCount; }},
+        {"a counted stream without its data", [](Copy *c) { c->parts.dataInt = nullptr; }},
+        {"a key table that stands still", [](Copy *c) { c->indices[5] = c->indices[4]; }},
+        {"a coarse entry that names another frame", [](Copy *c) { ++c->dataShort[2]; }},
+        {"a base that is no number",
+         [](Copy *c) { c->dataInt[0] = std::bit_cast<int32_t>(std::numeric_limits<float>::quiet_NaN()); }},
+        {"a constant past the coordinate bound", [](Copy *c) { c->dataInt[8] = std::bit_cast<int32_t>(2.0e6f); }},
+        {"a loop that starts at its end", [](Copy *c) { c->parts.loopStartTime = 1.0f; }},
+        {"a frequency that is no number",
+         [](Copy *c) { c->parts.frequency = std::numeric_limits<float>::quiet_NaN(); }},
+        {"a note time that is no number",
+         [](Copy *c) { c->notify[0].time = std::numeric_limits<float>::quiet_NaN(); }},
+        {"a looping animation without frames",
+         [](Copy *c) {
+             c->parts = {};
+             c->parts.bLoop = 1;
+         }},
+    };
+    EXPECT_TRUE(XAnimPartsHoldTogether(&copyOf()->parts));
+    for (const auto &f : faults) {
+        const std::unique_ptr<Copy> copy = copyOf();
+        f.fault(copy.get());
+        EXPECT_FALSE(XAnimPartsHoldTogether(&copy->parts)) << f.what;
+    }
 }

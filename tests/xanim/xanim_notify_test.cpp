@@ -135,7 +135,8 @@ TEST_F(XAnimNotifyTest, APlainNodesNotifyIsNeverReported)
     XAnimProcessListFlags(anims);
     DObj *obj = Object(m_body.Get(), anims, 6);
     XAnimSetGoalWeightFull(obj, 2, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
-    EXPECT_EQ(XAnimSetGoalWeight(obj, 1, 1.0f, 0.0f, 1.0f, m_notify, 0, false, -1), XANIM_ERROR_NONE);
+    EXPECT_EQ(XAnimSetGoalWeight(obj, 1, 1.0f, 0.0f, 1.0f, m_notify, 0, false, -1), XANIM_ERROR_BAD_NOTIFY)
+        << "the name is refused where it is set";
     EXPECT_EQ(ServerNotes(obj, 0.5f), Notes{});
     EXPECT_GT(XAnimGetTime(obj->tree, 2), 0.0f);
 }

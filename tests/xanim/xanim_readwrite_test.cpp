@@ -194,6 +194,13 @@ TEST_F(XAnimReadWriteTest, ABadStreamIsRefusedWithTheTreeCleared)
          "saved anim tree refused: record 4 has a negative or unbounded weight, goal time or rate"},
         {"a notify child that is a node", Saved().Record({.animIndex = 1, .notifyChild = 2}).End().Bytes(),
          "saved anim tree refused: record 4 names a notify child that is no animation of its list"},
+        {"a notify name on a plain blend node",
+         XAnimTreeWriter()
+             .Record({.animIndex = 0})
+             .Record({.animIndex = 2, .notifyName = "armsdone", .goalWeight = 0.5f, .weight = 0.5f})
+             .End()
+             .Bytes(),
+         "saved anim tree refused: record 1 has a notify name on a blend node, which never reports one"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -104,6 +104,18 @@ TEST_F(XAnimTreeTest, TreesNestedDeeperThanTheSearchAreRefused)
     EnginePrintCapture quiet;
     EXPECT_TRUE(EngineEnv_Raises([&] { XAnimProcessListFlags(tooDeep); }));
     EXPECT_STREQ(com_errorMessage, "\x15" "animation 'void' in 'deep' is nested more than 15 levels below the root");
+
+    // A tree built past the lists' limit: the search reports it and finds nothing below level 15,
+    // without going past the levels it keeps.
+    XAnim_s *handBuilt = chain(17);
+    DObj *deep = Object(body.Get(), handBuilt);
+    XAnimCreateInfo(deep, 17, false, -1);
+    for (const unsigned int below : {16u, 17u}) {
+        EngineAssertCapture asserts;
+        EXPECT_EQ(XAnimFindInfo(deep->tree, below), 0u) << below;
+        EXPECT_TRUE(asserts.Saw("(depth<16)")) << below;
+    }
+    EXPECT_NE(XAnimFindInfo(deep->tree, 15), 0u) << "level 15 is still searched";
 }
 
 TEST_F(XAnimTreeTest, ListFlagsAreCheckedWhenTheListIsBuilt)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "xanim_test_support.h"
 
 namespace {
@@ -132,6 +134,28 @@ TEST_F(XAnimUpdateTest, LoopingAnimationsWrapToTheirLoopStart)
     Frame(obj, 0.05f);
     EXPECT_GE(state->currentAnimTime, 0.25f);
     EXPECT_LT(state->currentAnimTime, 1.0f);
+}
+
+// Loaders keep a loop start below the end; one at or past it, before the start or no number has
+// no loop to wrap by: the time wraps over the whole length, one cycle further.
+TEST_F(XAnimUpdateTest, ALoopStartOutsideTheAnimationWrapsOverTheWholeLength)
+{
+    XAnimParts *parts = XAnimFindOrLoadParts("loop8", Hunk_AllocXAnimPrecache);
+    ASSERT_NE(parts, nullptr);
+    const float saved = parts->loopStartTime;
+    DObj *obj = Object(m_body.Get(), FlatList({"loop8"}));
+    for (const float loopStart : {1.0f, 1.5f, -0.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(loopStart);
+        parts->loopStartTime = loopStart;
+        Instant(obj, 1, 1.0f);
+        XAnimSetTime(obj->tree, 1, 0.9f, -1);
+        XAnimState *state = StateOf(obj, 1);
+        const int cycles = state->cycleCount;
+        Frame(obj, 0.2f);
+        EXPECT_NEAR(state->currentAnimTime, 0.1f, 1e-6f) << "0.9 moved on by 0.2 of one cycle a second";
+        EXPECT_EQ(state->cycleCount, cycles + 1);
+    }
+    parts->loopStartTime = saved;
 }
 
 TEST_F(XAnimUpdateTest, FadedInfosAreFreedWithTheirSubtrees)

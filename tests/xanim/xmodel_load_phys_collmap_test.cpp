@@ -321,6 +321,11 @@ TEST_F(CollmapTest, CornerOverflowKeepsTheFirstCorners)
                            "geometry.\n"),
               1);
     ASSERT_NE(list, nullptr);
+    const CollisionBrush *brush = list->geoms[0].brush;
+    ASSERT_NE(brush, nullptr) << "the corners kept still give faces";
+    EXPECT_EQ(brush->mins[2], -16.0f);
+    EXPECT_EQ(brush->maxs[2], 0.0f);
+    EXPECT_EQ(brush->numverts, 1024u);
 }
 
 TEST_F(CollmapTest, TextEntryPointReadsFromMemory)

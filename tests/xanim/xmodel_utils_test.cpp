@@ -129,6 +129,20 @@ TEST_F(XModelUtilsTest, BoneAndCollisionQueries)
     EXPECT_FALSE(XModelHasCollision(model.Get()));
 }
 
+// The loaders give contents only to models with hit-trace surfaces; one without them that has
+// contents anyway is reported, and still has no box.
+TEST_F(XModelUtilsTest, ContentsWithoutHitTraceSurfacesAreReported)
+{
+    InMemoryModel model;
+    model.Get()->contents = 1;
+    const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    float mins[3];
+    float maxs[3];
+    EngineAssertCapture asserts;
+    EXPECT_FALSE(XModelGetStaticBounds(model.Get(), identity, mins, maxs));
+    EXPECT_TRUE(asserts.Saw("(!model->contents)")) << asserts.Text();
+}
+
 TEST_F(XModelUtilsTest, BoundsUnderAnAxis)
 {
     InMemoryModel model;

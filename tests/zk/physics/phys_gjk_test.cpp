@@ -109,6 +109,14 @@ TEST_F(PhysGjkTest, EqualCentresWarnAndStartAlongX)
     const phys_transform x = PoseAt({0.0f, 0.0f, 0.0f});
     phys_gjk_query q = Query(unit, x, unit, x);
     q.m_cache = nullptr;
+    // The query penetrates and pushes out along the direction it started from: one warning.
+    {
+        phys_gjk first;
+        EXPECT_TRUE(first.compute(q));
+        EXPECT_EQ(Count(capture.warnings, "degenerate gjk initial support dir."), 1);
+        phys_limited_warning_reset_run_counts();
+        capture.warnings.clear();
+    }
     phys_gjk gjk;
     gjk.m_rel = x;
     const phys_vec3 dir = gjk.initial_dir(q);

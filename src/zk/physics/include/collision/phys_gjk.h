@@ -80,7 +80,7 @@ private:
     phys_gjk_result solve();
     phys_gjk_result plain_iteration(const phys_vec3 &start, bool cont);
     phys_gjk_result sweep_iteration(const phys_vec3 &start);
-    phys_gjk_result push_out();
+    phys_gjk_result push_out(const phys_vec3 &initial);
     void simplex_start(const phys_vec3 &fallback, bool cont);
     void support_pair(int32_t slot, const phys_vec3 &v);
     int32_t free_slot() const;

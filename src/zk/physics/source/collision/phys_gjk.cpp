@@ -516,13 +516,14 @@ phys_gjk_result phys_gjk::sweep_iteration(const phys_vec3 &start)
     }
 }
 
-phys_gjk_result phys_gjk::push_out()
+// initial is the direction the query started from: taking it again would warn twice about
+// coincident centres.
+phys_gjk_result phys_gjk::push_out(const phys_vec3 &initial)
 {
     if ((m_flags & FLAG_CONTINUOUS) && m_continuous_collision_lambda != 0.0f)
         zkPrint(GJK_LAMBDA_PROBLEM);
     m_continuous_collision_lambda = 0.0f;
     gjk_ci *ci = m_query->m_cache;
-    const phys_vec3 initial = initial_dir(*m_query);
     phys_vec3 s = ci && (ci->m_flags & gjk_ci::FLAG_DIR_VALID) ? initial : phys_gjk_sep_dir(*m_query, *this);
     if (phys_dot(s, s) < GJK_MIN_DIR_SQ)
         s = initial;
@@ -568,7 +569,7 @@ phys_gjk_result phys_gjk::solve()
     PHYS_ASSERT(phys_gjk_is_number(start), "support_dir == support_dir");
     const phys_gjk_result result = (m_flags & FLAG_CONTINUOUS) ? sweep_iteration(start) : plain_iteration(start, false);
     if (result == GJK_PENETRATING && !(m_flags & FLAG_INTERSECTION_ONLY)) {
-        if (push_out() == GJK_INVALID)
+        if (push_out(start) == GJK_INVALID)
             return GJK_INVALID;
         return GJK_PENETRATING;
     }
