@@ -292,6 +292,10 @@ void Demo_Frame(int realMsec, int scaledMsec)
             demo.jumpedToStart = 1;
         }
         Demo_UpdateControls(0);
+        if (demo.playback->dollyMarkerOptionsRequested) {
+            Demo_OpenDollyMarkerOptions(0);
+            demo.playback->dollyMarkerOptionsRequested = 0;
+        }
         if (CL_LocalClient_IsCGameInitialized(0)) {
             Demo_LerpClipCamera(0);
             Demo_DrawDebugInfo(0);

@@ -908,19 +908,19 @@ void Demo_MoveSegment(int from, int to)
 {
     DemoPlayback *p = Demo_GetPlayback();
     if (!p) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_INITED);
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", NOT_INITED);
         return;
     }
     if (!IsSegmentIndex(*p, from)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment source segment index %d\n", from);
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment source segment index %d\n", from);
         return;
     }
     if (!IsSegmentIndex(*p, to)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment destination segment index %d\n", to);
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment destination segment index %d\n", to);
         return;
     }
     if (from == to) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Source and destination segment index is the same\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Source and destination segment index is the same\n");
         return;
     }
     // Records only: the clip data stays where it is.
@@ -939,7 +939,7 @@ void Demo_DeleteSegment(int index)
 {
     DemoPlayback *p = Demo_GetPlayback();
     if (!p || !IsSegmentIndex(*p, index)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment index %d\n", index);
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment index %d\n", index);
         return;
     }
     const DemoSegment removed = p->segments[index];
@@ -1013,11 +1013,11 @@ void Demo_MergeSegments()
     if (!p)
         return;
     if (p->segmentCount < 2) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Cannot merge segments when theres less than two segments\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Cannot merge segments when theres less than two segments\n");
         return;
     }
     if (!p->clipMergeBuf) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Cannot merge segments since clipMergeBuf is not allocated.\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Cannot merge segments since clipMergeBuf is not allocated.\n");
         return;
     }
     uint8_t transition[64];
@@ -1119,7 +1119,7 @@ void Demo_PreviewSegment(int index)
     if (p->pendingSegmentSave)
         return;
     if (!IsSegmentIndex(*p, index)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment index specified.\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment index specified.\n");
         return;
     }
     if (!p->previewWholeClip)
@@ -1231,15 +1231,15 @@ void Demo_SaveAndUploadClip(int slot)
 {
     DemoPlayback *p = Demo_GetPlayback();
     if (!p) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_INITED);
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", NOT_INITED);
         return;
     }
     if (p->clipState == DEMO_CLIP_STATE_IDLE) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_RECORDING);
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", NOT_RECORDING);
         return;
     }
     if (p->segmentCount == 0) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Cant save a clip with 0 segments.\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Cant save a clip with 0 segments.\n");
         return;
     }
     if (Demo_GetTotalClipDuration() <= DEMO_CLIP_MIN_UPLOAD_DURATION) {

@@ -521,5 +521,15 @@ void Demo_JumpBack(int serverTime)
 
 void Demo_JumpToStart()
 {
+    if (!Playback())
+        return;
+    // The film starts again under its fade-in, at double speed until the fade has run.
+    if (!Demo_IsClipPlaying() && !Dvar_IsOnByName("net_showprofile")) {
+        Demo_StartFade(0, DEMO_FADE_DEMO_START);
+        if (!Demo_IsRenderMovieMode())
+            Com_SetTimeScale(2.0f);
+    }
+    if (Demo_IsPaused())
+        Demo_TogglePause();
     Demo_JumpBack(0);
 }
