@@ -809,7 +809,7 @@ void Demo_AddDollyCamMarker()
     marker.speedValue = 1.0f;
     const int room = DEMO_DOLLY_KEYFRAME_BUFFER_SIZE - p->dollyCamKeyframeBufferIndex;
     if (Demo_CaptureFullSnapshot(0, p->dollyCamKeyframeBuffer + p->dollyCamKeyframeBufferIndex, room,
-                                 &marker.keyFrame)) {
+                                 &marker.keyFrame, false)) {
         marker.keyFrame.keyframeBufferStart = p->dollyCamKeyframeBufferIndex;
         p->dollyCamKeyframeBufferIndex += marker.keyFrame.size;
         static int s_highWater = -1;
@@ -944,7 +944,8 @@ void Demo_JumpToDollyCamMarker(int localClientNum, int index)
         return;
     const DemoDollyCamMarker &m = p->dollyCamMarkers[index];
     if (p->dollyCamKeyframeBuffer &&
-        Demo_ParseKeyframeAt(localClientNum, m.keyFrame, p->dollyCamKeyframeBuffer + m.keyFrame.keyframeBufferStart))
+        Demo_ParseKeyframeAt(localClientNum, m.keyFrame, p->dollyCamKeyframeBuffer + m.keyFrame.keyframeBufferStart,
+                             false))
         Demo_ResetClientAfterRestore(localClientNum);
     std::memcpy(p->freeCamOrigin, m.origin, sizeof(p->freeCamOrigin));
     AnglesTowards(m.origin, m.lookAt, p->freeCamAngles);
@@ -1197,6 +1198,19 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
     LockedEntityPose(localClientNum, *e, origin, p->lockBaseAngles);
 }
 
+// The film's helicopter height-lock patches that name brush models of the loaded map: the film
+// names them by index, and only the map's own models can be traced.
+static int FilmHeliPatches(heli_height_lock_patch_t *out)
+{
+    const int total = std::clamp(demo.footer.heliPatchCount, 0, static_cast<int>(DEMO_MAX_HELI_PATCHES));
+    int count = 0;
+    for (int i = 0; i < total; ++i) {
+        if (CM_IsBrushModelHandle(demo.footer.heliPatches[i].model))
+            out[count++] = demo.footer.heliPatches[i];
+    }
+    return count;
+}
+
 // A zombies map's brush models are the free camera's ceiling: it goes no higher than the one
 // found within the trace's reach.
 static void CapZombiesCameraHeight(float *origin)
@@ -1230,8 +1244,10 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     float before[3];
     std::memcpy(before, p->freeCamOrigin, sizeof(before));
     SlideMove(p);
-    // Over a level with helicopter height-lock patches the camera stays over them.
-    BG_ClipFreeCamToHeliPatches(p->freeCamOrigin, before, p->freeCamVelocity, nullptr);
+    // Over a level with helicopter height-lock patches the camera stays over the film's.
+    heli_height_lock_patch_t patches[DEMO_MAX_HELI_PATCHES];
+    const int patchCount = FilmHeliPatches(patches);
+    BG_FreeCamClipToHeliPatches(p->freeCamOrigin, before, p->freeCamVelocity, nullptr, patches, patchCount);
     CapZombiesCameraHeight(p->freeCamOrigin);
 }
 

@@ -3,6 +3,7 @@
 // the keyframe ring with its buffer, the restore points and the camera state.
 #include <cstdint>
 
+#include "bgame/bg_player_state.h"
 #include "qcommon/msg.h"
 
 enum : int32_t {
@@ -282,6 +283,8 @@ struct DemoPlayback {
     int32_t clipOffsetEntity;
     uint8_t clipHideHud;
     uint8_t clipPaused;
+    // The viewed client's player state as the clip last wrote it: the next one is a delta from it.
+    player_state_t clipPlayerState;
     int32_t clipTaggedPlayerCount;
     int32_t clipTaggedPlayers[30];
     int32_t clipTime;

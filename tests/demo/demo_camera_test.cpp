@@ -65,12 +65,15 @@ protected:
         }))) << m_prints;
         ASSERT_TRUE(Read()) << com_errorMessage;
     }
-    // The room map with one helicopter height-lock patch: the room's crate, whose top is at 32.
+    // The room map with one helicopter height-lock patch, the level's and the film's: the room's
+    // crate, whose top is at 32.
     static void LoadRoomWithCratePatch(BspLoadScope &scope)
     {
         scope.LoadMap(BspMapBuilder::Room().Write());
         heli_height_lock_patches[0] = heli_height_lock_patch_t{1, {0, 0, 0}, 0, 1};
         num_heli_height_lock_patches = 1;
+        demo.footer.heliPatches[0] = heli_height_lock_patches[0];
+        demo.footer.heliPatchCount = 1;
     }
     void EnterEditMode()
     {
@@ -235,6 +238,42 @@ TEST_F(DemoCameraTest, TheFreeCameraStaysOverTheHelicopterPatches)
     EXPECT_TRUE(CM_TraceBrushModelsVertical(at, 100, &height, 0)) << demo.playback->freeCamOrigin[0];
     EXPECT_GT(demo.playback->freeCamOrigin[0], 0.0f) << "it moved while over the patch";
     num_heli_height_lock_patches = 0;
+    heli_height_lock_patches[0] = {};
+}
+
+// The theater camera keeps over the film's own helicopter patches, not the level's list, which it
+// leaves alone; a patch whose model the loaded map lacks is passed over.
+TEST_F(DemoCameraTest, TheFreeCameraKeepsOverTheFilmsPatchesOfModelsTheMapHas)
+{
+    StartFilm();
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    num_heli_height_lock_patches = 0;
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const struct {
+        int model;
+        bool kept; // the camera stays over the crate's patch
+    } cases[] = {{1, true}, {99, false}, {0, false}, {-5, false}};
+    for (const auto &c : cases) {
+        demo.footer.heliPatches[0] = heli_height_lock_patch_t{c.model, {0, 0, 0}, 0, 1};
+        demo.footer.heliPatchCount = 1;
+        const float origin[3] = {0.0f, 0.0f, 50.0f};
+        const float angles[3] = {0.0f, 0.0f, 0.0f};
+        Demo_SetFreeCameraPose(origin, angles);
+        std::memset(demo.playback->freeCamVelocity, 0, sizeof(demo.playback->freeCamVelocity));
+        user_cmd_t cmd = {};
+        cmd.forwardmove = 127;
+        for (int i = 0; i < 60; ++i)
+            Demo_MoveFreeCamera(0, &cmd);
+        const vec3_t at = {demo.playback->freeCamOrigin[0], demo.playback->freeCamOrigin[1], 50.0f};
+        float height = 0.0f;
+        heli_height_lock_patches[0] = heli_height_lock_patch_t{1, {0, 0, 0}, 0, 1};
+        num_heli_height_lock_patches = 1;
+        EXPECT_EQ(c.kept, CM_TraceBrushModelsVertical(at, 100, &height, 0)) << c.model;
+        num_heli_height_lock_patches = 0;
+    }
+    EXPECT_EQ(0, num_heli_height_lock_patches);
+    demo.footer.heliPatchCount = 0;
     heli_height_lock_patches[0] = {};
 }
 
