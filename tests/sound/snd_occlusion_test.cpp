@@ -132,6 +132,30 @@ TEST_F(SoundOcclusionTest, BatchesTraceAQuarterOfTheVoicesAndDropResultsOfRestar
     (void)ids;
 }
 
+// A wait for the sound update also waits for the occlusion batches queued before it returns.
+TEST_F(SoundOcclusionTest, AnUpdateWaitReturnsWithEveryOcclusionBatchDone)
+{
+    AddBank({{"radio", {{"radio.wav", SND_STORAGE_LOADED}}}});
+    SndAlias *radio = Variant("radio");
+    radio->flags0 |= kSpatial;
+    radio->occlusionLevel = 255;
+    const float origin[3] = {0.0f, 0.0f, 50.0f};
+    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    SNDL_SetListener(0, 0, 0, origin, axis);
+    SNDL_Update();
+    const float source[3] = {200.0f, 0.0f, 50.0f};
+    for (int i = 0; i < 8; ++i)
+        SNDL_PlayAliasList(List("radio"), 1.0f, 5, source, 0, nullptr, nullptr, nullptr, false, false, false, 1.0f,
+                           0.25f, 1.0f, 0.1f);
+    SndWorld_Install(Wall(-5000.0f, 5000.0f));
+    g_snd.frame = 3;
+    SND_UpdateOcclusion();
+    ASSERT_EQ(1u, g_snd.occlusion.submitted);
+    ASSERT_EQ(0u, g_snd.occlusion.completed.load()) << "the batch waits for a thread that runs jobs";
+    SND_UpdateWait();
+    EXPECT_EQ(g_snd.occlusion.submitted, g_snd.occlusion.completed.load());
+}
+
 TEST_F(SoundOcclusionTest, TheLogAnnouncesAMissingAliasOnceAndKeepsTheRecentNames)
 {
     SND_LogAliasName("ghost_alias", SND_HashName("ghost_alias"));
