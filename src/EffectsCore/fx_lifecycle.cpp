@@ -544,7 +544,7 @@ void FX_RetriggerEffect(int localClientNum, FxEffect *effect, int msecNow)
     uint16_t oldHeads[FX_ELEM_CLASS_COUNT];
     for (int c = 0; c < FX_ELEM_CLASS_COUNT; ++c)
         oldHeads[c] = effect->firstElemHandle[c];
-    uint16_t oldTrailEnds[2] = {FX_HANDLE_NONE, FX_HANDLE_NONE};
+    uint16_t oldTrailEnds[FX_TRAIL_LIMIT];
     int trailCount = 0;
     FX_GetTrailLastElemHandles(effect, system, oldTrailEnds, &trailCount);
     const FxEffectDef *def = effect->def;
@@ -575,7 +575,7 @@ void FX_RetriggerEffect(int localClientNum, FxEffect *effect, int msecNow)
             FX_UpdateEffectElems(system, effect, def, msecNow, effect->msecLastUpdate, effect->firstElemHandle[c],
                                  oldHeads[c], c, false);
         int t = 0;
-        for (uint16_t handle = effect->firstTrailHandle; handle != FX_HANDLE_NONE && t < 2; ++t) {
+        for (uint16_t handle = effect->firstTrailHandle; handle != FX_HANDLE_NONE && t < trailCount; ++t) {
             FxTrail *trail = FX_TrailFromHandle(system, handle);
             handle = trail->nextTrailHandle;
             const uint16_t oldEnd = oldTrailEnds[t];

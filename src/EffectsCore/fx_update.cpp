@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "DynEntity/dynent.h"
@@ -20,13 +21,16 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_weapons.h"
+#include "client/cl_challenges.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/cm_trace.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "win32/win_threads.h"
 #include "xanim/dobj.h"
@@ -1003,11 +1007,36 @@ static bool FX_ShouldRestart(FxSystem *system, const FxEffect *effect, int msec)
     return true;
 }
 
+// The restart set holds one bit per effect pool slot; a marked effect keeps the reference taken
+// when it was marked until its restart.
+static int FX_EffectSlot(FxSystem *system, const FxEffect *effect)
+{
+    return FX_EffectToHandle(system, effect) / FX_EFFECT_HANDLE_STRIDE;
+}
+
+// Restarts the marked effects in ring order, each bit cleared as its effect is taken, so a set
+// walked twice never restarts an effect twice.
+static void FX_RestartMarkedEffects(FxSystem *system, int msec)
+{
+    FxSystemShared *shared = system->shared;
+    const int32_t end = shared->firstNewEffect.load();
+    for (int32_t index = shared->firstActiveEffect.load(); index != end; ++index) {
+        FxEffect *effect = FX_EffectFromHandle(system, shared->allEffectHandles[index & (FX_EFFECT_LIMIT - 1)]);
+        const int slot = FX_EffectSlot(system, effect);
+        if (!Com_BitTest(system->deferredUpdateBits, slot, sizeof(system->deferredUpdateBits)))
+            continue;
+        Com_BitClear(system->deferredUpdateBits, slot, sizeof(system->deferredUpdateBits));
+        if (FX_RefCount(effect))
+            FX_RestartEffect(system, effect, msec);
+    }
+}
+
 void FX_RewindTo(int localClientNum, int msec)
 {
     FxSystem *system = FX_GetSystem(localClientNum);
     if (!system->isInitialized || msec >= system->msecNow)
         return;
+    const PixNamedEventScope profile("FX_RewindTo");
     const bool logging = Dvar_GetBool(fx_logging);
     if (logging)
         Com_Printf(CON_CHANNEL_FX, "fx: FX_RewindTo %d\n", msec);
@@ -1016,7 +1045,6 @@ void FX_RewindTo(int localClientNum, int msec)
     FX_BeginIteratingOverEffects(system);
     FxSystemShared *shared = system->shared;
     std::vector<FxEffect *> live;
-    std::vector<FxEffect *> restart;
     live.reserve(FX_EFFECT_LIMIT);
     const int32_t end = shared->firstNewEffect.load();
     for (int32_t index = shared->firstActiveEffect.load(); index != end; ++index) {
@@ -1026,7 +1054,7 @@ void FX_RewindTo(int localClientNum, int msec)
         live.push_back(effect);
         if (FX_ShouldRestart(system, effect, msec)) {
             FX_AddRefToEffect(effect);
-            restart.push_back(effect);
+            Com_BitSet(system->deferredUpdateBits, FX_EffectSlot(system, effect), sizeof(system->deferredUpdateBits));
         }
     }
     for (FxEffect *effect : live) {
@@ -1035,8 +1063,7 @@ void FX_RewindTo(int localClientNum, int msec)
         FX_UnlockEffect(effect);
     }
     FX_EndIteratingOverEffects(system);
-    for (FxEffect *effect : restart)
-        FX_RestartEffect(system, effect, msec);
+    FX_RestartMarkedEffects(system, msec);
     FX_RunGarbageCollection(system);
     if (logging)
         Com_Printf(CON_CHANNEL_FX, "fx: FX_RewindTo %d done\n", msec);
@@ -1044,26 +1071,20 @@ void FX_RewindTo(int localClientNum, int msec)
 
 void FX_BeginArchive()
 {
-    FxSystem *system = FX_GetSystem(0);
-    for (uint32_t &word : system->deferredUpdateBits)
-        word = 0;
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        FxSystem *system = FX_GetSystem(localClientNum);
+        memset(system->deferredUpdateBits, 0, sizeof(system->deferredUpdateBits));
+    }
 }
 
 void FX_EndArchive()
 {
-    FxSystem *system = FX_GetSystem(0);
-    if (!system->isInitialized)
-        return;
-    FxSystemShared *shared = system->shared;
-    for (int slot = 0; slot < FX_EFFECT_LIMIT; ++slot) {
-        if (!(system->deferredUpdateBits[slot / 32] & (1u << (slot % 32))))
-            continue;
-        FxEffect *effect = FX_EffectFromHandle(system, shared->allEffectHandles[slot]);
-        // The set holds the reference each marked effect keeps until its restart.
-        if (FX_RefCount(effect))
-            FX_RestartEffect(system, effect, system->msecNow);
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        FxSystem *system = FX_GetSystem(localClientNum);
+        if (system->isInitialized) {
+            FX_RestartMarkedEffects(system, system->msecNow);
+            FX_RunGarbageCollection(system);
+        }
+        memset(system->deferredUpdateBits, 0, sizeof(system->deferredUpdateBits));
     }
-    for (uint32_t &word : system->deferredUpdateBits)
-        word = 0;
-    FX_RunGarbageCollection(system);
 }

@@ -254,10 +254,10 @@ void WritePitches(float *outTorsoPitch, float *outWaistPitch, float torso, float
         *outWaistPitch = waist;
 }
 
-bool PM_IsOverHeliPatch(const vec3_t point, float *height)
+bool PM_IsOverHeliPatch(const vec3_t point, float *height, const heli_height_lock_patch_t *patches, int count)
 {
     float patchHeight = 0.0f;
-    const bool over = CM_TraceBrushModelsVertical(point, kHeliPatchTraceDist, &patchHeight, 0);
+    const bool over = CM_TraceHeliPatchesVertical(point, kHeliPatchTraceDist, &patchHeight, 0, patches, count);
     if (height)
         *height = patchHeight;
     return over;
@@ -432,21 +432,22 @@ int BG_GetMaxSprintTime(const player_state_t *ps)
     return time > -2147483520.0f ? static_cast<int>(time) : -2147483520;
 }
 
-void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos)
+void BG_FreeCamClipToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos,
+                                 const heli_height_lock_patch_t *patches, int count)
 {
-    if (!Dvar_GetBool(bg_freeCamClipToHeliPatch) || num_heli_height_lock_patches <= 0)
+    if (!Dvar_GetBool(bg_freeCamClipToHeliPatch) || count <= 0)
         return;
-    if (PM_IsOverHeliPatch(inoutPos, nullptr))
+    if (PM_IsOverHeliPatch(inoutPos, nullptr, patches, count))
         return;
     const vec3_t keepY = {prevPos[0], inoutPos[1], inoutPos[2]};
     const vec3_t keepX = {inoutPos[0], prevPos[1], inoutPos[2]};
     for (const float *candidate : {keepY, keepX}) {
-        if (PM_IsOverHeliPatch(candidate, nullptr)) {
+        if (PM_IsOverHeliPatch(candidate, nullptr, patches, count)) {
             Vec3Copy(candidate, inoutPos);
             return;
         }
     }
-    if (PM_IsOverHeliPatch(prevPos, nullptr)) {
+    if (PM_IsOverHeliPatch(prevPos, nullptr, patches, count)) {
         Vec3Copy(prevPos, inoutPos);
         Vec3Clear(outVelocity);
         return;
@@ -456,6 +457,6 @@ void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t o
     Vec3Copy(fallbackPos, inoutPos);
     Vec3Clear(outVelocity);
     float height = 0.0f;
-    if (PM_IsOverHeliPatch(inoutPos, &height))
+    if (PM_IsOverHeliPatch(inoutPos, &height, patches, count))
         inoutPos[2] = height - 1.0f;
 }

@@ -381,6 +381,7 @@ void R_AddSceneDObjSurfacesJob(void *data)
                                                      ent->cull.maxs);
         R_ShowPrimaryLightLinesForObject(ent->placement.origin, nullptr, ent->lightingOrigin, info.primaryLightIndex,
                                          PRIMARY_LIGHT_LINES_SCENE_ENT);
+        ent->lightingHandle = handle;
         ent->primaryLightIndex = info.primaryLightIndex;
         ent->reflectionProbeIndex = info.reflectionProbeIndex;
         const float radius = ent->obj ? DObjGetRadius(ent->obj) : 0.0f;

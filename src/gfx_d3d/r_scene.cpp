@@ -149,6 +149,7 @@ void AddSceneEntity(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags, 
     ent.drawFlagsIndex = drawFlagsIndex;
     ent.secondaryDrawFlagsIndex.store(0, std::memory_order_release);
     ent.entnum = static_cast<uint16_t>(entnum);
+    ent.lightingHandle = 0;
     ent.primaryLightIndex = 255;
     ent.reflectionProbeIndex = 0;
     ent.secondaryModelIndex = static_cast<uint8_t>(secondaryModelIndex + 1);

@@ -65,6 +65,7 @@ struct GfxSceneEntity {
     uint16_t drawFlagsIndex;
     std::atomic<uint16_t> secondaryDrawFlagsIndex;
     uint16_t entnum;
+    uint16_t lightingHandle; // given by the camera pass; 0 until then
     uint8_t primaryLightIndex;
     uint8_t reflectionProbeIndex;
     uint8_t secondaryModelIndex;
