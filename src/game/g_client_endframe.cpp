@@ -50,6 +50,7 @@
 #include "server/sv_snapshot_archive.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
@@ -498,6 +499,7 @@ void G_CheckEntityTouches(game_entity_t *ent)
 
 void ClientImpacts(game_entity_t *ent, int touchCount, const int *touchList)
 {
+    const PixNamedEventScope profile("touchents");
     for (int i = 0; i < touchCount; ++i) {
         const int number = touchList[i];
         if (number < 0 || number >= MAX_GENTITY_COUNT || std::find(touchList, touchList + i, number) != touchList + i)
@@ -744,6 +746,7 @@ void IntermissionClientEndFrame(game_entity_t *ent)
 
 void SpectatorClientEndFrame(game_entity_t *ent)
 {
+    const PixNamedEventScope profile("SpectatorClientEndFrame");
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     SetOutOfPlay(ent);

@@ -25,6 +25,7 @@
 #include "xanim/dobj_skel.h"
 #include "xanim/dobj_utils.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -199,6 +200,7 @@ static void SV_LinkBounds(const game_entity_t *ent, vec3_t mins, vec3_t maxs)
 
 void SV_LinkEntity(game_entity_t *ent)
 {
+    const PixNamedEventScope profile("SV_LinkEntity");
     ASSERT(ent->r.inuse);
     svEntity_t *svEnt = SV_SvEntityForGentity(ent);
     ent->s.solid = SV_PackedSolid(ent);
@@ -302,6 +304,7 @@ static void SV_TraceDynEnts(const TraceExtents *extents, const vec3_t halfExtent
 
 void SV_TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_TracePoint");
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
     ASSERT(params->ignoreEntity);
@@ -346,6 +349,7 @@ static void SV_CentreBox(const vec3_t start, const vec3_t mins, const vec3_t max
 void SV_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
                      const vec3_t end, const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_TraceCapsule");
     SV_AssertBox(mins, maxs);
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
@@ -369,6 +373,7 @@ void SV_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t min
 void G_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
                     const vec3_t end, int passEntityNum, int contentmask, IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("G_TraceCapsule");
     IgnoreEntity pass;
     SV_SetupTracePassEntity(&pass, passEntityNum);
     // Callers with nothing else to ignore pass no record.
@@ -419,6 +424,7 @@ void G_TracePriority(TraceResults *results, const vec3_t start, const vec3_t end
 bool SV_SightTrace(int *hit, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
                    const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_SightTrace");
     SV_AssertBox(mins, maxs);
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
@@ -439,6 +445,7 @@ bool SV_SightTrace(int *hit, const vec3_t start, const vec3_t mins, const vec3_t
 
 bool SV_SightTracePoint(int *hit, const vec3_t start, const vec3_t end, const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_SightTracePoint");
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
     *hit = CM_PointSightTrace(*hit, start, end, params);
