@@ -464,10 +464,10 @@ bool SV_SightTracePoint(int *hit, const vec3_t start, const vec3_t end, const Ig
 
 // The model instance's first physics collision map as the thread's temporary clip model; false
 // when it has none or no model of the instance has contents that meet the mask.
-static bool SV_DObjCollmapClipHandle(DObj *obj, int contentmask, clipHandle_t *handle)
+static bool SV_DObjCollmapClipHandle(DObj *obj, clipHandle_t *handle)
 {
     const XModel *model = DObjGetModel(obj, 0);
-    if (!model || !XModelHasPhysCollmap(model) || !DObjHasContents(obj, contentmask))
+    if (!model || !XModelHasPhysCollmap(model))
         return false;
     *handle = CM_TempCollmapModel(XModelGetPhysCollmap(model, 0));
     return true;
@@ -481,7 +481,7 @@ static bool SV_BoxClipModel(const game_entity_t *ent, int contentmask, bool skip
     DObj *obj = Com_GetServerDObj(ent->s.number);
     if (BG_IsEntityNonBrushSolid(&ent->s) && obj) {
         *rotates = true;
-        return SV_DObjCollmapClipHandle(obj, contentmask, handle);
+        return DObjHasContents(obj, contentmask) && SV_DObjCollmapClipHandle(obj, handle);
     }
     if (skipScriptMovers && !ent->r.isBrushModel && ent->s.eType == ET_SCRIPTMOVER)
         return false;
@@ -693,11 +693,12 @@ static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *e
 }
 
 // The clip model a sight line is tested against: the model instance's first physics collision
-// map, else a brush model's own; false when the entity cannot block.
-static bool SV_SightClipModel(const game_entity_t *ent, int contentmask, clipHandle_t *handle)
+// map, else a brush model's own; false when the entity cannot block. The map's own contents
+// decide, not the instance's models: the line is tested with the mask.
+static bool SV_SightClipModel(const game_entity_t *ent, clipHandle_t *handle)
 {
     if (DObj *obj = Com_GetServerDObj(ent->s.number))
-        return SV_DObjCollmapClipHandle(obj, contentmask, handle);
+        return SV_DObjCollmapClipHandle(obj, handle);
     if (!ent->r.isBrushModel)
         return false;
     *handle = SV_ClipHandleForEntity(ent);
@@ -708,7 +709,7 @@ static int SV_SightTraceToClipModel(const TraceExtents *extents, const vec3_t mi
                                     int contentmask, const game_entity_t *ent)
 {
     clipHandle_t handle;
-    if (!SV_SightClipModel(ent, contentmask, &handle))
+    if (!SV_SightClipModel(ent, &handle))
         return 0;
     return CM_TransformedBoxSightTrace(0, extents->start, extents->end, mins, maxs, handle, contentmask,
                                        ent->r.currentOrigin, ent->r.currentAngles)
