@@ -27,6 +27,7 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/files.h"
 #include "server/server.h"
+#include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
@@ -265,6 +266,17 @@ TEST_F(GameFrameTest, DumpAnimsPrintsTheEntitysAnimTreeUnderTheServerHeader)
         XAnim_Shutdown();
     if (!hadEmptyParts)
         DObj_ShutdownStrings();
+}
+
+// The frame starts a new skeleton generation after the scripts' run and before the entities'
+// frames: what the entities' thinks, links and hit tests read is posed after this frame's
+// animation update, not cached from before it.
+TEST_F(GameFrameTest, EntitiesRunOnASkeletonGenerationOfTheirOwn)
+{
+    const int before = SV_GetSkelGeneration();
+    G_RunFrame(kStartTime + 50);
+    const int after = SV_GetSkelGeneration();
+    EXPECT_EQ(before == -1 ? 1 : before + 1, after);
 }
 
 TEST_F(GameFrameTest, FrameAdvancesTheLevelTime)
