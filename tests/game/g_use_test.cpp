@@ -3,6 +3,7 @@
 // triggers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
@@ -103,6 +105,34 @@ protected:
     game_entity_t *m_player = nullptr;
     useList_t m_list[MAX_USE_LIST];
 };
+
+// In the command run the use button is handled after the move: the reload a press with nothing
+// to use asks for stays in the player state the client receives, and the next move takes it, on
+// the server as in the client's prediction from that state.
+TEST_F(UseTest, AUsePressWithNothingToUseAsksTheNextMoveForAReload)
+{
+    // The command run asks the server about its clients (whether one is a bot).
+    SV_AllocClientArrays(MAX_CLIENTS);
+    player_state_t *ps = &m_player->client->ps;
+    const Weapon rifle = BG_MakeWeapon(m_weapons->rifle);
+    ps->heldWeapons[0].weapon = rifle;
+    ps->weapon = rifle;
+    BG_SetAmmoInClip(ps, rifle, 10);
+    ps->commandTime = level.time;
+    level.time += 600;
+    user_cmd_t cmd = {};
+    cmd.serverTime = level.time;
+    cmd.buttons[0] = static_cast<uint32_t>(kUse);
+    G_RunClientCommand(m_player, &cmd);
+    EXPECT_EQ(static_cast<uint64_t>(PWF_RELOAD_REQUEST), ps->weapFlags & PWF_RELOAD_REQUEST);
+    level.time += 50;
+    cmd.serverTime = level.time;
+    cmd.buttons[0] = 0;
+    G_RunClientCommand(m_player, &cmd);
+    EXPECT_EQ(0u, ps->weapFlags & PWF_RELOAD_REQUEST) << "the next move took it";
+    SV_FreeClientArrays();
+    std::memset(&svs, 0, sizeof(svs));
+}
 
 TEST_F(UseTest, ATouchTriggerBeatsEverythingAndTheViewDirectionBreaksATie)
 {
