@@ -14,6 +14,7 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_view.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
@@ -22,6 +23,7 @@
 #include "game/g_main.h"
 #include "game/g_player_link.h"
 #include "game/g_player_model.h"
+#include "game/g_utils.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -165,6 +167,37 @@ TEST_F(ClientEndFrameTest, TheHitLocationDebugMarksEachHitBoxOfThePlayersModel)
     DObj_ShutdownStrings();
     g_empty = savedEmpty;
     EXPECT_EQ((std::vector<std::string>{"[0] 100.000, 0.000, 0.000\n", "[1] 100.000, 0.000, 32.000\n"}), texts);
+}
+
+// A restore of entity history builds players and their corpses again as the client code does,
+// from their client information: both get their model instance back.
+TEST_F(ClientEndFrameTest, ARestoredPlayerAndCorpseGetTheirModelsBackFromTheirClientInformation)
+{
+    std::optional<GameTestModelScope> model;
+    model.emplace();
+    game_entity_t *ent = &g_entities[0];
+    level.initializing = 1;
+    G_EntitySetModelIndex(ent, GameTestModel::kName);
+    level.initializing = 0;
+    G_BindPlayerModelHooks(&level_bgs);
+    G_RestoreEntityDObj(ent);
+    EXPECT_TRUE(Com_GetServerDObj(0)) << "the player";
+
+    game_entity_t *body = G_Spawn();
+    body->s.eType = ET_PLAYER_CORPSE;
+    level.initializing = 1;
+    G_EntitySetModelIndex(body, GameTestModel::kName);
+    level.initializing = 0;
+    const int slot = PlayerCorpse_TakeSlot(body, ent);
+    ASSERT_GE(slot, 0);
+    G_RestoreEntityDObj(body);
+    EXPECT_TRUE(Com_GetServerDObj(body->s.number)) << "the corpse";
+
+    G_FreeEntityDObj(body);
+    PlayerCorpse_Free(body);
+    G_FreeEntity(body);
+    G_FreeEntityDObj(ent);
+    model.reset();
 }
 
 // With g_smoothClients the snapshot state runs on along the velocity from the command time;
