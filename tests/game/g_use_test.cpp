@@ -20,6 +20,8 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_entity.h"
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
 #include "game/sentient.h"
@@ -599,6 +601,50 @@ TEST_F(UseTest, ADownedZombiesPlayerUsesOnlyWhileItsWeaponIsRaising)
     }
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
     client->lastStandFlag = 0;
+}
+
+// The double tap reaches the held entity in more states than a use: only a mount in progress, a
+// turret or a mantle keeps it back (a weapon still raising does not).
+int s_doubleTaps = 0;
+void CountDoubleTaps(unsigned int, unsigned int stringValue)
+{
+    s_doubleTaps += !std::strcmp(SL_ConvertToString(stringValue), "trigger_use_doubletap");
+}
+
+TEST_F(UseTest, ADoubleTapReachesTheHeldEntityUnlessAMountTurretOrMantleHoldsItBack)
+{
+    struct Row {
+        int weaponstate;
+        int pmFlags;
+        bool notified;
+    };
+    const Row rows[] = {{1, 0, true}, {5, 0, true}, {44, 0, false}, {0, 1 << 2, false}};
+    game_client_t *client = m_player->client;
+    client->spawnTime = level.time - 1000;
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = CountDoubleTaps;
+    for (const Row &row : rows) {
+        game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+        const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, trigger->s.number, 0, 0);
+        Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
+        client->ps.weaponstate = 0;
+        client->ps.pm_flags = 0;
+        G_UpdateCursorHint(m_player);
+        ASSERT_EQ(trigger->s.number, client->ps.cursorHintEntIndex);
+        Command(0);
+        Command(kUse);
+        ASSERT_TRUE(client->useHoldEntity.isDefined());
+        client->ps.weaponstate = row.weaponstate;
+        client->ps.pm_flags = row.pmFlags;
+        s_doubleTaps = 0;
+        Command(kUse | (1ull << 45));
+        EXPECT_EQ(row.notified ? 1 : 0, s_doubleTaps) << "state " << row.weaponstate << " flags " << row.pmFlags;
+        client->useHoldEntity.setEnt(nullptr);
+        Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
+        G_FreeEntity(trigger);
+    }
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    client->ps.weaponstate = 0;
+    client->ps.pm_flags = 0;
 }
 
 TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)
