@@ -163,7 +163,7 @@ TEST_F(GameClientThinkTest, AViewSetByTheGameHoldsAcrossTheNextCommand)
     SetClientViewAngle(m_ent, prone);
     EXPECT_FLOAT_EQ(100.0f - Dvar_GetFloat(bg_prone_yawcap), m_client->ps.proneDirection);
     EXPECT_FLOAT_EQ(-15.0f, m_client->ps.proneTorsoPitch);
-    EXPECT_EQ(100.0f, m_client->ps.viewangles[1]);
+    EXPECT_FLOAT_EQ(100.0f, m_client->ps.viewangles[1]);
     m_client->ps.pm_flags &= ~PMF_PRONE;
 }
 
