@@ -66,14 +66,18 @@ bool OfferServerCommand(int localClientNum, int number)
 
 std::vector<std::pair<std::string, std::string>> CgHarness_Files()
 {
-    return {{"main_shared/shock/hold_breath_mp.shock", ShockFile_Text({})},
-            {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"},
-            // What a menu file the map lacks stands in with: a list that loads nothing.
-            {"main_shared/ui/default.menu", "{\n}\n"},
-            {kDefaultWeaponPath, SampleMap_DefaultWeaponFile()},
-            {kSamplePenetrationTablePath, SampleMap_PenetrationTable()},
-            // The map's impact table: every kind on every surface, with no effect.
-            {std::string("main_shared/") + kSampleMapName, CgImpactCsv_Write({}, CgImpactCsv_AllSurfaces())}};
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"main_shared/shock/hold_breath_mp.shock", ShockFile_Text({})},
+        {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"},
+        // What a menu file the map lacks stands in with: a list that loads nothing.
+        {"main_shared/ui/default.menu", "{\n}\n"},
+        {kDefaultWeaponPath, SampleMap_DefaultWeaponFile()},
+        {kSamplePenetrationTablePath, SampleMap_PenetrationTable()},
+        // The map's impact table: every kind on every surface, with no effect.
+        {std::string("main_shared/") + kSampleMapName, CgImpactCsv_Write({}, CgImpactCsv_AllSurfaces())}};
+    for (const auto &file : WeaponMergeTableFiles())
+        files.push_back(file);
+    return files;
 }
 
 CgHarness::CgHarness(const Options &options) : m_options(options)
