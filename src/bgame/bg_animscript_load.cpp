@@ -335,7 +335,7 @@ bool ParsePartParameter(const char *token, anim_rule_cmd_t *command, int part)
         const char *tag = NextTokenOnLine();
         if (!*tag)
             BG_AnimParseError("BG_ParseCommands: expected attach tag name");
-        command->tagName = static_cast<uint16_t>(BG_AnimNameHash(tag));
+        command->tagName = static_cast<uint16_t>(SL_GetString(tag, 0));
     } else if (Is(token, "turn_to_turret")) {
         command->flags |= 2;
     } else if (Is(token, "throw_grenade")) {
@@ -618,6 +618,11 @@ bool RuleFitsLoopVehicle(const anim_rule_t *rule)
 
 void ParseRuleLine(const char *first)
 {
+    // The line is read from its first token on: the token must stand in the text as it was read,
+    // which a quoted one does not.
+    const char *at = Com_GetLastTokenStart();
+    if (!at || std::strncmp(at, first, std::strlen(first)))
+        BG_AnimParseError("BG_AnimParseAnimScript: internal error");
     anim_rule_t rule;
     memset(&rule, 0, sizeof(rule));
     ParseConditions(&rule, first);
