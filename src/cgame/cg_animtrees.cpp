@@ -13,6 +13,7 @@
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
+#include "universal/com_hunk.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 #include "xanim/xanim.h"
@@ -24,6 +25,11 @@ void *Hunk_AllocXAnimClient(int size)
     // The trees are freed at every client-game shutdown, so they come from the zone rather than
     // from a hunk that nothing on the client side clears.
     return Z_Malloc(size, "Hunk_AllocXAnimClient", TRACK_ANIMATION);
+}
+
+void *Hunk_AllocAnimStateDefClient(int size)
+{
+    return Hunk_AllocLow(size, "Hunk_AllocAnimStateDefClient", TRACK_ANIMATION);
 }
 
 void Hunk_FreeXAnimClient(void *p, int)

@@ -11,6 +11,9 @@ extern anim_data_t cg_bgsAnim;
 // The allocator of the client game's animation trees.
 void *Hunk_AllocXAnimClient(int size);
 void Hunk_FreeXAnimClient(void *p, int size);
+// The allocator of the anim-state definitions the client game loads; they stay with the map's
+// hunk, and the client game forgets them at its shutdown when no server shares them.
+void *Hunk_AllocAnimStateDefClient(int size);
 // Frees an animation list made with the client's allocator, its debug names with it.
 void CG_FreeAnimList(XAnim_s *anims);
 
