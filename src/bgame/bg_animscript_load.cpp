@@ -1068,7 +1068,19 @@ void FillLeaf(const XAnim_s *anims, unsigned int index, player_anim_t *anim)
         anim->flags |= ANIMFL_LOOPING;
 }
 
-void MarkReloadAnims(anim_script_data_t *script, int animUser)
+
+// The tree the animation names are looked up in, whatever the demo version.
+const char *PlayerAnimTreeName()
+{
+    return Com_SessionMode_IsZombiesGame() ? "zombie_player" : "multiplayer";
+}
+
+load_anim_t s_loadAnims[MAX_MODEL_ANIMATIONS];
+int s_loadAnimCount;
+
+} // namespace
+
+void BG_MarkReloadAnims(anim_script_data_t *script, int animUser)
 {
     for (int i = 0; i < script->numAnimations; ++i)
         script->animations[i].animNotifyFlags = 0;
@@ -1081,17 +1093,6 @@ void MarkReloadAnims(anim_script_data_t *script, int animUser)
                 if (reload.rules[r]->commands[c].bodyPart[part])
                     script->animations[reload.rules[r]->commands[c].animIndex[part]].animNotifyFlags = 1;
 }
-
-// The tree the animation names are looked up in, whatever the demo version.
-const char *PlayerAnimTreeName()
-{
-    return Com_SessionMode_IsZombiesGame() ? "zombie_player" : "multiplayer";
-}
-
-load_anim_t s_loadAnims[MAX_MODEL_ANIMATIONS];
-int s_loadAnimCount;
-
-} // namespace
 
 void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int loadCount, anim_script_data_t *script)
 {
@@ -1166,7 +1167,7 @@ void BG_BuildPlayerAnims(const char *mapName)
     Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
     BG_FillPlayerAnimations(data->animList, s_loadAnims, s_loadAnimCount, &data->animScriptData);
     BG_AnimParseAnimScript(mapName, data, nullptr, nullptr);
-    MarkReloadAnims(&data->animScriptData, bgs->animUser);
+    BG_MarkReloadAnims(&data->animScriptData, bgs->animUser);
 }
 
 void BG_AnimScript_RegisterDefineTables()

@@ -19,9 +19,11 @@ void CG_FreeAnimList(XAnim_s *anims);
 
 // Points the client side's shared-game state at the client's animation data.
 void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob);
-// Clears the client's animation data (a new script load).
+// Clears the client's animation data (a new script load), freeing the player anim list the client
+// built itself; the trees over it go first.
 void CG_ClearAnimData();
-// Takes the player animations and makes one tree per client, player corpse, actor and actor
+// Takes the player animations (the server's, with a server in the process; else the map's, loaded
+// and built for the client side) and makes one tree per client, player corpse, actor and actor
 // corpse; CG_FreeAnimTrees frees them again.
-void CG_LoadAnimTrees(int localClientNum);
+void CG_LoadAnimTrees(int localClientNum, const char *mapName);
 void CG_FreeAnimTrees(int localClientNum);

@@ -564,7 +564,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         s_clientOwnsWeaponDefs = true;
         CG_LoadLevelWeaponTable();
     }
-    CG_LoadAnimTrees(localClientNum);
+    CG_LoadAnimTrees(localClientNum, mapName);
     if (!cgs->localServer) {
         LoadServerScriptConsts();
         s_clientOwnsPenetrationTable = true;
@@ -690,6 +690,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();
     CG_FreeAnimTrees(localClientNum);
+    CG_ClearAnimData();
     // The impact table lies on the level's hunk.
     CG_SetImpactEffects(nullptr);
     cgameGlob->nextSnap = nullptr;

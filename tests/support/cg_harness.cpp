@@ -117,11 +117,12 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
         CM_LoadMap(kMapPath, &checksum);
         EngineEnv_SetInt("mapcrc", static_cast<int>(checksum));
     } else {
-        const std::string xanims = "main_shared/xanim/";
-        for (const auto &[path, contents] : PlayerAnimFiles()) {
-            if (path.compare(0, xanims.size(), xanims) == 0)
-                m_fs.Write(path, contents);
-        }
+        // The player animation script, its tree and their animations the client side loads for
+        // itself, through the server script instance's variables the program's start-up makes.
+        for (const auto &[path, contents] : PlayerAnimFiles())
+            m_fs.Write(path, contents);
+        if (!gScrVarGlob[SCRIPTINSTANCE_SERVER].objectVariableValue)
+            Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     }
     SetSampleGameState();
 }
