@@ -185,7 +185,8 @@ bool ProneLineBlocked(const ProneTracer &tracer, const vec3_t from, const vec3_t
     return ProneTrace(tracer, start, 0.0f, end).hit;
 }
 
-enum ProneResult { PRONE_FITS, PRONE_REFUSED, PRONE_NO_BODY };
+// PRONE_BENT_WRONG: the pitches were computed, but the bend or the clearance refuses the body.
+enum ProneResult { PRONE_FITS, PRONE_REFUSED, PRONE_NO_BODY, PRONE_BENT_WRONG };
 
 // Steps 6 to 10 once the standing and feet room passed.
 ProneResult ProneBend(const ProneTracer &tracer, const ProneBody &body, const vec3_t feet, float len, bool hitWall,
@@ -243,7 +244,7 @@ ProneResult ProneBend(const ProneTracer &tracer, const ProneBody &body, const ve
         *torso = -*torso;
         *waist = -*waist;
     }
-    return valid ? PRONE_FITS : PRONE_NO_BODY;
+    return valid ? PRONE_FITS : PRONE_BENT_WRONG;
 }
 
 void WritePitches(float *outTorsoPitch, float *outWaistPitch, float torso, float waist)
@@ -315,10 +316,10 @@ bool BG_CheckProne(const player_state_t *ps, int passEntityNum, const vec3_t ori
     const ProneResult result = ProneBend(tracer, body, feet, len, hitWall, &torso, &waist);
     if (result == PRONE_REFUSED)
         return false;
-    if (result == PRONE_FITS) {
+    if (result == PRONE_FITS || result == PRONE_BENT_WRONG)
         WritePitches(outTorsoPitch, outWaistPitch, zeroPitch ? 0.0f : torso, zeroPitch ? 0.0f : waist);
+    if (result == PRONE_FITS)
         return true;
-    }
     if (onGround)
         return false;
     WritePitches(outTorsoPitch, outWaistPitch, 0.0f, 0.0f);
