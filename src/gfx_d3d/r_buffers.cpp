@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_buffers.h"
 
+#include <cstring>
+
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_skinned_verts.h"
@@ -11,7 +13,8 @@
 
 GfxBuffers gfxBuf;
 
-static void CreateBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, D3D11_USAGE usage, uint32_t bind)
+static void CreateBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, D3D11_USAGE usage, uint32_t bind,
+                         const char *label)
 {
     ASSERT(slot);
     ASSERT(sizeInBytes > 0);
@@ -22,6 +25,7 @@ static void CreateBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data,
     desc.CPUAccessFlags = usage == D3D11_USAGE_DYNAMIC ? static_cast<uint32_t>(D3D11_CPU_ACCESS_WRITE) : 0u;
     D3D11_SUBRESOURCE_DATA initial = {data, 0, 0};
     R_CHECK_DEVICE(dx.device->CreateBuffer(&desc, data ? &initial : nullptr, slot));
+    (*slot)->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(label)), label);
 }
 
 void Load_VertexBuffer(void **vertexBuffer, void *data, int sizeInBytes)
@@ -43,28 +47,28 @@ void Load_IndexBuffer(void **indexBuffer, uint16_t *data, int indexCount)
                               "Load_IndexBuffer");
 }
 
-void R_CreateStaticVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *)
+void R_CreateStaticVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *label)
 {
-    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, label);
 }
 
-void R_CreateStaticIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *)
+void R_CreateStaticIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *label)
 {
-    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER, label);
 }
 
-void R_CreateDynamicVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *)
+void R_CreateDynamicVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *label)
 {
     if (!R_LoadForRendererActive())
         return;
-    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, label);
 }
 
-void R_CreateDynamicIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *)
+void R_CreateDynamicIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *label)
 {
     if (!R_LoadForRendererActive())
         return;
-    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_INDEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_INDEX_BUFFER, label);
 }
 
 void R_InitDynamicVertexBuffer(GfxDynamicVertexBuffer *vb, int sizeInBytes)

@@ -2,6 +2,7 @@
 
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "gfx_d3d/rb_sun.h"
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "gfx_d3d/r_hero_lights.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_rendertarget.h"
@@ -214,6 +216,8 @@ static void R_RegisterRendererMemory()
     track_static_alloc(&dx, sizeof(dx), "dx", TRACK_RENDERER_GLOBALS);
     track_set_source_label("r_material");
     Material_RegisterStaticBuffers();
+    track_set_source_label("r_model");
+    R_RegisterModelMemory();
     track_set_source_label("r_rendercmds");
     track_static_alloc(s_viewInfo, sizeof(s_viewInfo), "s_viewInfo", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
@@ -224,6 +228,10 @@ static void R_RegisterRendererMemory()
     RB_RegisterBackEndMemory();
     track_set_source_label("rb_showcollision");
     RB_RegisterShowCollisionMemory();
+    track_set_source_label("rb_state");
+    RB_RegisterStateTables();
+    track_set_source_label("rb_sunshadow");
+    R_RegisterOverlayPoints();
 }
 
 void TRACK_renderer()

@@ -319,8 +319,12 @@ void R_IssueRenderCommands(uint32_t flags)
         R_SetBackEndMeshes(frontEndDataOut);
         RB_BeginBackEndFrame(frontEndDataOut);
         RB_Draw3D();
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         RB_CallExecuteRenderCommands();
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         RB_EndFrame(flags);
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     } else {
         Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
@@ -400,14 +404,16 @@ void R_SyncRenderThread()
     }
 }
 
-// Remote updates happen only with fast files, on the main thread, with a render thread started
-// (which also means a client that may be in game, when remote updates are not allowed then).
+// Remote updates happen only with fast files, on the main thread, with a render thread started,
+// and not while the local client is in game unless in-game updates were allowed.
 static bool R_RemoteScreenUpdatesApply()
 {
     // Only a render thread sets the notify these updates wait for: without one the wait would
     // never end.
-    return IsFastFileLoad() && Sys_IsMainThread() && r_glob.startedRenderThread &&
-           Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND) != 0;
+    if (!IsFastFileLoad() || !Sys_IsMainThread() || !r_glob.startedRenderThread ||
+        Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND) == 0)
+        return false;
+    return !CL_IsLocalClientInGame(0) || r_glob.remoteScreenUpdateInGame > 0;
 }
 
 // The render thread marks each remote frame; a fatal error elsewhere ends the wait.

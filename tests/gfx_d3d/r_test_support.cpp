@@ -67,6 +67,7 @@ void RendererTest_Reset()
     // The draw method the start-up leaves (the dvars at their values).
     R_UpdateDrawMethod();
     rgp.defaultImage = rgp.defaultNormalMapImage = rgp.defaultSpecularImage = nullptr;
+    rgp.defaultLuminanceImage = rgp.defaultChromaImage = nullptr;
 }
 
 void RendererTest::SetUp()

@@ -239,6 +239,10 @@ void AddClientGameAssets(std::vector<ZoneAsset> &assets)
     for (int graph = 0; graph < 4; ++graph)
         assets.push_back(ZoneAsset_RawFile("aim_assist/view_input_" + std::to_string(graph) + ".graph",
                                            GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 1.0f}})));
+    // The renderer's per-map overlay materials, registered at the client game's start.
+    for (const char *material : {"flamethrowerfx_color_distort_overlay_bloom", "zombie_electric_shock_overlay",
+                                 "zombie_transporter_overlay", "watersheeting_color_distort_blur"})
+        assets.push_back(ZoneAsset_Material(material));
 }
 
 // The in-game and HUD menu lists the client game loads in the mode, and the default list: empty.
