@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dlight_shadow.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dvars.h"
@@ -107,6 +108,7 @@ void R_BeginRegistration(GfxVidConfig *vidConfigOut)
     }
     ASSERT(vidConfigOut);
     R_InitFrameBufferRenderTarget();
+    R_InitDefaultLightDefs();
     *vidConfigOut = vidConfig;
     ASSERT(!r_glob.startedRenderThread);
     r_glob.startedRenderThread = true;
@@ -134,6 +136,8 @@ void R_Shutdown(uint32_t mode)
     R_ReleaseCoronaQueries();
     R_UI3D_Shutdown();
     R_CubemapShotShutdown();
+    // The definitions live in zones or on the hunk: the next registration takes them again.
+    R_SetSceneLightDefs(nullptr, nullptr);
     R_FreeDebugGlobals(R_GetFrameDebugGlobals());
 }
 

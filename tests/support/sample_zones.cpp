@@ -142,6 +142,10 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::strin
                                   {{"maxnum_gametype", "1", "", "", "", ""}, {"0", mode.gameType, mode.description, "", "", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+        // The light definitions the renderer's registration takes: the default and the scene's
+        // own lights' "mrt", without attenuation images.
+        ZoneAsset_Minimal(ASSET_TYPE_LIGHT_DEF, "light_dynamic"),
+        ZoneAsset_Minimal(ASSET_TYPE_LIGHT_DEF, "mrt"),
         // What a missing effect or tracer stands on: an effect of no elements, a tracer with no
         // material.
         ZoneAsset_Minimal(ASSET_TYPE_FX, "misc/missing_fx"),
