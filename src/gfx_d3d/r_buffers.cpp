@@ -198,12 +198,48 @@ void R_InitDynamicMesh(GfxMeshData *mesh, int indexCapacity, int vertexCapacity,
                                                            TRACK_RENDERER_GLOBALS));
 }
 
-void R_ShutdownDynamicMesh(GfxMeshData *mesh)
+void R_AttachDynamicBuffers(int frame, GfxDynamicBufferState *vb, GfxDynamicBufferState *ib)
+{
+    ASSERT(frame >= 0 && frame < GFX_SMP_FRAMES);
+    ID3D11Buffer *&vertices = gfxBuf.dynamicVbPool[frame];
+    ID3D11Buffer *&indices = gfxBuf.dynamicIbPool[frame];
+    if (!R_LoadForRendererActive()) {
+        R_ReleaseDynamicBuffers();
+    } else {
+        if (!vertices)
+            R_CreateDynamicVertexBuffer(&vertices, GFX_DYNAMIC_VB_SIZE, "Dynamic Vertex Buffer");
+        if (!indices)
+            R_CreateDynamicIndexBuffer(&indices, GFX_DYNAMIC_IB_INDICES * 2, "Dynamic Index Buffer");
+    }
+    *vb = GfxDynamicBufferState{0, GFX_DYNAMIC_VB_SIZE, vertices};
+    *ib = GfxDynamicBufferState{0, GFX_DYNAMIC_IB_INDICES, indices};
+}
+
+void R_ReleaseDynamicBuffers()
+{
+    for (int frame = 0; frame < GFX_SMP_FRAMES; ++frame) {
+        if (gfxBuf.dynamicVbPool[frame])
+            R_RELEASE_LAST(gfxBuf.dynamicVbPool[frame], "gfxBuf.dynamicVbPool[frame]");
+        if (gfxBuf.dynamicIbPool[frame])
+            R_RELEASE_LAST(gfxBuf.dynamicIbPool[frame], "gfxBuf.dynamicIbPool[frame]");
+        gfxBuf.dynamicVbPool[frame] = nullptr;
+        gfxBuf.dynamicIbPool[frame] = nullptr;
+    }
+}
+
+void R_ReleaseMeshBuffers(GfxMeshData *mesh)
 {
     if (mesh->indexBuffer)
         R_RELEASE_LAST(mesh->indexBuffer, "mesh->indexBuffer");
     if (mesh->vb.buffer)
         R_RELEASE_LAST(mesh->vb.buffer, "mesh->vb.buffer");
+    mesh->indexBuffer = nullptr;
+    mesh->vb.buffer = nullptr;
+}
+
+void R_ShutdownDynamicMesh(GfxMeshData *mesh)
+{
+    R_ReleaseMeshBuffers(mesh);
     Z_VirtualFree(mesh->indices);
     Z_VirtualFree(mesh->vb.verts);
     *mesh = GfxMeshData{};

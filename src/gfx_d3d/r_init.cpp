@@ -131,9 +131,11 @@ void R_Shutdown(uint32_t mode)
     // The device is gone: the next registration hand-shake starts afresh.
     r_glob.startedRenderThread = false;
     R_Cinematic_Shutdown();
-    // The query objects come back with the next executed frame.
+    // The query objects come back with the next executed frame, the frame buffers with the next
+    // toggled one.
     R_ReleaseOcclusionQueries();
     R_ReleaseCoronaQueries();
+    R_ReleaseFrameBuffers();
     R_UI3D_Shutdown();
     R_CubemapShotShutdown();
     // The definitions live in zones or on the hunk: the next registration takes them again.

@@ -723,6 +723,16 @@ void R_ReportFramePeaks()
         Blackbox_UpdateHighWater(s_constantSetPeak, static_cast<uint32_t>(std::max(frontEndDataOut->shaderConstantSetCount, 0)));
 }
 
+void R_MarkConsumedSceneFrameData(uint8_t mark)
+{
+    // A count that refused adds left above its limit reads as the limit.
+    const int overrides = std::min({s_frameData.overrideCount.load(), 65536, static_cast<int>(GFX_TEXTURE_OVERRIDE_LIMIT)});
+    const int clouds = std::min(s_frameData.cloudCount.load(), static_cast<int>(GFX_PARTICLE_CLOUD_LIMIT));
+    std::memset(static_cast<void *>(s_frameData.overrides), mark, sizeof(GfxTextureOverride) * std::max(overrides, 0));
+    std::memset(static_cast<void *>(s_frameData.clouds), mark, sizeof(GfxParticleCloud) * std::max(clouds, 0));
+    R_MarkConsumedSceneSurfs(mark);
+}
+
 void R_ResetSceneFrameData()
 {
     R_ResetSceneSurfs();

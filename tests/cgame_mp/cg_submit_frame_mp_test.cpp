@@ -406,6 +406,9 @@ TEST_F(ClientGameScene, TheViewSetUpStoresTheClientsPermissions)
     ClientFrame(1);
     EXPECT_TRUE(scene.sunShadowsAllowed);
     EXPECT_TRUE(scene.hideSkinnedEntities);
+    // With shadow maps on, the view takes the sun-shadow road.
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    EXPECT_TRUE(frontEndDataOut->viewInfo[0].sunShadowActive);
     R_SetSunShadowsAllowed(false);
     R_SetHideSkinnedEntities(false);
 }

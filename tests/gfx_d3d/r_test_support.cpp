@@ -43,6 +43,7 @@ void RendererTest_SetLoadForRenderer(bool on)
         }
         R_ReleaseOcclusionQueries();
         R_ReleaseCoronaQueries();
+        R_ReleaseFrameBuffers();
         dx.context->Release();
         dx.device->Release();
         dx.context = nullptr;
