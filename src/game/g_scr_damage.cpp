@@ -249,6 +249,7 @@ void EnterLastStand(game_entity_t *player, const PlayerDamage &d, int damage)
     player_state_t &ps = client->ps;
     G_PlayerAnimScriptEvent(player, LastStandEvent(ps), nullptr);
     client->lastStandFlag = 1;
+    client->lastStandStanceFlags = ps.pm_flags & (PMF_PRONE | PMF_DUCKED);
     G_GetClientState(player->s.number)->lastStandStartTime = level.time + LASTSTAND_START_DELAY;
     const bool onTurret = (ps.eFlags & EF_TURRET) ||
                           (ps.weaponstate >= WEAPON_STATE_TURRET_FIRST && ps.weaponstate <= WEAPON_STATE_TURRET_LAST);
