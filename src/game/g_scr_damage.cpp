@@ -39,6 +39,7 @@
 #include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "turret/turret_use.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
@@ -409,6 +410,7 @@ void ScrCmd_SetMaxHealth(scr_entref_t entref)
 
 void ScrCmd_DoDamage(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_DoDamage");
     game_entity_t *target = GScr_GetEntityForMethod(entref);
     const unsigned int argc = Scr_GetNumParam(kInst);
     const float damage = Scr_GetFloat(kInst, 0);
