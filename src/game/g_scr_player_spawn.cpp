@@ -39,6 +39,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar_table.h"
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_state.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
@@ -201,7 +202,8 @@ ServerSharedGameScope::~ServerSharedGameScope()
 
 bool G_PlayerHasPerk(const game_entity_t *player, int perkIndex)
 {
-    return PM_PlayerOrWeaponHasPerk(&player->client->ps, perkIndex);
+    const player_state_t *ps = &player->client->ps;
+    return BG_HasPerk(ps->perks, perkIndex) || BG_WeaponHasPerk(BG_GetViewmodelWeapon(ps), perkIndex);
 }
 
 void G_ApplyDamageKnockback(game_entity_t *player, int damage, const vec3_t dir, int dflags, bool force)
