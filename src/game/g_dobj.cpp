@@ -1,5 +1,6 @@
 #include "game/g_dobj.h"
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_state.h"
 #include "game/g_vehicle_spawn.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_csindex.h"
 #include "game/g_destructible.h"
+#include "game/g_main.h"
 #include "game/g_tagging.h"
 #include "game/g_vehicle_defs.h"
 #include "qcommon/cm_traceresults.h"
@@ -170,6 +172,9 @@ void G_FreeEntityDObj(game_entity_t *ent)
 
 XAnimTree_s *G_GetEntityAnimTree(const game_entity_t *ent)
 {
+    // A player animates through its client info's tree, which its model instance is built over.
+    if (ent->client)
+        return level_bgs.clientinfo[ent->s.number].pXAnimTree;
     return ent->pAnimTree;
 }
 
