@@ -270,8 +270,8 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     body->clipmask = CLONE_CONTENTS2;
     SV_LinkEntity(body);
     BuildCloneModel(body, player->client->ps.corpseIndex);
-    // The body goes when its time is up.
-    body->handler = ENT_HANDLER_TIMED_FREE;
+    // When its time is up the body is made: it lies as a corpse until its slot is taken again.
+    body->handler = ENT_HANDLER_CLIENT_SCRIPT;
     body->thinkTime = level.time + duration;
     GScr_AddEntity(body);
 }

@@ -195,6 +195,23 @@ TEST_F(PlayerLifeTest, CloneFallsLikeThePlayerWithCappedHorizontalSpeed)
     EXPECT_STREQ(info.clientInfo.name, level_bgs.clientinfo[1].name);
 }
 
+// Once its time is up the clone is a made corpse, solid as corpses are, and stays.
+TEST_F(PlayerLifeTest, ACloneStaysAsACorpseAfterItsTime)
+{
+    const Result result = Method(1, "cloneplayer", {I(100)});
+    ASSERT_EQ(result.error, "");
+    const game_entity_t *body = &g_entities[g_playerCorpseInfo[Ps(1).corpseIndex].entnum];
+    ASSERT_EQ(body->s.eType, ET_PLAYER_CORPSE);
+    bgs = nullptr;
+    for (int frame = 0; frame < 4; ++frame)
+        G_RunFrame(level.time + 50);
+    bgs = &level_bgs;
+    EXPECT_TRUE(body->r.inuse);
+    EXPECT_EQ(body->s.eType, ET_PLAYER_CORPSE);
+    EXPECT_EQ(body->r.contents, 0x4000000);
+    EXPECT_EQ(body->s.lerp.eFlags & 0x10, 0) << "no longer being made";
+}
+
 TEST_F(PlayerLifeTest, AMeleeHitWithoutAnAttackerComesFromTheWorld)
 {
     Method(1, "finishmeleehit", {I(0), S("defaultweapon_mp"), V(8, 0, 40), V(1, 0, 0), I(300), I(1), I(0)});
