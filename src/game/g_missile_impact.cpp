@@ -97,10 +97,13 @@ bool ExplodesOnContact(const game_entity_t *ent, const WeaponDef *def, const Tra
     return Vec3Length(velocity) >= 500.0f && -Vec3Dot(direction, trace->normal) > 0.707f;
 }
 
-// tu_limitGrenadeImpacts: a grenade damages the entity it first hit only once.
+// tu_limitGrenadeImpacts: a grenade, or a projectile of the grenade class (a launched grenade),
+// damages the entity it first hit only once.
 bool ImpactAllowed(game_entity_t *ent, const WeaponDef *def, game_entity_t *hitEnt)
 {
-    if (!tu_limitGrenadeImpacts || !Dvar_GetBool(tu_limitGrenadeImpacts) || !IsGrenadeKind(def))
+    const bool limited =
+        IsGrenadeKind(def) || (def->weaponType == WEAPTYPE_PROJECTILE && def->weaponClass == WEAPCLASS_GRENADE);
+    if (!tu_limitGrenadeImpacts || !Dvar_GetBool(tu_limitGrenadeImpacts) || !limited)
         return true;
     if (ent->missileTargetEnt.isDefined() && ent->missileTargetEnt.ent() == hitEnt)
         return false;

@@ -325,6 +325,38 @@ TEST_F(MissileTest, TwoContactsWithOneEntityDamageItOnce)
     G_FreeEntity(grenade);
 }
 
+// A launched grenade (a projectile of the grenade class) is held to one damaging contact as a
+// thrown one is; another projectile that bounces damages at every contact.
+TEST_F(MissileTest, ALaunchedGrenadeDamagesWhatItHitsOnce)
+{
+    struct Case {
+        const char *name;
+        const char *weaponClass;
+        int health;
+    };
+    for (const Case &c : {Case{"m_launched_frag_mp", "grenade", 90}, Case{"m_bouncing_shell_mp", "rocketlauncher", 80}}) {
+        const Weapon weapon = Rocket(c.name, {{"weaponClass", c.weaponClass}, {"projImpactExplode", "0"}, {"damage", "10"}});
+        ASSERT_EQ(WEAPTYPE_PROJECTILE, BG_GetWeaponDef(weapon)->weaponType);
+        game_entity_t *target = G_Spawn();
+        target->takedamage = 1;
+        target->health = 100;
+        const vec3_t start = {0.0f, 60.0f, 64.0f};
+        const vec3_t east = {1.0f, 0.0f, 0.0f};
+        const vec3_t still = {0.0f, 0.0f, 0.0f};
+        game_entity_t *shell = G_FireRocket(m_thrower, weapon, start, east, still, nullptr, nullptr);
+        ASSERT_TRUE(shell);
+        const vec3_t normal = {-1.0f, 0.0f, 0.0f};
+        const TraceResults trace = Hit(target->s.number, normal);
+        MissileImpact(shell, &trace, shell->r.currentOrigin, east);
+        ASSERT_TRUE(shell->r.inuse) << c.name;
+        MissileImpact(shell, &trace, shell->r.currentOrigin, east);
+        EXPECT_EQ(c.health, target->health) << c.name;
+        if (shell->r.inuse)
+            G_FreeEntity(shell);
+        G_FreeEntity(target);
+    }
+}
+
 // Players with a body model: the root tag "tag_origin" and the head bone "j_head" 32 above it.
 // A shield bearer holds a raised shield on the root tag, facing along the entity's angles.
 class MissileShieldTest : public MissileTest {
