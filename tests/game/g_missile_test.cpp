@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_csindex.h"
+#include "bgame/bg_pmove.h"
+#include "game/g_corpse.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
@@ -460,6 +463,54 @@ TEST_F(MissileShieldTest, ABladeStickingInAHeadSitsBehindItsBone)
     EXPECT_EQ(0.0f, blade->r.currentAngles[0]);
     G_DetachEntity(blade);
     G_FreeEntity(blade);
+}
+
+// A bolt into a player keeps the hit location in its index, where the client finds the bone to
+// play its effect on, and leaves its grenade on that bone; a dead player's corpse takes his place.
+TEST_F(MissileShieldTest, ABoltInAPlayerStrikesTheBoneOfItsHitLocation)
+{
+    Grenade("m_bolt_charge_mp", {{"fuseTime", "2"}, {"timedDetonation", "1"}});
+    const Weapon bolt = Rocket("m_bolt_mp", {{"projExplosionType", "bolt"}, {"grenadeWeapon", "m_bolt_charge_mp"}});
+    game_entity_t *player = Player();
+    GiveBody(player);
+    const vec3_t start = {-40.0f, 0.0f, 64.0f}, dir = {1.0f, 0.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+    const vec3_t normal = {-1.0f, 0.0f, 0.0f};
+    const auto strike = [&]() {
+        game_entity_t *missile = G_FireRocket(m_thrower, bolt, start, dir, still, nullptr, nullptr);
+        const TraceResults trace = Hit(player->s.number, normal, HITLOC_HEAD);
+        MissileImpact(missile, &trace, missile->r.currentOrigin, dir);
+        game_entity_t *charge = nullptr;
+        for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_MISSILE && &g_entities[i] != missile &&
+                g_entities[i].tagInfo)
+                charge = &g_entities[i];
+        }
+        return std::pair{missile, charge};
+    };
+    auto [missile, charge] = strike();
+    EXPECT_EQ(HITLOC_HEAD, missile->s.index);
+    EXPECT_EQ(player->s.number, missile->s.groundEntityNum);
+    ASSERT_TRUE(charge);
+    EXPECT_EQ(player, charge->tagInfo->parent);
+    EXPECT_EQ(m_head, charge->tagInfo->name);
+    G_DetachEntity(charge);
+    G_FreeEntity(charge);
+    G_FreeEntity(missile);
+
+    game_entity_t *corpse = Target(200.0f, 0.0f, 8.0f);
+    const int slot = 0;
+    const int savedEntnum = g_playerCorpseInfo[slot].entnum;
+    g_playerCorpseInfo[slot].entnum = corpse->s.number;
+    player->client->ps.corpseIndex = slot;
+    player->client->ps.pm_type = PM_DEAD;
+    auto [deadMissile, deadCharge] = strike();
+    EXPECT_EQ(corpse->s.number, deadMissile->s.groundEntityNum) << "the corpse takes the bolt";
+    if (deadCharge) {
+        G_DetachEntity(deadCharge);
+        G_FreeEntity(deadCharge);
+    }
+    player->client->ps.pm_type = PM_NORMAL;
+    g_playerCorpseInfo[slot].entnum = savedEntnum;
 }
 
 // A retrievable weapon's end names what it stuck in and the bone there.
