@@ -263,7 +263,7 @@ bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace)
     Vec3Copy(ent->r.currentOrigin, pos.trBase);
     pos.trTime = level.time;
     Vec3Copy(newVelocity, pos.trDelta);
-    if (!rolling && std::fabs(Vec3Dot(newVelocity, normal)) > 25.0f && ent->s.lerp.apos.trType != TR_STATIONARY) {
+    if (!rolling && std::fabs(Vec3Dot(newVelocity, normal)) > 25.0f) {
         vec3_t angles;
         SpinOnBounce(ent, def, normal, hitTime, angles, def->rotateType == ROTATE_CYLINDER,
                      def->rotateType == ROTATE_BLADE);

@@ -277,6 +277,25 @@ TEST_F(MissileTest, ASlowRollingGrenadeOnAFloorRollsWhereOthersBounce)
     EngineEnv_SetFloat("grenadeBumpFreq", 0.3f);
 }
 
+// A grenade launched without spin still turns to the floor it bounces off.
+TEST_F(MissileTest, ALaunchedGrenadeBouncingOffTheFloorTurnsToIt)
+{
+    const Weapon frag = Grenade("m_launched_bounce_mp");
+    const vec3_t start = {0.0f, 60.0f, 64.0f};
+    const vec3_t velocity = {100.0f, 0.0f, -400.0f};
+    level.previousTime = level.time;
+    game_entity_t *grenade = G_FireGrenade(m_thrower, start, velocity, frag, 0, false, 3000);
+    ASSERT_TRUE(grenade);
+    ASSERT_EQ(TR_STATIONARY, grenade->s.lerp.apos.trType) << "launched without spin";
+    grenade->s.lerp.apos.trBase[0] = 30.0f;
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    TraceResults floor = Hit(ENTITYNUM_WORLD, up);
+    floor.fraction = 1.0f;
+    ASSERT_FALSE(G_MissileBounce(grenade, &floor) && grenade->s.lerp.pos.trType == TR_STATIONARY);
+    EXPECT_NEAR(0.0f, grenade->s.lerp.apos.trBase[0], 1e-3f) << "the pitch lies in the floor";
+    G_FreeEntity(grenade);
+}
+
 // A bounce lifts the missile a tenth off the surface along the normal, but never upward: off a
 // floor it keeps its height, off a wall it steps out, under a ceiling it drops.
 TEST_F(MissileTest, ABounceLiftsOffTheSurfaceButNeverUp)
