@@ -35,6 +35,7 @@
 #include "turret/turret_aim.h"
 #include "turret/turret_use.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
@@ -366,6 +367,7 @@ void Turret_InitThink(game_entity_t *ent)
 
 void Turret_think(game_entity_t *ent)
 {
+    const PixNamedEventScope label("Turret_think");
     TurretInfo *info = ent->pTurretInfo;
     Vec3Copy(ent->s.lerp.u.turret.gunAngles, info->prevGunAngles);
     ent->thinkTime = level.time + TURRET_THINK_INTERVAL;
