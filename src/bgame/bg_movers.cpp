@@ -342,7 +342,7 @@ static void BG_PlacementMatrix(const vec3_t origin, const vec3_t angles, mat4x3_
 
 bool BG_MoverCarriesPlayers(int side, int localClientNum, int moverNum)
 {
-    if (moverNum < 0 || moverNum >= MAX_GENTITY_COUNT || moverNum == ENTITYNUM_WORLD)
+    if (moverNum < 0 || moverNum >= MAX_GENTITY_COUNT || moverNum == ENTITYNUM_WORLD || moverNum == ENTITYNUM_NONE)
         return true;
     const int eFlags2 = side == MOVER_SIDE_SERVER ? g_entities[moverNum].s.lerp.eFlags2
                                                   : CG_GetEntity(localClientNum, moverNum)->nextState.lerp.eFlags2;
