@@ -149,7 +149,10 @@ void ReadTimesAndRange(TurretInfo *info, const WeaponDef *def, const SpawnVar *s
 // script error.
 Weapon TurretWeapon(const char *weaponName)
 {
-    const int index = G_GetWeaponIndexForName(weaponName);
+    int index = G_GetWeaponIndexForName(weaponName);
+    // A turret spawned once the level runs loads a weapon the level has not met yet.
+    if (!index)
+        index = BG_GetWeaponIndexForName(weaponName, G_RegisterWeaponItem);
     if (!index)
         Com_Error(ERR_DROP, "\x15" "bad weaponinfo '%s' specified for turret", weaponName);
     const Weapon weapon = BG_MakeWeapon(index);
