@@ -514,6 +514,16 @@ TEST_F(TurretTest, ASentryTakesGroundVehiclesAndSparesRidersTheirVehicleProtects
     EXPECT_FALSE(Turret_CanTarget(turret, rider, nullptr));
     rider->client->ps.vehicleType = VEH_TYPE_ARTILLERY;
     EXPECT_TRUE(Turret_CanTarget(turret, rider, nullptr));
+    // A vehicle that drives itself to a goal or along a path protects nobody.
+    rider->client->ps.vehicleType = VEH_TYPE_4_WHEEL;
+    rider->r.ownerNum.setEnt(vehicle);
+    for (const uint32_t flag : {VEH_FLAG_MOVING_TO_GOAL, VEH_FLAG_ON_PATH}) {
+        g_vehicles[0].flags = flag;
+        EXPECT_TRUE(Turret_CanTarget(turret, rider, nullptr)) << flag;
+    }
+    g_vehicles[0].flags = 0;
+    EXPECT_FALSE(Turret_CanTarget(turret, rider, nullptr));
+    rider->r.ownerNum.setEnt(nullptr);
     rider->client->ps.eFlags &= ~0x4000;
 
     Turret_ClearTarget(turret);
