@@ -707,7 +707,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"setheliheightpatchenabled", 0, 2, 2, {GScr_SetHeliHeightPatchEnabled}, BUILTIN_ANY},
     {"getvehicletreadfxarray", 0, 1, 1, {GScr_GetVehicleTreadFxArray}, BUILTIN_ANY},
     {"getnode", 0, 2, 2, {GScr_GetNode}, BUILTIN_ANY},
-    {"drawnode", 0, 1, 1, {GScr_DrawNode}, BUILTIN_ANY},
+    {"drawnode", 0, 1, 1, {GScr_DrawNode}, BUILTIN_DEVELOPER_ONLY},
     {"getnodearray", 0, 2, 2, {GScr_GetNodeArray}, BUILTIN_ANY},
     {"getnodearraysorted", 0, 2, 4, {GScr_GetNodeArraySorted}, BUILTIN_ANY},
     {"getanynodearray", 0, 2, 2, {GScr_GetAnyNodeArray}, BUILTIN_ANY},
