@@ -371,20 +371,25 @@ namespace {
 constexpr char kZBarrierPrefix[] = "zbarrier_";
 constexpr size_t kZBarrierPrefixLength = sizeof(kZBarrierPrefix) - 1;
 
-// Each entity block of the map's entity string, by its class name; the string is rewound after.
 template <class Fn> void ForEachMapClassname(Fn &&fn)
 {
-    G_ResetEntityParsePoint();
-    SpawnVar spawnVar;
-    while (G_ParseSpawnVars(&spawnVar)) {
+    G_ForEachMapEntity([&fn](const SpawnVar &spawnVar) {
         const char *classname;
         SpawnVar_GetString(&spawnVar, "classname", "", &classname);
         fn(classname);
-    }
-    G_ResetEntityParsePoint();
+    });
 }
 
 } // namespace
+
+void G_ForEachMapEntity(const std::function<void(const SpawnVar &)> &fn)
+{
+    G_ResetEntityParsePoint();
+    SpawnVar spawnVar;
+    while (G_ParseSpawnVars(&spawnVar))
+        fn(spawnVar);
+    G_ResetEntityParsePoint();
+}
 
 void GScr_LoadMapAiTypes(int inst, int rebind)
 {
@@ -471,6 +476,7 @@ void GScr_FreeScripts()
     g_scr_data = scr_data_t{};
     g_scr_data.gametypeCount = gametypeCount;
     std::memcpy(g_scr_data.gametypes, gametypes, sizeof(gametypes));
+    GScr_ForgetTraverseScripts();
     GScr_FreeClassMaps(kInst);
     Scr_FreeScripts(kInst, SCR_SYS_GAME, true);
 }

@@ -3,9 +3,12 @@
 // looked up once when the map's scripts load and started by small native starters; and the
 // game type list with its description files.
 #include <cstdint>
+#include <functional>
 
 #include "game/g_hitloc.h"
 #include "game/g_local.h"
+
+struct SpawnVar;
 
 enum : int {
     MAX_GAMETYPES = 32,
@@ -103,6 +106,8 @@ void GScr_LoadCallbacks(int inst, int rebind);
 // spawner handles of its "aitype/<type>" script, kept by type name across restarts; with rebind a
 // kept type's handles are looked up again. Each "zbarrier_" class registers its barrier type.
 void GScr_LoadMapAiTypes(int inst, int rebind);
+// Each entity block of the map's entity string; the string is rewound after.
+void G_ForEachMapEntity(const std::function<void(const SpawnVar &)> &fn);
 // A map restart: the barrier types kept on the hunk get their numbers again, from 1 in order of
 // first appearance in the map's entities.
 void GScr_RebuildZBarrierTypes();

@@ -127,8 +127,7 @@ bool VEH_TraceClear(const scr_vehicle_t *veh, const vec3_t start, const vec3_t e
     params.entityNum = veh->entNum;
     params.entityNum2 = targetEntNum;
     int hit = 0;
-    SV_SightTracePoint(&hit, start, end, &params);
-    return !hit;
+    return SV_SightTracePoint(&hit, start, end, &params);
 }
 
 // Range and fog (only with a limit), the cone (without a cosine of 0), then the trace.
