@@ -2,8 +2,12 @@
 // anonymous places, the segment and point queries, the script functions and an actor that flees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/cl_debug_capture.h"
 #include "clientscript/scr_stringlist.h"
@@ -18,6 +22,7 @@
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "game/g_debug_draw.h"
 #include "server/sv_game.h"
 #include "support/zombie_path_lane.h"
 #include "universal/com_vector.h"
@@ -293,7 +298,59 @@ TEST_F(BadPlaceTest, ShownPlacesDrawCylindersAsThreeCirclesAndArcsWithTheirEdges
         edges += lines[i].start[0] == 0.0f && lines[i].start[1] == 0.0f;
     }
     EXPECT_EQ(4, edges) << "start and end radius lines at the bottom and the top";
+
+    // Without a radius of its own an arc takes the arc event's default radius (256).
+    BadPlace_Clear();
+    arc.arc.radius = 0.0f;
+    BadPlace_Create(&arc, 0, 10000, kAxisFlag, BADPLACE_ARC);
     TestDebug_ClearLines();
+    BadPlace_DebugDraw();
+    int edgesOf256 = 0;
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        const TestDebugLine &l = TestDebug_Lines()[i];
+        edgesOf256 += l.start[0] == 0.0f && l.start[1] == 0.0f &&
+                      std::fabs(std::hypot(l.end[0] - l.start[0], l.end[1] - l.start[1]) - 256.0f) < 0.01f;
+    }
+    EXPECT_EQ(4, edgesOf256);
+    TestDebug_ClearLines();
+}
+
+// A brush place is its brush entity's outline in red, turned as the brush is.
+TEST_F(BadPlaceTest, ShownBrushPlacesDrawTheBrushOutline)
+{
+    game_entity_t *brush = G_Spawn();
+    brush->s.index = 1;
+    Vec3Set(brush->r.currentOrigin, -28.0f, -180.0f, 0.0f);
+    Vec3Set(brush->r.currentAngles, 0.0f, 45.0f, 0.0f);
+    ASSERT_TRUE(SV_SetBrushModel(brush));
+    badplace_shape_t shape = {};
+    shape.brush.ent = brush;
+    BadPlace_Create(&shape, 0, 10000, kAxisFlag, BADPLACE_BRUSH);
+    ASSERT_EQ(1, InUse());
+    const auto drawn = [] {
+        std::vector<std::array<float, 6>> lines;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &l = TestDebug_Lines()[i];
+            EXPECT_EQ(1.0f, l.color[0]);
+            EXPECT_EQ(0.0f, l.color[1]);
+            lines.push_back({l.start[0], l.start[1], l.start[2], l.end[0], l.end[1], l.end[2]});
+        }
+        TestDebug_ClearLines();
+        return lines;
+    };
+    TestDebug_ClearLines();
+    BadPlace_DebugDraw();
+    const auto place = drawn();
+    const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
+    G_DebugBrush(brush, red, 0, 1);
+    EXPECT_EQ(drawn(), place);
+    // The turned square's corners lie inside its bounds' corners.
+    float farthest = 0.0f;
+    for (const auto &l : place)
+        farthest = std::max(farthest, std::fabs(l[0] - brush->r.currentOrigin[0]));
+    EXPECT_LT(farthest, brush->r.absmax[0] - brush->r.currentOrigin[0] + 0.01f);
+    BadPlace_Clear();
+    G_FreeEntity(brush);
 }
 
 TEST_F(BadPlaceTest, AnActorInsideFleesToASafeNodeAndReturnsToExposed)

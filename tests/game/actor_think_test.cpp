@@ -11,6 +11,8 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
 #include "game/actor_dvars.h"
+#include "game/actor_motion.h"
+#include "game/actor_physics.h"
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
 #include "game/g_animscripted.h"
@@ -382,6 +384,50 @@ TEST_F(ActorThinkTest, APathAStateThinkBreaksIsCaughtAfterTheThink)
         ent->actor->navigation.Path = path_t{};
     }
     AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED] = m_saved;
+}
+
+// An actor walking on the ground is heard by its enemies every 500 ms of its steps; standing it
+// is not, and its step count starts again.
+TEST_F(ActorThinkTest, AWalkingActorIsHeardStepEveryHalfSecond)
+{
+    static bool s_walking;
+    AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = [](actor_t *self) {
+        if (s_walking) {
+            self->Physics.ePhysicsType = AIPHYS_NORMAL;
+            Vec3Set(self->Physics.prevanimdelta, 2.0f, 0.0f, 0.0f);
+            Actor_DoMove(self);
+        }
+        return ACTOR_THINK_DONE;
+    };
+    game_entity_t *walker = MapActor();
+    Sentient_SetTeam(walker->sentient, 1);
+    const float near[3] = {walker->r.currentOrigin[0], walker->r.currentOrigin[1] + 100.0f, 0.0f};
+    game_entity_t *listener = SpawnActor(near);
+    ASSERT_NE(nullptr, listener);
+    Sentient_SetTeam(listener->sentient, 2);
+    Dvar_SetInt(g_aiEventDump, listener->s.number);
+    const auto footsteps = [&](bool walking, int thinks) {
+        s_walking = walking;
+        MarkPrints();
+        for (int i = 0; i < thinks; ++i) {
+            level.time += 50;
+            // Each step is news: what the listener knows of the walker would hush the next.
+            Actor_ClearSentientInfo(listener->actor, walker->sentient);
+            ActorThink(walker);
+        }
+        const std::string prints = PrintsSinceMark();
+        int n = 0;
+        for (size_t at = prints.find("footstep"); at != std::string::npos; at = prints.find("footstep", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(2, footsteps(true, 24)) << "1200 ms of steps";
+    EXPECT_EQ(200, walker->actor->Physics.iFootstepTimer);
+    EXPECT_EQ(0, footsteps(false, 12));
+    EXPECT_EQ(0, walker->actor->Physics.iFootstepTimer);
+    Dvar_SetInt(g_aiEventDump, -1);
+    AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED] = m_saved;
+    G_FreeEntity(listener);
 }
 
 TEST_F(ActorThinkTest, TheActorStateCarriesTheScriptedAnimationItPlays)
