@@ -48,6 +48,19 @@ protected:
         BuiltinCalls<ZombieLaneGameTest>::TearDown();
     }
     static path_node_t *Node(int i) { return &g_pathData.nodes[i]; }
+    // The map's brush model 1 (a 200-unit square) turned by 45 degrees over the lane's corner;
+    // null when the model cannot be set.
+    static game_entity_t *TurnedBrush()
+    {
+        game_entity_t *brush = G_Spawn();
+        brush->s.index = 1;
+        Vec3Set(brush->r.currentOrigin, -28.0f, -180.0f, 0.0f);
+        Vec3Set(brush->r.currentAngles, 0.0f, 45.0f, 0.0f);
+        if (SV_SetBrushModel(brush))
+            return brush;
+        G_FreeEntity(brush);
+        return nullptr;
+    }
     // A full cylinder around the lane node.
     static badplace_shape_t CylinderAt(const float *origin, float radius)
     {
@@ -161,15 +174,12 @@ TEST_F(BadPlaceTest, ScriptPlacesNeedADurationOrANameAndABrushMayNotTilt)
               Error("badplace_cylinder", {S(""), F(5.0f), origin, F(50.0f), F(100.0f), S("team5")}));
 }
 
-// The map's brush model 1 (a 200-unit square) turned by 45 degrees over the lane's corner: node 1
-// lies inside its bounds but outside the turned square, so only links entering the square count.
+// The turned brush over the lane's corner: node 1 lies inside its bounds but outside the turned
+// square, so only links entering the square count.
 TEST_F(BadPlaceTest, ATurnedBrushCountsTheLinksEnteringItsBrushes)
 {
-    game_entity_t *brush = G_Spawn();
-    brush->s.index = 1;
-    Vec3Set(brush->r.currentOrigin, -28.0f, -180.0f, 0.0f);
-    Vec3Set(brush->r.currentAngles, 0.0f, 45.0f, 0.0f);
-    ASSERT_TRUE(SV_SetBrushModel(brush));
+    game_entity_t *brush = TurnedBrush();
+    ASSERT_NE(nullptr, brush);
     const float *a = Node(1)->constant.origin;
     ASSERT_TRUE(a[0] >= brush->r.absmin[0] && a[0] <= brush->r.absmax[0] && a[1] >= brush->r.absmin[1] &&
                 a[1] <= brush->r.absmax[1])
@@ -318,11 +328,8 @@ TEST_F(BadPlaceTest, ShownPlacesDrawCylindersAsThreeCirclesAndArcsWithTheirEdges
 // A brush place is its brush entity's outline in red, turned as the brush is.
 TEST_F(BadPlaceTest, ShownBrushPlacesDrawTheBrushOutline)
 {
-    game_entity_t *brush = G_Spawn();
-    brush->s.index = 1;
-    Vec3Set(brush->r.currentOrigin, -28.0f, -180.0f, 0.0f);
-    Vec3Set(brush->r.currentAngles, 0.0f, 45.0f, 0.0f);
-    ASSERT_TRUE(SV_SetBrushModel(brush));
+    game_entity_t *brush = TurnedBrush();
+    ASSERT_NE(nullptr, brush);
     badplace_shape_t shape = {};
     shape.brush.ent = brush;
     BadPlace_Create(&shape, 0, 10000, kAxisFlag, BADPLACE_BRUSH);
