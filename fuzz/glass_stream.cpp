@@ -2,7 +2,9 @@
 // map's glass set builds: the input's first two bytes give the client's pane count, the next 24
 // the set's pool and mesh sizes (six 32-bit little-endian counts: shards, physics, groups, heap
 // bytes, mesh indices, mesh vertices), the rest is the message. The shatters it asks for run in
-// the renderer's next frame.
+// the renderer's next frame. The mesh counts are taken whole; the pool and heap sizes are folded
+// into a few values (negative, zero and small ones) because every size the glass work memory is
+// asked for is a memory-tracking row of its own, and one process makes a renderer per input.
 #include "fuzz_harness.h"
 
 #include <algorithm>
@@ -28,10 +30,10 @@ Glasses SetFrom(const uint8_t *bytes)
     int32_t counts[6];
     std::memcpy(counts, bytes, sizeof(counts));
     Glasses set = {};
-    set.shardCount = counts[0];
-    set.physicsCount = counts[1];
-    set.groupCount = counts[2];
-    set.sharedMemorySize = counts[3];
+    set.shardCount = counts[0] % 32;
+    set.physicsCount = counts[1] % 32;
+    set.groupCount = counts[2] % 32;
+    set.sharedMemorySize = counts[3] % 16 * 4096;
     set.meshIndexCount = counts[4];
     set.meshVertexCount = counts[5];
     return set;
@@ -94,7 +96,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         }
         MSG_WriteBits(&msg, GLASS_END_MARKER, GLASS_COUNT_BITS);
         FuzzBytes seed = {2, 0};
-        const int32_t counts[6] = {16, 16, 16, 64 * 1024, 96, 48};
+        const int32_t counts[6] = {16, 16, 16, 4, 96, 48};
         const uint8_t *countBytes = reinterpret_cast<const uint8_t *>(counts);
         seed.insert(seed.end(), countBytes, countBytes + sizeof(counts));
         seed.insert(seed.end(), buffer, buffer + std::min(msg.cursize + 1, static_cast<int>(sizeof(buffer))));
