@@ -15,7 +15,10 @@
 #include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_dvars.h"
+#include "demo/demo_playback.h"
+#include "bgame/bg_user_cmd.h"
 #include "demo/demo_play.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_clip.h"
@@ -68,6 +71,17 @@ void Frames()
     const int serverTime = cl ? cl->serverTime : 0;
     for (int i = 0; i < kFramesPerMessage; ++i)
         CG_DrawActiveFrame(0, serverTime + kFrameStep * i, 3, 0, 0, 1);
+}
+
+// The free camera flown forward a few frames over the film's helicopter patches.
+void FlyFreeCamera()
+{
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    for (int i = 0; i < kFramesPerMessage; ++i)
+        Demo_MoveFreeCamera(0, &cmd);
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
 }
 
 // Messages to the end (or the pass's limit), each used and followed by the frames.
@@ -138,6 +152,8 @@ bool Play(const uint8_t *data, size_t size, bool zombies, bool theater)
         Frames();
         Demo_JumpForward(-1);
         Frames();
+        if (theater)
+            FlyFreeCamera();
         ReadOn(kMessagesPerPass / 2);
     });
     EngineEnv_ClearPendingError();
@@ -200,6 +216,20 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     DemoTestFooter footer;
     footer.players = {{0, 0, 0x11, 0, 0}};
     seeds.push_back(film.Finish(footer));
+    // The same film with helicopter patches, of models the map may not have.
+    DemoTestFooter patched = footer;
+    patched.heliPatchCount = 3;
+    DemoFilmBuilder again;
+    again.BeginMessage(1);
+    again.EndMessage();
+    again.EndBlock();
+    again.BeginMessage(2);
+    DemoFilmSnapshot still;
+    still.deltaByte = 0;
+    still.playerStates[0] = ps;
+    again.Snapshot(still);
+    again.EndMessage();
+    seeds.push_back(again.Finish(patched));
 
     // Snapshots with animation-time blocks: a body with its torso and legs times, no
     // destructibles, an actor's time, a corpse's time and a corpse's animation index.

@@ -47,5 +47,7 @@ int main(int argc, char **argv)
     // The fixture's paths are below the game folder, "main_shared/..." included.
     for (const auto &[file, text] : PlayerAnimFiles())
         written = written && WriteFile(shared.parent_path() / file, text);
+    for (const auto &[file, text] : WeaponMergeTableFiles())
+        written = written && WriteFile(shared.parent_path() / file, text);
     return written ? 0 : 1;
 }

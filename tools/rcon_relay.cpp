@@ -1,7 +1,7 @@
 // The operator's remote console for a server that serves its clients through a relay (an identity
 // of the "xenon" client platform, shim_addr and shim_port set): this tool is that relay. It sends
 // one "rcon <password> <command>" out-of-band line from the relay's port, in the relay's framing,
-// and prints the server's "print" replies.
+// and prints the server's "print" replies. The command words are joined into one command line.
 //
 //   vrn_rcon_relay <host> <game port> <relay port> <command words...>
 //
@@ -56,14 +56,16 @@ bool ReadPort(const char *text, uint16_t *port)
     return true;
 }
 
-// A word the server's tokenizer reads back as one argument: no quote, no line end.
+// Text that stays on the one line of the datagram: no line end.
+bool OneLine(const std::string &text)
+{
+    return text.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
+}
+
+// The password goes quoted, read back as one argument: one line and no quote.
 bool Plain(const std::string &word)
 {
-    for (const char c : word) {
-        if (c == '"' || c == '\n' || c == '\r' || c == '\0')
-            return false;
-    }
-    return true;
+    return OneLine(word) && word.find('"') == std::string::npos;
 }
 
 std::string Datagram(const std::string &line, const sockaddr_in &relay)
@@ -120,13 +122,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "set VRN_RCON_PASSWORD to the server's rcon_password (no quotes, no line ends)\n");
         return 2;
     }
+    // The words make one command line, as typed at a console: "map mp_yard" given as one word or
+    // as two is the same command, and quotes in it group what the operator groups.
     std::string line = std::string("rcon \"") + password + "\"";
     for (int i = 4; i < argc; ++i) {
-        if (!Plain(argv[i])) {
-            std::fprintf(stderr, "a command word holds a quote or a line end\n");
+        if (!OneLine(argv[i])) {
+            std::fprintf(stderr, "a command word holds a line end\n");
             return 2;
         }
-        line += std::string(" \"") + argv[i] + "\"";
+        line += std::string(" ") + argv[i];
     }
 
     sockaddr_in server = {};

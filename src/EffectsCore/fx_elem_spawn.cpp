@@ -683,12 +683,14 @@ void FX_FreeSpotLightElem(FxSystem *system, uint16_t elemHandle, FxEffect *effec
     shared->activeSpotLightElemCount.fetch_sub(1);
 }
 
-void FX_GetTrailLastElemHandles(FxEffect *effect, FxSystem *system, uint16_t outHandles[2], int *outCount)
+void FX_GetTrailLastElemHandles(FxEffect *effect, FxSystem *system, uint16_t outHandles[FX_TRAIL_LIMIT],
+                                int *outCount)
 {
+    // An effect gets a trail for each trail definition its file gives, so it may own any number
+    // of the pool's trails.
     int count = 0;
-    for (uint16_t handle = effect->firstTrailHandle; handle != FX_HANDLE_NONE;) {
+    for (uint16_t handle = effect->firstTrailHandle; handle != FX_HANDLE_NONE && count < FX_TRAIL_LIMIT;) {
         const FxTrail *trail = FX_TrailFromHandle(system, handle);
-        ASSERT(count < 2);
         outHandles[count++] = trail->lastElemHandle;
         handle = trail->nextTrailHandle;
     }

@@ -56,4 +56,5 @@ void FX_GetElemPhysicsPose(const float storedOrigin[3], float origin[3], float q
 void FX_FreeElem(FxSystem *system, uint16_t elemHandle, FxEffect *effect, const FxEffectDef *def, int elemClass);
 void FX_FreeTrailElem(FxSystem *system, uint16_t trailElemHandle, FxEffect *effect, FxTrail *trail);
 void FX_FreeSpotLightElem(FxSystem *system, uint16_t elemHandle, FxEffect *effect);
-void FX_GetTrailLastElemHandles(FxEffect *effect, FxSystem *system, uint16_t outHandles[2], int *outCount);
+void FX_GetTrailLastElemHandles(FxEffect *effect, FxSystem *system, uint16_t outHandles[FX_TRAIL_LIMIT],
+                                int *outCount);

@@ -7,6 +7,7 @@
 #include "EffectsCore/fx_convert.h"
 #include "EffectsCore/fx_editor.h"
 #include "EffectsCore/fx_effectdef.h"
+#include "EffectsCore/fx_update.h"
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -223,8 +224,10 @@ bool FX_LoadEditorEffect(const char *name, FxEditorEffectDef *editorEffect)
 
 void FX_ArchiveAssets()
 {
+    FX_BeginArchive();
 }
 
 void FX_UnarchiveAssets()
 {
+    FX_EndArchive();
 }

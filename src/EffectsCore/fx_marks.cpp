@@ -1138,6 +1138,7 @@ struct RendererMarkScene {
     FxMarkScene scene;
     FxMarkSceneLight lights[MAX_ADDED_DLIGHTS];
     FxMarkSceneEntity entities[3 * GFX_SCENE_ENTITY_LIMIT];
+    FxMarkSceneEntity viewModel;
     bool smodelInUse[GFX_SCENE_ENTITY_LIMIT * 16];
 };
 RendererMarkScene s_rendererScene;
@@ -1166,19 +1167,31 @@ void AddSceneLights(RendererMarkScene &out)
     out.scene.lightCount = count;
 }
 
+int SceneDObjCount()
+{
+    return std::min(static_cast<int>(scene.sceneDObjCount.load()), static_cast<int>(GFX_SCENE_ENTITY_LIMIT));
+}
+
+// An animated scene entity: its marks follow its bones and are lit as it is.
+FxMarkSceneEntity SceneDObjEntity(int index)
+{
+    const GfxSceneEntity &ent = scene.sceneDObj[index];
+    FxMarkSceneEntity entity{};
+    entity.entnum = ent.entnum;
+    entity.kind = FX_MARK_SCENE_POSE;
+    entity.visible = scene.sceneDObjVisData[0][index] != 0;
+    entity.obj = ent.obj;
+    entity.pose = ent.obj ? DObjGetExistingSkelMat(ent.obj) : nullptr;
+    CopyPlacement(ent.placement, &entity);
+    entity.lightHandle = ent.lightingHandle;
+    entity.reflectionProbeIndex = ent.reflectionProbeIndex;
+    return entity;
+}
+
 void AddSceneModels(RendererMarkScene &out)
 {
-    const int dobjs = std::min(static_cast<int>(scene.sceneDObjCount.load()), static_cast<int>(GFX_SCENE_ENTITY_LIMIT));
-    for (int i = 0; i < dobjs; ++i) {
-        const GfxSceneEntity &ent = scene.sceneDObj[i];
-        FxMarkSceneEntity entity{};
-        entity.entnum = ent.entnum;
-        entity.kind = FX_MARK_SCENE_POSE;
-        entity.visible = scene.sceneDObjVisData[0][i] != 0;
-        entity.obj = ent.obj;
-        entity.pose = ent.obj ? DObjGetExistingSkelMat(ent.obj) : nullptr;
-        CopyPlacement(ent.placement, &entity);
-        entity.reflectionProbeIndex = ent.reflectionProbeIndex;
+    for (int i = 0; i < SceneDObjCount(); ++i) {
+        const FxMarkSceneEntity entity = SceneDObjEntity(i);
         if (entity.obj && entity.pose)
             AddSceneEntity(out, entity);
     }
@@ -1209,6 +1222,23 @@ void AddSceneModels(RendererMarkScene &out)
     }
 }
 
+// The local view model as the scene draws it: its marks take the pose, lighting and visibility of
+// its animated scene entry, and are not drawn while it is not in the scene.
+void AddViewModel(RendererMarkScene &out, int localClientNum)
+{
+    FxMarkViewModelInfo viewModel{};
+    if (!FX_GetMarkViewModelInfo(localClientNum, &viewModel))
+        return;
+    for (int i = 0; i < SceneDObjCount(); ++i) {
+        if (scene.sceneDObj[i].obj != viewModel.obj)
+            continue;
+        out.viewModel = SceneDObjEntity(i);
+        if (out.viewModel.pose)
+            out.scene.viewModel = &out.viewModel;
+        return;
+    }
+}
+
 void AddStaticModels(RendererMarkScene &out)
 {
     const GfxWorld *world = rgp.world;
@@ -1235,6 +1265,7 @@ const FxMarkScene *FX_GetMarkScene(int localClientNum)
         return &out.scene;
     AddSceneLights(out);
     AddSceneModels(out);
+    AddViewModel(out, localClientNum);
     AddStaticModels(out);
     return &out.scene;
 }

@@ -222,6 +222,7 @@ struct FxMarkDrawSurf {
     uint16_t lightHandle;       // entity marks on animated models: the entity's
     uint8_t reflectionProbeIndex; // entity marks: the entity's
     bool entityMark;
+    bool animatedModel; // lit by lightHandle
 };
 
 struct FxMarkSceneLight {

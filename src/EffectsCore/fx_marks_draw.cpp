@@ -247,12 +247,15 @@ FxMarkVertex *MarkMeshVerts(uint16_t firstVertex)
     return static_cast<FxMarkVertex *>(R_GetMarkMeshVerts(firstVertex));
 }
 
-// Entity marks take the entity's reflection probe.
+// Entity marks take the entity's reflection probe; on animated models the mesh's model index
+// carries the entity's lighting handle, which lights those marks.
 void EmitMarkDrawSurf(const FxMarkDrawSurf *surf)
 {
     GfxMarkContext context = surf->context;
     if (surf->entityMark)
         context.reflectionProbeIndex = surf->reflectionProbeIndex;
+    if (surf->animatedModel)
+        context.modelIndex = surf->lightHandle;
     R_AddMarkMeshDrawSurf(surf->material, &context, surf->indices, surf->indexCount,
                           static_cast<int>(surf->lightBits));
 }
@@ -270,8 +273,10 @@ void EmitMarkSurfaces(MarkPass &pass, const FxMark &mark, const ListDraw &list, 
     surf.indices = start;
     surf.lightBits = lightBits;
     if (list.entity) {
-        if (list.kind == PassKind::EntityModel)
+        if (list.kind == PassKind::EntityModel && list.posed) {
             surf.lightHandle = list.entity->lightHandle;
+            surf.animatedModel = true;
+        }
         surf.reflectionProbeIndex = list.entity->reflectionProbeIndex;
         surf.entityMark = true;
     }
@@ -481,7 +486,7 @@ void FX_DrawEntityMarks(int localClientNum, const FxMarkSceneLight *lights, int 
             break;
         }
     }
-    if (scene->viewModel)
+    if (scene->viewModel && scene->viewModel->visible)
         DrawMarkList(pass, pass.marks->firstViewModelMarkHandle, {PassKind::EntityModel, scene->viewModel, true});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "DynEntity/dynent.h"
@@ -20,13 +21,17 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_weapons.h"
+#include "client/cl_challenges.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/cm_trace.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "win32/win_threads.h"
 #include "xanim/dobj.h"
@@ -766,57 +771,50 @@ void FX_RunSpotLightUpdateCmd(int localClientNum)
 namespace {
 
 struct FxWorkerBinding {
-    jqModule *module;
     WorkerCmdType *type;
     const char *label;
-    jqBatchCallback callback;
+    GfxWorkerCmdBody body;
     bool bound;
-    jqBatchCallback idleCallback;
     int32_t idleDataSize;
 };
 
 template <int Batch>
-int FX_UpdateWorkerBody(jqBatch *batch);
-int FX_SpotLightWorkerBody(jqBatch *batch);
+void FX_UpdateWorkerBody(void *data);
+void FX_SpotLightWorkerBody(void *data);
 
 FxWorkerBinding s_updateWorkers[FX_UPDATE_BATCH_COUNT + 1] = {
-    {&fx_updateModule, &fx_updateWorkerCmd, "R_ProcessCmd_UpdateFxNonDependent", FX_UpdateWorkerBody<0>, false, nullptr, 0},
-    {&fx_update_remainingModule, &fx_update_remainingWorkerCmd, "fx_update_remaining cl=%d", FX_UpdateWorkerBody<1>,
-     false, nullptr, 0},
-    {&fx_update_nonspriteModule, &fx_update_nonspriteWorkerCmd, "fx_update_nonsprite", FX_UpdateWorkerBody<2>, false,
-     nullptr, 0},
-    {&fx_update_portalledModule, &fx_update_portalledWorkerCmd, "fx_update_portalled cl=%d", FX_UpdateWorkerBody<3>,
-     false, nullptr, 0},
-    {&fx_update_spotModule, &fx_update_spotWorkerCmd, "fx_update_spot", FX_SpotLightWorkerBody, false, nullptr, 0},
+    {&fx_updateWorkerCmd, "R_ProcessCmd_UpdateFxNonDependent", FX_UpdateWorkerBody<0>, false, 0},
+    {&fx_update_remainingWorkerCmd, "fx_update_remaining cl=%d", FX_UpdateWorkerBody<1>, false, 0},
+    {&fx_update_nonspriteWorkerCmd, "fx_update_nonsprite", FX_UpdateWorkerBody<2>, false, 0},
+    {&fx_update_portalledWorkerCmd, "fx_update_portalled cl=%d", FX_UpdateWorkerBody<3>, false, 0},
+    {&fx_update_spotWorkerCmd, "fx_update_spot", FX_SpotLightWorkerBody, false, 0},
 };
 
 template <int Batch>
-int FX_UpdateWorkerBody(jqBatch *batch)
+void FX_UpdateWorkerBody(void *data)
 {
-    auto *cmd = static_cast<FxUpdateCmd *>(Com_WorkerCmdBegin(batch, s_updateWorkers[Batch].label));
+    auto *cmd = static_cast<FxUpdateCmd *>(data);
+    const PixNamedEventScope event(PIXEventName(s_updateWorkers[Batch].label, cmd->localClientNum));
     FX_RunUpdateCmd(cmd, Batch);
-    Com_WorkerCmdEnd(batch, cmd, true);
-    return JQ_BATCH_DONE;
 }
 
-int FX_SpotLightWorkerBody(jqBatch *batch)
+void FX_SpotLightWorkerBody(void *data)
 {
-    auto *cmd = static_cast<FxUpdateCmd *>(Com_WorkerCmdBegin(batch, "fx_update_spot"));
-    FX_RunSpotLightUpdateCmd(cmd->localClientNum);
-    Com_WorkerCmdEnd(batch, cmd, true);
-    return JQ_BATCH_DONE;
+    const PixNamedEventScope event("fx_update_spot");
+    FX_RunSpotLightUpdateCmd(static_cast<FxUpdateCmd *>(data)->localClientNum);
 }
 
 } // namespace
 
+// The bodies run inside the renderer's worker commands, whose dependency tests (the remaining
+// update waits for the spot-light update) stay in force.
 void FX_BindUpdateWorkers()
 {
     for (FxWorkerBinding &binding : s_updateWorkers) {
         if (binding.bound)
             continue;
-        binding.idleCallback = binding.module->Callback;
         binding.idleDataSize = binding.type->DataSize;
-        binding.module->Callback = binding.callback;
+        R_BindWorkerCmdBody(binding.type, binding.body);
         binding.type->DataSize = sizeof(FxUpdateCmd);
         binding.bound = true;
     }
@@ -827,7 +825,7 @@ void FX_UnbindUpdateWorkers()
     for (FxWorkerBinding &binding : s_updateWorkers) {
         if (!binding.bound)
             continue;
-        binding.module->Callback = binding.idleCallback;
+        R_BindWorkerCmdBody(binding.type, nullptr);
         binding.type->DataSize = binding.idleDataSize;
         binding.bound = false;
     }
@@ -1003,11 +1001,36 @@ static bool FX_ShouldRestart(FxSystem *system, const FxEffect *effect, int msec)
     return true;
 }
 
+// The restart set holds one bit per effect pool slot; a marked effect keeps the reference taken
+// when it was marked until its restart.
+static int FX_EffectSlot(FxSystem *system, const FxEffect *effect)
+{
+    return FX_EffectToHandle(system, effect) / FX_EFFECT_HANDLE_STRIDE;
+}
+
+// Restarts the marked effects in ring order, each bit cleared as its effect is taken, so a set
+// walked twice never restarts an effect twice.
+static void FX_RestartMarkedEffects(FxSystem *system, int msec)
+{
+    FxSystemShared *shared = system->shared;
+    const int32_t end = shared->firstNewEffect.load();
+    for (int32_t index = shared->firstActiveEffect.load(); index != end; ++index) {
+        FxEffect *effect = FX_EffectFromHandle(system, shared->allEffectHandles[index & (FX_EFFECT_LIMIT - 1)]);
+        const int slot = FX_EffectSlot(system, effect);
+        if (!Com_BitTest(system->deferredUpdateBits, slot, sizeof(system->deferredUpdateBits)))
+            continue;
+        Com_BitClear(system->deferredUpdateBits, slot, sizeof(system->deferredUpdateBits));
+        if (FX_RefCount(effect))
+            FX_RestartEffect(system, effect, msec);
+    }
+}
+
 void FX_RewindTo(int localClientNum, int msec)
 {
     FxSystem *system = FX_GetSystem(localClientNum);
     if (!system->isInitialized || msec >= system->msecNow)
         return;
+    const PixNamedEventScope profile("FX_RewindTo");
     const bool logging = Dvar_GetBool(fx_logging);
     if (logging)
         Com_Printf(CON_CHANNEL_FX, "fx: FX_RewindTo %d\n", msec);
@@ -1016,7 +1039,6 @@ void FX_RewindTo(int localClientNum, int msec)
     FX_BeginIteratingOverEffects(system);
     FxSystemShared *shared = system->shared;
     std::vector<FxEffect *> live;
-    std::vector<FxEffect *> restart;
     live.reserve(FX_EFFECT_LIMIT);
     const int32_t end = shared->firstNewEffect.load();
     for (int32_t index = shared->firstActiveEffect.load(); index != end; ++index) {
@@ -1026,7 +1048,7 @@ void FX_RewindTo(int localClientNum, int msec)
         live.push_back(effect);
         if (FX_ShouldRestart(system, effect, msec)) {
             FX_AddRefToEffect(effect);
-            restart.push_back(effect);
+            Com_BitSet(system->deferredUpdateBits, FX_EffectSlot(system, effect), sizeof(system->deferredUpdateBits));
         }
     }
     for (FxEffect *effect : live) {
@@ -1035,8 +1057,7 @@ void FX_RewindTo(int localClientNum, int msec)
         FX_UnlockEffect(effect);
     }
     FX_EndIteratingOverEffects(system);
-    for (FxEffect *effect : restart)
-        FX_RestartEffect(system, effect, msec);
+    FX_RestartMarkedEffects(system, msec);
     FX_RunGarbageCollection(system);
     if (logging)
         Com_Printf(CON_CHANNEL_FX, "fx: FX_RewindTo %d done\n", msec);
@@ -1044,26 +1065,20 @@ void FX_RewindTo(int localClientNum, int msec)
 
 void FX_BeginArchive()
 {
-    FxSystem *system = FX_GetSystem(0);
-    for (uint32_t &word : system->deferredUpdateBits)
-        word = 0;
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        FxSystem *system = FX_GetSystem(localClientNum);
+        memset(system->deferredUpdateBits, 0, sizeof(system->deferredUpdateBits));
+    }
 }
 
 void FX_EndArchive()
 {
-    FxSystem *system = FX_GetSystem(0);
-    if (!system->isInitialized)
-        return;
-    FxSystemShared *shared = system->shared;
-    for (int slot = 0; slot < FX_EFFECT_LIMIT; ++slot) {
-        if (!(system->deferredUpdateBits[slot / 32] & (1u << (slot % 32))))
-            continue;
-        FxEffect *effect = FX_EffectFromHandle(system, shared->allEffectHandles[slot]);
-        // The set holds the reference each marked effect keeps until its restart.
-        if (FX_RefCount(effect))
-            FX_RestartEffect(system, effect, system->msecNow);
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        FxSystem *system = FX_GetSystem(localClientNum);
+        if (system->isInitialized) {
+            FX_RestartMarkedEffects(system, system->msecNow);
+            FX_RunGarbageCollection(system);
+        }
+        memset(system->deferredUpdateBits, 0, sizeof(system->deferredUpdateBits));
     }
-    for (uint32_t &word : system->deferredUpdateBits)
-        word = 0;
-    FX_RunGarbageCollection(system);
 }

@@ -213,7 +213,7 @@ void RunBlend(const DogTarget &t)
     SetTo(t, DOG_RUN, run);
     SetTo(t, DOG_RUN_LEAN_L, left);
     SetTo(t, DOG_RUN_LEAN_R, right);
-    SetTo(t, DOG_RUN_KNOB, 1.0f);
+    Play(t, DOG_RUN_KNOB, false);
 }
 
 // Leaving the start, stop and turn anims behind when the dog did not come from the other gait.

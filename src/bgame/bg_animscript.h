@@ -228,6 +228,9 @@ const char *BG_CopyStringIntoBuffer(const char *text, char *buffer, int size, in
 // The load pass with the player anim tree's build, then the animation table and the build pass.
 void BG_LoadPlayerAnimScript(const char *mapName, bool online);
 void BG_BuildPlayerAnims(const char *mapName);
+// Clears every animation's notify flags; on a client side (anim user 0) the animations the RELOAD
+// event's commands play get notify flag 1.
+void BG_MarkReloadAnims(anim_script_data_t *script, int animUser);
 // Fills the animation table from the player anim tree's list and the load pass's records.
 void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int loadCount, anim_script_data_t *script);
 int BG_AnimVehicleIndexForName(const char *name);

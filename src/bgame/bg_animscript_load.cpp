@@ -335,7 +335,7 @@ bool ParsePartParameter(const char *token, anim_rule_cmd_t *command, int part)
         const char *tag = NextTokenOnLine();
         if (!*tag)
             BG_AnimParseError("BG_ParseCommands: expected attach tag name");
-        command->tagName = static_cast<uint16_t>(BG_AnimNameHash(tag));
+        command->tagName = static_cast<uint16_t>(SL_GetString(tag, 0));
     } else if (Is(token, "turn_to_turret")) {
         command->flags |= 2;
     } else if (Is(token, "throw_grenade")) {
@@ -618,6 +618,11 @@ bool RuleFitsLoopVehicle(const anim_rule_t *rule)
 
 void ParseRuleLine(const char *first)
 {
+    // The line is read from its first token on: the token must stand in the text as it was read,
+    // which a quoted one does not.
+    const char *at = Com_GetLastTokenStart();
+    if (!at || std::strncmp(at, first, std::strlen(first)))
+        BG_AnimParseError("BG_AnimParseAnimScript: internal error");
     anim_rule_t rule;
     memset(&rule, 0, sizeof(rule));
     ParseConditions(&rule, first);
@@ -1063,7 +1068,19 @@ void FillLeaf(const XAnim_s *anims, unsigned int index, player_anim_t *anim)
         anim->flags |= ANIMFL_LOOPING;
 }
 
-void MarkReloadAnims(anim_script_data_t *script, int animUser)
+
+// The tree the animation names are looked up in, whatever the demo version.
+const char *PlayerAnimTreeName()
+{
+    return Com_SessionMode_IsZombiesGame() ? "zombie_player" : "multiplayer";
+}
+
+load_anim_t s_loadAnims[MAX_MODEL_ANIMATIONS];
+int s_loadAnimCount;
+
+} // namespace
+
+void BG_MarkReloadAnims(anim_script_data_t *script, int animUser)
 {
     for (int i = 0; i < script->numAnimations; ++i)
         script->animations[i].animNotifyFlags = 0;
@@ -1076,17 +1093,6 @@ void MarkReloadAnims(anim_script_data_t *script, int animUser)
                 if (reload.rules[r]->commands[c].bodyPart[part])
                     script->animations[reload.rules[r]->commands[c].animIndex[part]].animNotifyFlags = 1;
 }
-
-// The tree the animation names are looked up in, whatever the demo version.
-const char *PlayerAnimTreeName()
-{
-    return Com_SessionMode_IsZombiesGame() ? "zombie_player" : "multiplayer";
-}
-
-load_anim_t s_loadAnims[MAX_MODEL_ANIMATIONS];
-int s_loadAnimCount;
-
-} // namespace
 
 void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int loadCount, anim_script_data_t *script)
 {
@@ -1161,7 +1167,7 @@ void BG_BuildPlayerAnims(const char *mapName)
     Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
     BG_FillPlayerAnimations(data->animList, s_loadAnims, s_loadAnimCount, &data->animScriptData);
     BG_AnimParseAnimScript(mapName, data, nullptr, nullptr);
-    MarkReloadAnims(&data->animScriptData, bgs->animUser);
+    BG_MarkReloadAnims(&data->animScriptData, bgs->animUser);
 }
 
 void BG_AnimScript_RegisterDefineTables()

@@ -361,6 +361,7 @@ void StartTorso(player_state_t *ps, int animIndex, int bodyPart, int d, int setT
     ps->torsoAnim = static_cast<int16_t>(ToggledAnim(ps->torsoAnim, animIndex));
     if (setTimer)
         ps->torsoTimer = d;
+    ps->torsoAnimDuration = d;
     if (Dvar_GetBool(xanim_debug))
         PrintPlaying(ps, Animation(static_cast<unsigned int>(animIndex)), false, "torso", animIndex, isContinue, force,
                      setTimer, rate);

@@ -348,6 +348,9 @@ void BG_LoadAnimStateDefs(AnimStateDefAllocFn animStateDefAlloc)
     for (AnimStateDef &def : s_animStateDefs) {
         if (!def.aiType)
             return;
+        // The table is the process's: a record the other side loaded stays as it is.
+        if (def.states)
+            continue;
         BG_AnimStateDef_Load(animStateDefAlloc, &def);
     }
 }

@@ -374,7 +374,13 @@ bool Mantle_CheckLedge(pmove_t *pm, pml_t *pml, MantleResults *mr, float height)
     ps->mantleState.flags |= MANTLE_FLAG_AVAILABLE;
     mr->flags |= MANTLE_FLAG_AVAILABLE;
     Mantle_DebugPrint("Mantle available!");
-    Mantle_FindOverPos(pm, mr);
+    // An over climb with no room past the ledge has no place to end: no hint and no climb,
+    // which would otherwise put the player at the unset over position.
+    if (!Mantle_FindOverPos(pm, mr)) {
+        ps->mantleState.flags &= ~MANTLE_FLAG_AVAILABLE;
+        mr->flags &= ~MANTLE_FLAG_AVAILABLE;
+        return true;
+    }
     if (!PM_ButtonDown(&pm->cmd, BUTTON_NUM_JUMP))
         return true;
     if (!(ps->eFlags & EF_CROUCHING)) {

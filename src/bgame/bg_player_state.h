@@ -100,6 +100,8 @@ struct player_state_t {
     int16_t legsAnim;
     int16_t torsoAnim;
     int32_t legsAnimDuration;
+    // Length of the current torso animation; not networked.
+    int32_t torsoAnimDuration;
     int32_t damageTimer;
     int32_t damageDuration;
     int32_t dmgDirection;
@@ -266,4 +268,4 @@ struct player_state_t {
     objective_t objective[MAX_OBJECTIVES];
     PlayerHudElems hud;
 };
-static_assert(sizeof(player_state_t) == 10712);
+static_assert(sizeof(player_state_t) == 10716);

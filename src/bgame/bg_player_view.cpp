@@ -185,7 +185,8 @@ bool ProneLineBlocked(const ProneTracer &tracer, const vec3_t from, const vec3_t
     return ProneTrace(tracer, start, 0.0f, end).hit;
 }
 
-enum ProneResult { PRONE_FITS, PRONE_REFUSED, PRONE_NO_BODY };
+// PRONE_BENT_WRONG: the pitches were computed, but the bend or the clearance refuses the body.
+enum ProneResult { PRONE_FITS, PRONE_REFUSED, PRONE_NO_BODY, PRONE_BENT_WRONG };
 
 // Steps 6 to 10 once the standing and feet room passed.
 ProneResult ProneBend(const ProneTracer &tracer, const ProneBody &body, const vec3_t feet, float len, bool hitWall,
@@ -243,7 +244,7 @@ ProneResult ProneBend(const ProneTracer &tracer, const ProneBody &body, const ve
         *torso = -*torso;
         *waist = -*waist;
     }
-    return valid ? PRONE_FITS : PRONE_NO_BODY;
+    return valid ? PRONE_FITS : PRONE_BENT_WRONG;
 }
 
 void WritePitches(float *outTorsoPitch, float *outWaistPitch, float torso, float waist)
@@ -254,10 +255,10 @@ void WritePitches(float *outTorsoPitch, float *outWaistPitch, float torso, float
         *outWaistPitch = waist;
 }
 
-bool PM_IsOverHeliPatch(const vec3_t point, float *height)
+bool PM_IsOverHeliPatch(const vec3_t point, float *height, const heli_height_lock_patch_t *patches, int count)
 {
     float patchHeight = 0.0f;
-    const bool over = CM_TraceBrushModelsVertical(point, kHeliPatchTraceDist, &patchHeight, 0);
+    const bool over = CM_TraceHeliPatchesVertical(point, kHeliPatchTraceDist, &patchHeight, 0, patches, count);
     if (height)
         *height = patchHeight;
     return over;
@@ -315,10 +316,10 @@ bool BG_CheckProne(const player_state_t *ps, int passEntityNum, const vec3_t ori
     const ProneResult result = ProneBend(tracer, body, feet, len, hitWall, &torso, &waist);
     if (result == PRONE_REFUSED)
         return false;
-    if (result == PRONE_FITS) {
+    if (result == PRONE_FITS || result == PRONE_BENT_WRONG)
         WritePitches(outTorsoPitch, outWaistPitch, zeroPitch ? 0.0f : torso, zeroPitch ? 0.0f : waist);
+    if (result == PRONE_FITS)
         return true;
-    }
     if (onGround)
         return false;
     WritePitches(outTorsoPitch, outWaistPitch, 0.0f, 0.0f);
@@ -432,21 +433,22 @@ int BG_GetMaxSprintTime(const player_state_t *ps)
     return time > -2147483520.0f ? static_cast<int>(time) : -2147483520;
 }
 
-void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos)
+void BG_FreeCamClipToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos,
+                                 const heli_height_lock_patch_t *patches, int count)
 {
-    if (!Dvar_GetBool(bg_freeCamClipToHeliPatch) || num_heli_height_lock_patches <= 0)
+    if (!Dvar_GetBool(bg_freeCamClipToHeliPatch) || count <= 0)
         return;
-    if (PM_IsOverHeliPatch(inoutPos, nullptr))
+    if (PM_IsOverHeliPatch(inoutPos, nullptr, patches, count))
         return;
     const vec3_t keepY = {prevPos[0], inoutPos[1], inoutPos[2]};
     const vec3_t keepX = {inoutPos[0], prevPos[1], inoutPos[2]};
     for (const float *candidate : {keepY, keepX}) {
-        if (PM_IsOverHeliPatch(candidate, nullptr)) {
+        if (PM_IsOverHeliPatch(candidate, nullptr, patches, count)) {
             Vec3Copy(candidate, inoutPos);
             return;
         }
     }
-    if (PM_IsOverHeliPatch(prevPos, nullptr)) {
+    if (PM_IsOverHeliPatch(prevPos, nullptr, patches, count)) {
         Vec3Copy(prevPos, inoutPos);
         Vec3Clear(outVelocity);
         return;
@@ -456,6 +458,6 @@ void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t o
     Vec3Copy(fallbackPos, inoutPos);
     Vec3Clear(outVelocity);
     float height = 0.0f;
-    if (PM_IsOverHeliPatch(inoutPos, &height))
+    if (PM_IsOverHeliPatch(inoutPos, &height, patches, count))
         inoutPos[2] = height - 1.0f;
 }

@@ -7,6 +7,8 @@
 
 #include "universal/q_shared.h"
 
+struct heli_height_lock_patch_t;
+
 struct player_state_t;
 struct pmove_t;
 struct user_cmd_t;
@@ -18,8 +20,10 @@ bool BG_CheckProne(const player_state_t *ps, int passEntityNum, const vec3_t ori
                    int side, bool altMask, float feetDist);
 // The prone step's test: the player's prone body at origin, writing fTorsoPitch and fWaistPitch.
 bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin);
-// Keeps a free camera over the helicopter patches (when bg_freeCamClipToHeliPatch is on).
-void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos);
+// Keeps a free camera over the given helicopter height-lock patches (when bg_freeCamClipToHeliPatch
+// is on), whose models are brush models of the loaded map.
+void BG_FreeCamClipToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos,
+                                 const heli_height_lock_patch_t *patches, int count);
 void BG_GetPlayerEyePosition(const player_state_t *ps, vec3_t outPos, int time);
 void BG_GetPlayerViewDirection(const player_state_t *ps, vec3_t forward, vec3_t right, vec3_t up);
 void BG_GetViewDirection(float pitch, float yaw, vec3_t forward, vec3_t right, vec3_t up);

@@ -26,6 +26,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "riotshield/bg_riotshield.h"
+#include "vehicle/vehicle_path.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_vehicle_move.h"
@@ -603,7 +604,8 @@ static void PM_RunSpectatorStep(pmove_t *pm, pml_t *pml)
     PM_SpectatorMove(pml, pm);
     PM_UpdateAdsFraction(pm, pml);
     if (Dvar_GetBool(bg_freeCamClipToHeliPatch))
-        BG_ClipFreeCamToHeliPatches(ps->origin, pml->previous_origin, ps->velocity, pml->previous_origin);
+        BG_FreeCamClipToHeliPatches(ps->origin, pml->previous_origin, ps->velocity, pml->previous_origin,
+                                    heli_height_lock_patches, num_heli_height_lock_patches);
 }
 
 static void PM_RunFrozenStep(pmove_t *pm, pml_t *pml)

@@ -23,6 +23,7 @@
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_slide_support.h"
 #include "physics/phys_debug_draw.h"
+#include "physics/phys_geom_build.h"
 #include "qcommon/com_print.h"
 #include "server/server.h"
 #include "server/sv_world.h"
@@ -32,6 +33,7 @@
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 #include "zk/physics/include/collision/phys_gjk_cache.h"
 #include "zk/physics/include/phys_avl_tree.h"
 
@@ -419,6 +421,8 @@ enum : int {
     GJK_LOCK_HELD = 1,
     // GJK pair data kept per context; pairs past it run without.
     GJK_PAIR_CACHE_SIZE = 96,
+    // Room for the pieces of a collision map a context sweeps, built at each command.
+    GJK_PIECE_ARENA_BYTES = 2048,
     // The contents of a player's body.
     GJK_CHARACTER_CONTENTS = 0x2000000,
 };
@@ -439,6 +443,61 @@ public:
     const IgnoreEntParams *m_params = nullptr;
 };
 
+// The pieces of a model's collision map a context sweeps for one command, made in storage of
+// its own. A map whose pieces do not all fit is not swept: the cylinder from the bounds is.
+class gjk_piece_arena_t final : public gjk_collision_visitor {
+public:
+    void *alloc(uint32_t size, uint32_t alignment, bool) override
+    {
+        const uint32_t start = (m_used + alignment - 1) & ~(alignment - 1);
+        if (start + size > sizeof(m_bytes)) {
+            m_failed = true;
+            return nullptr;
+        }
+        m_used = start + size;
+        return m_bytes + start;
+    }
+    bool is_temp_allocator() override { return true; }
+    void get_query_bounds(phys_vec3 *mins, phys_vec3 *maxs) override
+    {
+        *mins = phys_vec3(-3.4e38f, -3.4e38f, -3.4e38f);
+        *maxs = phys_vec3(3.4e38f, 3.4e38f, 3.4e38f);
+    }
+    bool begin_geom(const void *) override { return true; }
+    void add_geom(gjk_base_t *geom) override
+    {
+        if (!geom)
+            return;
+        geom->m_next = m_head;
+        m_head = geom;
+    }
+    bool test_bounds(const phys_vec3 &, const phys_vec3 &, const void *) override { return true; }
+    void push_geom(gjk_base_t *geom) override { add_geom(geom); }
+
+    void reset()
+    {
+        m_head = nullptr;
+        m_used = 0;
+        m_failed = false;
+    }
+    // The map's pieces; false (and nothing kept) when it has none or they do not all fit.
+    bool build(const CollmapGeomList *map)
+    {
+        reset();
+        create_gjk_collmap_geoms(map, GJK_SURFACE_TYPE_DEFAULT, -1, map->contents, nullptr, this);
+        if (m_failed || !m_head)
+            reset();
+        return m_head != nullptr;
+    }
+    const gjk_base_t *first() const { return m_head; }
+
+private:
+    alignas(16) unsigned char m_bytes[GJK_PIECE_ARENA_BYTES];
+    uint32_t m_used = 0;
+    bool m_failed = false;
+    gjk_base_t *m_head = nullptr;
+};
+
 struct gjk_collision_client_info_t {
     phys_avl_node<gjk_collision_client_info_t> node;
     phys_avl_key key;
@@ -457,6 +516,9 @@ struct gjk_collision_client_info_t {
     // The moving shape of a context made with a cylinder from its bounds; else the shape moves.
     gjk_cylinder_t cylinder;
     bool cylinderShape;
+    // The command's pieces of the collision map of a context made with one: swept in place of
+    // the cylinder while the map has pieces.
+    gjk_piece_arena_t pieces;
     uint32_t shapeId; // the shape's key in the pair cache: a geometry id of its own
     vec3_t shapeMins;
     vec3_t shapeMaxs;
@@ -545,18 +607,27 @@ static void GjkCollision_BuildShape(gjk_collision_client_info_t *info, const vec
         GjkCollision_CylinderFromBounds(mins, maxs, &info->cylinder);
 }
 
-// What the context's queries sweep.
-static const gjk_base_t *GjkCollision_Moving(const gjk_collision_client_info_t *info)
+// The first of the geometries the context's queries sweep: the description's geometry, the
+// collision map's pieces, or the shape.
+static const gjk_base_t *GjkCollision_FirstMoving(const gjk_collision_client_info_t *info)
 {
     if (info->geometry)
         return info->geometry;
+    if (const gjk_base_t *piece = info->pieces.first())
+        return piece;
     return info->cylinderShape ? static_cast<const gjk_base_t *>(&info->cylinder) : &info->shape;
 }
 
-// The box of the swept geometry about the character's origin.
+// The next swept geometry after moving; only a collision map has more than one.
+static const gjk_base_t *GjkCollision_NextMoving(const gjk_collision_client_info_t *info, const gjk_base_t *moving)
+{
+    return !info->geometry && info->pieces.first() ? moving->m_next : nullptr;
+}
+
+// The box of the swept geometries about the character's origin.
 static void GjkCollision_MovingBounds(const gjk_collision_client_info_t *info, vec3_t mins, vec3_t maxs)
 {
-    if (!info->geometry) {
+    if (!info->geometry && !info->pieces.first()) {
         Vec3Copy(info->shapeMins, mins);
         Vec3Copy(info->shapeMaxs, maxs);
         return;
@@ -564,11 +635,16 @@ static void GjkCollision_MovingBounds(const gjk_collision_client_info_t *info, v
     phys_transform placed;
     placed.m_axes = phys_mat33_identity();
     placed.m_origin = phys_vec3(info->geometryOffset[0], info->geometryOffset[1], info->geometryOffset[2]);
-    phys_vec3 lo, hi;
-    info->geometry->world_box(placed, &lo, &hi);
-    for (int axis = 0; axis < 3; ++axis) {
-        mins[axis] = lo[axis];
-        maxs[axis] = hi[axis];
+    Vec3Set(mins, 3.4e38f, 3.4e38f, 3.4e38f);
+    Vec3Set(maxs, -3.4e38f, -3.4e38f, -3.4e38f);
+    for (const gjk_base_t *moving = GjkCollision_FirstMoving(info); moving;
+         moving = GjkCollision_NextMoving(info, moving)) {
+        phys_vec3 lo, hi;
+        moving->world_box(placed, &lo, &hi);
+        for (int axis = 0; axis < 3; ++axis) {
+            mins[axis] = std::fmin(mins[axis], lo[axis]);
+            maxs[axis] = std::fmax(maxs[axis], hi[axis]);
+        }
     }
 }
 
@@ -593,8 +669,9 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     Vec3Clear(info->lastOrigin);
     info->query.set_reference_position(info->lastOrigin);
     info->nextFree = nullptr;
-    // Either kind of description gives the cylinder from its bounds: a collision map's pieces make no
-    // one moving shape.
+    info->pieces.reset();
+    // Either kind of description gives the cylinder from its bounds; a collision map's pieces are
+    // swept in its place while the command's description has them.
     const gjk_shape_desc_t *desc = client->shapeDesc;
     info->cylinderShape = desc != nullptr;
     GjkCollision_BuildShape(info, desc ? desc->mins : s_playerBoxMins, desc ? desc->maxs : s_playerBoxMaxs);
@@ -631,6 +708,17 @@ static gjk_proximity_data_t *GjkCollision_GatherFilter(gjk_collision_client_info
     return info->gatherFilter.m_params ? &info->gatherFilter : nullptr;
 }
 
+// The pieces of the description's collision map for the command's queries; none for a context
+// that is not made with one, or when the model has none.
+static void GjkCollision_BindPieces(gjk_collision_client_info_t *info, const gjk_collision_client_t *client)
+{
+    const gjk_shape_desc_t *desc = client->shapeDesc;
+    if (info->cylinderShape && desc && desc->kind == GJK_SHAPE_COLLISION_MAP && desc->collisionMap)
+        info->pieces.build(desc->collisionMap);
+    else
+        info->pieces.reset();
+}
+
 // The description's geometry and its offset for the command's queries.
 static void GjkCollision_BindGeometry(gjk_collision_client_info_t *info, const gjk_collision_client_t *client)
 {
@@ -664,6 +752,7 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
         info->gatherFilter.m_params = client->gatherFilter;
         info->gatherContents = static_cast<uint32_t>(client->gatherContents);
         GjkCollision_BindGeometry(info, client);
+        GjkCollision_BindPieces(info, client);
         info->query.begin_frame(client->isServer != 0, GjkCollision_GatherFilter(info), info->gatherContents, origin);
     }
     GjkCollision_LeaveMap(map);
@@ -687,6 +776,7 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
         // The owner's records live no longer than its command.
         info->gatherFilter.m_params = nullptr;
         info->geometry = nullptr;
+        info->pieces.reset();
         info->lock.store(GJK_LOCK_FREE);
     }
     GjkCollision_LeaveMap(map);
@@ -697,6 +787,7 @@ static void GjkCollision_FreeContext(GjkContextMap *map, gjk_collision_client_in
     ASSERT((info->lock.load() == GJK_LOCK_FREE));
     info->gatherFilter.m_params = nullptr;
     info->geometry = nullptr;
+    info->pieces.reset();
     info->query.release_keys();
     phys_gjk_cache_destroy(&info->pairCache);
     --map->count;
@@ -798,6 +889,8 @@ struct gjk_hit_t {
     float time;
     gjk_distance_t contact;
     const gjk_geom_info_t *gi;
+    // The swept geometry that made the contact.
+    const gjk_base_t *moving;
     bool footContact;
     bool walkable;
 };
@@ -855,10 +948,10 @@ static int GjkCollision_EntityNumber(const gjk_geom_info_t *gi)
 }
 
 // The pair-cache entry of the shape and a candidate, touched by the query that uses it; none when
-// the context's entries are all taken, or for a geometry swept in place of the shape.
+// the context's entries are all taken, or for a geometry or pieces swept in place of the shape.
 static gjk_ci *GjkCollision_FindPair(gjk_collision_client_info_t *info, const gjk_geom_info_t *gi)
 {
-    if (info->geometry)
+    if (info->geometry || info->pieces.first())
         return nullptr;
     phys_gjk_cache_system *cache = &info->pairCache;
     const uint32_t geomId = gi->m_geom->m_unique_id;
@@ -901,10 +994,17 @@ static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const
     vec3_t placed, local;
     GjkCollision_MovingAt(info, shapeOrigin, placed);
     Vec3Sub(hit->contact.pointA, placed, local);
-    hit->footContact = GjkCollision_Moving(info)->is_bottom_point(local);
+    hit->footContact = hit->moving->is_bottom_point(local);
     gjk_trace_output_t out;
     GjkCollision_TraceOutput(hit, shapeOrigin, &out);
     hit->walkable = gjk_hit_is_walkable(&out);
+}
+
+static bool GjkCollision_HitBefore(const gjk_hit_t *a, const gjk_hit_t *b)
+{
+    if (a->time != b->time)
+        return a->time < b->time;
+    return a->time == 0.0f && a->contact.distance < b->contact.distance;
 }
 
 // The contact of one candidate, when it counts as a hit.
@@ -915,34 +1015,42 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, const g
     GjkCollision_PlaceCandidate(info, gi, &placed);
     vec3_t start;
     GjkCollision_MovingAt(info, query->start, start);
-    if (query->reportSeparated) {
-        if (!PhysGjk_Distance(GjkCollision_Moving(info), start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
-                              &hit->contact, placed.axis, GjkCollision_FindPair(info, gi)))
-            return false;
-        hit->time = 0.0f;
-    } else {
-        gjk_sweep_t sweep;
-        if (!PhysGjk_Sweep(GjkCollision_Moving(info), start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
-                           placed.axis, GjkCollision_FindPair(info, gi)))
-            return false;
-        if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
-            Com_PrintError(CON_CHANNEL_PHYS, "bad hit_time, hit_dist:%f, %f\n", sweep.fraction,
-                           sweep.contact.distance);
-        hit->time = sweep.fraction;
-        hit->contact = sweep.contact;
+    // Of several swept pieces the one that meets the candidate first counts.
+    bool found = false;
+    for (const gjk_base_t *moving = GjkCollision_FirstMoving(info); moving;
+         moving = GjkCollision_NextMoving(info, moving)) {
+        gjk_hit_t piece;
+        piece.moving = moving;
+        if (query->reportSeparated) {
+            if (!PhysGjk_Distance(moving, start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
+                                  &piece.contact, placed.axis, GjkCollision_FindPair(info, gi)))
+                continue;
+            piece.time = 0.0f;
+        } else {
+            gjk_sweep_t sweep;
+            if (!PhysGjk_Sweep(moving, start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep, placed.axis,
+                               GjkCollision_FindPair(info, gi)))
+                continue;
+            if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
+                Com_PrintError(CON_CHANNEL_PHYS, "bad hit_time, hit_dist:%f, %f\n", sweep.fraction,
+                               sweep.contact.distance);
+            piece.time = sweep.fraction;
+            piece.contact = sweep.contact;
+        }
+        if (!found || GjkCollision_HitBefore(&piece, hit)) {
+            hit->time = piece.time;
+            hit->contact = piece.contact;
+            hit->moving = moving;
+        }
+        found = true;
     }
+    if (!found)
+        return false;
     hit->gi = gi;
     vec3_t at;
     Vec3Mad(query->start, hit->time, query->move, at);
     GjkCollision_JudgeHit(info, at, hit);
     return true;
-}
-
-static bool GjkCollision_HitBefore(const gjk_hit_t *a, const gjk_hit_t *b)
-{
-    if (a->time != b->time)
-        return a->time < b->time;
-    return a->time == 0.0f && a->contact.distance < b->contact.distance;
 }
 
 // The query's candidates from the context's collision query, in the order their bounds are
@@ -1578,10 +1686,22 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         gjk_hit_t hit;
         hit.time = 0.0f;
         hit.gi = slide->planeCandidate[i];
+        hit.moving = nullptr;
         vec3_t geometryAt;
         GjkCollision_MovingAt(info, at, geometryAt);
-        if (!PhysGjk_Distance(GjkCollision_Moving(info), geometryAt, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
-                              GjkCollision_FindPair(info, hit.gi)))
+        // The nearest of several swept pieces.
+        for (const gjk_base_t *moving = GjkCollision_FirstMoving(info); moving;
+             moving = GjkCollision_NextMoving(info, moving)) {
+            gjk_distance_t contact;
+            if (!PhysGjk_Distance(moving, geometryAt, placed.geom, placed.origin, GJK_REFRESH_REACH, &contact,
+                                  placed.axis, GjkCollision_FindPair(info, hit.gi)))
+                continue;
+            if (!hit.moving || contact.distance < hit.contact.distance) {
+                hit.contact = contact;
+                hit.moving = moving;
+            }
+        }
+        if (!hit.moving)
             continue;
         GjkCollision_JudgeHit(info, at, &hit);
         GjkCollision_FillPlane(&slide->set.planes[i], &hit, at, placed.character, false);

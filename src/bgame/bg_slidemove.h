@@ -22,8 +22,9 @@ enum : int {
 enum gjk_shape_kind_t : int32_t {
     // An upright cylinder that fills the box.
     GJK_SHAPE_CYLINDER_FROM_BOUNDS = 0,
-    // A model's collision map. Its pieces make no one moving shape, and they turn with the model
-    // while a context's shape never turns: the cylinder from the box, which no yaw changes.
+    // A model's collision map: its pieces, in the model's frame unturned as every context's shape
+    // is, are swept together, each command's from the map its description gives; the cylinder
+    // from the box when the model has none.
     GJK_SHAPE_COLLISION_MAP = 1,
 };
 

@@ -48,7 +48,6 @@ enum : int {
 constexpr float PRONE_FIT_RADIUS = 15.0f;
 constexpr float PRONE_FIT_HEIGHT = 30.0f;
 constexpr float PRONE_YAW_SPEED = 55.0f;
-constexpr float PRONE_TORSO_PITCH_CAP = 45.0f;
 constexpr float PRONE_PITCH_SPEED = 70.0f;
 constexpr float VIEWHEIGHT_SPEED = 180.0f;
 

@@ -12,6 +12,9 @@ enum : int {
     DEAD_VIEWHEIGHT = 8,
 };
 
+// How far a prone player's view pitch may be from the torso's (degrees).
+constexpr float PRONE_TORSO_PITCH_CAP = 45.0f;
+
 // One row of a view-height lerp shape: at iPercent of the lerp the height is fFrac of the way.
 struct viewLerpWaypoint_s {
     int iPercent;

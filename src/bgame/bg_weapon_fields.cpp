@@ -1,6 +1,7 @@
 #include "bgame/bg_weapon_fields.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bgame/bg_weapon_attachments.h"
@@ -279,6 +280,10 @@ static bool BG_ParseWeaponSpecialField(WeaponFullDef *full, uint8_t *record, con
     case WFT_CAMO:
         I_strlcpy(full->weaponCamo, value, sizeof(full->weaponCamo));
         return true;
+    case WFT_BYTE_FLAG:
+        // The neighbouring fields are not the integer's to write.
+        record[offset] = static_cast<uint8_t>(atoi(value));
+        return true;
     default:
         break;
     }
@@ -551,10 +556,18 @@ static uint32_t BG_DefaultAttachmentMask(const char *name)
     return mask;
 }
 
+// A named flame table of the weapon folder; none for an empty name.
+static flameTable *BG_ResolveFlameTable(const char *name)
+{
+    return name && *name ? BG_LoadFlameTable("mp", name) : nullptr;
+}
+
 static void BG_FinishWeaponDef(WeaponFullDef *full, const char *configString)
 {
     WeaponVariantDef *variant = &full->weapVariantDef;
     WeaponDef *def = &full->weapDef;
+    def->flameTableFirstPersonDef = BG_ResolveFlameTable(def->flameTableFirstPerson);
+    def->flameTableThirdPersonDef = BG_ResolveFlameTable(def->flameTableThirdPerson);
     BG_CheckWeaponFullDefValues(full, configString);
     if (I_stricmp(variant->szInternalName, "defaultweapon_mp")) {
         if (!def->viewLastShotEjectEffect)

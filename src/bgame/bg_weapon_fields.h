@@ -38,7 +38,9 @@ enum weapFieldType_t : int {
     WFT_EXPLOSION_TAG = 45,
     WFT_NOTETRACKSOUNDMAP = 46,
     WFT_CAMO = 47,
-    WFT_NUM_FIELD_TYPES = 48,
+    // An integer of which the one-byte flag field keeps the low byte.
+    WFT_BYTE_FLAG = 48,
+    WFT_NUM_FIELD_TYPES = 49,
 };
 
 enum attachFieldType_t : int {

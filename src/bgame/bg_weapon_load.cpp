@@ -642,12 +642,10 @@ int BG_GetNumFlameTables()
 void BG_LoadWeaponMergeSupport()
 {
     s_gripAnimSubstringCount = 0;
-    // Game data without the merge tables merges nothing: weapons then load from whole files only.
-    if (Dvar_GetBool(useFastFile) || !FS_Initialized() || !FS_FileExists("mp/attachmenttable.csv"))
+    // Fast files carry their weapons whole; without a file system no weapon file loads either.
+    if (Dvar_GetBool(useFastFile) || !FS_Initialized())
         return;
     BG_LoadAttachmentTable();
-    if (!FS_FileExists("weapon_gripanims.csv"))
-        return;
     const char *text = Com_LoadRawTextFile("weapon_gripanims.csv");
     if (!text)
         Com_Error(ERR_DROP, "Couldn't load file '%s'", "weapon_gripanims.csv");
@@ -825,6 +823,9 @@ bool BG_UpdateAttachmentUniqueFromString(const char *name, const char *configStr
     scratch.attachment = *unique;
     if (unique->locationDamageMultipliers)
         std::memcpy(scratch.locationDamageMultipliers, unique->locationDamageMultipliers, sizeof(scratch.locationDamageMultipliers));
+    // Tags the string does not name keep their slots.
+    if (unique->hideTags)
+        std::memcpy(scratch.hideTags, unique->hideTags, sizeof(scratch.hideTags));
     if (!BG_ParseAttachmentUniqueFromString(&scratch, configString))
         return false;
     float *multipliers = unique->locationDamageMultipliers;
@@ -836,6 +837,8 @@ bool BG_UpdateAttachmentUniqueFromString(const char *name, const char *configStr
     unique->locationDamageMultipliers = multipliers;
     if (multipliers)
         std::memcpy(multipliers, scratch.locationDamageMultipliers, sizeof(scratch.locationDamageMultipliers));
+    if (hideTags)
+        std::memcpy(hideTags, scratch.hideTags, sizeof(scratch.hideTags));
     CG_RefreshWeaponAfterUpdate();
     return true;
 }

@@ -8,11 +8,16 @@
 #include "bgame/bg_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_mp_common.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vm_native.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
+#include "universal/com_hunk.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 #include "xanim/xanim.h"
@@ -24,6 +29,11 @@ void *Hunk_AllocXAnimClient(int size)
     // The trees are freed at every client-game shutdown, so they come from the zone rather than
     // from a hunk that nothing on the client side clears.
     return Z_Malloc(size, "Hunk_AllocXAnimClient", TRACK_ANIMATION);
+}
+
+void *Hunk_AllocAnimStateDefClient(int size)
+{
+    return Hunk_AllocLow(size, "Hunk_AllocAnimStateDefClient", TRACK_ANIMATION);
 }
 
 void Hunk_FreeXAnimClient(void *p, int)
@@ -46,8 +56,30 @@ void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob)
     cgameGlob->bgs.animTreeAlloc = Hunk_AllocXAnimClient;
 }
 
+namespace {
+
+// The player anim list this client game built itself (no server in the process), freed with its
+// animation data.
+XAnim_s *s_clientPlayerAnims;
+// The list the load being run made, kept while it may still fail.
+XAnim_s *s_playerListMade;
+
+void *AllocPlayerAnimList(int size)
+{
+    s_playerListMade = static_cast<XAnim_s *>(Hunk_AllocXAnimClient(size));
+    return s_playerListMade;
+}
+
+} // namespace
+
 void CG_ClearAnimData()
 {
+    if (s_clientPlayerAnims) {
+        CG_FreeAnimList(s_clientPlayerAnims);
+        s_clientPlayerAnims = nullptr;
+        // The script system's names of the client's trees pointed into the list's load.
+        Scr_ClearAnimTreesForClient(SCR_XANIM_CLIENT);
+    }
     cg_bgsAnim = anim_data_t{};
 }
 
@@ -66,7 +98,48 @@ bool TakeServerAnimData()
     cg_bgsAnim = *server;
     cg_bgsAnim.findSound = nullptr;
     cg_bgsAnim.playSound = nullptr;
+    // The copy is the client side's: its reload animations carry the client's notify flag.
+    BG_MarkReloadAnims(&cg_bgsAnim.animScriptData, 0);
     return true;
+}
+
+// Ends the client side's anim-tree session of the load, however the load ends.
+struct ClientAnimTreeSession {
+    ClientAnimTreeSession() { Scr_BeginLoadAnimTrees(SCRIPTINSTANCE_SERVER, SCR_XANIM_CLIENT); }
+    ~ClientAnimTreeSession()
+    {
+        if (Scr_IsAnimTreeLoading(SCRIPTINSTANCE_SERVER))
+            Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
+    }
+    ClientAnimTreeSession(const ClientAnimTreeSession &) = delete;
+    ClientAnimTreeSession &operator=(const ClientAnimTreeSession &) = delete;
+};
+
+// Without a server in the process the client side loads and builds the player animation script
+// for its own side: anim user 0, the client's tree allocator. A load that fails frees the list it
+// made.
+void LoadClientAnimScript(CgameGlobals *cgameGlob, const char *mapName)
+{
+    CG_ClearAnimData();
+    const CScrClientSharedGame side(cgameGlob);
+    s_playerListMade = nullptr;
+    cgameGlob->bgs.animTreeAlloc = AllocPlayerAnimList;
+    try {
+        ClientAnimTreeSession session;
+        BG_LoadPlayerAnimScript(mapName, true);
+        BG_BuildPlayerAnims(mapName);
+    } catch (...) {
+        cgameGlob->bgs.animTreeAlloc = Hunk_AllocXAnimClient;
+        XAnim_s *made = s_playerListMade;
+        s_playerListMade = nullptr;
+        cg_bgsAnim = anim_data_t{};
+        if (made)
+            CG_FreeAnimList(made);
+        throw;
+    }
+    cgameGlob->bgs.animTreeAlloc = Hunk_AllocXAnimClient;
+    s_clientPlayerAnims = cg_bgsAnim.animList;
+    s_playerListMade = nullptr;
 }
 
 XAnimTree_s *NewTree(XAnim_s *anims)
@@ -84,18 +157,23 @@ void FreeTree(XAnimTree_s *&tree)
 
 } // namespace
 
-void CG_LoadAnimTrees(int localClientNum)
+void CG_LoadAnimTrees(int localClientNum, const char *mapName)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     if (!cgameGlob || !cgs)
         return;
     CG_BindSharedGameAnimData(cgameGlob);
-    // The server's records are taken at every start-up: a map change on the server replaces them,
-    // and without a running server game there are none.
-    if (!TakeServerAnimData()) {
-        CG_ClearAnimData();
-        return; // no player animations loaded: the players stay without trees
+    // A server in the process has loaded the session's tree and script on its own thread, whose
+    // script instance the client does not enter: the client side takes the server's records at
+    // every start-up (a map change on the server replaces them). Alone, it loads its own.
+    if (cgs->localServer) {
+        if (!TakeServerAnimData()) {
+            CG_ClearAnimData();
+            return; // no player animations loaded: the players stay without trees
+        }
+    } else {
+        LoadClientAnimScript(cgameGlob, mapName);
     }
     XAnim_s *anims = cg_bgsAnim.animList;
     const int maxClients = Com_GetMaxClients();

@@ -11,14 +11,19 @@ extern anim_data_t cg_bgsAnim;
 // The allocator of the client game's animation trees.
 void *Hunk_AllocXAnimClient(int size);
 void Hunk_FreeXAnimClient(void *p, int size);
+// The allocator of the anim-state definitions the client game loads; they stay with the map's
+// hunk, and the client game forgets them at its shutdown when no server shares them.
+void *Hunk_AllocAnimStateDefClient(int size);
 // Frees an animation list made with the client's allocator, its debug names with it.
 void CG_FreeAnimList(XAnim_s *anims);
 
 // Points the client side's shared-game state at the client's animation data.
 void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob);
-// Clears the client's animation data (a new script load).
+// Clears the client's animation data (a new script load), freeing the player anim list the client
+// built itself; the trees over it go first.
 void CG_ClearAnimData();
-// Takes the player animations and makes one tree per client, player corpse, actor and actor
+// Takes the player animations (the server's, with a server in the process; else the map's, loaded
+// and built for the client side) and makes one tree per client, player corpse, actor and actor
 // corpse; CG_FreeAnimTrees frees them again.
-void CG_LoadAnimTrees(int localClientNum);
+void CG_LoadAnimTrees(int localClientNum, const char *mapName);
 void CG_FreeAnimTrees(int localClientNum);

@@ -30,6 +30,7 @@
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
+#include "game/bullet.h"
 #include "clientscript/scr_stringlist.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "gfx_d3d/r_dpvs.h"
@@ -248,9 +249,11 @@ int SurfaceOf(const BulletTraceResults *results)
     return results->depthSurfaceType;
 }
 
-float PenetrationDepth(const WeaponDef *def, int surfType, float scale)
+// The depth by the shot's penetration type, an attachment's before the weapon's, as the server
+// takes it.
+float PenetrationDepth(Weapon weapon, int surfType, float scale)
 {
-    return BG_GetSurfacePenetrationDepth(def->penetrateType, surfType) * scale;
+    return BG_GetSurfacePenetrationDepth(BG_GetPenetrateType(weapon), surfType) * scale;
 }
 
 bool HasPenetrationPerk(int localClientNum, const centity_t *shooter)
@@ -394,7 +397,7 @@ void Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const Weap
     int effects = 0;
     int passes = 0;
     while (passes < limit) {
-        float depth = PenetrationDepth(def, SurfaceOf(results), scale);
+        float depth = PenetrationDepth(weapon, SurfaceOf(results), scale);
         if (depth <= 0.0f)
             break;
         vec3_t entry;
@@ -409,7 +412,7 @@ void Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const Weap
         if (pass.reverseHit || pass.exitFound) {
             const float distance = TravelledDistance(pass, entry);
             if (pass.reverseHit)
-                depth = std::min(depth, PenetrationDepth(def, SurfaceOf(&pass.reverse), scale));
+                depth = std::min(depth, PenetrationDepth(weapon, SurfaceOf(&pass.reverse), scale));
             if (depth <= 0.0f)
                 break;
             if (!perk) {
@@ -551,7 +554,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
     const int hitEnt = Trace_GetEntityHitId(&results->trace);
     const centity_t *hitCent = hitEnt < CG_MAX_ENTITIES ? CG_GetEntity(localClientNum, hitEnt) : nullptr;
     if ((hitCent && CG_IsBulletDamageScriptMover(localClientNum, hitCent)) ||
-        def->penetrateType == 0 || results->trace.startsolid)
+        !Bullet_WeaponPenetrates(weapon) || results->trace.startsolid)
         return;
     Penetrate(localClientNum, shooter, weapon, def, params, results, flags);
 }
@@ -582,7 +585,8 @@ void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum,
         info.hitEntity = Trace_GetEntityHitId(&r.trace);
         return info;
     };
-    if (results.trace.startsolid || def->bulletImpactExplode || def->penetrateType == 0) {
+    // The server's path: penetration by the shot's own type, none while it is switched off.
+    if (results.trace.startsolid || def->bulletImpactExplode || !Bullet_WeaponPenetrates(weapon)) {
         append(results);
         return;
     }
@@ -596,7 +600,7 @@ void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum,
     const int limit = PassLimit(def);
     for (int pass = 0; pass < limit && *count < capacity; ++pass) {
         BulletHitInfo &info = append(results);
-        const float depth = PenetrationDepth(def, SurfaceOf(&results), scale);
+        const float depth = PenetrationDepth(weapon, SurfaceOf(&results), scale);
         if (depth <= 0.0f)
             return;
         vec3_t entry;

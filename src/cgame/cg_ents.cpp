@@ -366,6 +366,9 @@ bool SeatRider(int localClientNum, centity_t *cent)
     const float lean =
         LerpAngle(cent->prevState.u.player.leanf, cent->nextState.lerp.u.player.leanf, cgameGlob->frameInterpolation);
     const int clientNum = cent->nextState.clientNum;
+    // The seat's animation carries the rider from the tag.
+    CG_ApplyVehicleAnimDelta(&cent->nextState, cgameGlob->bgs.clientinfo[clientNum].pXAnimTree, cent->pose.origin,
+                             cent->pose.angles);
     cgameGlob->clientinfo[clientNum].lerpLean = lean;
     cgameGlob->bgs.clientinfo[clientNum].lerpLean = lean;
     return true;

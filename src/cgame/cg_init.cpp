@@ -3,6 +3,8 @@
 #include "glass/glass_client.h"
 #include "qcommon/com_localclients.h"
 #include "cgame/cg_scripted_anim.h"
+#include "bgame/bg_animstate_defs.h"
+#include "qcommon/com_dvars.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_autosims.h"
@@ -560,7 +562,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         s_clientOwnsWeaponDefs = true;
         CG_LoadLevelWeaponTable();
     }
-    CG_LoadAnimTrees(localClientNum);
+    CG_LoadAnimTrees(localClientNum, mapName);
     if (!cgs->localServer) {
         LoadServerScriptConsts();
         s_clientOwnsPenetrationTable = true;
@@ -648,6 +650,10 @@ void CG_Shutdown(int localClientNum)
     s_mapChecksumTested = false;
     ReleaseSharedGameAnims();
     ReleaseServerScriptConsts();
+    // The anim-state definitions this client game loaded go with its map; a server in the
+    // process frees the shared table at its own end.
+    if (!Com_IsServerRunning())
+        BG_FreeAnimStateDefs();
     CScr_ClearTeamReviveIcons();
     if (!IsFastFileLoad())
         CG_FreeMenus(localClientNum);
@@ -682,6 +688,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();
     CG_FreeAnimTrees(localClientNum);
+    CG_ClearAnimData();
     // The impact table lies on the level's hunk.
     CG_SetImpactEffects(nullptr);
     cgameGlob->nextSnap = nullptr;

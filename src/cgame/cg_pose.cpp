@@ -415,10 +415,12 @@ int CG_DObjGetWorldTagPos(const ClientEntityPose *pose, DObj *obj, unsigned int 
     return CG_DObjGetWorldTagMatrix(pose, obj, tagName, axis, origin);
 }
 
-void CG_SetPoseCulled(cpose_t *)
+void CG_SetPoseCulled(cpose_t *pose)
 {
+    CG_PoseRequestSkin(pose);
 }
 
-void CG_SetPoseVisible(cpose_t *)
+void CG_SetPoseVisible(cpose_t *pose)
 {
+    CG_PoseSetSkinDone(pose);
 }

@@ -124,5 +124,14 @@ bool CG_SeatRiderOnPredictedVehicle(int localClientNum, int entnum, player_state
     AnglesToAxis(vehicle.angles, frame);
     Vec3Copy(vehicle.origin, frame[3]);
     Mat4x3TransformPoint(local.trans, frame, ps->origin);
+    // The seat's animation carries the rider from the tag in the vehicle's frame; the predicted
+    // view keeps its own angles.
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (cgameGlob && entnum >= 0 && entnum < BG_MAX_CLIENTS) {
+        vec3_t seatAngles;
+        Vec3Copy(vehicle.angles, seatAngles);
+        CG_ApplyVehicleAnimDelta(&CG_GetEntity(localClientNum, entnum)->nextState,
+                                 cgameGlob->bgs.clientinfo[entnum].pXAnimTree, ps->origin, seatAngles);
+    }
     return true;
 }

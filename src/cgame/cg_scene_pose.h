@@ -9,6 +9,7 @@
 struct DObj;
 struct DObjAnimMat;
 struct cpose_t;
+struct GfxSceneEntity;
 
 // The view flags the client game shares with the renderer's scene each frame.
 struct CgSceneViewFlags {
@@ -69,9 +70,9 @@ void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);
 void CG_GetPoseBounds(const cpose_t *pose, float mins[3], float maxs[3]);
 // The rotation quaternion of the pose's angles.
 void CG_GetPoseQuat(const cpose_t *pose, float out[4]);
-// The pose's pending work for the scene entity (1 skeleton, 2 skinning): the skeleton is built
-// when the scene asks for it (CG_DObjCalcScenePose), so nothing waits in a queue.
-void CG_QueueScenePoseWork(cpose_t *pose, int sceneEntIndex);
+// The pose's pending work for the scene entity: a skin request (1) queues its skeleton and bounds,
+// a done skin (2) its skinning; either way the request is taken.
+void CG_QueueScenePoseWork(cpose_t *pose, GfxSceneEntity *sceneEnt);
 
 // The instance's skeleton for the bones of the set, placed at the pose (CG_DObjCalcPose); null
 // when the frame's skeleton memory is used up.

@@ -413,7 +413,8 @@ bool CG_GetGunnerBarrelAngles(int localClientNum, const centity_t *cent, int gun
 
 void CG_ApplyVehicleAnimDelta(const entity_state_t *es, const XAnimTree_s *tree, vec3_t origin, vec3_t angles)
 {
-    if (!vehanim_enable || !Dvar_GetBool(vehanim_enable) || !tree)
+    // Without the side's animation data (outside its frame) the seat plays nothing, as movement does.
+    if (!vehanim_enable || !Dvar_GetBool(vehanim_enable) || !tree || !bgs || !bgs->animData)
         return;
     float quat[4];
     vec3_t translation;

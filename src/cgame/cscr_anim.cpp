@@ -619,8 +619,9 @@ void CScr_SetEntityAnimRate(scr_entref_t entref)
         Scr_ParamError(kInst, 0, "must be < 1");
         rate = 1.0f;
     }
+    // The client side's rates: the server's script keeps the entity rates.
     if (Com_SessionMode_IsZombiesGame() && cent->nextState.number < kAnimRateSlots)
-        BG_SetEntityAnimRate(cent->nextState.number, rate);
+        BG_SetClientAnimRate(cent->nextState.number, rate);
 }
 
 void CScr_GetEntityAnimRate(scr_entref_t entref)
@@ -629,7 +630,7 @@ void CScr_GetEntityAnimRate(scr_entref_t entref)
     if (!cent)
         return;
     const bool stored = Com_SessionMode_IsZombiesGame() && cent->nextState.number < kAnimRateSlots;
-    Scr_AddFloat(kInst, stored ? BG_GetEntityAnimRate(cent->nextState.number) : 1.0f);
+    Scr_AddFloat(kInst, stored ? BG_GetClientAnimRate(cent->nextState.number) : 1.0f);
 }
 
 void CScr_AnimGetChildAt(scr_entref_t entref)

@@ -23,7 +23,6 @@ com_parse_mark_t g_cs_line_mark;
 
 void FreeReadBuffer()
 {
-    Com_EndParseSession();
     Z_Free(g_cs_file_buffer, TRACK_MISC);
     g_cs_file_buffer = nullptr;
     g_cs_line_mark = {};

@@ -78,7 +78,7 @@ void AnimSpeedCallback(int entityNum, int, float newValue, float, int, const cha
     const float rate = newValue < 0.0f ? 0.0f : (newValue > 1.0f ? 1.0f : newValue);
     // Only the first entities have a rate slot; the server sends the field on any entity.
     if (entityNum >= 0 && entityNum < ANIM_SPEED_STORAGE_COUNT)
-        BG_SetEntityAnimRate(entityNum, rate);
+        BG_SetClientAnimRate(entityNum, rate);
 }
 
 // For each of the count names (arguments 2 on) that is a field of the set, installs the callbacks.

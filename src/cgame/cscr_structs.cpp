@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_state.h"
+#include "cgame/cg_animtrees.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
@@ -205,6 +207,8 @@ void CScr_RunLevelMain(bool precacheGameType)
         RunAndFree(cg_scriptHandles.precacheGameType);
     RunAndFree(cg_scriptHandles.callbacks[CG_SCRIPT_FINALIZE_INITIALIZATION]);
     FinalizeClientFields();
+    // The definitions the level's scripts precached.
+    BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefClient);
     Scr_RunAutoExecFunctions(kInst);
 }
 

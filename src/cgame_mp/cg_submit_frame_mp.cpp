@@ -223,6 +223,10 @@ CgSceneView CG_SetupSceneView(int localClientNum)
     if (!RendererDraws() || !CG_BuildSceneRefdef(localClientNum, &refdef))
         return view;
     CG_SetSceneViewFlags(localClientNum);
+    // The client's permissions for this frame's scene: sun shadows, and the camera passing over
+    // instances marked hidden.
+    R_SetSunShadowsAllowed(true);
+    R_SetHideSkinnedEntities(true);
     R_SetupRefdef(refdef);
     const GfxViewParms *draw = R_SetupViewParms(refdef);
     if (!draw)
@@ -259,6 +263,8 @@ bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
     // The extra camera draws the scene the main view set up this frame; without one, nothing.
     if (!rg.lodParms.valid || scene.def.time != refdef->time)
         return false;
+    // The main view's entities stay; what it saw of them and of the world goes.
+    R_ClearScene(localClientNum, false, true);
     R_RenderExtraCamScene(refdef, &parms);
     return true;
 }

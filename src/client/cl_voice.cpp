@@ -30,6 +30,7 @@
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
 #include "server/sv_stats.h"
+#include "sound/snd_voice_chat.h"
 #include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
@@ -824,6 +825,17 @@ void CL_VoiceFlush(int localClientNum)
 bool CL_IsVoiceCaptureWanted()
 {
     return VoiceOn() && (IN_IsTalkKeyHeld(0) || cl_voiceCapture.voicePacketCount > 0);
+}
+
+const VoiceRelay *CL_GetVoiceRelay()
+{
+    static const VoiceRelay s_relay = {
+        CL_IsVoiceCaptureWanted,
+        [] { return IN_IsTalkKeyHeld(0); },
+        [] { CL_VoiceFlush(0); },
+        [](const uint8_t *bytes, int count) { CL_VoiceAddPacket(count, bytes); },
+    };
+    return &s_relay;
 }
 
 // The frames that go into the packet: the degradable ones stay out while voice is degraded.

@@ -68,6 +68,10 @@ void CL_VoiceFail_f();
 int CL_VoiceAddPacket(int size, const uint8_t *data);
 void CL_VoiceFlush(int localClientNum);
 bool CL_IsVoiceCaptureWanted();
+// The relay the capture side queues its frames with: voice wanted, the talk key, the queue's
+// flush and the queue (all for local client 0).
+struct VoiceRelay;
+const VoiceRelay *CL_GetVoiceRelay();
 void CL_WriteVoicePacket(int localClientNum);
 bool CL_SendVoiceToClient(SessionData *session, int localClientNum, int networkId, int clientNum, const msg_t *msg,
                           bool asData);

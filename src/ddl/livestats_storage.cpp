@@ -369,6 +369,16 @@ int LiveStats_GetIntPlayerStat(int controllerIndex, const char *statName)
     return LiveStats_GetStatOrZero(controllerIndex, &state, 0);
 }
 
+void LiveStats_IncrementPlayerStat(int controllerIndex, const char *statName)
+{
+    ddlState_t state;
+    uint8_t *stats = LiveStorage_GetStatsBuffer(controllerIndex, STATS_LOCATION_NORMAL);
+    if (!stats || !LiveStats_MoveToPlayerStat(&state, statName, "statValue"))
+        return;
+    if (DDL_SetUInt(&state, DDL_GetUInt(&state, stats) + 1, stats))
+        ++g_statsVersion;
+}
+
 uint64_t LiveStats_GetStat64(int controllerIndex, const ddlState_t *state, int statsLocation)
 {
     const uint8_t *buffer = LiveStorage_GetStatsBuffer(controllerIndex, statsLocation);

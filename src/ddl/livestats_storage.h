@@ -85,5 +85,7 @@ bool LiveStats_AreClassSetsChanged(int controller);
 // A player stat's "statValue" by name (0 when the stats define none); a 64-bit stat and a text
 // stat at a search state of the controller's buffer (0 and "" without the buffer).
 int LiveStats_GetIntPlayerStat(int controllerIndex, const char *statName);
+// Adds 1 to the player stat's "statValue"; nothing without the controller's stats or that stat.
+void LiveStats_IncrementPlayerStat(int controllerIndex, const char *statName);
 uint64_t LiveStats_GetStat64(int controllerIndex, const ddlState_t *state, int statsLocation);
 const char *LiveStats_GetStatString(int controllerIndex, const ddlState_t *state, int statsLocation);

@@ -32,7 +32,6 @@
 #include "qcommon/net_fields.h"
 #include "server/sv_main.h"
 #include "universal/assertive.h"
-#include "universal/physicalmemory.h"
 #include "universal/q_shared.h"
 #include "universal/com_zero_pages.h"
 
@@ -292,6 +291,10 @@ void Demo_Frame(int realMsec, int scaledMsec)
             demo.jumpedToStart = 1;
         }
         Demo_UpdateControls(0);
+        if (demo.playback->dollyMarkerOptionsRequested) {
+            Demo_OpenDollyMarkerOptions(0);
+            demo.playback->dollyMarkerOptionsRequested = 0;
+        }
         if (CL_LocalClient_IsCGameInitialized(0)) {
             Demo_LerpClipCamera(0);
             Demo_DrawDebugInfo(0);
@@ -339,8 +342,7 @@ void Demo_FreePlaybackMemory()
             Dvar_SetFloat(fixedTime, 0.0f);
         demo.renderMovieStarted = 0;
     }
-    PMem_Free("SnapshotDemoExtraPlaybackBuffers");
-    PMem_Free("SnapshotDemoPlaybackBuffer");
+    Demo_FreePlaybackBuffers();
     demo.playback = nullptr;
     demo.playbackInited = 0;
 }

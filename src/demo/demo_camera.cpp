@@ -26,6 +26,7 @@
 #include "cgame_mp/cg_waypoints.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_menus.h"
@@ -121,10 +122,18 @@ float CatmullRom(float t, float p0, float p1, float p2, float p3)
 }
 
 
+// An actor counts while the client game holds its actor record.
+bool ActorStateInUse(const entity_state_t &e)
+{
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    const int actorNum = e.lerp.u.actor.index.actorNum;
+    return cg && actorNum >= 0 && actorNum < CG_MAX_ACTORS && cg->actorinfo[actorNum].infoValid;
+}
+
 bool IsLockable(const entity_state_t &e)
 {
     return (e.eType == DEMO_ET_MISSILE && !demo.header.isZombies) || e.eType == DEMO_ET_HELICOPTER ||
-           e.eType == DEMO_ET_ACTOR;
+           (e.eType == DEMO_ET_ACTOR && ActorStateInUse(e));
 }
 
 float HighlightDistance(const entity_state_t &e)
@@ -174,6 +183,13 @@ void CutMarkerKeyframe(DemoPlayback *p, const DemoDollyCamMarker &gone)
 void PrintRefusal(const char *text)
 {
     Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", text);
+}
+
+// The view the client game showed, given to the client: the camera looks on from there.
+void SetClientViewAngles(int localClientNum, const float angles[3])
+{
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        Vec3Copy(angles, cl->viewangles);
 }
 
 // The command's 16-bit angles in degrees within [-180, 180).
@@ -515,6 +531,29 @@ void DrawMarkerTexts(int localClientNum, const DemoPlayback &p)
     }
 }
 
+// What each dolly-marker change prints when the dolly camera is off, outside edit mode and during
+// a clip preview, by DEMO_DOLLY_CHANGE_*.
+struct DollyCamRefusals {
+    const char *notEnabled;
+    const char *notEditMode;
+    const char *previewing;
+};
+const DollyCamRefusals s_dollyCamRefusals[] = {
+    {"Cant add dollycam markers since its not enabled.\n", "Cannot add markers in a non edit mode.\n",
+     "We cannot add markers when we are previewing.\n"},
+    {"Cant remove dollycam marker since its not enabled.\n", "Cannot remove markers in a non edit mode.\n",
+     "We cannot add markers when we are previewing.\n"},
+    {"Cant jump to dolly cam keyframe since its not enabled.\n", "Cannot remove markers in a non edit mode.\n",
+     "We cannot add markers when we are previewing.\n"},
+    {"Cant reposition markers since its not enabled.\n", "Cannot reposition markers in a non edit mode.\n",
+     "We cannot reposition markers when we are previewing.\n"},
+    {"Cant update marker parameters since its not enabled.\n", "Cannot update marker parameters in a non edit mode.\n",
+     "We cannot update marker parameters when we are previewing.\n"},
+    {"Cant apply marker positions since its not enabled.\n", "Cannot apply marker positions in a non edit mode.\n",
+     "We cannot apply marker positions when we are previewing.\n"},
+};
+static_assert(sizeof(s_dollyCamRefusals) / sizeof(s_dollyCamRefusals[0]) == DEMO_DOLLY_CHANGE_COUNT);
+
 } // namespace
 
 const entity_state_t *Demo_GetSnapshotEntity(int number)
@@ -689,12 +728,19 @@ void Demo_SwitchFreeCameraMode(int localClientNum, int direction)
     if (next == DEMO_FREE_CAMERA_EDIT && Demo_IsClipRecording())
         next = (next + step) % 3;
     if (next == DEMO_FREE_CAMERA_EDIT) {
-        std::memcpy(p->savedViewOrigin, p->freeCamOrigin, sizeof(p->savedViewOrigin));
-        std::memcpy(p->savedViewAngles, p->freeCamAngles, sizeof(p->savedViewAngles));
+        // The preview camera moves the client game's view; leaving edit mode gives this one back.
+        p->savedViewFov = p->clientViewFov;
+        std::memcpy(p->savedViewOrigin, p->clientViewOrigin, sizeof(p->savedViewOrigin));
+        AxisToAngles(p->clientViewAxis, p->savedViewAngles);
+        p->savedViewAngles[2] = 0.0f;
     } else if (next == DEMO_FREE_CAMERA_DOLLY && p->dollyCamMarkerCount == 0) {
         Demo_ShowMenuNotice("MENU_NOTICE", "MENU_DEMO_DOLLYCAM_NO_MARKERS");
-    } else if (next == DEMO_FREE_CAMERA_DOLLY) {
-        // The dolly starts from the view the editing began with, without the preview camera.
+    }
+    const bool leavingEdit = p->freeCameraMode == DEMO_FREE_CAMERA_EDIT && next != DEMO_FREE_CAMERA_EDIT;
+    if (leavingEdit || (next == DEMO_FREE_CAMERA_DOLLY && p->dollyCamMarkerCount > 0)) {
+        // The camera goes on from the view the editing began with, without the preview camera.
+        if (std::isfinite(p->savedViewFov) && p->savedViewFov > 0.0f)
+            p->fov = p->savedViewFov;
         std::memcpy(p->freeCamOrigin, p->savedViewOrigin, sizeof(p->freeCamOrigin));
         std::memcpy(p->freeCamAngles, p->savedViewAngles, sizeof(p->freeCamAngles));
         RemovePreviewCamera(localClientNum, *p);
@@ -705,6 +751,26 @@ void Demo_SwitchFreeCameraMode(int localClientNum, int direction)
     if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
         Vec3Copy(p->freeCamAngles, cl->viewangles);
     Demo_RefreshDollyCamMarkerEffects(localClientNum);
+}
+
+bool Demo_CanChangeDollyCamMarkers(int change)
+{
+    ASSERT(change >= 0 && change < DEMO_DOLLY_CHANGE_COUNT);
+    const DollyCamRefusals &refusals = s_dollyCamRefusals[change];
+    const char *refusal = nullptr;
+    if (!Playback())
+        return false;
+    if (!demo_enableDollyCam || !Dvar_GetBool(demo_enableDollyCam))
+        refusal = refusals.notEnabled;
+    else if (!Demo_IsDollyCamEnabled())
+        refusal = refusals.notEditMode;
+    else if (Demo_IsClipPlaying())
+        return false;
+    else if (Demo_IsClipPreviewRunning())
+        refusal = refusals.previewing;
+    if (refusal)
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", refusal);
+    return !refusal;
 }
 
 void Demo_SetFreeCameraPose(const float origin[3], const float angles[3])
@@ -719,9 +785,12 @@ void Demo_SetFreeCameraPose(const float origin[3], const float angles[3])
 void Demo_AddDollyCamMarker()
 {
     DemoPlayback *p = Playback();
-    if (!p || !Demo_IsDollyCamEnabled() || p->completed || !p->dollyCamKeyframeBuffer ||
-        !CL_LocalClient_IsCGameInitialized(0))
+    if (!p || !Demo_IsDollyCamEnabled() || p->completed || !CL_LocalClient_IsCGameInitialized(0))
         return;
+    if (!p->dollyCamKeyframeBuffer) {
+        Com_PrintError(CON_CHANNEL_CLIENT, "Cant add dollycam markers since dollyCamKeyframeBuf is not allocated.\n");
+        return;
+    }
     if (p->dollyCamMarkerCount >= DEMO_MAX_DOLLY_MARKERS) {
         Demo_ShowMenuError("MENU_DEMO_DOLLYCAM_MAX_POINTS");
         return;
@@ -740,7 +809,7 @@ void Demo_AddDollyCamMarker()
     marker.speedValue = 1.0f;
     const int room = DEMO_DOLLY_KEYFRAME_BUFFER_SIZE - p->dollyCamKeyframeBufferIndex;
     if (Demo_CaptureFullSnapshot(0, p->dollyCamKeyframeBuffer + p->dollyCamKeyframeBufferIndex, room,
-                                 &marker.keyFrame)) {
+                                 &marker.keyFrame, false)) {
         marker.keyFrame.keyframeBufferStart = p->dollyCamKeyframeBufferIndex;
         p->dollyCamKeyframeBufferIndex += marker.keyFrame.size;
         static int s_highWater = -1;
@@ -798,8 +867,10 @@ void Demo_SelectDollyCamMarker(int marker, int direction)
         index = direction == 0 ? (marker + 1) % count : (marker + count - 1) % count;
     else
         index = marker == 0 ? count - 1 : marker - 1;
-    if (index < 0 || index >= count)
+    if (index < 0 || index >= count || !Demo_CanChangeDollyCamMarkers(DEMO_DOLLY_CHANGE_JUMP))
         return;
+    // Choosing the marker already highlighted opens its options.
+    const bool wasHighlighted = index == p->highlightedDollyCamMarker;
     p->highlightedDollyCamMarker = index;
     Demo_JumpToDollyCamMarker(0, index);
     const DemoDollyCamMarker &m = p->dollyCamMarkers[index];
@@ -810,6 +881,8 @@ void Demo_SelectDollyCamMarker(int marker, int direction)
     if (demo_pause)
         Dvar_SetBool(demo_pause, true);
     Demo_RefreshDollyCamMarkerEffects(0);
+    if (wasHighlighted)
+        p->dollyMarkerOptionsRequested = 1;
 }
 
 void Demo_SetDollyCamMarkerSpeed(int index)
@@ -844,18 +917,8 @@ void Demo_ApplyDollyCamMarkerPosition(int localClientNum, bool cancel)
     DemoPlayback *p = Playback();
     if (!p)
         return;
-    if (!demo_enableDollyCam || !Dvar_GetBool(demo_enableDollyCam)) {
-        PrintRefusal("Cant apply marker positions since its not enabled.\n");
+    if (!Demo_CanChangeDollyCamMarkers(DEMO_DOLLY_CHANGE_APPLY))
         return;
-    }
-    if (!Demo_IsDollyCamEnabled()) {
-        PrintRefusal("Cannot apply marker positions in a non edit mode.\n");
-        return;
-    }
-    if (Demo_IsClipPreviewRunning()) {
-        PrintRefusal("We cannot apply marker positions when we are previewing.\n");
-        return;
-    }
     const int index = p->highlightedDollyCamMarker;
     if (!p->repositioningDollyCamMarker || index < 0 || index >= p->dollyCamMarkerCount)
         return;
@@ -863,6 +926,7 @@ void Demo_ApplyDollyCamMarkerPosition(int localClientNum, bool cancel)
     if (cancel) {
         std::memcpy(p->freeCamOrigin, m.origin, sizeof(p->freeCamOrigin));
         AnglesTowards(m.origin, m.lookAt, p->freeCamAngles);
+        SetClientViewAngles(localClientNum, p->freeCamAngles);
     } else {
         std::memcpy(m.origin, p->freeCamOrigin, sizeof(m.origin));
         LookAtOf(p->freeCamOrigin, p->freeCamAngles, m.lookAt);
@@ -876,26 +940,17 @@ void Demo_JumpToDollyCamMarker(int localClientNum, int index)
     DemoPlayback *p = Playback();
     if (!p || index < 0 || index >= p->dollyCamMarkerCount)
         return;
-    if (!demo_enableDollyCam || !Dvar_GetBool(demo_enableDollyCam)) {
-        PrintRefusal("Cant jump to dolly cam keyframe since its not enabled.\n");
-        return;
-    }
-    if (!Demo_IsDollyCamEnabled()) {
-        PrintRefusal("Cannot remove markers in a non edit mode.\n");
-        return;
-    }
-    if (Demo_IsClipPreviewRunning()) {
-        PrintRefusal("We cannot add markers when we are previewing.\n");
-        return;
-    }
-    if (demo.header.isClip)
+    if (!Demo_CanChangeDollyCamMarkers(DEMO_DOLLY_CHANGE_JUMP))
         return;
     const DemoDollyCamMarker &m = p->dollyCamMarkers[index];
     if (p->dollyCamKeyframeBuffer &&
-        Demo_ParseKeyframeAt(localClientNum, m.keyFrame, p->dollyCamKeyframeBuffer + m.keyFrame.keyframeBufferStart))
+        Demo_ParseKeyframeAt(localClientNum, m.keyFrame, p->dollyCamKeyframeBuffer + m.keyFrame.keyframeBufferStart,
+                             false))
         Demo_ResetClientAfterRestore(localClientNum);
     std::memcpy(p->freeCamOrigin, m.origin, sizeof(p->freeCamOrigin));
     AnglesTowards(m.origin, m.lookAt, p->freeCamAngles);
+    // The next command turns the camera from here, not back to where it was.
+    SetClientViewAngles(localClientNum, p->freeCamAngles);
     Demo_DebugPrintf(DEMO_DEBUG_DOLLY_CAMERA, "DollyCamKeyframe r - Marker: %d Time: %d\n", index, m.time);
     Demo_RefreshDollyCamMarkerEffects(localClientNum);
 }
@@ -1030,7 +1085,8 @@ void Demo_DollyCamFrame(int localClientNum, int pass)
         RemovePreviewCamera(localClientNum, *p);
         return;
     }
-    bool refresh = false;
+    // No highlight, or a marker without its effects yet, shows the markers afresh.
+    bool refresh = p->dollyCamMarkerCount > 0 && p->highlightedDollyCamMarker < 0;
     for (int i = 0; i < p->dollyCamMarkerCount; ++i)
         refresh = refresh || !p->dollyCamMarkers[i].headEffect;
     if (refresh)
@@ -1095,14 +1151,15 @@ void Demo_RegisterCameraEffects()
 
 void Demo_UpdateLockCandidate(int localClientNum)
 {
-    (void)localClientNum;
     DemoPlayback *p = Playback();
     if (!p)
         return;
     p->lockCandidate = -1;
     p->lockCandidateSearched = 0;
     const ClientActive *cl = CL_GetLocalClientGlobals(0);
-    if (!Demo_IsFreeRoamCamera() || p->freeCameraLockedEntity != -1 || !cl || !cl->parseEntities)
+    if (!Demo_IsFreeRoamCamera() || !Demo_IsInputFree(localClientNum) || Demo_IsClipRecording() ||
+        Demo_IsClipPlaying() || Demo_IsClipPreviewRunning() || p->freeCameraLockedEntity != -1 || !cl ||
+        !cl->parseEntities)
         return;
     p->lockCandidateSearched = 1;
     for (int i = 0; i < cl->snap.numEntities; ++i) {
@@ -1141,6 +1198,19 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
     LockedEntityPose(localClientNum, *e, origin, p->lockBaseAngles);
 }
 
+// The film's helicopter height-lock patches that name brush models of the loaded map: the film
+// names them by index, and only the map's own models can be traced.
+static int FilmHeliPatches(heli_height_lock_patch_t *out)
+{
+    const int total = std::clamp(demo.footer.heliPatchCount, 0, static_cast<int>(DEMO_MAX_HELI_PATCHES));
+    int count = 0;
+    for (int i = 0; i < total; ++i) {
+        if (CM_IsBrushModelHandle(demo.footer.heliPatches[i].model))
+            out[count++] = demo.footer.heliPatches[i];
+    }
+    return count;
+}
+
 // A zombies map's brush models are the free camera's ceiling: it goes no higher than the one
 // found within the trace's reach.
 static void CapZombiesCameraHeight(float *origin)
@@ -1157,6 +1227,9 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     DemoPlayback *p = Playback();
     if (!p || !Demo_IsFreeCamera() || !cmd)
         return;
+    // A clip's camera follows its samples (Demo_LerpClipCamera), not the viewer's commands.
+    if (Demo_IsClipPlaying() || Demo_IsClipPreviewRunning())
+        return;
     if (p->freeCameraLockedEntity != -1) {
         Demo_UpdateLockedCamera(localClientNum, cmd);
         return;
@@ -1171,8 +1244,10 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     float before[3];
     std::memcpy(before, p->freeCamOrigin, sizeof(before));
     SlideMove(p);
-    // Over a level with helicopter height-lock patches the camera stays over them.
-    BG_ClipFreeCamToHeliPatches(p->freeCamOrigin, before, p->freeCamVelocity, nullptr);
+    // Over a level with helicopter height-lock patches the camera stays over the film's.
+    heli_height_lock_patch_t patches[DEMO_MAX_HELI_PATCHES];
+    const int patchCount = FilmHeliPatches(patches);
+    BG_FreeCamClipToHeliPatches(p->freeCamOrigin, before, p->freeCamVelocity, nullptr, patches, patchCount);
     CapZombiesCameraHeight(p->freeCamOrigin);
 }
 

@@ -35,7 +35,19 @@ void Demo_SwitchCamera(int localClientNum);
 void Demo_SwitchFreeCameraMode(int localClientNum, int direction);
 void Demo_SetFreeCameraPose(const float origin[3], const float angles[3]);
 
-// Dolly markers (edit mode).
+// Dolly markers (edit mode). Each change checks first, in this order, that the dolly camera is
+// enabled, that it is in edit mode, that no clip file plays (silently) and that no clip preview
+// runs; false after printing the change's refusal, and then nothing has changed.
+enum : int {
+    DEMO_DOLLY_CHANGE_ADD = 0,
+    DEMO_DOLLY_CHANGE_REMOVE = 1,
+    DEMO_DOLLY_CHANGE_JUMP = 2,
+    DEMO_DOLLY_CHANGE_REPOSITION = 3,
+    DEMO_DOLLY_CHANGE_UPDATE = 4,
+    DEMO_DOLLY_CHANGE_APPLY = 5,
+    DEMO_DOLLY_CHANGE_COUNT = 6,
+};
+bool Demo_CanChangeDollyCamMarkers(int change);
 void Demo_AddDollyCamMarker();
 // index < 0: every marker.
 void Demo_RemoveDollyCamMarker(int index);

@@ -345,7 +345,6 @@ bool Demo_StartClipRecord(int localClientNum)
     DemoPlayback &p = *demo.playback;
     p.clipStartIndex = p.clipRecordBufIndex;
     p.clipTimeAtSegmentStart = p.clipTime;
-    Demo_ClearClipServerCommands();
     Demo_BeginClipRecordMsg(localClientNum, p.clipRecordBufIndex == 0);
     if (p.clipRecordBufIndex == 0)
         return false;
@@ -475,6 +474,9 @@ void Demo_WriteClipFirstFrame(int localClientNum)
     p->forceClipCommands = 1;
     Demo_FlushAndWriteClipCommands(&p->clipRecordMsg, localClientNum, true);
     Demo_GenerateUncompressedSnapshot(localClientNum, &p->clipRecordMsg, false);
+    // The film's next snapshots go into the clip as deltas from this one.
+    if (const player_state_t *viewed = Demo_GetLastPlayerState(Demo_GetViewedClient()))
+        p->clipPlayerState = *viewed;
 }
 
 bool Demo_AppendClipBlock(int localClientNum, const uint8_t *data, int size, bool upload)
@@ -516,15 +518,17 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
     if (force || client != p->clipClient) {
         BeginCommand(msg, DEMO_CLIP_CMD_SET_CLIENT);
         MSG_WriteByte(msg, client);
-        const player_state_t *from = Demo_GetLastPlayerState(p->clipClient);
+        // The clip's reader moves the state it last read to the new client's slot.
         const player_state_t *to = Demo_GetLastPlayerState(client);
-        if (Demo_IsClipRecording() && Demo_IsTimePaused() && from && to) {
+        if (Demo_IsClipRecording() && Demo_IsTimePaused() && to) {
             MSG_WriteBit1(msg);
             SnapshotWriteInfo info = {};
             info.clientNum = -1;
             info.archived = true;
             info.useDemoTables = true;
-            MSG_WriteDeltaPlayerstate(&info, msg, Demo_GetSnapshotTime(localClientNum), from, to);
+            MSG_WriteDeltaPlayerstate(&info, msg, Demo_GetSnapshotTime(localClientNum), &p->clipPlayerState, to);
+            if (commit)
+                p->clipPlayerState = *to;
         } else {
             MSG_WriteBit0(msg);
         }
@@ -770,87 +774,6 @@ void Demo_WriteClipFrame(int localClientNum)
     MSG_WriteByte(&p->clipRecordMsg, DEMO_CLIP_CMD_END_OF_FRAME);
 }
 
-namespace {
-struct ClipServerCommand {
-    uint32_t mask;
-    char text[CLIENT_SERVER_COMMAND_SIZE];
-};
-// The film's server commands of the message being read, written to the clip with its snapshot.
-ClipServerCommand s_clipServerCommands[CLIENT_SERVER_COMMANDS];
-int s_clipServerCommandCount;
-
-// The commands go in server messages of their own ahead of the snapshot, so a block can end
-// between two of them; the playing clip stores them before the snapshot that runs them.
-void WriteClipServerCommands(int localClientNum, DemoPlayback &p)
-{
-    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
-    msg_t *msg = &p.clipRecordMsg;
-    bool open = false;
-    for (int i = 0; clc && i < s_clipServerCommandCount; ++i) {
-        const ClipServerCommand &command = s_clipServerCommands[i];
-        const int need = 6 + static_cast<int>(std::strlen(command.text));
-        if (open && msg->cursize + need + 1 > DEMO_CLIP_BLOCK_CUT) {
-            MSG_WriteByte(msg, svc_EOF);
-            open = false;
-        }
-        if (!open) {
-            if (msg->cursize + need + 12 > DEMO_CLIP_BLOCK_CUT)
-                FlushClipRecordMsg(localClientNum, p, false);
-            MSG_WriteBits(msg, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
-            MSG_ClearLastReferencedEntity(msg);
-            MSG_WriteLong(msg, clc->serverMessageSequence);
-            MSG_WriteLong(msg, clc->reliableAcknowledge);
-            open = true;
-        }
-        MSG_WriteByte(msg, svc_serverCommand);
-        MSG_WriteLong(msg, static_cast<int>(command.mask));
-        MSG_WriteString(msg, command.text);
-        Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: w ServerCommands Mask: %i CmdString: %s\n",
-                         static_cast<int>(command.mask), command.text);
-    }
-    if (open)
-        MSG_WriteByte(msg, svc_EOF);
-    s_clipServerCommandCount = 0;
-}
-} // namespace
-
-void Demo_AddClipServerCommand(uint32_t mask, const char *text)
-{
-    if (!Demo_IsClipRecording())
-        return;
-    if (s_clipServerCommandCount >= CLIENT_SERVER_COMMANDS) {
-        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "DEMO: Too many server commands in one message for the clip\n");
-        return;
-    }
-    ClipServerCommand &command = s_clipServerCommands[s_clipServerCommandCount++];
-    command.mask = mask;
-    I_strlcpy(command.text, text, sizeof(command.text));
-}
-
-void Demo_ClearClipServerCommands()
-{
-    s_clipServerCommandCount = 0;
-}
-
-void Demo_RecordClipSnapshot(int localClientNum)
-{
-    DemoPlayback *p = Demo_GetPlayback();
-    if (!p || p->clipState != DEMO_CLIP_STATE_RECORDING)
-        return;
-    if (p->clipRecordBufIndex > DEMO_CLIP_RECORD_LIMIT) {
-        Demo_StopClipRecord(localClientNum);
-        return;
-    }
-    // Each snapshot goes in whole behind a reset of the delta bases, so a segment can start and
-    // be moved anywhere.
-    p->forceClipCommands = 1;
-    Demo_FlushAndWriteClipCommands(&p->clipRecordMsg, localClientNum, true);
-    WriteClipServerCommands(localClientNum, *p);
-    Demo_GenerateUncompressedSnapshot(localClientNum, &p->clipRecordMsg, false);
-    if (p->clipRecordMsg.cursize > DEMO_CLIP_BLOCK_CUT)
-        FlushClipRecordMsg(localClientNum, *p, false);
-}
-
 void Demo_StopClipRecord(int localClientNum)
 {
     DemoPlayback *p = Demo_GetPlayback();
@@ -908,19 +831,19 @@ void Demo_MoveSegment(int from, int to)
 {
     DemoPlayback *p = Demo_GetPlayback();
     if (!p) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_INITED);
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", NOT_INITED);
         return;
     }
     if (!IsSegmentIndex(*p, from)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment source segment index %d\n", from);
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment source segment index %d\n", from);
         return;
     }
     if (!IsSegmentIndex(*p, to)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment destination segment index %d\n", to);
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment destination segment index %d\n", to);
         return;
     }
     if (from == to) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Source and destination segment index is the same\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Source and destination segment index is the same\n");
         return;
     }
     // Records only: the clip data stays where it is.
@@ -939,7 +862,7 @@ void Demo_DeleteSegment(int index)
 {
     DemoPlayback *p = Demo_GetPlayback();
     if (!p || !IsSegmentIndex(*p, index)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment index %d\n", index);
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment index %d\n", index);
         return;
     }
     const DemoSegment removed = p->segments[index];
@@ -1013,11 +936,11 @@ void Demo_MergeSegments()
     if (!p)
         return;
     if (p->segmentCount < 2) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Cannot merge segments when theres less than two segments\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Cannot merge segments when theres less than two segments\n");
         return;
     }
     if (!p->clipMergeBuf) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Cannot merge segments since clipMergeBuf is not allocated.\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Cannot merge segments since clipMergeBuf is not allocated.\n");
         return;
     }
     uint8_t transition[64];
@@ -1119,7 +1042,7 @@ void Demo_PreviewSegment(int index)
     if (p->pendingSegmentSave)
         return;
     if (!IsSegmentIndex(*p, index)) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment index specified.\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad segment index specified.\n");
         return;
     }
     if (!p->previewWholeClip)
@@ -1176,11 +1099,6 @@ bool Demo_ReadNextClipPreviewBlock(int localClientNum)
     DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return false;
-    if (p->previewStopRequested) {
-        p->previewStopRequested = 0;
-        Demo_EndClipPreview(localClientNum);
-        return false;
-    }
     const int number = p->clipPreviewSegmentNumber;
     const int end = number < 0 ? p->clipRecordBufIndex : SegmentEnd(p->segments[number]);
     if (p->clipPreviewBufferIndex >= end) {
@@ -1231,15 +1149,15 @@ void Demo_SaveAndUploadClip(int slot)
 {
     DemoPlayback *p = Demo_GetPlayback();
     if (!p) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_INITED);
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", NOT_INITED);
         return;
     }
     if (p->clipState == DEMO_CLIP_STATE_IDLE) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_RECORDING);
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", NOT_RECORDING);
         return;
     }
     if (p->segmentCount == 0) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Cant save a clip with 0 segments.\n");
+        Com_PrintError(CON_CHANNEL_CLIENT, "Cant save a clip with 0 segments.\n");
         return;
     }
     if (Demo_GetTotalClipDuration() <= DEMO_CLIP_MIN_UPLOAD_DURATION) {

@@ -37,14 +37,6 @@ enum : int32_t {
 // The playback record's clip fields at their start values over the two buffers.
 void Demo_InitClipRecord(DemoPlayback &p, uint8_t *recordBuffer, uint8_t *mergeBuffer);
 
-// Every snapshot of the film while a segment records: the clip commands, the film's server
-// commands of its message (kept by Demo_AddClipServerCommand as they are read) and the snapshot
-// whole.
-void Demo_RecordClipSnapshot(int localClientNum);
-void Demo_AddClipServerCommand(uint32_t mask, const char *text);
-// A new film message starts without commands of the last one.
-void Demo_ClearClipServerCommands();
-
 // Recording.
 bool Demo_CanStartClipRecord(int localClientNum);
 bool Demo_StartClipRecord(int localClientNum);

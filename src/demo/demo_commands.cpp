@@ -6,6 +6,7 @@
 
 #include "client/client.h"
 #include "client_mp/party_demo.h"
+#include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_download.h"
@@ -111,8 +112,10 @@ void SetPlayMode(int argc)
         s_renderFileSlot = std::atoi(Cmd_Argv(4));
     } else if (!I_stricmp(mode, "CreateHighlightReel")) {
         demo.playMode |= DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL;
+        LiveStats_IncrementPlayerStat(0, "HIGHLIGHTS_CREATED");
     } else if (!I_stricmp(mode, "Shoutcast")) {
         demo.playMode |= DEMO_PLAY_MODE_SHOUTCAST;
+        LiveStats_IncrementPlayerStat(0, "FILMS_SHOUTCASTED");
     }
 }
 
@@ -165,20 +168,33 @@ void Demo_Stop_f()
     Demo_Stop(0);
 }
 
+// The seeks need the film's client past its start-up.
+bool IsPlayingLoaded()
+{
+    const LocalClientState *state = CL_GetLocalClientState(0);
+    return Holds(Demo_IsPlaying() && state && state->connectionState > CA_LOGO, NOT_PLAYING);
+}
+
 // demo_forward and demo_back: an optional server time, else the previous keyframe (-1).
 template <void (*Jump)(int)> void Demo_Jump_f()
 {
-    if (!IsPlaying())
+    if (!IsPlayingLoaded())
         return;
+    const char *const name = Jump == Demo_JumpForward ? "DemoForward" : "DemoBack";
     int time = -1;
-    if (Cmd_Argc() > 1 && !IntArg(1, 0, INT32_MAX, "server time", &time))
-        return;
+    if (Cmd_Argc() > 1) {
+        if (!IntArg(1, 0, INT32_MAX, "server time", &time))
+            return;
+        Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "%s - We need to jump back to %d\n", name, time);
+    } else {
+        Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "%s - We need to jump back to the previous keyframe.\n", name);
+    }
     Jump(time);
 }
 
 void Demo_JumpToStart_f()
 {
-    if (IsPlaying())
+    if (IsPlayingLoaded())
         Demo_JumpToStart();
 }
 
@@ -416,6 +432,7 @@ void Demo_RebuildHighlightReelTimeline_f()
 
 void Demo_SwitchControls_f()
 {
+    // Without an argument the next layout is stored.
     int layout = -1;
     if (Holds(Demo_IsPlaying(), "The demo system not playing.\n") &&
         (Cmd_Argc() < 2 || IntArg(1, 0, 3, "control configuration", &layout)))
@@ -465,23 +482,22 @@ void Demo_DownloadAndPlay_f()
     Demo_DownloadById(0, std::strtoull(Cmd_Argv(1), nullptr, 10));
 }
 
-// The five dolly-camera marker commands check the same things first.
-bool CanEditDollyCam(const char *notEnabled)
+// The five dolly-camera marker commands check the same things first; a refusal changes nothing.
+bool CanEditDollyCam(int change)
 {
-    return IsPlaying() && Holds(Dvar_GetBool(demo_enableDollyCam), notEnabled);
+    return IsPlaying() && Demo_CanChangeDollyCamMarkers(change);
 }
 
 void Demo_AddDollyCamMarker_f()
 {
-    if (CanEditDollyCam("Cant add dollycam markers since its not enabled.\n"))
+    if (CanEditDollyCam(DEMO_DOLLY_CHANGE_ADD))
         Demo_AddDollyCamMarker();
 }
 
 void Demo_RemoveDollyCamMarker_f()
 {
     int marker = 0;
-    if (HasArgs(2, 2, "Usage: demo_removedollycammarker <markerNum>") &&
-        CanEditDollyCam("Cant remove dollycam marker since its not enabled.\n") &&
+    if (HasArgs(2, 2, "Usage: demo_removedollycammarker <markerNum>") && CanEditDollyCam(DEMO_DOLLY_CHANGE_REMOVE) &&
         IntArg(1, INT32_MIN, INT32_MAX, "marker", &marker))
         Demo_RemoveDollyCamMarker(marker);
 }
@@ -490,11 +506,13 @@ void Demo_SwitchDollyCamMarker_f()
 {
     int marker = 0;
     int direction = -1;
+    // A negative marker is the highlighted one.
     if (HasArgs(2, 3,
                 "Usage: demo_switchdollycammarker <currentMarker> [direction]. [Direction] is optional - 0 for "
                 "anticlockwise, 1 for clockwise") &&
-        CanEditDollyCam("Cant jump to dolly cam keyframe since its not enabled.\n") &&
-        IntArg(1, 0, INT32_MAX, "marker", &marker) && (Cmd_Argc() < 3 || IntArg(2, 0, 1, "direction", &direction)))
+        CanEditDollyCam(DEMO_DOLLY_CHANGE_JUMP) && IntArg(1, INT32_MIN, INT32_MAX, "marker", &marker) &&
+        (Cmd_Argc() < 3 || (IntArg(2, 0, 1, "direction", &direction) &&
+                            Holds(Demo_GetDollyCamMarkerCount() >= 2, "Theres less than 2 markers to cycle through.\n"))))
         Demo_SelectDollyCamMarker(marker, direction);
 }
 
@@ -502,7 +520,7 @@ void Demo_RepositionDollyCamMarker_f()
 {
     int marker = 0;
     if (HasArgs(2, 2, "Usage: demo_repositiondollycammarker <markerNum>") &&
-        CanEditDollyCam("Cant reposition markers since its not enabled.\n") && IntArg(1, 0, INT32_MAX, "marker", &marker))
+        CanEditDollyCam(DEMO_DOLLY_CHANGE_REPOSITION) && IntArg(1, 0, INT32_MAX, "marker", &marker))
         Demo_StartRepositioningDollyCamMarker(marker);
 }
 
@@ -510,8 +528,7 @@ void Demo_UpdateDollyCamMarkerParameters_f()
 {
     int marker = 0;
     if (HasArgs(2, 2, "Usage: demo_updatedollycammarkerparameters <markerNum>") &&
-        CanEditDollyCam("Cant update marker parameters since its not enabled.\n") &&
-        IntArg(1, 0, INT32_MAX, "marker", &marker))
+        CanEditDollyCam(DEMO_DOLLY_CHANGE_UPDATE) && IntArg(1, 0, INT32_MAX, "marker", &marker))
         Demo_SetDollyCamMarkerSpeed(marker);
 }
 

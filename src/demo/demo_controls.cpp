@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -18,6 +19,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
+#include "game/g_gamerprofile.h"
 #include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 #include "win32/win_gamepad.h"
@@ -25,9 +27,6 @@
 namespace {
 const float TRIGGER_THRESHOLD = 0.8f;
 const int FADE_SHORT = 2000;
-
-// The player's profile setting for the theater layout.
-int s_profileLayout;
 
 void Pressed(DemoPlayback &p, int action)
 {
@@ -56,10 +55,10 @@ void SetPaused(bool paused)
         Dvar_SetBool(demo_pause, paused);
 }
 
-bool MenusBlockInput()
+bool MenusBlockInput(int localClientNum)
 {
     return Demo_IsTheaterMenuOpen() || Demo_IsErrorMenuOpen() || Demo_IsSaveMenuOpen() || Demo_IsDollyMarkerMenuOpen() ||
-           Demo_IsTextEntryOpen();
+           Demo_IsTextEntryOpen() || CG_IsPopupMenuActive(localClientNum);
 }
 
 bool IsConnectionActive(int localClientNum)
@@ -110,6 +109,15 @@ void DigitalTrigger(DemoPlayback &p, int gamepadPort, int key, int otherKey, flo
     }
 }
 
+// The controller's theater layout as its profile keeps it; a value out of range is layout 0.
+int StoredLayout()
+{
+    if (!GamerProfile_IsProfileInitialized(0))
+        return 0;
+    const int layout = GamerProfile_GetInt(PROFILE_DEMO_CONTROLLER_CONFIG, 0);
+    return layout >= 0 && layout < DEMO_CONTROLLER_CONFIG_COUNT ? layout : 0;
+}
+
 bool IsGamepadKey(int key)
 {
     return key >= DEMO_KEY_BUTTON_A && key <= DEMO_KEY_DPAD_RIGHT;
@@ -119,17 +127,16 @@ void SwitchPlayerOrFreeCamera(DemoPlayback &p, int localClientNum, int direction
 {
     const bool freeCameraSwitch = p.cameraMode == DEMO_CAMERA_MODE_FREECAM && !Dvar_IsOnByName("net_showprofile") &&
                                   !Demo_IsShoutcastMode() && !Demo_IsSharedTheaterSession();
-    if (freeCameraSwitch && direction == 1)
-        Demo_SwitchFreeCameraMode(localClientNum, 1);
-    else if (!freeCameraSwitch)
+    if (freeCameraSwitch)
+        Demo_SwitchFreeCameraMode(localClientNum, direction);
+    else
         Demo_SwitchPlayer(direction, -1);
-    (void)localClientNum;
     Pressed(p, DEMO_PRESS_SWITCH_PLAYER);
 }
 
 void LockToggle(DemoPlayback &p, int localClientNum)
 {
-    if (Demo_IsDollyCameraMode() && p.freeCameraMode == DEMO_FREE_CAMERA_EDIT) {
+    if (Demo_IsDollyCamEnabled()) {
         Cbuf_AddText(localClientNum, p.highlightedDollyCamMarker < 0 ? "demo_adddollycammarker\n"
                                                                      : "demo_switchdollycammarker -1\n");
         return;
@@ -236,7 +243,7 @@ bool Demo_HandleKeyEvent(int localClientNum, int key, bool down)
     if (p->repositioningDollyCamMarker) {
         if (down && (key == DEMO_KEY_BUTTON_B || key == DEMO_KEY_ESCAPE)) {
             Demo_ApplyDollyCamMarkerPosition(localClientNum, true);
-            Demo_OpenDollyMarkerOptions(localClientNum);
+            p->dollyMarkerOptionsRequested = 1;
         } else if (down && (key == DEMO_KEY_BUTTON_RSTICK || key == DEMO_KEY_F)) {
             Demo_ApplyDollyCamMarkerPosition(localClientNum, false);
             Demo_OpenDollyMarkerOptions(localClientNum);
@@ -248,7 +255,7 @@ bool Demo_HandleKeyEvent(int localClientNum, int key, bool down)
         return true;
     }
     const bool fadeBlocks = p->fadeActive && p->fadeType != DEMO_FADE_WAIT_FOR_DATA;
-    if (!IsConnectionActive(localClientNum) || MenusBlockInput() || fadeBlocks)
+    if (!IsConnectionActive(localClientNum) || MenusBlockInput(localClientNum) || fadeBlocks)
         return true;
     HandlePlayKey(*p, localClientNum, key, down);
     return true;
@@ -410,13 +417,15 @@ int Demo_GetControllerConfig()
         return 0;
     if (Demo_IsShoutcastMode())
         return 3;
-    return s_profileLayout;
+    return StoredLayout();
 }
 
 void Demo_SwitchControls(int layout)
 {
-    if (layout >= 0 && layout < DEMO_CONTROLLER_CONFIG_COUNT)
-        s_profileLayout = layout;
+    if (layout < 0)
+        layout = (StoredLayout() + 1) % DEMO_CONTROLLER_CONFIG_COUNT;
+    if (layout < DEMO_CONTROLLER_CONFIG_COUNT && GamerProfile_IsProfileInitialized(0))
+        GamerProfile_SetInt(PROFILE_DEMO_CONTROLLER_CONFIG, 0, layout);
 }
 
 bool Demo_IsControlsHudHidden()
@@ -460,7 +469,3 @@ bool Demo_IsInputFree(int localClientNum)
            !Demo_IsTextEntryOpen();
 }
 
-void Demo_ResetControls()
-{
-    s_profileLayout = 0;
-}

@@ -56,7 +56,8 @@ void Demo_UpdateFade(int localClientNum);
 bool Demo_IsFadeActive();
 
 int Demo_GetControllerConfig();
-// The theater layout of the player's profile (demo_switchcontrols).
+// The theater layout of the player's profile (setting 38, demo_switchcontrols); -1 stores the one
+// after the stored layout (after 3 comes 0).
 void Demo_SwitchControls(int layout);
 bool Demo_IsControlsHudHidden();
 bool Demo_IsTheaterHudHidden(int localClientNum);

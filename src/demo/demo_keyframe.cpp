@@ -87,8 +87,11 @@ void FindPresence(Presence *presence)
     presence->found = found != nullptr;
 }
 
+// A clip file has one viewed client for its whole time: no presence window, now its clip time.
 Presence ViewedPresence(int localClientNum)
 {
+    if (demo.header.isClip && demo.playback)
+        return {demo.playback->clipTime, -1, INT_MAX, true};
     Presence presence = {Demo_GetSnapshotTime(localClientNum), -1, INT_MAX, false};
     FindPresence(&presence);
     return presence;
@@ -159,17 +162,34 @@ int ClipSnapshotTime()
 {
     return demo.header.isClip && demo.playback ? demo.playback->clipSnapshotTime : 0;
 }
+
+// The time a keyframe stands for: the clip's own time in a clip file, else the snapshot's.
+int KeyframeTime(int localClientNum)
+{
+    return demo.header.isClip && demo.playback ? demo.playback->clipTime : Demo_GetSnapshotTime(localClientNum);
+}
+
+// A full snapshot of every player into the scratch buffer, behind every clip command when asked
+// for, so that going back to it brings back camera, speed and pause as well.
+void BuildFullSnapshot(int localClientNum, msg_t *scratch, bool clipCommands)
+{
+    MSG_Init(scratch, demo.scratchBuffer, sizeof(demo.scratchBuffer));
+    if (clipCommands) {
+        Playback()->forceClipCommands = 1;
+        Demo_WriteClipCommands(localClientNum, scratch, false);
+    }
+    Demo_GenerateUncompressedSnapshot(localClientNum, scratch, true);
+}
 } // namespace
 
-bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, DemoKeyframe *entry)
+bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, DemoKeyframe *entry, bool clipCommands)
 {
     const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     const DemoPlayback *p = Playback();
     if (!clc || !p)
         return false;
     msg_t scratch;
-    MSG_Init(&scratch, demo.scratchBuffer, sizeof(demo.scratchBuffer));
-    Demo_GenerateUncompressedSnapshot(localClientNum, &scratch, true);
+    BuildFullSnapshot(localClientNum, &scratch, clipCommands);
     msg_t aligned;
     MSG_Init(&aligned, out, capacity);
     if (!scratch.overflowed)
@@ -192,8 +212,7 @@ void Demo_GenerateKeyframe(int localClientNum)
         return;
     PIXBeginNamedEvent(0, "Keyframe - Generation");
     msg_t scratch;
-    MSG_Init(&scratch, demo.scratchBuffer, sizeof(demo.scratchBuffer));
-    Demo_GenerateUncompressedSnapshot(localClientNum, &scratch, true);
+    BuildFullSnapshot(localClientNum, &scratch, demo.header.isClip != 0);
     MSG_Init(&p->keyframeMsg, demo.memBlock.compressedMsgBuf, sizeof(demo.memBlock.compressedMsgBuf));
     if (!scratch.overflowed)
         MSG_WriteMessageAligned(&p->keyframeMsg, &scratch);
@@ -251,7 +270,7 @@ void Demo_StoreKeyframe(int localClientNum)
     MSG_SaveState(&demo.msg, &k.bookmark);
     std::memcpy(p->keyframeBuffer + from, p->keyframeMsg.data, static_cast<size_t>(size));
     p->keyframeBufferIndex = to;
-    k.keyframeSnapshotTime = Demo_GetSnapshotTime(localClientNum);
+    k.keyframeSnapshotTime = KeyframeTime(localClientNum);
     s_lastKeyframeTime = k.keyframeSnapshotTime;
     p->lastServerCommandSequence = clc->serverCommandSequence;
     Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES,
@@ -274,7 +293,7 @@ int Demo_FindForwardKeyframe(int localClientNum, int targetTime)
         return -1;
     Presence presence = ViewedPresence(localClientNum);
     int64_t target = targetTime < 0 ? presence.now : targetTime;
-    if (target >= presence.disconnect)
+    if (!demo.header.isClip && target >= presence.disconnect)
         ViewDefaultClient(localClientNum, &presence);
     if (p->keyFrame[p->currentKeyframe].keyframeSnapshotTime < target)
         return -1;
@@ -288,13 +307,14 @@ int Demo_FindBackKeyframe(int localClientNum, int targetTime)
     const DemoPlayback *p = Playback();
     if (!p || !IsValidIndex(p->currentKeyframe))
         return -1;
+    const bool clip = demo.header.isClip != 0;
     Presence presence = ViewedPresence(localClientNum);
     int64_t target = targetTime;
     if (target < 0) {
-        const int steps = Com_GetTimeScale() > DEMO_FAST_TIME_SCALE && !Demo_IsPaused() ? DEMO_FAST_BACK_STEPS : 1;
-        target = static_cast<int64_t>(presence.now) - DEMO_BACK_STEP_MS * steps;
+        const bool fast = !clip && Com_GetTimeScale() > DEMO_FAST_TIME_SCALE && !Demo_IsPaused();
+        target = static_cast<int64_t>(presence.now) - DEMO_BACK_STEP_MS * (fast ? DEMO_FAST_BACK_STEPS : 1);
     }
-    if (target <= presence.connect)
+    if (!clip && target <= presence.connect)
         ViewDefaultClient(localClientNum, &presence);
     const int connect = presence.connect;
     const int newest = p->currentKeyframe;
@@ -302,7 +322,7 @@ int Demo_FindBackKeyframe(int localClientNum, int targetTime)
     if (target >= newestTime)
         return newestTime >= 0 && connect < newestTime ? newest : -1;
     if (target == 0)
-        return presence.found && connect >= 0 ? EarliestKeyframe(p, -1, INT_MAX) : -1;
+        return clip || (presence.found && connect >= 0) ? EarliestKeyframe(p, -1, INT_MAX) : -1;
     const bool viewingDefault = Demo_GetViewedClient() == demo.header.defaultClient;
     int i = newest;
     for (int step = 0; step < DEMO_MAX_KEYFRAMES; ++step) {
@@ -319,7 +339,7 @@ int Demo_FindBackKeyframe(int localClientNum, int targetTime)
     return -1;
 }
 
-bool Demo_ParseKeyframeAt(int localClientNum, const DemoKeyframe &entry, const uint8_t *message)
+bool Demo_ParseKeyframeAt(int localClientNum, const DemoKeyframe &entry, const uint8_t *message, bool live)
 {
     if (entry.keyframeSnapshotTime < 0 || entry.size <= 0 || entry.size > DEMO_MSG_BUFFER_SIZE || !demo.file)
         return false;
@@ -338,14 +358,21 @@ bool Demo_ParseKeyframeAt(int localClientNum, const DemoKeyframe &entry, const u
     if (demo.playback) {
         demo.playback->completed = 0;
         // The stored snapshot is already on the clip's timeline: reading it adds the step back.
-        if (demo.header.isClip)
+        if (demo.header.isClip) {
+            demo.playback->clipTime = entry.keyframeSnapshotTime;
             demo.playback->clipSnapshotTime = entry.clipSnapshotTime - DEMO_CLIP_SNAPSHOT_STEP;
+        }
     }
     PIXBeginNamedEvent(0, "Demo_ProcessKeyFrameJump - Process Keyframe");
     MSG_ReadAlign(&msg);
-    const int type = MSG_ReadBits(&msg, DEMO_MSG_TYPE_BITS);
-    MSG_ClearLastReferencedEntity(&msg);
     Demo_ResetDeltaTables();
+    // The clip commands in front bring back camera, speed and pause.
+    int type = MSG_ReadBits(&msg, DEMO_MSG_TYPE_BITS);
+    while (type == DEMO_MSG_CLIP_COMMAND && !msg.overflowed) {
+        Demo_ReadClipCommand(localClientNum, &msg, live);
+        type = MSG_ReadBits(&msg, DEMO_MSG_TYPE_BITS);
+    }
+    MSG_ClearLastReferencedEntity(&msg);
     const int sequence = MSG_ReadLong(&msg);
     if (type == DEMO_MSG_SERVER_MESSAGE && !msg.overflowed) {
         const KeyframeParse parsing;
@@ -395,7 +422,7 @@ void Demo_ProcessKeyFrameJump(int keyframeIndex, int localClientNum)
     Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "Demo_ProcessKeyFrameJump - Block's servertime is %d seq is %d\n",
                      entry.keyframeSnapshotTime, entry.serverCommandSequence);
     const int startRealTime = Sys_Milliseconds();
-    if (!Demo_ParseKeyframeAt(localClientNum, entry, p->keyframeBuffer + entry.keyframeBufferStart))
+    if (!Demo_ParseKeyframeAt(localClientNum, entry, p->keyframeBuffer + entry.keyframeBufferStart, true))
         return;
     p->lastJumpedKeyframe = keyframeIndex;
     PIXBeginNamedEvent(0, "Demo_ProcessKeyFrameJump - Resetting World");
@@ -460,7 +487,8 @@ void Demo_GenerateRestorePoint(int localClientNum, int slot)
     PIXBeginNamedEvent(0, "Preview Keyframe - Generation");
     DemoRestorePoint &point = p->demoPreview[slot];
     point.completed = p->completed;
-    if (!Demo_CaptureFullSnapshot(localClientNum, p->demoPreviewBuf[slot], DEMO_RESTORE_POINT_SIZE, &point.keyframe))
+    if (!Demo_CaptureFullSnapshot(localClientNum, p->demoPreviewBuf[slot], DEMO_RESTORE_POINT_SIZE, &point.keyframe,
+                                  true))
         point.keyframe.keyframeSnapshotTime = -1;
     static int s_highWater = -1;
     if (s_highWater < 0)
@@ -479,7 +507,7 @@ void Demo_RestoreFromRestorePoint(int localClientNum, int slot)
         p->completed = 1;
         return;
     }
-    if (Demo_ParseKeyframeAt(localClientNum, point.keyframe, p->demoPreviewBuf[slot]))
+    if (Demo_ParseKeyframeAt(localClientNum, point.keyframe, p->demoPreviewBuf[slot], false))
         Demo_ResetClientAfterRestore(localClientNum);
 }
 
@@ -521,5 +549,15 @@ void Demo_JumpBack(int serverTime)
 
 void Demo_JumpToStart()
 {
+    if (!Playback())
+        return;
+    // The film starts again under its fade-in, at double speed until the fade has run.
+    if (!Demo_IsClipPlaying() && !Dvar_IsOnByName("net_showprofile")) {
+        Demo_StartFade(0, DEMO_FADE_DEMO_START);
+        if (!Demo_IsRenderMovieMode())
+            Com_SetTimeScale(2.0f);
+    }
+    if (Demo_IsPaused())
+        Demo_TogglePause();
     Demo_JumpBack(0);
 }

@@ -39,11 +39,12 @@ void Demo_SetProcessedSnapshotNum(int localClientNum, int num);
 void Demo_ResetKeyframeTime();
 
 // What restore points and dolly-camera markers share with keyframes: the entry's fields taken
-// from where the reader stands (with its message written byte-aligned into out, of capacity
-// bytes), and the jump back to one (the file seeked to its block, the reader put back, its
-// message parsed as the next server message). False when the message does not fit or the entry
-// is not valid.
-bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, DemoKeyframe *entry);
-bool Demo_ParseKeyframeAt(int localClientNum, const DemoKeyframe &entry, const uint8_t *message);
+// from where the reader stands (with its message, behind every clip command when asked for,
+// written byte-aligned into out, of capacity bytes), and the jump back to one (the file seeked to
+// its block, the reader put back, the clip commands in front processed, live for a keyframe, and
+// its message parsed as the next server message). False when the message does not fit or the
+// entry is not valid.
+bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, DemoKeyframe *entry, bool clipCommands);
+bool Demo_ParseKeyframeAt(int localClientNum, const DemoKeyframe &entry, const uint8_t *message, bool live);
 // After a restore: the client's times and snapshot numbers, its world, sounds and one time update.
 void Demo_ResetClientAfterRestore(int localClientNum);

@@ -8,6 +8,7 @@
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "live/live_eventlog.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_menus.h"
@@ -249,6 +250,13 @@ bool Demo_AllMembersFinishedLoading()
 bool Demo_IsTheaterLobby()
 {
     return Com_GameMode_IsMode(GAMEMODE_THEATER);
+}
+
+void Demo_ReportTheaterHost()
+{
+    const int members = Party_CountMembers(&g_lobbyData);
+    if (Demo_IsTheaterLobby() && Party_IsInParty(&g_lobbyData) && members > 1 && Party_AreWeHost(&g_lobbyData))
+        LiveTracker_UpdateLocalUser(DEMO_TRACKER_COLUMN_THEATER_HOST, members);
 }
 
 bool Demo_AreHostControlsEnabled()

@@ -40,3 +40,9 @@ bool Demo_CanRenderClip();
 bool Demo_IsDualPlayEnabled();
 // Theater game mode.
 bool Demo_IsTheaterLobby();
+// The playback's start in a theater lobby of more than one member that this machine hosts: the
+// live tracker of the local user learns that it hosts a shared theater, with the member count.
+enum : char {
+    DEMO_TRACKER_COLUMN_THEATER_HOST = 'T',
+};
+void Demo_ReportTheaterHost();

@@ -95,6 +95,9 @@ std::unique_ptr<uint8_t[]> s_clipMergeBuffer;
 std::unique_ptr<uint8_t[]> s_screenshotBuffer;
 // Messages carry no length: once one is left unread, the stream goes on at the next block.
 bool s_skipToNextBlock;
+// While a clip records, the film message being read is written again into the clip as it is
+// read, each part against the base it was read against; null otherwise.
+msg_t *s_clipMirror;
 // Whether the two records above were written since the last shutdown: a server that plays no film
 // leaves their pages (over 2 MiB) untouched, since clearing them at each map change would make
 // them resident for nothing.
@@ -154,12 +157,38 @@ bool IsClipTimeline()
     return demo.header.isClip && demo.playback;
 }
 
+// How the clip's snapshots are coded: as the full snapshots of keyframes and clips are.
+SnapshotWriteInfo ClipWriteInfo()
+{
+    SnapshotWriteInfo info = {};
+    info.clientNum = -1;
+    info.archived = true;
+    info.useDemoTables = true;
+    return info;
+}
+
+// The mirror's entity or record removal names its number, whatever base it was read against.
+template <class T> void WriteMirroredRemoval(SnapshotWriteInfo *info, msg_t *clip, int number, int indexBits,
+                                             bool leadBit)
+{
+    T removed = {};
+    const int32_t n = number;
+    std::memcpy(&removed, &n, sizeof(n));
+    MSG_WriteRemoval(info, clip, &removed, indexBits, leadBit);
+}
+
 void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnapshot_t *frame)
 {
     const int count = MSG_ReadBits(msg, DEMO_ENTITY_COUNT_BITS);
     if (msg->overflowed || count > DEMO_MAX_ENTITY_NUMBERS || count > cl->parseEntityCount)
         RefuseFilm();
     MSG_ClearLastReferencedEntity(msg);
+    msg_t *const clip = s_clipMirror;
+    SnapshotWriteInfo info = ClipWriteInfo();
+    if (clip) {
+        MSG_WriteBits(clip, count, DEMO_ENTITY_COUNT_BITS);
+        MSG_ClearLastReferencedEntity(clip);
+    }
     frame->parseEntitiesNum = cl->parseEntitiesNum;
     frame->numEntities = 0;
     const int oldCount = old ? old->numEntities : 0;
@@ -200,10 +229,14 @@ void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnaps
             copyOld();
         }
         const entity_state_t *from;
-        if (oldNumber() == newNum) {
+        const bool fromOld = oldNumber() == newNum;
+        if (fromOld) {
             Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "Reading delta\n");
             from = oldEntity();
             ++oldIndex;
+            // A clip's list holds its entities re-timed; the delta base is the state as decoded.
+            if (IsClipTimeline() && StateExists(&s_delta.entities[newNum], sizeof(entity_state_t)))
+                from = &s_delta.entities[newNum];
         } else {
             Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "Reading from baselines\n");
             from = &cl->entityBaselines[newNum];
@@ -214,6 +247,15 @@ void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnaps
         const bool removed = MSG_ReadDeltaEntity(msg, time, from, &read, newNum, MAX_ENTITY_DELTA_FIELDS) == 1;
         if (msg->overflowed)
             RefuseFilm();
+        if (clip && removed) {
+            WriteMirroredRemoval<entity_state_t>(&info, clip, newNum, GENTITYNUM_INDEX_BITS, false);
+        } else if (clip) {
+            read.number = newNum;
+            info.willNeverChange = (read.lerp.eFlags & EF_NEVERCHANGES) != 0;
+            info.fromBaseline = !fromOld;
+            MSG_WriteDeltaEntity(&info, clip, 0, 0, time, from, &read, false);
+            info.fromBaseline = false;
+        }
         uint32_t *mask = s_delta.entityMasks[newNum];
         if (removed) {
             std::memset(&s_delta.entities[newNum], 0xff, sizeof(entity_state_t));
@@ -227,9 +269,14 @@ void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnaps
             ++cl->parseEntitiesNum;
             ++frame->numEntities;
         }
-        if (MSG_ReadBit(msg)) {
+        const int maskFollows = MSG_ReadBit(msg);
+        if (clip)
+            MSG_WriteBits(clip, maskFollows ? 1 : 0, 1);
+        if (maskFollows) {
             mask[0] = static_cast<uint32_t>(MSG_ReadBits(msg, DEMO_ENTITY_MASK_BITS));
             mask[1] = 0;
+            if (clip)
+                MSG_WriteBits(clip, static_cast<int>(mask[0]), DEMO_ENTITY_MASK_BITS);
             Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "ClientMask for EntNum: %d is %d.\n", newNum,
                              static_cast<int>(mask[0]));
         } else if (removed) {
@@ -245,14 +292,21 @@ void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnaps
                          oldNumber());
         copyOld();
     }
+    if (clip)
+        MSG_WriteEntityIndex(clip, DEMO_ENTITY_END, DEMO_ENTITY_INDEX_BITS);
 }
 
 // Client and actor lists: a 1 bit and a 5-bit number per record, a 0 bit at the end.
 template <class T>
 int ReadNumberedList(msg_t *msg, int time, T *ring, int ringCount, int *counter, int oldStart, int oldCount,
-                     int limit, T *table, int (*read)(msg_t *, int, const T *, T *, int))
+                     int limit, T *table, int (*read)(msg_t *, int, const T *, T *, int),
+                     void (*write)(SnapshotWriteInfo *, msg_t *, int, const T *, const T *, bool))
 {
     MSG_ClearLastReferencedEntity(msg);
+    msg_t *const clip = s_clipMirror;
+    SnapshotWriteInfo info = ClipWriteInfo();
+    if (clip)
+        MSG_ClearLastReferencedEntity(clip);
     int oldIndex = 0;
     int kept = 0;
     int lastNum = -1;
@@ -292,6 +346,10 @@ int ReadNumberedList(msg_t *msg, int time, T *ring, int ringCount, int *counter,
         const int removed = read(msg, time, same ? from : nullptr, &record, newNum);
         if (msg->overflowed)
             RefuseFilm();
+        if (clip && removed == 1)
+            WriteMirroredRemoval<T>(&info, clip, newNum, DEMO_CLIENT_INDEX_BITS, true);
+        else if (clip)
+            write(&info, clip, time, same ? from : nullptr, &record, !same);
         if (removed == 1) {
             std::memset(&table[newNum], 0xff, sizeof(T));
         } else {
@@ -303,6 +361,8 @@ int ReadNumberedList(msg_t *msg, int time, T *ring, int ringCount, int *counter,
         store(*from);
         ++oldIndex;
     }
+    if (clip)
+        MSG_WriteBit0(clip);
     return kept;
 }
 
@@ -323,6 +383,22 @@ void ReadPlayerStates(msg_t *msg, int serverTime)
         s_delta.playerStates[i] = read;
         Demo_DebugPrintf(DEMO_DEBUG_PLAYER_STATES, "DEMO: r Type: PlayerState Client: %d Size: %d bytes\n", i,
                          msg->readcount - before);
+    }
+    // The clip keeps the viewed client's state only, as a delta from the one it last wrote.
+    msg_t *const clip = s_clipMirror;
+    if (!clip)
+        return;
+    const int viewed = Demo_GetViewedClient();
+    SnapshotWriteInfo info = ClipWriteInfo();
+    for (int i = 0; i < Demo_GetMaxClients(); ++i) {
+        if (i != viewed || !s_delta.playerStatePresent[i]) {
+            MSG_WriteBit0(clip);
+            continue;
+        }
+        MSG_WriteBit1(clip);
+        Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO clip: Writing playerstate for client %d\n", i);
+        MSG_WriteDeltaPlayerstate(&info, clip, serverTime, &demo.playback->clipPlayerState, &s_delta.playerStates[i]);
+        demo.playback->clipPlayerState = s_delta.playerStates[i];
     }
 }
 
@@ -419,6 +495,19 @@ void StoreSnapshot(ClientActive *cl, const clSnapshot_t &frame)
     cl->serverTime = frame.serverTime;
 }
 
+// What a written snapshot ends with: the glass, an empty profile block, no spawn-debug data and the
+// animation times of the scene.
+void WriteSnapshotTail(msg_t *msg, int localClientNum)
+{
+    if (clGlasses)
+        GlassCl_WriteDemoSnapshot(clGlasses, msg);
+    if (demo.header.hasExtraProfileData)
+        MSG_WriteBits(msg, 0, DEMO_PROFILE_BLOCK_EMPTY_BITS);
+    MSG_WriteBit0(msg);
+    MSG_WriteBit1(msg);
+    Demo_WriteAnimTimes(msg, localClientNum);
+}
+
 void ReadSnapshot(int localClientNum, msg_t *msg)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
@@ -439,6 +528,15 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     frame.snapFlags = MSG_ReadByte(msg);
     if (msg->overflowed)
         RefuseFilm();
+    msg_t *const clip = s_clipMirror;
+    SnapshotWriteInfo info = ClipWriteInfo();
+    if (clip) {
+        MSG_WriteByte(clip, SVC_SNAPSHOT_CMD);
+        MSG_WriteLong(clip, frame.serverTime);
+        MSG_WriteLong(clip, frame.serverTimeWord);
+        MSG_WriteByte(clip, deltaByte);
+        MSG_WriteByte(clip, frame.snapFlags);
+    }
     const clSnapshot_t *old = DeltaFrame(cl, frame.deltaNum);
     const bool clipTimeline = IsClipTimeline();
     if (clipTimeline) {
@@ -450,6 +548,8 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     MSG_ReadDeltaMatchState(msg, frame.serverTime, &s_delta.matchState, &match);
     if (msg->overflowed)
         RefuseFilm();
+    if (clip)
+        MSG_WriteDeltaMatchState(&info, clip, frame.serverTime, &s_delta.matchState, &match);
     s_delta.matchState = match;
     frame.parseMatchStateNum = cl->parseMatchStatesNum;
     match_state_t &stored = cl->matchStates[SlotOf(cl->parseMatchStatesNum++, cl->matchStateCount)];
@@ -460,19 +560,22 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     ReadPlayerStates(msg, frame.serverTime);
     ReadEntities(cl, msg, old, &frame);
     const int clientCount = MSG_ReadBits(msg, DEMO_CLIENT_INDEX_BITS);
-    (void)clientCount;
+    if (clip)
+        MSG_WriteBits(clip, clientCount, DEMO_CLIENT_INDEX_BITS);
     frame.parseClientsNum = cl->parseClientsNum;
     frame.numClients =
         ReadNumberedList<client_state_t>(msg, frame.serverTime, cl->parseClients, cl->parseClientCount,
                                          &cl->parseClientsNum, old ? old->parseClientsNum : 0,
                                          old ? old->numClients : 0, Demo_GetMaxClients(), s_delta.clients,
-                                         MSG_ReadDeltaClient);
-    MSG_ReadLong(msg);
+                                         MSG_ReadDeltaClient, MSG_WriteDeltaClient);
+    const int actorCount = MSG_ReadLong(msg);
+    if (clip)
+        MSG_WriteLong(clip, actorCount);
     frame.parseActorsNum = cl->parseActorsNum;
     frame.numActors = ReadNumberedList<actorState_t>(msg, frame.serverTime, cl->parseActors, cl->parseActorCount,
                                                      &cl->parseActorsNum, old ? old->parseActorsNum : 0,
                                                      old ? old->numActors : 0, DEMO_MAX_ACTOR_SLOTS,
-                                                     s_delta.actors, MSG_ReadDeltaActorState);
+                                                     s_delta.actors, MSG_ReadDeltaActorState, MSG_WriteDeltaActorState);
     s_delta.entityStart = frame.parseEntitiesNum;
     s_delta.clientStart = frame.parseClientsNum;
     s_delta.actorStart = frame.parseActorsNum;
@@ -485,6 +588,9 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     const bool animTimes = MSG_ReadBit(msg) != 0;
     if (msg->overflowed || (animTimes && !Demo_ReadAnimTimes(msg, localClientNum)))
         RefuseFilm();
+    // The clip's snapshot ends as a full one does.
+    if (clip)
+        WriteSnapshotTail(clip, localClientNum);
 
     frame.ps = s_delta.playerStates[Demo_GetViewedClient()];
     if (clipTimeline) {
@@ -496,8 +602,9 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "End Demo Snapshot Read\n");
     StoreSnapshot(cl, frame);
     // The keyframe is taken from the snapshot as stored, the state the reader stands at; a preview
-    // reads the clip, not the film.
-    if (!Demo_IsClipPreviewRunning() && Demo_ShouldGenerateKeyframe(frame.serverTime, localClientNum))
+    // reads the clip, not the film, and a clip file takes its keyframes on its own timeline before
+    // each message.
+    if (!clipTimeline && !Demo_IsClipPreviewRunning() && Demo_ShouldGenerateKeyframe(frame.serverTime, localClientNum))
         Demo_GenerateKeyframe(localClientNum);
 }
 
@@ -516,8 +623,11 @@ void ReadServerCommand(int localClientNum, msg_t *msg)
     Demo_DebugPrintf(DEMO_DEBUG_SERVER_COMMANDS, "DEMO: r ServerCommands MaskCmdNum: %i %i CmdString: %s\n",
                      static_cast<int>(mask), 0, text);
     // The clip keeps every command as the film holds it; its playback filters them the same way.
-    if (msg == &demo.msg)
-        Demo_AddClipServerCommand(mask, text);
+    if (s_clipMirror) {
+        MSG_WriteByte(s_clipMirror, SVC_SERVERCOMMAND_CMD);
+        MSG_WriteLong(s_clipMirror, static_cast<int>(mask));
+        MSG_WriteString(s_clipMirror, text);
+    }
     const uint32_t viewed = 1u << Demo_GetViewedClient();
     if (!(mask & viewed))
         return;
@@ -606,6 +716,37 @@ void WriteFullLists(SnapshotWriteInfo *info, msg_t *msg, const ClientActive *cl,
     MSG_WriteBit0(msg);
 }
 
+// Before each message of a clip file: the camera takes the clip's camera mode (a free camera
+// starts its interpolation from the sample it had), and keyframes are taken on the clip's time.
+void FollowClipTimeline(int localClientNum, DemoPlayback &p)
+{
+    if (CL_LocalClient_IsCGameInitialized(localClientNum) && p.clipCameraMode != p.cameraMode) {
+        float origin[3];
+        float angles[3];
+        std::memcpy(origin, p.clipCameraOrigin, sizeof(origin));
+        std::memcpy(angles, p.clipCameraAngles, sizeof(angles));
+        Demo_SetCameraMode(localClientNum, p.clipCameraMode);
+        if (p.cameraMode == DEMO_CAMERA_MODE_FREECAM) {
+            std::memcpy(p.clipCameraPrevOrigin, origin, sizeof(origin));
+            std::memcpy(p.clipCameraPrevAngles, angles, sizeof(angles));
+        }
+    }
+    if (!Demo_ShouldGenerateKeyframe(p.clipTime, localClientNum))
+        return;
+    Demo_GenerateKeyframe(localClientNum);
+    if (Demo_IsKeyframePending())
+        Demo_StoreKeyframe(localClientNum);
+}
+
+// The mirror is on for one film message only, however its parse ends.
+class ClipMirrorScope {
+public:
+    explicit ClipMirrorScope(msg_t *clip) { s_clipMirror = clip; }
+    ~ClipMirrorScope() { s_clipMirror = nullptr; }
+    ClipMirrorScope(const ClipMirrorScope &) = delete;
+    ClipMirrorScope &operator=(const ClipMirrorScope &) = delete;
+};
+
 void ReadMessage(int localClientNum, bool first)
 {
     MSG_ClearLastReferencedEntity(&demo.msg);
@@ -614,11 +755,28 @@ void ReadMessage(int localClientNum, bool first)
         MSG_ReadAlign(&demo.msg);
     if (demo.msg.overflowed)
         RefuseFilm();
-    Demo_ClearClipServerCommands();
-    Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
+    msg_t *clip = nullptr;
+    msg_state_t beforeMessage = {};
+    if (!first && Demo_IsClipRecording()) {
+        // The frame's clip commands, then the message as the film has it.
+        clip = &demo.playback->clipRecordMsg;
+        Demo_FlushAndWriteClipCommands(clip, localClientNum, true);
+        MSG_SaveState(clip, &beforeMessage);
+        MSG_WriteBits(clip, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
+        MSG_ClearLastReferencedEntity(clip);
+        MSG_WriteLong(clip, sequence);
+    }
+    {
+        const ClipMirrorScope mirror(clip);
+        Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
+    }
     demo.messageSequence = sequence;
-    if (!first && Demo_IsClipRecording())
-        Demo_RecordClipSnapshot(localClientNum);
+    if (clip && clip->overflowed) {
+        // A film message larger than the room left in the clip's block ends the segment before it.
+        MSG_RestoreState(clip, &beforeMessage);
+        Com_PrintWarning(CON_CHANNEL_CLIENT, "Clip: the film's message does not fit the clip; recording stops\n");
+        Demo_StopClipRecord(localClientNum);
+    }
 }
 } // namespace
 
@@ -647,16 +805,18 @@ void Demo_AllocPlaybackMemory()
         return;
     s_playbackTouched = true;
     std::memset(&s_playback, 0, sizeof(s_playback));
-    // Render-movie mode keeps one small keyframe and no dolly camera.
+    // Render-movie mode keeps one small keyframe: no clips, screenshots or dolly camera.
     const bool movie = Demo_IsRenderMovieMode();
     const int keyframeBytes = movie ? DEMO_RENDER_MOVIE_KEYFRAME_BUFFER_SIZE : DEMO_KEYFRAME_BUFFER_SIZE;
+    const auto buffer = [movie](int size) {
+        return movie ? nullptr : std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+    };
     s_keyframeBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(keyframeBytes));
-    s_dollyCamKeyframeBuffer =
-        movie ? nullptr : std::make_unique<uint8_t[]>(static_cast<size_t>(DEMO_DOLLY_KEYFRAME_BUFFER_SIZE));
     s_playback.keyframeBufferSize = keyframeBytes;
-    s_clipRecordBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
-    s_clipMergeBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
-    s_screenshotBuffer = movie ? nullptr : std::make_unique<uint8_t[]>(DEMO_SCREENSHOT_BUFFER_SIZE);
+    s_dollyCamKeyframeBuffer = buffer(DEMO_DOLLY_KEYFRAME_BUFFER_SIZE);
+    s_clipRecordBuffer = buffer(DEMO_CLIP_BUFFER_SIZE);
+    s_clipMergeBuffer = buffer(DEMO_CLIP_BUFFER_SIZE);
+    s_screenshotBuffer = buffer(DEMO_SCREENSHOT_BUFFER_SIZE);
     demo.playback = &s_playback;
 }
 
@@ -694,6 +854,7 @@ void Demo_InitPlayback(int localClientNum)
     // A clip starts on a world without the marks of whatever played before it.
     if (demo.header.isClip && cgArray)
         CG_RefreshImpactMarks(localClientNum);
+    Demo_ReportTheaterHost();
 }
 
 bool Demo_StartPlaybackForController(int controllerIndex)
@@ -763,6 +924,19 @@ bool Demo_ReadNextMessage(int localClientNum)
 {
     if (!Demo_IsPlaying() || !demo.playback || demo.playback->completed)
         return false;
+    DemoPlayback *p = demo.playback;
+    if (demo.header.isClip && IsInited())
+        FollowClipTimeline(localClientNum, *p);
+    // The back button ends a preview at the next read, not at the end of the block.
+    if (p->clipState == DEMO_CLIP_STATE_PREVIEWING && p->previewStopRequested) {
+        p->previewStopRequested = 0;
+        Demo_EndClipPreview(localClientNum);
+        return false;
+    }
+    if (Demo_IsClipRecording() && p->clipRecordBufIndex > DEMO_CLIP_RECORD_LIMIT) {
+        Demo_StopClipRecord(localClientNum);
+        return false;
+    }
     if (!Demo_IsClipPreviewRunning() && !Demo_HasDownloadedEnough()) {
         // The next block has not been streamed in yet: the screen fades until it has.
         if (!demo.playback->waitingForDownloadData)
@@ -820,6 +994,18 @@ void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int ms
     Demo_DebugPrintf(DEMO_DEBUG_SERVER_COMMANDS, "Demo_ParseServerMessage() - msgType: %d msgSeq: %d ClientCmd: %d\n",
                      msgType, msgSeq, clc->serverCommandSequence);
     clc->reliableAcknowledge = MSG_ReadLong(msg);
+    msg_t *const clip = msg == &demo.msg ? s_clipMirror : nullptr;
+    if (clip)
+        MSG_WriteLong(clip, clc->reliableAcknowledge);
+    // Whatever of the film's message is read, the clip's copy ends with it.
+    struct EndOfMirror {
+        msg_t *clip;
+        ~EndOfMirror()
+        {
+            if (clip)
+                MSG_WriteByte(clip, SVC_EOF_CMD);
+        }
+    } endOfMirror{clip};
     if (clc->reliableSequence - clc->reliableAcknowledge > DEMO_RELIABLE_WINDOW) {
         clc->reliableAcknowledge = clc->reliableSequence;
         s_skipToNextBlock = msg == &demo.msg;
@@ -915,14 +1101,7 @@ void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allP
     }
     WriteFullEntities(&info, msg, cl, time);
     WriteFullLists(&info, msg, cl, time);
-    if (clGlasses)
-        GlassCl_WriteDemoSnapshot(clGlasses, msg);
-    if (demo.header.hasExtraProfileData)
-        MSG_WriteBits(msg, 0, DEMO_PROFILE_BLOCK_EMPTY_BITS);
-    // No spawn-debug data; the animation times of the scene.
-    MSG_WriteBit0(msg);
-    MSG_WriteBit1(msg);
-    Demo_WriteAnimTimes(msg, localClientNum);
+    WriteSnapshotTail(msg, localClientNum);
     Demo_WriteConfigStrings(msg);
     MSG_WriteByte(msg, SVC_EOF_CMD);
     static int s_highWater = -1;
@@ -1233,13 +1412,23 @@ void Demo_ShutdownPlayback()
         std::memset(&s_playback, 0, sizeof(s_playback));
         s_playbackTouched = false;
     }
+    Demo_FreePlaybackBuffers();
+    Demo_ResetKeyframeTime();
+    Demo_ResetKeyboard();
+}
+
+void Demo_FreePlaybackBuffers()
+{
+    s_playback.keyframeBuffer = nullptr;
+    s_playback.dollyCamKeyframeBuffer = nullptr;
+    s_playback.screenshotBuffer = nullptr;
+    s_playback.clipRecordBuf = nullptr;
+    s_playback.clipMergeBuf = nullptr;
     s_keyframeBuffer.reset();
     s_dollyCamKeyframeBuffer.reset();
     s_clipRecordBuffer.reset();
     s_clipMergeBuffer.reset();
     s_screenshotBuffer.reset();
-    Demo_ResetKeyframeTime();
-    Demo_ResetKeyboard();
 }
 
 int Demo_GetMaxClients()

@@ -82,3 +82,6 @@ void Demo_ClearBlockSkip();
 
 // Frees the playback's module state (tests, shutdown).
 void Demo_ShutdownPlayback();
+// The record's buffers given back (the engine frees level memory); the record no longer names
+// them.
+void Demo_FreePlaybackBuffers();

@@ -3,6 +3,7 @@
 // the keyframe ring with its buffer, the restore points and the camera state.
 #include <cstdint>
 
+#include "bgame/bg_player_state.h"
 #include "qcommon/msg.h"
 
 enum : int32_t {
@@ -213,7 +214,8 @@ struct DemoPlayback {
     float freeCamOrigin[3];
     float freeCamAngles[3];
     float freeCamVelocity[3];
-    // The view saved when the free camera entered edit mode.
+    // The client game's view saved when the free camera entered edit mode, given back on leaving it.
+    float savedViewFov;
     float savedViewOrigin[3];
     float savedViewAngles[3];
     // The client game's view of the last frame (Demo_SaveClientView): where a free camera starts.
@@ -234,6 +236,8 @@ struct DemoPlayback {
     int32_t dollyCamKeyframeBufferIndex;
     int32_t highlightedDollyCamMarker; // -1 none
     uint8_t repositioningDollyCamMarker;
+    // Selecting the highlighted marker again asks the frame to open the marker's options menu.
+    uint8_t dollyMarkerOptionsRequested;
     float dollyCamTrack[DEMO_MAX_DOLLY_TRACK_POINTS][3];
     int32_t dollyCamTrackPointCount;
     // The preview camera's head and white glow effects.
@@ -279,6 +283,8 @@ struct DemoPlayback {
     int32_t clipOffsetEntity;
     uint8_t clipHideHud;
     uint8_t clipPaused;
+    // The viewed client's player state as the clip last wrote it: the next one is a delta from it.
+    player_state_t clipPlayerState;
     int32_t clipTaggedPlayerCount;
     int32_t clipTaggedPlayers[30];
     int32_t clipTime;

@@ -75,8 +75,11 @@ bool Demo_ReadFooterBlock(int file, uint32_t blockLength, DemoFooter *footer)
     const int fromEnd = static_cast<int>(blockLength) + DEMO_TRAILER_SIZE;
     if (Demo_FileSeek(file, -fromEnd, FS_SEEK_END) != 0)
         return false;
-    const int inflated = Demo_ReadBlockFromFile(file, &demo.memBlock, demo.scratchBuffer);
-    if (inflated < 0 || DEMO_BLOCK_HEAD_SIZE + demo.memBlock.compressedSize != static_cast<int>(blockLength))
+    // Read aside of demo.memBlock: that describes the block playback stands in, where keyframes,
+    // restore points and markers take their file position from.
+    static DemoMemBlock s_footerBlock;
+    const int inflated = Demo_ReadBlockFromFile(file, &s_footerBlock, demo.scratchBuffer);
+    if (inflated < 0 || DEMO_BLOCK_HEAD_SIZE + s_footerBlock.compressedSize != static_cast<int>(blockLength))
         return false;
     msg_t msg;
     MSG_InitReadOnly(&msg, demo.scratchBuffer, inflated);

@@ -859,15 +859,33 @@ void Demo_RegenerateHighlightReel(bool rebuildTimeline)
     DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
+    if (p->segmentCount >= DEMO_MAX_SEGMENTS) {
+        Demo_ShowError(0, "MENU_ERROR", "MENU_DEMO_MAX_SEGMENTS_REACHED");
+        return;
+    }
     Demo_SetTimeScale(1.0f);
-    Demo_ChooseViewedClient(0, Demo_GetViewedClient());
-    if (rebuildTimeline)
-        p->highlightReelTimelineBuilt = 0;
-    Demo_SetupHighlightReelTimeline(0);
-    if (p->highlightReelTimelineInformationCount > 0)
-        Demo_JumpBack(std::max(p->highlightReelTimeline[0].startTime - FAST_FORWARD_LEAD, 0));
-    else
+    Demo_ChooseViewedClient(0, -1);
+    if (rebuildTimeline) {
         Demo_JumpToStart();
+    } else {
+        // The reel starts again 1500 msec before its first event, where a keyframe allows.
+        Demo_SetupHighlightReelTimeline(0);
+        const int first = p->highlightReelTimelineInformationCount > 0 ? p->highlightReelTimeline[0].startTime : 0;
+        const int target = first > FAST_FORWARD_LEAD ? first - FAST_FORWARD_LEAD : 0;
+        const ClientActive *cl = CL_GetLocalClientGlobals(0);
+        const bool behind = cl && target < cl->snap.serverTime;
+        if (Demo_FindBackKeyframe(0, target) >= 0)
+            Demo_JumpBack(target);
+        else if (behind)
+            Demo_JumpToStart();
+    }
+    if (Demo_IsPaused())
+        Demo_TogglePause();
+    Demo_StartFade(0, DEMO_FADE_TRANSITION);
+    if (rebuildTimeline) {
+        p->highlightReelTimelineBuilt = 0;
+        Demo_SetupHighlightReelTimeline(0);
+    }
     p->highlightReelCurrentEvent = -1;
     p->highlightReelGenerating = 1;
 }

@@ -5,7 +5,9 @@
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
+#include "client/client.h"
 #include "client_mp/party_members.h"
 #include "ddl/ddl_runtime.h"
 #include "demo/demo.h"
@@ -16,6 +18,7 @@
 #include "live/live_comerror.h"
 #include "live/live_eventlog.h"
 #include "live/live_fileshare.h"
+#include "live/live_matchrecord.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -96,10 +99,38 @@ struct DemoUploadStream {
 
 DemoUploadStream s_stream;
 std::atomic<int32_t> s_uploadBits;
-// What the summary describes, kept when the recording stops: the summary is written on the
-// upload task's thread, after the next recording may have reset the demo record.
-DemoFooter s_summaryFooter;
-int s_summaryLagFlag;
+
+// What the film's summary describes, taken when the recording stops: the summary is written on
+// the upload task's thread, after the next match may have reset the demo record and started a new
+// match record.
+struct DemoStreamSummary {
+    DemoFooter footer;
+    int lagFlag;
+    bool online;
+    uint8_t matchData[DEMO_MATCH_SUMMARY_SIZE];
+    int matchDataSize;
+    LiveFileShareSearchTag matchTags[LIVE_FILESHARE_MAX_TAGS];
+    int matchTagCount;
+    bool matchTagsFit;
+};
+DemoStreamSummary s_summary;
+
+// The ring's fill after each write and read, while fsShowStreamingGraph asks for the graph. The
+// writer and the upload task both add samples.
+std::mutex s_graphLock;
+DemoStreamGraphSample s_graph[DEMO_STREAM_GRAPH_SAMPLES];
+int s_graphNext;
+int s_graphCount;
+
+void NoteGraphSample(int used, bool write)
+{
+    if (!fsShowStreamingGraph || !Dvar_GetBool(fsShowStreamingGraph))
+        return;
+    const std::lock_guard<std::mutex> lock(s_graphLock);
+    s_graph[s_graphNext] = {used, write};
+    s_graphNext = (s_graphNext + 1) % DEMO_STREAM_GRAPH_SAMPLES;
+    s_graphCount = std::min(s_graphCount + 1, static_cast<int>(DEMO_STREAM_GRAPH_SAMPLES));
+}
 
 bool UsesFileSystem()
 {
@@ -216,16 +247,17 @@ int HandOutRingBytes(uint8_t *out, int maxBytes)
     std::memcpy(out, s_stream.ring + reader, static_cast<size_t>(count));
     s_stream.reader.store((reader + count) % DEMO_STREAM_BUFFER_SIZE, std::memory_order_release);
     Demo_DebugPrintf(DEMO_DEBUG_STREAMING, "Demo_WriteToStream() - BytesToUpload: %d\n", count);
+    NoteGraphSample(Demo_GetStreamUsedBytes(), false);
     s_stream.totalUploaded.fetch_add(count);
     s_uploadBits.fetch_add(count * 8);
     AppendSendHistory(count);
     return count;
 }
 
-// The client game of the upload's local client; the dedicated server runs none.
+// The client game of the upload's local client (its connection's client-game flag).
 bool IsUploadClientGameInitialised()
 {
-    return false;
+    return CL_LocalClient_IsCGameInitialized(0);
 }
 
 // A share of the measured upload rate, in bytes a second (0 before or after a failed test).
@@ -372,10 +404,26 @@ uint64_t InfoDigest(const DemoFileInfo *info)
     return value;
 }
 
-// Tags 8 (films: the footer's connected players) or 7 (others: the record's tagged players).
-bool AddPlayerTags(const DemoFooter &footer, int category, LiveFileShareSearchTag *tags, int *count,
-                   const DemoFileInfo *info)
+// The film's tags the match record gave, when the match was online.
+struct DemoMatchTags {
+    bool online;
+    const LiveFileShareSearchTag *tags;
+    int count;
+    bool fit;
+};
+
+// Films: the match record's tags in an online session, else tag 8 per connected player of the
+// footer. Others: tag 7 per tagged player of the record.
+bool AddPlayerTags(const DemoFooter &footer, const DemoMatchTags &match, int category, LiveFileShareSearchTag *tags,
+                   int *count, const DemoFileInfo *info)
 {
+    if (IsCategory(category, FILESHARE_CATEGORY_FILM_MP, FILESHARE_CATEGORY_FILM_ZM) && match.online) {
+        for (int i = 0; i < match.count; ++i) {
+            if (!AddTag(tags, count, match.tags[i].tagType, match.tags[i].value))
+                return false;
+        }
+        return match.fit;
+    }
     if (IsCategory(category, FILESHARE_CATEGORY_FILM_MP, FILESHARE_CATEGORY_FILM_ZM)) {
         for (int i = 0; i < footer.connectedPlayerCount; ++i) {
             if (!AddTag(tags, count, TAG_CONNECTED_PLAYER, static_cast<int64_t>(footer.connectedPlayers[i].xuid)))
@@ -413,8 +461,8 @@ bool AddSessionTags(const DemoFooter &footer, LiveFileShareSearchTag *tags, int 
     return true;
 }
 
-bool AddUploadTagsFor(const DemoFooter &footer, int lagFlag, int category, LiveFileShareSearchTag *tags, int *count,
-                      const DemoFileInfo *info, int controller)
+bool AddUploadTagsFor(const DemoFooter &footer, const DemoMatchTags &match, int lagFlag, int category,
+                      LiveFileShareSearchTag *tags, int *count, const DemoFileInfo *info, int controller)
 {
     ASSERT(info);
     if (!IsKnownCategory(category))
@@ -441,7 +489,7 @@ bool AddUploadTagsFor(const DemoFooter &footer, int lagFlag, int category, LiveF
     if (IsCategory(category, FILESHARE_CATEGORY_MOVIE_RENDER_MP, FILESHARE_CATEGORY_MOVIE_RENDER_ZM) &&
         !AddTag(tags, count, TAG_RENDER_DIGEST, static_cast<int64_t>(InfoDigest(info))))
         return false;
-    if (!AddPlayerTags(footer, category, tags, count, info) ||
+    if (!AddPlayerTags(footer, match, category, tags, count, info) ||
         !AddTag(tags, count, TAG_PLAYLIST, Playlist_GetCurrentId()) || !AddSessionTags(footer, tags, count))
         return false;
     if (lagFlag > 0 && (!AddTag(tags, count, TAG_LAG, lagFlag) || !AddTag(tags, count, TAG_LAG, DEMO_TAG_LAG_SCALE)))
@@ -455,13 +503,32 @@ void PrintStreamEnd(const char *format)
     Demo_DebugPrintf(DEMO_STREAM_PRINT, format, local.tm_min, local.tm_sec, s_stream.totalUploaded.load());
 }
 
-// The summary data of a film: offline the controller's gamertag with its length.
-int FilmSummary(int controller, uint8_t *out, int size)
+// The summary data of a film: the match record's in an online session, offline the controller's
+// gamertag with its length.
+const uint8_t *FilmSummary(int controller, uint8_t *gamertagOut, int *size)
 {
+    if (s_summary.online) {
+        *size = s_summary.matchDataSize;
+        return s_summary.matchData;
+    }
     const char *gamertag = LiveWin_GetControllerData(controller)->gamertag;
-    const int length = std::min(static_cast<int>(std::strlen(gamertag)), std::min(31, size));
-    std::memcpy(out, gamertag, static_cast<size_t>(length));
-    return length;
+    *size = std::min(static_cast<int>(std::strlen(gamertag)), 31);
+    std::memcpy(gamertagOut, gamertag, static_cast<size_t>(*size));
+    return gamertagOut;
+}
+
+// The match's part of the summary, taken as the recording stops.
+void TakeMatchSummary(int controller)
+{
+    s_summary.online = Com_SessionMode_IsOnlineGame();
+    s_summary.matchDataSize = 0;
+    s_summary.matchTagCount = 0;
+    s_summary.matchTagsFit = true;
+    if (!s_summary.online)
+        return;
+    s_summary.matchDataSize = MatchRecord_GetSummaryData(controller, s_summary.matchData, DEMO_MATCH_SUMMARY_SIZE);
+    s_summary.matchTagsFit = MatchRecord_GetDemoTags(s_summary.matchTags, &s_summary.matchTagCount,
+                                                     LIVE_FILESHARE_MAX_TAGS);
 }
 
 void StreamSummaryDone(int controller, uint64_t fileId)
@@ -492,6 +559,9 @@ void Demo_ResetStream()
     s_stream.intervalStartBytes = 0;
     s_stream.roundStartTime = SV_GetServerTime();
     s_stream.intervalStartTime = s_stream.roundStartTime;
+    const std::lock_guard<std::mutex> lock(s_graphLock);
+    s_graphNext = 0;
+    s_graphCount = 0;
 }
 
 void Demo_StartUploadStream(int controller, const char *demoName)
@@ -549,6 +619,7 @@ void Demo_SaveToStreamBuffer(const void *data, int size)
     s_stream.roundBytes.fetch_add(size);
     s_stream.lastWriteTime.store(Sys_Milliseconds());
     NoteFill(Demo_GetStreamUsedBytes());
+    NoteGraphSample(Demo_GetStreamUsedBytes(), true);
     Sys_SetDemoWriteEvent();
     CheckLowSpace();
     PIXEndNamedEvent();
@@ -616,17 +687,20 @@ bool Demo_WriteStreamSummary(int controller, uint64_t fileId)
         return false;
     }
     s_stream.fileId.store(fileId);
-    uint8_t summary[32];
-    const int summarySize = FilmSummary(controller, summary, static_cast<int>(sizeof(summary)));
+    uint8_t gamertag[32];
+    int summarySize = 0;
+    const uint8_t *summary = FilmSummary(controller, gamertag, &summarySize);
     LiveFileShareSearchTag tags[LIVE_FILESHARE_MAX_TAGS];
     int tagCount = 0;
     const int category = Com_SessionMode_IsZombiesGame() ? FILESHARE_CATEGORY_FILM_ZM : FILESHARE_CATEGORY_FILM_MP;
-    if (!AddUploadTagsFor(s_summaryFooter, s_summaryLagFlag, category, tags, &tagCount, &s_summaryFooter.info,
+    const DemoMatchTags match = {s_summary.online, s_summary.matchTags, s_summary.matchTagCount,
+                                 s_summary.matchTagsFit};
+    if (!AddUploadTagsFor(s_summary.footer, match, s_summary.lagFlag, category, tags, &tagCount, &s_summary.footer.info,
                           controller))
         return false;
     uint8_t metadata[DEMO_METADATA_SIZE] = {};
     if (!Demo_SetFileShareMetadata(DEMO_METADATA_SIZE, metadata, nullptr, controller,
-                                   s_summaryFooter.endTime - s_summaryFooter.startTime, true))
+                                   s_summary.footer.endTime - s_summary.footer.startTime, true))
         Com_Printf(CON_CHANNEL_SYSTEM,
                    "Could not set meta data for uploaded pooled file ID %" PRIu64
                    ". This file does not have any duration information now.\n",
@@ -636,17 +710,21 @@ bool Demo_WriteStreamSummary(int controller, uint64_t fileId)
     if (!LiveStorage_FileShare_WriteSummary(controller, &record))
         return false;
     const int playlist = Playlist_GetCurrentId();
-    if (Com_SessionMode_IsOnlineGame() && playlist >= 0 && playlist < 64 &&
-        (static_cast<uint64_t>(Dvar_GetInt64(demo_matchRecordEventOnPlaylists)) >> playlist & 1))
+    if (s_summary.online && playlist >= 0 && playlist < 64 &&
+        (static_cast<uint64_t>(Dvar_GetInt64(demo_matchRecordEventOnPlaylists)) >> playlist & 1)) {
         nbRecordEvent(controller, 6, "pl:%d,id:%d", playlist, static_cast<int>(fileId));
+        LiveTracker_ReportUploadedFilm(controller, fileId);
+    }
     return true;
 }
 
 void Demo_OnStreamUploadDone(int controller)
 {
-    (void)controller;
-    if (!UsesFileSystem())
-        Demo_EndUploadStream();
+    if (UsesFileSystem())
+        return;
+    Demo_EndUploadStream();
+    // The local user's record learns that its film is up.
+    LiveTracker_ReportUploadedFilm(controller, s_stream.fileId.load());
 }
 
 void Demo_StopStream()
@@ -654,8 +732,9 @@ void Demo_StopStream()
     if (UsesFileSystem())
         return;
     if (Demo_IsRecording()) {
-        s_summaryFooter = demo.footer;
-        s_summaryLagFlag = Demo_GetLagFlag();
+        s_summary.footer = demo.footer;
+        s_summary.lagFlag = Demo_GetLagFlag();
+        TakeMatchSummary(s_stream.controller.load());
     }
     Demo_EndUploadStream();
 }
@@ -731,10 +810,20 @@ int Demo_GetUploadSecondsLeft(int localClientNum)
 {
     if (!LiveStorage_IsFileShareWriteRunning(localClientNum) || Demo_IsStreamFinished())
         return 0;
-    const int rate = static_cast<int>(Live_GetUploadBandwidth());
-    if (rate <= 0)
+    int uploaded = 0;
+    int rate = 0;
+    if (!LiveStorage_GetUploadStats(localClientNum, &uploaded, &rate) || rate <= 0)
         return 0;
-    return std::max(0, Demo_GetFileSize() - s_stream.totalUploaded.load()) / rate;
+    return std::max(0, Demo_GetFileSize() - uploaded) / rate;
+}
+
+int Demo_GetStreamGraph(DemoStreamGraphSample *out)
+{
+    const std::lock_guard<std::mutex> lock(s_graphLock);
+    const int first = (s_graphNext + DEMO_STREAM_GRAPH_SAMPLES - s_graphCount) % DEMO_STREAM_GRAPH_SAMPLES;
+    for (int i = 0; i < s_graphCount; ++i)
+        out[i] = s_graph[(first + i) % DEMO_STREAM_GRAPH_SAMPLES];
+    return s_graphCount;
 }
 
 void Demo_SetServerFrameBandwidth(int bytesSent, int byteLimit)
@@ -815,7 +904,11 @@ void Demo_PostStreamStatsForRound(int roundNumber)
 bool Demo_AddUploadTags(int category, LiveFileShareSearchTag *tags, int *count, const DemoFileInfo *info,
                         int controller)
 {
-    return AddUploadTagsFor(demo.footer, Demo_GetLagFlag(), category, tags, count, info, controller);
+    LiveFileShareSearchTag matchTags[LIVE_FILESHARE_MAX_TAGS];
+    DemoMatchTags match = {Com_SessionMode_IsOnlineGame(), matchTags, 0, true};
+    if (match.online)
+        match.fit = MatchRecord_GetDemoTags(matchTags, &match.count, LIVE_FILESHARE_MAX_TAGS);
+    return AddUploadTagsFor(demo.footer, match, Demo_GetLagFlag(), category, tags, count, info, controller);
 }
 
 bool Demo_SetFileShareMetadata(int size, uint8_t *buffer, const DemoFileInfo *info, int controller, int length,

@@ -18,6 +18,9 @@ enum : int32_t {
     DEMO_FILE_UPLOAD_MODE = 2,
     DEMO_METADATA_SIZE = 255,
     DEMO_KEEP_ALIVE_SIZE = 4,
+    DEMO_STREAM_GRAPH_SAMPLES = 120,
+    // The most of the match record a film's summary carries, deflated.
+    DEMO_MATCH_SUMMARY_SIZE = 32768,
 };
 
 // File-share categories.
@@ -103,3 +106,11 @@ bool Demo_WriteFileSummary(int controller, uint64_t fileId, const uint8_t *summa
 
 // The ring emptied, the stream inactive and its figures cleared (engine start-up and tests).
 void Demo_ResetStream();
+
+// The ring's fill after each write to it and read from it, the last 120, kept while
+// fsShowStreamingGraph is set, for the streaming graph; oldest first into out, their count.
+struct DemoStreamGraphSample {
+    int32_t usedBytes;
+    bool write;
+};
+int Demo_GetStreamGraph(DemoStreamGraphSample out[DEMO_STREAM_GRAPH_SAMPLES]);

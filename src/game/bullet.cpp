@@ -6,6 +6,7 @@
 #include "DynEntity/dynent_server.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_item_touch.h"
+#include "cgame/cg_draw_debug.h"
 #include "client/cl_debug.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_movers.h"
@@ -28,6 +29,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_fire.h"
 #include "glass/glass_server.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/com_filters.h"
@@ -37,6 +39,8 @@
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xmodel.h"
 
 // Settings read for every bullet, found once (their lookups are redone when dvars change).
 static DvarLookup s_friendlyFireType{"scr_team_fftype"};
@@ -291,6 +295,28 @@ bool Bullet_HitShield(const BulletShot &shot, const BulletFireParams *bp, const 
     return !hitEnt->client && !deployed;
 }
 
+// The hit boxes of the entity's model instance, each in its bone's frame.
+void DrawHitBoxes(game_entity_t *ent, int duration)
+{
+    static const float kColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj)
+        return;
+    int firstBone = 0;
+    for (int m = 0; m < DObjGetNumModels(obj); ++m) {
+        const XModel *model = DObjGetModel(obj, m);
+        for (int bone = 0; model->boneBounds && bone < model->numBones; ++bone) {
+            const XBoneBounds &box = model->boneBounds[bone];
+            if (!(box.bounds[0][0] < box.bounds[1][0]))
+                continue;
+            mat4x3_t frame;
+            G_DObjGetWorldBoneMatrix(ent, firstBone + bone, frame);
+            CG_DebugBox(frame[3], box.bounds[0], box.bounds[1], frame, kColor, 0, duration);
+        }
+        firstBone += model->numBones;
+    }
+}
+
 // The entity the bullet hit takes its damage; true for a headshot.
 bool Bullet_DamageEntity(const BulletShot &shot, const BulletFireParams *bp, const BulletTraceResults *br, int damage,
                          int dflags)
@@ -303,6 +329,8 @@ bool Bullet_DamageEntity(const BulletShot &shot, const BulletFireParams *bp, con
     const int hitLoc = br->trace.partGroup;
     if (g_debugLocDamage && Dvar_GetBool(g_debugLocDamage))
         CL_AddDebugStar(br->hitPos, kRed, HIT_DEBUG_MS);
+    if (g_debugLocHit && Dvar_GetInt(g_debugLocHit))
+        DrawHitBoxes(hitEnt, Dvar_GetInt(g_debugLocHitTime));
     G_DamageEntity(hitEnt, BulletInflictor(shot.attacker), shot.attacker, bp->dir, br->hitPos, damage, dflags,
                    bp->methodOfDeath, shot.wp->weapon, hitLoc, br->trace.modelIndex, br->trace.partName,
                    level.time - shot.gameTime, ImpactBone(br->trace));

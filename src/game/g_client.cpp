@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_stance.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_events.h"
@@ -51,7 +54,6 @@ enum : int {
     OTHER_FLAGS_LEAVE_SEATS = 0x4,
     OTHER_FLAGS_VEHICLE_NO_OWNER_OK = 0x2,
     PMF_RESPAWNED = 0x400,
-    PM_SPECTATOR = 5,
     MAX_NAME_BLANK_RUN = 3,
     RENDER_OWNER_SHIFT = 15,
     RENDER_OWNER_MASK = 0x1F << RENDER_OWNER_SHIFT,
@@ -553,9 +555,34 @@ bool OnSameTeam(const game_entity_t *ent1, const game_entity_t *ent2)
     return team != TEAM_FREE && team == ent2->client->sess.cs.team;
 }
 
+// A prone body turns after a view set beyond its caps, so the view stays within reach of it.
+static void G_TurnProneBodyToView(player_state_t *ps, const vec3_t angle)
+{
+    const float yawCap = Dvar_GetFloat(bg_prone_yawcap);
+    const float yaw = AngleDelta(angle[1], ps->proneDirection);
+    if (yaw > yawCap)
+        ps->proneDirection = AngleNormalize360(angle[1] - yawCap);
+    else if (yaw < -yawCap)
+        ps->proneDirection = AngleNormalize360(angle[1] + yawCap);
+    const float pitch = AngleDelta(angle[0], ps->proneTorsoPitch);
+    if (pitch > PRONE_TORSO_PITCH_CAP)
+        ps->proneTorsoPitch = AngleNormalize180(angle[0] - PRONE_TORSO_PITCH_CAP);
+    else if (pitch < -PRONE_TORSO_PITCH_CAP)
+        ps->proneTorsoPitch = AngleNormalize180(angle[0] + PRONE_TORSO_PITCH_CAP);
+}
+
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
 {
+    game_client_t *client = ent->client;
+    player_state_t *ps = &client->ps;
+    if ((ps->pm_flags & PMF_PRONE) && !(ps->eFlags & (EF_TURRET | EF_VEHICLE)))
+        G_TurnProneBodyToView(ps, angle);
+    Vec3Copy(angle, ps->viewangles);
+    if (!(ps->linkFlags & LINK_FLAG_WEAPON_VIEW))
+        Vec3Copy(angle, ent->r.currentAngles);
+    // The next command's angles plus delta_angles give this view: the command does not undo it.
     for (int i = 0; i < 3; ++i)
-        ent->client->ps.viewangles[i] = angle[i];
+        ps->delta_angles[i] =
+            AngleNormalize180(ps->viewangles[i] - static_cast<float>(client->sess.cmd.angles[i]) * (360.0f / 65536.0f));
 }
 

@@ -50,6 +50,7 @@
 #include "server/sv_snapshot_archive.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
@@ -126,6 +127,16 @@ void SetOutOfPlay(game_entity_t *ent)
     ent->takedamage = 0;
 }
 
+// The vehicle whose definition a rider's view is locked to, or null.
+const VehicleDef *RiddenVehicleDef(const player_state_t *ps)
+{
+    if (!(ps->eFlags & EF_VEHICLE) ||
+        static_cast<unsigned>(ps->viewlocked_entNum) >= static_cast<unsigned>(MAX_GENTITY_COUNT) ||
+        !g_entities[ps->viewlocked_entNum].vehicle)
+        return nullptr;
+    return BG_GetVehicleDef(g_entities[ps->viewlocked_entNum].vehicle->defIndex);
+}
+
 void SetMovementType(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
@@ -138,8 +149,14 @@ void SetMovementType(game_entity_t *ent)
     } else if (client->sess.sessionState == SESS_STATE_DEAD) {
         if (!(ps->linkFlags & LINK_WEAPON_VIEW))
             ps->pm_type = linked ? PM_DEAD_LINKED : PM_DEAD;
-        // A player who dies in a vehicle seat stays out of snapshots with it.
-        SetOutOfPlay(ent);
+        // A player who dies aboard a helicopter stays in the snapshots with the craft.
+        const VehicleDef *ridden = RiddenVehicleDef(ps);
+        if (ridden && ridden->type == VEH_TYPE_HELICOPTER) {
+            ent->r.svFlags = static_cast<uint8_t>(ent->r.svFlags & ~SVF_HITBOXES);
+            ent->takedamage = 0;
+        } else {
+            SetOutOfPlay(ent);
+        }
     } else if (client->reviveeFlag) {
         ps->pm_type = PM_REVIVEE;
     } else if (client->lastStandFlag) {
@@ -498,6 +515,7 @@ void G_CheckEntityTouches(game_entity_t *ent)
 
 void ClientImpacts(game_entity_t *ent, int touchCount, const int *touchList)
 {
+    const PixNamedEventScope profile("touchents");
     for (int i = 0; i < touchCount; ++i) {
         const int number = touchList[i];
         if (number < 0 || number >= MAX_GENTITY_COUNT || std::find(touchList, touchList + i, number) != touchList + i)
@@ -723,6 +741,8 @@ bool G_GetClientArchivedPlayerState(int clientNum, player_state_t *out, bool all
     } else if ((client->lastFramePs.otherFlags & OTHER_FLAG_PLAYING) && allowLast) {
         *out = client->lastFramePs;
         out->commandTime = level.time;
+        // The copy carries this frame's objectives, as the live state does.
+        G_UpdateObjectiveToClient(clientNum, out);
     } else {
         std::memset(out, 0, sizeof(*out));
         return false;
@@ -744,6 +764,7 @@ void IntermissionClientEndFrame(game_entity_t *ent)
 
 void SpectatorClientEndFrame(game_entity_t *ent)
 {
+    const PixNamedEventScope profile("SpectatorClientEndFrame");
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     SetOutOfPlay(ent);

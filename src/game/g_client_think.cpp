@@ -724,6 +724,9 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
     P_DrownDamage(ent);
     if (ps->predictableEventSequence != oldEventSequence)
         ent->eventTime = level.time;
+    // After the move: the requests it leaves in the player state are taken by the next move, on
+    // the server as in the client's prediction from this state.
+    G_ProcessUseButton(ent);
     G_AfterClientMove(ent, cmd, msec);
 }
 
@@ -755,7 +758,6 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
         GScr_Notify(ent, scr_const.doubletap_detonate, 0);
     G_PlayerVehicleButtons(ent);
     G_LocationSelectionButtons(ent, cmd);
-    G_ProcessUseButton(ent);
     G_MovePlayer(ent, cmd, std::min(msec, static_cast<int>(CLIENT_COMMAND_AHEAD_MSEC)));
 }
 

@@ -15,6 +15,9 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_dobj.h"
 #include "game/g_missile_guidance.h"
+#include "game/g_weapon.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/com_print.h"
 #include "server/sv_world.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
@@ -82,12 +85,24 @@ bool SeatTagMatrix(game_entity_t *vehicle, int seat, mat4x3_t out)
     return player && G_DObjGetWorldTagMatrix(vehicle, player, out);
 }
 
+// A map's vehicle model without the seat's tags is named once per vehicle in a row, not every
+// frame the eye is asked for.
+void WarnMissingSeatTag(const game_entity_t *vehicle)
+{
+    static int s_lastWarned = ENTITYNUM_NONE;
+    if (s_lastWarned == vehicle->s.number)
+        return;
+    s_lastWarned = vehicle->s.number;
+    Com_PrintWarning(CON_CHANNEL_SERVER, "G_GetPlayerViewOrigin: Couldn't find [tag_player] on %s\n", "vehicle");
+}
+
 void SeatViewOrigin(const player_state_t *ps, game_entity_t *vehicle, vec3_t out)
 {
     // A vehicle model without the seat's tags (a map's model) keeps the standing eye rather than
     // ending the map, which the eye's many callers could not recover from.
     mat4x3_t tag;
     if (!SeatTagMatrix(vehicle, ps->vehiclePos, tag)) {
+        WarnMissingSeatTag(vehicle);
         StandingViewOrigin(ps, out);
         return;
     }
@@ -96,9 +111,10 @@ void SeatViewOrigin(const player_state_t *ps, game_entity_t *vehicle, vec3_t out
         const float raise = (ps->eFlags2 & EF2_REMOTE_CONTROL) ? kLockedDriverEyeHeight : ps->viewHeightCurrent;
         Vec3Mad(out, raise, tag[2], out);
     }
-    if (BG_GetWeaponIndex(ps->weapon)) {
+    const Weapon weapon = G_GetPlayerWeapon(ps);
+    if (BG_GetWeaponIndex(weapon)) {
         vec3_t offset;
-        BG_CalcWeaponStanceOffset(ps->fWeaponPosFrac, BG_GetWeaponDef(ps->weapon), offset);
+        BG_CalcWeaponStanceOffset(ps->fWeaponPosFrac, BG_GetWeaponDef(weapon), offset);
         for (int axis = 0; axis < 3; ++axis)
             Vec3Mad(out, offset[axis], tag[axis], out);
     }
@@ -110,18 +126,35 @@ void SeatViewOrigin(const player_state_t *ps, game_entity_t *vehicle, vec3_t out
     }
 }
 
+// The forward speed and the top speed the camera spring goes by: a vehicle the physics model
+// drives has its own, others their trajectory's and the definition's.
+void CameraSpringSpeeds(const game_entity_t *vehicle, const VehicleDef *def, float *speed, float *maxSpeed)
+{
+    if (const NitrousVehicle *driven = vehicle->vehicle->nitrousVehicle) {
+        *speed = driven->m_forward_vel;
+        *maxSpeed = driven->get_max_speed();
+        return;
+    }
+    vec3_t forward;
+    AnglesToVectors(vehicle->r.currentAngles, forward, nullptr, nullptr);
+    *speed = Vec3Dot(vehicle->s.lerp.pos.trDelta, forward);
+    *maxSpeed = def->maxSpeed;
+}
+
 // The spring of the driver camera's distance: it follows the vehicle's forward speed.
 void UpdateCameraSpring(game_entity_t *vehicle, const VehicleDef *def)
 {
     const float a = def->thirdPersonCameraSpringDistance;
     const float absA = std::fabs(a);
     const float springTime = def->thirdPersonCameraSpringTime;
-    if (absA < 0.001f || springTime <= 0.0f || def->maxSpeed <= 0.0f || level.frametime <= 0)
+    if (absA < 0.001f || springTime <= 0.0f || level.frametime <= 0)
         return;
-    vec3_t forward;
-    AnglesToVectors(vehicle->r.currentAngles, forward, nullptr, nullptr);
-    const float speed = Vec3Dot(vehicle->s.lerp.pos.trDelta, forward);
-    const float t = std::clamp(speed / def->maxSpeed, 0.0f, 1.0f);
+    float speed = 0.0f;
+    float maxSpeed = 0.0f;
+    CameraSpringSpeeds(vehicle, def, &speed, &maxSpeed);
+    if (maxSpeed <= 0.0f)
+        return;
+    const float t = std::clamp(speed / maxSpeed, 0.0f, 1.0f);
     const float blend = std::clamp(absA / (springTime * 1000.0f) / (static_cast<float>(level.frametime) * 0.001f) * t,
                                    0.1f, 1.0f);
     const float target = std::clamp(t * a, -absA, absA);
@@ -210,6 +243,7 @@ void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLink
     if ((ps->linkFlags & LINK_WEAPON_VIEW) && !ignoreLinkTag) {
         game_entity_t *parent = InUseEntity(ps->viewlocked_entNum);
         if (!TagPlayerOrigin(parent, out)) {
+            SV_DObjDumpInfo(parent);
             Com_Error(ERR_DROP, "\x15G_GetPlayerViewOrigin(): Couldn't find \"tag_player\" on player's view-link "
                                 "parent.\n");
         }
@@ -245,20 +279,28 @@ void G_GetPlayerViewOriginIgnoringLink(const player_state_t *ps, vec3_t out)
     G_GetPlayerViewOrigin(ps, out, true);
 }
 
+// A player steering a missile looks and aims along the missile.
+static bool SteeredMissileAxes(const player_state_t *ps, vec3_t forward, vec3_t right, vec3_t up)
+{
+    if (!G_IsClientControlledMissile(ps))
+        return false;
+    AnglesToVectors(InUseEntity(ps->viewlocked_entNum)->r.currentAngles, forward, right, up);
+    return true;
+}
+
 void G_GetPlayerViewDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up)
 {
     ASSERT(ent->client);
     const player_state_t *ps = &ent->client->ps;
-    if (G_IsClientControlledMissile(ps)) {
-        AnglesToVectors(InUseEntity(ps->viewlocked_entNum)->r.currentAngles, forward, right, up);
-        return;
-    }
-    BG_GetPlayerViewDirection(ps, forward, right, up);
+    if (!SteeredMissileAxes(ps, forward, right, up))
+        BG_GetPlayerViewDirection(ps, forward, right, up);
 }
 
 void G_GetPlayerGunDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up)
 {
     ASSERT(ent->client);
+    if (SteeredMissileAxes(&ent->client->ps, forward, right, up))
+        return;
     const vec3_t angles = {ent->client->aimAngles[0], ent->client->aimAngles[1], ent->client->ps.viewangles[2]};
     AnglesToVectors(angles, forward, right, up);
 }

@@ -324,6 +324,19 @@ void G_RunCorpseMove(game_entity_t *ent)
     G_CorpseLand(ent, trace, slot, endpos);
 }
 
+void PlayerCorpse_RebuildDObj(game_entity_t *ent)
+{
+    ASSERT(!Com_GetServerDObj(ent->s.number));
+    const int slot = G_GetPlayerCorpseIndex(ent, "G_RestoreEntityDObj");
+    if (slot < 0)
+        return;
+    clientinfo_t *ci = &g_playerCorpseInfo[slot].clientInfo;
+    if (!ci->infoValid)
+        return;
+    ci->dobjDirty = 1;
+    BG_UpdatePlayerDObj(-1, nullptr, &ent->s, ci, 0);
+}
+
 void G_RunCorpseAnimate(game_entity_t *ent)
 {
     const int slot = G_GetPlayerCorpseIndex(ent, "G_RunCorpseAnimate");

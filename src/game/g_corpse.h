@@ -33,4 +33,7 @@ void G_RunCorpse(game_entity_t *ent);
 void G_RunCorpseMove(game_entity_t *ent);
 // The corpse's model instance rebuilt from its client information and its animation advanced.
 void G_RunCorpseAnimate(game_entity_t *ent);
+// The corpse's instance built anew from its slot's client information; a corpse without a slot or
+// a body gets none.
+void PlayerCorpse_RebuildDObj(game_entity_t *ent);
 bool G_GetCorpseAnimDelta(const game_entity_t *ent, vec3_t delta);

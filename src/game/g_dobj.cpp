@@ -1,5 +1,7 @@
 #include "game/g_dobj.h"
 #include "bgame/bg_entity_state.h"
+#include "game/g_corpse.h"
+#include "game/g_player_model.h"
 #include "game/g_vehicle_spawn.h"
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_csindex.h"
 #include "game/g_destructible.h"
+#include "game/g_main.h"
 #include "game/g_tagging.h"
 #include "game/g_vehicle_defs.h"
 #include "qcommon/cm_traceresults.h"
@@ -157,9 +160,18 @@ void G_UpdateEntityDObj(game_entity_t *ent)
 void G_RestoreEntityDObj(game_entity_t *ent)
 {
     G_FreeEntityDObj(ent);
-    // Players and their corpses are built by the client code from their client info.
-    if (ent->client || ent->s.eType == ET_PLAYER_CORPSE)
+    // Players and their corpses are built by the player model builder from their client info,
+    // inside the game's shared state.
+    if (ent->client || ent->s.eType == ET_PLAYER_CORPSE) {
+        bgs_t *const outer = bgs;
+        bgs = &level_bgs;
+        if (ent->client)
+            G_RebuildPlayerDObj(ent);
+        else
+            PlayerCorpse_RebuildDObj(ent);
+        bgs = outer;
         return;
+    }
     G_CreateEntityDObj(ent, false);
 }
 

@@ -42,35 +42,35 @@ static int EntHandle_RingLength(uint16_t head)
     return count;
 }
 
+// The counts on channel 1, an entity's details on the server's channel.
 static void EntHandle_PrintEntityRefs(int num)
 {
     const int refs = EntHandle_RingLength(g_entitiesHandleList[num]);
     const game_entity_t *ent = &g_entities[num];
-    if (!ent->r.inuse) {
-        Com_Printf(CON_CHANNEL_SYSTEM, "ent %4i refs: %2d\n", num, refs);
-        return;
+    Com_Printf(CON_CHANNEL_ERROR, "ent %4i refs: %2d", num, refs);
+    if (ent->r.inuse) {
+        Com_Printf(CON_CHANNEL_SERVER, ", Type: '%s', Class: '%s', Org: %6.1f %6.1f %6.1f",
+                   BG_GetEntityTypeName(ent->s.eType), SL_DebugConvertToString(ent->classname),
+                   ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
+        if (ent->targetname)
+            Com_Printf(CON_CHANNEL_SERVER, ", Targetname: '%s'", SL_ConvertToString(ent->targetname));
+        if (ent->script_noteworthy)
+            Com_Printf(CON_CHANNEL_SERVER, ", Script_noteworthy: '%s'", SL_ConvertToString(ent->script_noteworthy));
     }
-    Com_Printf(CON_CHANNEL_SERVER, "ent %4i refs: %2d, Type: '%s', Class: '%s', Org: %6.1f %6.1f %6.1f", num, refs,
-               BG_GetEntityTypeName(ent->s.eType), SL_DebugConvertToString(ent->classname), ent->r.currentOrigin[0],
-               ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
-    if (ent->targetname)
-        Com_Printf(CON_CHANNEL_SERVER, ", Targetname: '%s'", SL_ConvertToString(ent->targetname));
-    if (ent->script_noteworthy)
-        Com_Printf(CON_CHANNEL_SERVER, ", Script_noteworthy: '%s'", SL_ConvertToString(ent->script_noteworthy));
-    Com_Printf(CON_CHANNEL_SERVER, "\n");
+    Com_Printf(CON_CHANNEL_ERROR, "\n");
 }
 
 static void EntHandle_PrintInfo()
 {
-    Com_Printf(CON_CHANNEL_SYSTEM, "entHandle refcounts:\n");
+    Com_Printf(CON_CHANNEL_ERROR, "entHandle refcounts:\n");
     for (int i = 0; i < MAX_GENTITY_COUNT; ++i) {
         if (g_entitiesHandleList[i])
             EntHandle_PrintEntityRefs(i);
     }
-    Com_Printf(CON_CHANNEL_SYSTEM, "SentientHandle refcounts:\n");
+    Com_Printf(CON_CHANNEL_ERROR, "SentientHandle refcounts:\n");
     for (int i = 0; i < MAX_SENTIENTS; ++i) {
         if (g_sentientsHandleList[i])
-            Com_Printf(CON_CHANNEL_SYSTEM, "sentient %4i refs: %2d\n", i, EntHandle_RingLength(g_sentientsHandleList[i]));
+            Com_Printf(CON_CHANNEL_ERROR, "sentient %4i refs: %2d\n", i, EntHandle_RingLength(g_sentientsHandleList[i]));
     }
 }
 

@@ -352,6 +352,9 @@ void G_RunFrame(int levelTime)
     G_AnnounceClientWeaponStates();
     G_ProcessEntityNoteTracks();
     Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    // The entities' frames pose their models anew: nothing built before the animations advanced
+    // is taken for this frame's pose.
+    SV_ResetSkelCache();
     G_RunEntities();
     Path_RunFrame();
     VP_DebugDrawFrame();

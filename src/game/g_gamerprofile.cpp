@@ -9,6 +9,8 @@
 #include <initializer_list>
 
 #include "Nimbrel/bdCore/bdCypher.h"
+#include "client/cl_cgame.h"
+#include "client/client.h"
 #include "database/db_registry.h"
 #include "ddl/livestats_storage.h"
 #include "gfx_d3d/r_utils.h"
@@ -256,8 +258,15 @@ void ApplySettingEffect(int setting, int controller)
         if (controller == 0)
             R_SetBrightness(GamerProfile_GetFloat(PROFILE_R_GAMMA, controller));
         break;
+    case PROFILE_SAFE_AREA_HORIZONTAL:
+    case PROFILE_SAFE_AREA_VERTICAL: {
+        // The safe area is the client game's: recomputed only while one runs for the controller.
+        const int localClientNum = Com_ControllerIndex_GetLocalClientNum(controller);
+        if (localClientNum != INVALID_LOCAL_CLIENT && CL_LocalClient_IsCGameInitialized(localClientNum))
+            CL_SetupViewports();
+        break;
+    }
     default:
-        // The safe area is recomputed only for a running client game, which the server lacks.
         break;
     }
 }

@@ -342,19 +342,6 @@ void LoadGameClient(SaveGame *save, MemoryFile *memFile, int clientNum)
 
 // Model states
 
-// A player's instance is the client code's: built from its client info (which the game-client
-// section restored) as its frames build it. A player without a body or info gets none.
-void RebuildPlayerDObj(game_entity_t *ent)
-{
-    const clientinfo_t &ci = level_bgs.clientinfo[ent->s.number];
-    if (!ent->model || ent->client->sess.connected == CON_DISCONNECTED || !ci.infoValid || !ci.pXAnimTree)
-        return;
-    G_UpdateClientInfo(ent);
-    // No frame of the level has bound the model hooks yet.
-    G_BindPlayerModelHooks(&level_bgs);
-    G_UpdatePlayerModel(ent);
-}
-
 void LoadModelState(MemoryFile *memFile, int32_t entnum)
 {
     game_entity_t *ent = &g_entities[entnum];
@@ -364,7 +351,7 @@ void LoadModelState(MemoryFile *memFile, int32_t entnum)
         // The client info is that of the entity's own client slot.
         if (entnum >= level.maxclients || entnum >= BG_MAX_CLIENTS || ent->client != &level.clients[entnum])
             G_SaveBad();
-        RebuildPlayerDObj(ent);
+        G_RebuildPlayerDObj(ent);
     } else {
         G_UpdateEntityDObj(ent);
     }

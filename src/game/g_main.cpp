@@ -14,6 +14,7 @@
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_entity_team.h"
+#include "game/g_scr_main.h"
 #include "game/g_scr_fx.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
@@ -535,6 +536,7 @@ void ShutdownGame(int freeScripts)
     G_ResetVehicleInfos();
     if (freeScripts)
         G_FreeGameScripts();
+    G_CloseScriptFile();
     EntHandle_Shutdown();
 }
 

@@ -31,6 +31,7 @@
 #include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_utils.h"
@@ -337,6 +338,7 @@ void G_MoverStep(game_entity_t *ent, const PosHistory *history)
 
 void G_MoverPush(const PosHistory *history, game_entity_t *mover)
 {
+    const PixNamedEventScope profile("G_MoverPush");
     vec3_t move;
     vec3_t amove;
     Vec3Sub(Newest(history).origin, Previous(history).origin, move);

@@ -187,9 +187,12 @@ void G_UpdatePlayerLinkAngles(game_entity_t *ent, const mat4x3_t frame, float f)
     FrameQuat(frame, tagQuat);
     vec3_t target;
     if (ps->linkFlags & LINK_FLAG_VIEW_LOCKED) {
+        // The blend is not normalised: its length falls below 1 between two different turns.
         vec4_t q;
         QuatLerp(client->linkBlend.startViewQuat, tagQuat, f, q);
-        QuatToAngles(q, target);
+        vec3_t axis[3];
+        UnnormalizedQuatToAxis(q, axis);
+        AxisToAngles(axis, target);
         Vec3Copy(target, ps->linkAngles);
         TurnViewTo(ps, target);
         return;

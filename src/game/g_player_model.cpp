@@ -6,6 +6,7 @@
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_client.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "qcommon/com_dobj.h"
@@ -76,4 +77,15 @@ void G_UpdatePlayerModel(game_entity_t *ent)
         return;
     BG_PlayerAnimation(-1, &ent->s, ci, ent->r.currentOrigin, ps->viewangles);
     BG_UpdateAimBlend(&ent->s, ci, level.frametime);
+}
+
+void G_RebuildPlayerDObj(game_entity_t *ent)
+{
+    const clientinfo_t &ci = level_bgs.clientinfo[ent->s.number];
+    if (!ent->model || ent->client->sess.connected == CON_DISCONNECTED || !ci.infoValid || !ci.pXAnimTree)
+        return;
+    G_UpdateClientInfo(ent);
+    // No frame of the level may have bound the model hooks yet.
+    G_BindPlayerModelHooks(&level_bgs);
+    G_UpdatePlayerModel(ent);
 }

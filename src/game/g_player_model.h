@@ -9,3 +9,7 @@ void G_BindPlayerModelHooks(bgs_t *state);
 // A player in play: its client information takes the view, then its model instance is rebuilt
 // when needed and its animation and aim blend advanced.
 void G_UpdatePlayerModel(game_entity_t *ent);
+// A player's instance built again from its client information (refreshed first), as its frames
+// build it: a saved game's load and a restore of entity history. A player without a body or
+// information gets none.
+void G_RebuildPlayerDObj(game_entity_t *ent);

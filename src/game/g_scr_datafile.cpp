@@ -21,8 +21,6 @@ char *Scr_LoadDataFile(const char *path, const char *label, com_parse_mark_t *ma
     const int read = FS_Read(text, length, file);
     FS_FCloseFile(file);
     text[read > 0 ? read : 0] = 0;
-    Com_BeginParseSession(label);
-    Com_SetCSVMode(1);
     *mark = {};
     return text;
 }
@@ -41,6 +39,21 @@ int Scr_WriteDataLine(scriptInstance_t inst, fileHandle_t file, const char *sepa
 
 namespace {
 
+// Each read parses in a session of its own, from the mark: a script's next read may run on another
+// thread (a game start runs scripts on the main thread, frames on the server thread), and a
+// session held open between reads would be ended on the wrong thread's parser.
+class DataFileParseSession {
+public:
+    DataFileParseSession()
+    {
+        Com_BeginParseSession("scriptdata");
+        Com_SetCSVMode(1);
+    }
+    ~DataFileParseSession() { Com_EndParseSession(); }
+    DataFileParseSession(const DataFileParseSession &) = delete;
+    DataFileParseSession &operator=(const DataFileParseSession &) = delete;
+};
+
 int CountCellsAtMark(com_parse_mark_t *mark)
 {
     const char *position = nullptr;
@@ -52,6 +65,7 @@ int CountCellsAtMark(com_parse_mark_t *mark)
 
 int Scr_NextDataLine(const char *text, com_parse_mark_t *mark)
 {
+    const DataFileParseSession session;
     const char *position = text;
     if (!mark->text) {
         Com_ParseSetMark(&position, mark);
@@ -70,6 +84,7 @@ int Scr_NextDataLine(const char *text, com_parse_mark_t *mark)
 
 const char *Scr_DataLineCell(com_parse_mark_t *mark, int index, int *cells)
 {
+    const DataFileParseSession session;
     const char *position = nullptr;
     Com_ParseReturnToMark(&position, mark);
     for (int i = 0;; ++i) {

@@ -9,8 +9,8 @@
 // No parent step, no absolute path, no drive prefix.
 bool Scr_IsScriptDataName(const char *name);
 // The whole file, NUL-terminated, in a block of the label (the caller frees it with Z_Free);
-// null when the file does not open. A parse session named after label starts in CSV mode and
-// the mark is cleared.
+// null when the file does not open. The mark is cleared; each read below parses the text in CSV
+// mode in a session of its own, so nothing stays open between reads.
 char *Scr_LoadDataFile(const char *path, const char *label, com_parse_mark_t *mark);
 // Writes each argument from 1 on as text, each followed by the separator, then a line feed; the
 // number of values written.

@@ -59,23 +59,31 @@ int OpenFile(const char *name, const char *mode)
     return -1;
 }
 
+// Closes the slot's write handle or frees its read text; false when neither was open.
+bool CloseSlot()
+{
+    if (level.openScriptIOFileHandles) {
+        FS_FCloseFile(level.openScriptIOFileHandles);
+        level.openScriptIOFileHandles = 0;
+        return true;
+    }
+    if (level.openScriptIOFileBuffers) {
+        Z_Free(level.openScriptIOFileBuffers, TRACK_MISC);
+        level.openScriptIOFileBuffers = nullptr;
+        level.currentScriptIOLineMark = {};
+        return true;
+    }
+    return false;
+}
+
 int CloseFile(int number)
 {
     if (number != 0) {
         Com_Printf(CON_CHANNEL_SCRIPT, "CloseFile failed, invalid file number %i\n", number);
         return -1;
     }
-    if (level.openScriptIOFileHandles) {
-        FS_FCloseFile(level.openScriptIOFileHandles);
-        level.openScriptIOFileHandles = 0;
+    if (CloseSlot())
         return 1;
-    }
-    if (level.openScriptIOFileBuffers) {
-        Com_EndParseSession();
-        Z_Free(level.openScriptIOFileBuffers, TRACK_MISC);
-        level.openScriptIOFileBuffers = nullptr;
-        return 1;
-    }
     Com_Printf(CON_CHANNEL_SCRIPT, "CloseFile failed, file number %i was not open\n", number);
     return -1;
 }
@@ -123,6 +131,11 @@ const char *LineToken(int index)
 }
 
 } // namespace
+
+void G_CloseScriptFile()
+{
+    CloseSlot();
+}
 
 void GScr_OpenFile()
 {

@@ -80,6 +80,8 @@ void GScr_FPrintFields();
 void GScr_FReadLn();
 void GScr_FGetArg();
 void GScr_ExecDevGui();
+// The game's end: a file the script left open is closed, or its read text freed.
+void G_CloseScriptFile();
 
 // Message texts of the print and announcement builtins.
 enum : char {

@@ -11,6 +11,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
+#include "universal/com_endian.h"
 #include "universal/blackbox.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -67,6 +68,14 @@ bool WriteDemoBytes(const void *data, int size)
     return true;
 }
 
+// A u16 of the records read by the client, in its platform's byte order (the spawn point's
+// record stays in the host's).
+void PutClientU16(uint8_t *at, uint16_t value)
+{
+    const int16_t ordered = Endian_ClientShort(static_cast<int16_t>(value));
+    std::memcpy(at, &ordered, sizeof(ordered));
+}
+
 // The tag byte, then the payload; a refused write stops recording for the map.
 bool WriteTaggedDemoRecord(uint8_t tag, const uint8_t *payload, int size)
 {
@@ -82,9 +91,8 @@ void WriteBadSpawnDemoRecord(int clientNum, int otherEnt, int team, const spawn_
         return;
     const uint8_t tag = SPAWN_DEMO_TAG_BAD_SPAWN;
     uint8_t payload[8] = {};
-    const uint16_t client = static_cast<uint16_t>(clientNum), other = static_cast<uint16_t>(otherEnt);
-    std::memcpy(payload, &client, 2);
-    std::memcpy(payload + 2, &other, 2);
+    PutClientU16(payload, static_cast<uint16_t>(clientNum));
+    PutClientU16(payload + 2, static_cast<uint16_t>(otherEnt));
     payload[4] = static_cast<uint8_t>(team);
     payload[5] = static_cast<uint8_t>(instance.pointTeam);
     payload[6] = static_cast<uint8_t>(instance.influencerTeam);
@@ -204,7 +212,8 @@ void AppendInfluencerRecord(int clientNum, int sortedIndex, const spawn_influenc
     };
     static_assert(sizeof(fields) == SPAWN_DEMO_RECORD_PAYLOAD);
     uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD];
-    std::memcpy(payload, fields, sizeof(payload));
+    for (size_t i = 0; i < sizeof(fields) / sizeof(fields[0]); ++i)
+        PutClientU16(payload + 2 * i, fields[i]);
     SpawnSystem_AppendClientDebugRecord(clientNum, SPAWN_DEMO_TAG_INFLUENCER, payload);
 }
 
@@ -221,7 +230,7 @@ void LogInstanceInfluencers(int clientNum, const spawn_instance_t &instance)
                        "spawninfluencerid %d presetid %d entitynum %d originx %f originy %f originz %f quatx %f "
                        "quaty %f quatz %f quatw %f length %f teammask %d",
                        id, influencer.preset ? influencer.preset->presetId : 0,
-                       influencer.ent.isDefined() ? influencer.ent.entnum() : ENTITYNUM_NONE, influencer.origin[0],
+                       influencer.ent.isDefined() ? influencer.ent.entnum() : -1, influencer.origin[0],
                        influencer.origin[1], influencer.origin[2], influencer.quat[0], influencer.quat[1],
                        influencer.quat[2], influencer.quat[3], influencer.length, influencer.teamMask);
         Blackbox_Print(-1, "mpspawninstanceinfluencers", "spawninstanceid %d spawninfluencerid %d",
@@ -445,13 +454,12 @@ void SpawnSystem_LogInfluencerPreset(const spawn_influencer_preset_t *preset)
     if (!spawnSystem.demoRecordingEnabled)
         return;
     uint8_t payload[SPAWN_DEMO_PRESET_PAYLOAD] = {};
-    const uint16_t id = static_cast<uint16_t>(preset->presetId), curve = static_cast<uint16_t>(preset->scoreCurve);
-    std::memcpy(payload, &id, 2);
+    PutClientU16(payload, static_cast<uint16_t>(preset->presetId));
     payload[2] = static_cast<uint8_t>(preset->type);
     payload[3] = static_cast<uint8_t>(preset->shape);
     std::memcpy(payload + 4, &preset->radius, 4);
     std::memcpy(payload + 8, &preset->originalLength, 4);
-    std::memcpy(payload + 12, &curve, 2);
+    PutClientU16(payload + 12, static_cast<uint16_t>(preset->scoreCurve));
     std::memcpy(payload + 16, &preset->score, 4);
     // The payload is zeroed, so the description stays terminated.
     std::memcpy(payload + 20, preset->description, strnlen(preset->description, SPAWN_DEMO_PRESET_DESCRIPTION - 1));
@@ -461,7 +469,7 @@ void SpawnSystem_LogInfluencerPreset(const spawn_influencer_preset_t *preset)
 void SpawnSystem_LogPointInfluencer(const game_entity_t *player, const spawn_point_t *point,
                                     const spawn_influencer_t *influencer, float contribution)
 {
-    const int instanceId = IsFullyConnected(player) ? s_instances[ClientNum(player)].instanceId : 0;
+    const int instanceId = IsFullyConnected(player) ? s_instances[ClientNum(player)].instanceId : -1;
     Blackbox_Print(-1, "mpspawninstancespawnpointinfluencers",
                    "spawninstanceid %d spawnpointid %d spawninfluencerid %d score %f posx %f posy %f posz %f",
                    instanceId, point->id, influencer->id, contribution, influencer->origin[0], influencer->origin[1],

@@ -6,6 +6,7 @@
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_client.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"
@@ -167,7 +168,7 @@ static void G_UnlinkPlayerState(game_entity_t *ent, bool relinking)
 {
     player_state_t *ps = &ent->client->ps;
     if (ps->linkFlags & LINK_FLAG_2) {
-        Vec3Copy(ent->r.currentAngles, ps->viewangles);
+        SetClientViewAngle(ent, ent->r.currentAngles);
         ps->linkFlags &= ~LINK_FLAG_2;
         ps->viewlocked_entNum = ENTITYNUM_NONE;
     }
@@ -207,8 +208,11 @@ void G_DetachEntityInternal(game_entity_t *ent, bool relinking)
         ent->s.lerp.pos.trType = TR_RAGDOLL;
     if (ent->client) {
         // The view keeps its angles; only its roll goes unless a new link follows.
+        vec3_t view;
+        Vec3Copy(ent->client->ps.viewangles, view);
         if (!relinking)
-            ent->client->ps.viewangles[2] = 0.0f;
+            view[2] = 0.0f;
+        SetClientViewAngle(ent, view);
         ent->r.currentAngles[0] = 0.0f;
     }
     G_RemoveFromParentChain(ent);

@@ -199,14 +199,15 @@ void NotifyDamage(game_entity_t *trigger, const vec3_t start, const vec3_t end, 
     Vec3Sub(end, start, dir);
     Vec3Normalize(dir);
     const vec3_t point = {0.0f, 0.0f, 0.0f};
-    Scr_AddInt(INST, damage);
+    // Pushed last argument first: the script receives damage, attacker, direction, point, means.
+    Scr_AddString(INST, G_MeansOfDeathName(mod));
+    Scr_AddVector(INST, point);
+    Scr_AddVector(INST, dir);
     if (attacker)
         GScr_AddEntity(attacker);
     else
         Scr_AddUndefined(INST);
-    Scr_AddVector(INST, dir);
-    Scr_AddVector(INST, point);
-    Scr_AddString(INST, G_MeansOfDeathName(mod));
+    Scr_AddInt(INST, damage);
     GScr_Notify(trigger, scr_const.damage, 5);
     G_DamageTriggerHit(trigger, attacker, damage, mod);
     if (trigger->r.inuse && !trigger->trigger.accumulate)

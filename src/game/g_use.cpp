@@ -214,9 +214,13 @@ bool InSight(const vec3_t eye, game_entity_t *candidate)
     // A turret is seen at its aim tag when its model has one.
     if (candidate->s.eType == ET_TURRET)
         G_DObjGetWorldTagPos(candidate, scr_const.tag_aim, target);
+    // A radius use trigger given an entity to ignore ("setignoreentfortrigger") lets that entity's
+    // body by instead of its own.
+    const int other = candidate->s.otherEntityNum;
+    const bool standIn = G_IsClass(candidate, "trigger_radius_use") && other != 0 && other != ENTITYNUM_NONE;
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, SIGHT_MASK);
-    params.entityNum = candidate->s.number;
+    params.entityNum = standIn ? candidate->s.otherEntityNum : candidate->s.number;
     int hit = 0;
     return SV_SightTracePoint(&hit, eye, target, &params);
 }
@@ -511,12 +515,20 @@ void G_UseHoldFrame(game_entity_t *ent)
     }
 }
 
+// A double tap asks less than a use: only a mount, a turret or a mantle stops it.
+bool DoubleTapAllowed(const game_entity_t *ent)
+{
+    const player_state_t *ps = &ent->client->ps;
+    return !(ps->weaponstate >= 44 && ps->weaponstate <= 46) && !(ps->eFlags & EF_TURRET) &&
+           !(ps->pm_flags & PMF_MANTLE_BIT);
+}
+
 void G_UseDoubleTap(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
     if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER) || !client->useHoldEntity.isDefined())
         return;
-    if (level.time - client->spawnTime < Dvar_GetInt(g_useholdspawndelay) || !G_CanPlayerUse(ent))
+    if (level.time - client->spawnTime < Dvar_GetInt(g_useholdspawndelay) || !DoubleTapAllowed(ent))
         return;
     game_entity_t *held = client->useHoldEntity.ent();
     ASSERT(held->r.inuse);

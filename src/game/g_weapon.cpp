@@ -6,6 +6,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_fire.h"
@@ -514,10 +515,13 @@ void SendWeaponCommand(int clientNum, char command, Weapon weapon)
 
 int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options)
 {
+    // The value a class or script sends is repaired first: the hold test, the held record and a
+    // later take all see the same weapon.
+    BG_SanitizeWeaponAttachments(&weapon);
+    weapon = BG_NormalizeWeaponAttachmentOrder(weapon);
     // A script may ask while a client is being spawned: nothing is given then.
     if (!Givable(ps, weapon, camo) || level.clientIsSpawning)
         return 0;
-    weapon = BG_NormalizeWeaponAttachmentOrder(weapon);
     if (!AddHeldWeapon(ps, weapon, camo, options))
         return 0;
     const WeaponDef *def = BG_GetWeaponDef(weapon);

@@ -1,6 +1,5 @@
 #include "game/g_weapon_view.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_player_state.h"
@@ -9,6 +8,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_view_values.h"
 #include "game/g_local.h"
 #include "game/g_weapon_recoil.h"
 #include "universal/assertive.h"
@@ -46,11 +46,6 @@ ClientWeaponView *ClientView(const player_state_t *ps)
     return view;
 }
 
-float HorizontalSpeed(const player_state_t *ps)
-{
-    return std::sqrt(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1]);
-}
-
 constexpr float kShortAngleToDegrees = 360.0f / 65536.0f;
 
 void FillWeaponView(weaponViewState_t *ws, const game_client_t *client, const ClientWeaponView *view,
@@ -59,7 +54,8 @@ void FillWeaponView(weaponViewState_t *ws, const game_client_t *client, const Cl
     const player_state_t *ps = &client->ps;
     std::memset(ws, 0, sizeof(*ws));
     ws->ps = ps;
-    ws->xyspeed = HorizontalSpeed(ps);
+    // The speed the sway moves with, as the client's bob has it: vertical on a ladder.
+    ws->xyspeed = CG_GetBobSpeed(ps, level.time);
     ws->frametime = static_cast<float>(msec) * 0.001f;
     ws->idleStanceFactor = view->idleStanceFactor;
     ws->time = level.time;

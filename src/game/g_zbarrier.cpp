@@ -18,6 +18,7 @@
 #include "qcommon/msg_netfields.h"
 #include "server/sv_world.h"
 #include "universal/com_filedata.h"
+#include "universal/com_filters.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -317,6 +318,7 @@ static uint8_t G_ZBarrier_AnimProgress(const game_entity_t *ent, int piece)
 
 void ZBarrierThink(game_entity_t *ent)
 {
+    const PixNamedEventScope profile("ZBarrierThink");
     for (int piece = 0; piece < G_ZBarrier_PieceCount(ent); ++piece) {
         const ZBarrierPieceState &record = G_ZBarrier_State(ent)->pieces[piece];
         if (record.state != ZBARRIER_STATE_OPENING && record.state != ZBARRIER_STATE_CLOSING)

@@ -1,5 +1,6 @@
 #include "live/live_eventlog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,29 @@ int LiveTracker_Update(char column, uint64_t entityId, int value)
     Com_Printf(CON_CHANNEL_LIVE, "Tracker: Queue full. Could not add entry col %d, val %d for entity %llu.\n", column,
                value, static_cast<unsigned long long>(entityId));
     return 0;
+}
+
+namespace {
+// The subscription-service record of the one controller.
+std::atomic<uint64_t> s_reportedFilm;
+} // namespace
+
+void LiveTracker_ReportUploadedFilm(int controller, uint64_t fileId)
+{
+    if (controller != 0 || fileId == 0)
+        return;
+    if (LiveTracker_IsValidEntity(Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0))
+        s_reportedFilm.store(fileId);
+}
+
+uint64_t LiveTracker_GetReportedFilm(int controller)
+{
+    return controller == 0 ? s_reportedFilm.load() : 0;
+}
+
+void LiveTracker_ResetReportedFilm()
+{
+    s_reportedFilm.store(0);
 }
 
 int LiveTracker_UpdateLocalUser(char column, int value)

@@ -27,3 +27,11 @@ int LiveTracker_Update(char column, uint64_t entityId, int value);
 int LiveTracker_UpdateLocalUser(char column, int value);
 // The same for a named tracker event; refused alike.
 int LiveTracker_PostNamed(const char *name, uint64_t entityId, int count);
+// The controller's subscription-service record takes the id of the film it uploaded; nothing
+// without a signed-in user ("Tracker: entity id is invalid.\n") or a file id. Safe on the upload
+// task's thread.
+void LiveTracker_ReportUploadedFilm(int controller, uint64_t fileId);
+// The film id the controller's record last took; 0 for none (and for any other controller).
+uint64_t LiveTracker_GetReportedFilm(int controller);
+// Forgets the reported film (start-up and tests).
+void LiveTracker_ResetReportedFilm();

@@ -132,6 +132,14 @@ bool LiveStorage_GetPooledUploadFileId(int controller, uint64_t *fileId)
            *fileId != 0;
 }
 
+bool LiveStorage_GetUploadStats(int controller, int *bytesUploaded, int *bytesPerSecond)
+{
+    *bytesUploaded = 0;
+    *bytesPerSecond = 0;
+    return s_testFileShare && s_testFileShare->uploadStats &&
+           s_testFileShare->uploadStats(controller, bytesUploaded, bytesPerSecond);
+}
+
 bool LiveStorage_IsFileShareWriteRunning(int controller)
 {
     return s_testFileShare && s_testFileShare->isRunning && s_testFileShare->isRunning(controller, true);

@@ -103,6 +103,9 @@ typedef void (*LiveFileShareMetadataCallback)(int controller, uint64_t fileId, i
 bool LiveStorage_FileShare_GetMetadata(int controller, uint64_t fileId, LiveFileShareMetadataCallback callback);
 // The id the pooled storage gave the file a stream upload writes; false while it has none.
 bool LiveStorage_GetPooledUploadFileId(int controller, uint64_t *fileId);
+// The bytes the controller's upload has sent and its current rate (bytes a second); false while
+// the storage service knows neither.
+bool LiveStorage_GetUploadStats(int controller, int *bytesUploaded, int *bytesPerSecond);
 // Whether the task "LiveFileShareWriteFile" or "LiveFileShareReadFile" runs for the controller.
 bool LiveStorage_IsFileShareWriteRunning(int controller);
 bool LiveStorage_IsFileShareReadRunning(int controller);
@@ -127,6 +130,7 @@ struct LiveStorageTestFileShare {
     void (*cancel)(int controller) = nullptr;
     bool (*getMetadata)(int controller, uint64_t fileId, LiveFileShareMetadataCallback callback) = nullptr;
     bool (*uploadFileId)(int controller, uint64_t *fileId) = nullptr;
+    bool (*uploadStats)(int controller, int *bytesUploaded, int *bytesPerSecond) = nullptr;
 };
 void LiveStorage_SetTestFileShare(const LiveStorageTestFileShare *fileShare);
 void Live_ResetFileShare();

@@ -10,6 +10,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "server/server.h"
 #include "server/sv_stats.h"
 
@@ -171,6 +172,41 @@ void MatchRecord_PlayerLeft(int clientNum, const char *)
         MatchRecord_WriteInt(member, LiveStorage_GetUTCTime());
     if (clientNum >= 0 && clientNum < MAX_CLIENTS)
         s_record.entries[clientNum] = MATCHRECORD_NO_ENTRY;
+}
+
+int MatchRecord_GetSummaryData(int controller, uint8_t *out, int outSize)
+{
+    if (!s_record.def || !out || outSize <= 0)
+        return 0;
+    if (LiveStorage_IsFileShareReadRunning(controller)) {
+        Com_PrintError(CON_CHANNEL_MATCHRECORD, "Content Server already in use - cannot upload match data\n");
+        return 0;
+    }
+    const int size = Com_ZlibCompress(s_record.buffer, s_record.size, out, outSize);
+    if (size <= 0)
+        Com_PrintError(CON_CHANNEL_MATCHRECORD, "Match data of %d bytes does not fit the %d bytes of the summary\n",
+                       s_record.size, outSize);
+    return size > 0 ? size : 0;
+}
+
+bool MatchRecord_GetDemoTags(LiveFileShareSearchTag *tags, int *count, int maxTags)
+{
+    enum : int { MATCHRECORD_TAG_PLAYER = 8 };
+    ddlState_t players;
+    if (!MatchRecord_RootMember("players", &players))
+        return true;
+    char index[16];
+    for (int i = 0; i < s_record.entryCount; ++i) {
+        ddlState_t entry;
+        ddlState_t xuid;
+        std::snprintf(index, sizeof(index), "%d", i);
+        if (!DDL_MoveToName(&players, index, &entry) || !DDL_MoveToName(&entry, "xuid", &xuid))
+            continue;
+        if (*count >= maxTags)
+            return false;
+        LiveFileShare_AddSearchTag(MATCHRECORD_TAG_PLAYER, MatchRecord_ReadInt(xuid), count, tags, maxTags);
+    }
+    return true;
 }
 
 int MatchRecord_GetMapID()

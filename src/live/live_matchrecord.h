@@ -11,6 +11,8 @@
 // recorded.
 #include <cstdint>
 
+struct LiveFileShareSearchTag;
+
 enum : int {
     // The event-log category of an uploaded match record.
     MATCHRECORD_EVENT_CATEGORY = 53,
@@ -23,6 +25,15 @@ void MatchRecord_Init();
 bool MatchRecord_Exists();
 // Uploads the record (while signed in) and forgets it.
 void MatchRecord_End();
+
+// What a film of the match takes from the record when it is uploaded: the summary written with
+// the stored file, the record raw-deflated into out (at most outSize bytes), its size; 0 when no
+// record exists, when a download of the controller holds the content server ("Content Server
+// already in use - cannot upload match data\n") or when the deflated record does not fit.
+int MatchRecord_GetSummaryData(int controller, uint8_t *out, int outSize);
+// The film's search tags the record gives: the xuid of every player entry (tag type 8), appended
+// behind the count tags already there; false when they do not fit in maxTags.
+bool MatchRecord_GetDemoTags(LiveFileShareSearchTag *tags, int *count, int maxTags);
 
 // The player's entry: made when the player enters the match (its "xuid" and "UTCStartTime"),
 // kept after it leaves ("UTCLeaveTime").

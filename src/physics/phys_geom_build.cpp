@@ -184,17 +184,11 @@ bool Gjk_IsCharacter(const game_entity_t *ent)
 
 } // namespace
 
-void create_gjk_geom(const XModel *model, gjk_collision_visitor *allocator, int boneIndex, int contentsMask,
-                     bool boundsFallback, int contents, const phys_transform *xform)
+bool create_gjk_collmap_geoms(const CollmapGeomList *map, int stype, int contentsMask, int contents,
+                              const phys_transform *xform, gjk_collision_visitor *allocator)
 {
-    ASSERT_MSG((allocator), "(allocator)");
-    ASSERT_MSG(boneIndex >= -1 && boneIndex < model->numBones, "%s: %s",
-               "bone_index >= -1 && bone_index < model->numBones", "Bad param to create_gjk_geom xmodel version.");
-    const int stype = Gjk_ModelSurfaceType(model);
-    const CollmapGeomList *map =
-        boneIndex < 0 ? XModelGetPhysCollmap(model, 0) : XModelGetBonePhysCollmap(model, boneIndex);
     bool considered = false;
-    for (uint32_t i = 0; map && i < map->count; ++i) {
+    for (uint32_t i = 0; map && map->geoms && i < map->count; ++i) {
         const CollmapGeom &piece = map->geoms[i];
         if (piece.brush) {
             if (!(piece.brush->contents & contentsMask))
@@ -209,6 +203,19 @@ void create_gjk_geom(const XModel *model, gjk_collision_visitor *allocator, int 
             Gjk_CylinderPiece(piece, stype, contents, xform, allocator);
         }
     }
+    return considered;
+}
+
+void create_gjk_geom(const XModel *model, gjk_collision_visitor *allocator, int boneIndex, int contentsMask,
+                     bool boundsFallback, int contents, const phys_transform *xform)
+{
+    ASSERT_MSG((allocator), "(allocator)");
+    ASSERT_MSG(boneIndex >= -1 && boneIndex < model->numBones, "%s: %s",
+               "bone_index >= -1 && bone_index < model->numBones", "Bad param to create_gjk_geom xmodel version.");
+    const int stype = Gjk_ModelSurfaceType(model);
+    const CollmapGeomList *map =
+        boneIndex < 0 ? XModelGetPhysCollmap(model, 0) : XModelGetBonePhysCollmap(model, boneIndex);
+    const bool considered = create_gjk_collmap_geoms(map, stype, contentsMask, contents, xform, allocator);
     if (!considered && boundsFallback)
         Gjk_BoundsFallback(model, stype, contents, xform, allocator);
 }

@@ -9,6 +9,7 @@
 #include "physics/phys_gjk_geoms.h"
 #include "universal/q_shared.h"
 
+struct CollmapGeomList;
 struct DObj;
 struct LeafBrushNode;
 struct XModel;
@@ -25,6 +26,10 @@ enum : int {
     GJK_SURFACE_TYPE_DEFAULT = 13,
 };
 
+// The pieces of a collision map whose contents meet the mask (brush pieces by their brush's
+// contents); true when the map had a piece to consider.
+bool create_gjk_collmap_geoms(const CollmapGeomList *map, int stype, int contentsMask, int contents,
+                              const phys_transform *xform, gjk_collision_visitor *allocator);
 // The model's (bone -1) or one bone's collision map pieces whose contents meet the mask; the
 // model's bounds when no piece was considered and the fallback is set.
 void create_gjk_geom(const XModel *model, gjk_collision_visitor *allocator, int boneIndex, int contentsMask,

@@ -207,16 +207,23 @@ float CM_GetWaterHeight(const vec3_t point, float up, float down)
 
 bool CM_TraceBrushModelsVertical(const vec3_t point, float dist, float *height, uint8_t includeAll)
 {
-    ASSERT((height));
     ASSERT(num_heli_height_lock_patches <= MAX_HELI_HEIGHT_LOCK_PATCHES);
+    return CM_TraceHeliPatchesVertical(point, dist, height, includeAll, heli_height_lock_patches,
+                                       num_heli_height_lock_patches);
+}
+
+bool CM_TraceHeliPatchesVertical(const vec3_t point, float dist, float *height, uint8_t includeAll,
+                                 const heli_height_lock_patch_t *patches, int count)
+{
+    ASSERT((height));
     const vec3_t start = {point[0], point[1], point[2] + dist};
     const vec3_t end = {point[0], point[1], point[2] - dist};
     const vec3_t box = {0.0f, 0.0f, 0.0f};
     const vec3_t angles = {0.0f, 0.0f, 0.0f};
     float best = FLT_MAX;
     bool found = false;
-    for (int i = 0; i < num_heli_height_lock_patches; ++i) {
-        const heli_height_lock_patch_t *patch = &heli_height_lock_patches[i];
+    for (int i = 0; i < count; ++i) {
+        const heli_height_lock_patch_t *patch = &patches[i];
         if (!includeAll && !patch->enabled)
             continue;
         TraceResults trace = CM_ClearedResult();
@@ -232,6 +239,11 @@ bool CM_TraceBrushModelsVertical(const vec3_t point, float dist, float *height, 
         }
     }
     return found;
+}
+
+bool CM_IsBrushModelHandle(int model)
+{
+    return model > 0 && static_cast<uint32_t>(model) < cm.numSubModels;
 }
 
 bool CM_FindHeightLockHeight(const vec3_t point, float *height)

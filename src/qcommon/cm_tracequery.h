@@ -8,6 +8,8 @@
 
 #include "qcommon/cm_trace.h"
 
+struct heli_height_lock_patch_t;
+
 // The height CM_GetWaterHeight gives where it finds no water.
 constexpr float CM_NO_WATER_HEIGHT = -131072.0f;
 
@@ -38,6 +40,11 @@ float CM_GetWaterHeight(const vec3_t point, float up, float down);
 // The height of the height-lock patch surface nearest to the point, looking dist above and below
 // it; only enabled patches unless includeAll.
 bool CM_TraceBrushModelsVertical(const vec3_t point, float dist, float *height, uint8_t includeAll);
+// The same over another list of patches, whose models are brush models of the loaded map.
+bool CM_TraceHeliPatchesVertical(const vec3_t point, float dist, float *height, uint8_t includeAll,
+                                 const heli_height_lock_patch_t *patches, int count);
+// Whether the model index names one of the loaded map's brush models (none while no map is loaded).
+bool CM_IsBrushModelHandle(int model);
 // The enabled patch surface nearest to the point within 200 units, else within 3000 (the
 // height-mesh search of flying vehicles); height is left alone when neither finds one.
 bool CM_FindHeightLockHeight(const vec3_t point, float *height);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "client/con_channels.h"
 #include "demo/demo.h"
@@ -37,6 +38,12 @@ static thread_local int s_redirectBypassDepth;
 static fileHandle_t s_logFile;
 static bool s_logOpenFailed;
 static bool s_logOpening;
+// While the file system restarts the log is closed: what is printed meanwhile waits here and the
+// log is taken up again in append mode, so a log truncated at start-up is never emptied again.
+static bool s_logHeld;
+static bool s_logReopenAfterHold;
+static std::string s_heldLogText;
+static constexpr size_t HELD_LOG_TEXT_LIMIT = 65536;
 
 static std::atomic<int> s_errorPrintCount{0};
 
@@ -249,7 +256,10 @@ void Com_OpenLogFile()
 void Com_LogPrint(const char *text)
 {
     Sys_EnterCriticalSection(CRITSECT_CONSOLE);
-    if (FS_Initialized()) {
+    if (s_logHeld) {
+        if (s_logReopenAfterHold && s_heldLogText.size() + std::strlen(text) <= HELD_LOG_TEXT_LIMIT)
+            s_heldLogText += text;
+    } else if (FS_Initialized()) {
         if (!s_logFile)
             Com_OpenLogFile();
         if (s_logFile) {
@@ -277,6 +287,37 @@ void Com_CloseLogFile()
     if (s_logFile) {
         FS_FCloseFile(s_logFile);
         s_logFile = 0;
+    }
+    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+}
+
+void Com_HoldLogFile()
+{
+    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
+    if (!s_logHeld) {
+        s_logHeld = true;
+        s_logReopenAfterHold = s_logFile != 0;
+        if (s_logFile) {
+            FS_FCloseFile(s_logFile);
+            s_logFile = 0;
+        }
+    }
+    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+}
+
+void Com_ReleaseLogFile()
+{
+    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
+    if (s_logHeld) {
+        s_logHeld = false;
+        if (s_logReopenAfterHold && FS_Initialized()) {
+            s_logFile = FS_FOpenFileAppend("console_mp.log");
+            s_logOpenFailed = s_logFile == 0;
+            if (s_logFile && !s_heldLogText.empty())
+                LogFile_Write(s_logFile, s_heldLogText.c_str());
+        }
+        s_logReopenAfterHold = false;
+        std::string().swap(s_heldLogText);
     }
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 }

@@ -91,6 +91,10 @@ void Con_ShutdownChannels();
 
 // Closes the console log (the quit path).
 void Com_CloseLogFile();
+// Around a file-system restart, which closes every handle: the hold closes an open log and keeps
+// what is printed meanwhile; the release opens the log again for appending and writes it there.
+void Com_HoldLogFile();
+void Com_ReleaseLogFile();
 // True when the last attempt to open the console log failed.
 bool Com_LogOpenFailed();
 // Errors printed through Com_PrintError since start.

@@ -51,6 +51,7 @@
 #include "server/sv_main.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
+#include "ui/ui_menu_data.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/blackbox.h"
@@ -133,6 +134,8 @@ static void Com_ShutdownSubsystems()
     FX_ClearLooseFileTable();
     Hunk_Clear();
     Com_ReleaseClientGameUi();
+    // The loose string tables' pooled cell texts, the tables gone with the hunk.
+    UI_FreeStringPool();
     if (IsFastFileLoad())
         DB_UnloadAllZones();
     DB_ShutdownReadEvents();

@@ -513,7 +513,7 @@ void Com_Init(char *commandLine)
     Com_StartupVariable(nullptr);
     Com_Pump();
 
-    Sys_DrainEvents();
+    Sys_PumpEvents();
 
     if (!G_IsConnectingPaths())
         Live_CreateMatchmakingObjects();

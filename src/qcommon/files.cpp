@@ -274,6 +274,15 @@ static int FS_WalkZipDirectory(unzFile uf, const char *zipfile, int64_t *nameByt
     return static_cast<int>(walked);
 }
 
+// The CRC of the feed followed by the entries' CRCs: the pack's checksum (the CRC of the entries'
+// CRCs alone) carried on after the feed's four bytes, so a new feed needs no walk of the pack.
+static int32_t FS_PackPureChecksum(const xqd_t *xqd, int32_t feed)
+{
+    const uLong feedCrc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(&feed), sizeof(feed));
+    const z_off_t crcBytes = static_cast<z_off_t>(xqd->numfiles) * static_cast<z_off_t>(sizeof(uint32_t));
+    return static_cast<int32_t>(crc32_combine(feedCrc, static_cast<uint32_t>(xqd->checksum), crcBytes));
+}
+
 // Loads a zip pack: its entries are hashed by FS_HashFileName, its checksum is the CRC of the
 // entries' CRCs and its pure checksum the same CRC seeded with the checksum feed.
 static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
@@ -308,9 +317,6 @@ static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
     I_strlcpy(xqd->xqdBasename, basename, sizeof(xqd->xqdBasename));
 
     uLong checksum = crc32(0, nullptr, 0);
-    uLong pureChecksum = crc32(0, nullptr, 0);
-    const int32_t feed = fs_checksumFeed;
-    pureChecksum = crc32(pureChecksum, reinterpret_cast<const Bytef *>(&feed), sizeof(feed));
 
     int count = 0;
     char filename[MAX_OSPATH];
@@ -326,7 +332,6 @@ static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
         unzGetFilePos(uf, &pos);
         const uint32_t crc = (uint32_t)info.crc;
         checksum = crc32(checksum, reinterpret_cast<const Bytef *>(&crc), sizeof(crc));
-        pureChecksum = crc32(pureChecksum, reinterpret_cast<const Bytef *>(&crc), sizeof(crc));
 
         fileInXqd_t *entry = &buildBuffer[count++];
         memcpy(namePtr, filename, nameLength);
@@ -341,7 +346,7 @@ static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
     }
     xqd->numfiles = count;
     xqd->checksum = (int32_t)checksum;
-    xqd->pureChecksum = (int32_t)pureChecksum;
+    xqd->pureChecksum = FS_PackPureChecksum(xqd, fs_checksumFeed);
     return xqd;
 }
 
@@ -537,15 +542,44 @@ void FS_ShutdownXqdPureCheckReferences()
     fs_pureReferences = nullptr;
 }
 
-void FS_Restart(int checksumFeed)
+void FS_SetChecksumFeed(int checksumFeed)
 {
-    FS_Shutdown();
     fs_checksumFeed = checksumFeed;
     FS_ClearXqdReferences();
     FS_ShutdownXqdPureCheckReferences();
-    Com_ProfileMapLoad_BeginScope("Start file system");
-    FS_Startup("main", 1);
-    Com_ProfileMapLoad_EndScope();
+    for (searchpath_t *search = fs_searchpaths; search; search = search->next) {
+        if (search->xqd)
+            search->xqd->pureChecksum = FS_PackPureChecksum(search->xqd, checksumFeed);
+    }
+}
+
+int FS_GetChecksumFeed()
+{
+    return fs_checksumFeed;
+}
+
+namespace {
+
+// The shutdown closes every handle: the console log is held over the gap and taken up again.
+struct ConsoleLogHold {
+    ConsoleLogHold() { Com_HoldLogFile(); }
+    ~ConsoleLogHold() { Com_ReleaseLogFile(); }
+    ConsoleLogHold(const ConsoleLogHold &) = delete;
+    ConsoleLogHold &operator=(const ConsoleLogHold &) = delete;
+};
+
+} // namespace
+
+void FS_Restart(int checksumFeed)
+{
+    {
+        const ConsoleLogHold hold;
+        FS_Shutdown();
+        FS_SetChecksumFeed(checksumFeed);
+        Com_ProfileMapLoad_BeginScope("Start file system");
+        FS_Startup("main", 1);
+        Com_ProfileMapLoad_EndScope();
+    }
     Com_ProfileMapLoad_BeginScope("Init text localization");
     SE_Init();
     SEH_UpdateLanguageInfo();

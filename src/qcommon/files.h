@@ -87,7 +87,12 @@ int FS_InitFilesystem(int addDevDirs);
 void FS_Startup(const char *gameName, int addDevDirs);
 bool FS_Initialized();
 void FS_Shutdown();
+// Builds the search paths anew with the feed; open handles are closed, the console log is kept.
 void FS_Restart(int checksumFeed);
+// Hands a map's feed to the pure checks without touching the search paths: the packs' pure
+// checksums are keyed with it and the references of the last map are forgotten.
+void FS_SetChecksumFeed(int checksumFeed);
+int FS_GetChecksumFeed();
 void FS_AddGameDirectory(const char *path, const char *dir);
 void FS_AddGameDirectoryNonLocalized(const char *path, const char *dir, int localized, int language);
 // Opens a zip pack and adds it to the search list (start-up itself adds directories only).

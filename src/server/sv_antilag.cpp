@@ -15,6 +15,7 @@
 #include "server/sv_init.h"
 #include "server/sv_snapshot_archive.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -208,6 +209,7 @@ void SV_ClearClientPositionArchive()
 
 bool SV_GetClientPositionsFromArchive(int t, vec3_t *origins, vec3_t *angles, bool *found)
 {
+    const PixNamedEventScope profile("SV_GetClientPositionsAtTime(pos archive)");
     if (!Dvar_GetBool(sv_archiveClientsPositions))
         return false;
     const int newestIndex = (s_nextPosition + CLIENT_POSITION_ARCHIVE_FRAMES - 1) % CLIENT_POSITION_ARCHIVE_FRAMES;
@@ -240,6 +242,7 @@ bool SV_GetClientPositionsFromArchive(int t, vec3_t *origins, vec3_t *angles, bo
 
 bool SV_GetClientPositionsFromSnapshots(int t, vec3_t *origins, vec3_t *angles, bool *found)
 {
+    const PixNamedEventScope profile("SV_GetClientPositionsAtTime(snapshot)");
     int endOffset = ((svs.time - t) / MSEC_PER_FRAME + 1) * MSEC_PER_FRAME;
     int startOffset = endOffset + MSEC_PER_FRAME;
     const cachedSnapshot_t *end = CachedFrameAt(endOffset);

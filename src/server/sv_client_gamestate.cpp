@@ -51,6 +51,7 @@
 #include "server/sv_snapshot.h"
 #include "universal/assertive.h"
 #include "universal/com_constantconfigstrings.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -342,6 +343,7 @@ static void SV_WriteGameState(server_client_t *cl, msg_t *msg)
 
 void SV_SendClientGameState(server_client_t *cl)
 {
+    const PixNamedEventScope profile(PIXEventName("SV_SendClientGameState(%d)", static_cast<int>(cl - svs.clients)));
     if (!SV_FlushUnsentFragments(cl))
         return;
     if ((cl->statPacketsReceived & SV_STAT_PACKETS_COMPLETE) != SV_STAT_PACKETS_COMPLETE) {

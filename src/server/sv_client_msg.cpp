@@ -393,6 +393,7 @@ static void SV_RunUsercmds(server_client_t *cl, user_cmd_t *cmds, int count)
 
 void SV_UserMove(server_client_t *cl, msg_t *msg, bool delta)
 {
+    const PixNamedEventScope profile(PIXEventName("SV_UserMove(%s)", cl->name));
     cl->deltaMessage = delta ? cl->messageAcknowledge : -1;
     if (cl->reliableSequence - cl->reliableAcknowledge >= MAX_RELIABLE_COMMANDS)
         return;
@@ -419,6 +420,7 @@ void SV_UserMove(server_client_t *cl, msg_t *msg, bool delta)
 
 void SV_ClientThink(server_client_t *cl, user_cmd_t *cmd)
 {
+    const PixNamedEventScope profile(PIXEventName("SV_ClientThink(%d,%s)", static_cast<int>(cl - svs.clients), cl->name));
     if (cmd->serverTime - svs.time > MAX_USERCMD_AHEAD_MSEC) {
         Com_PrintError(CON_CHANNEL_SERVER, "Invalid command time %i from client %s, current server time is %i",
                        cmd->serverTime, cl->name, svs.time);

@@ -40,9 +40,11 @@
 #include "server/sv_snapshot.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
+#include "win32/win_events.h"
 #include "win32/win_threads.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/dobj_utils.h"
@@ -101,13 +103,17 @@ void SV_InitGameProgs(int persist)
 void SV_InitGameVM(int restart, int savegame, int persist)
 {
     ASSERT(Sys_IsMainThread());
+    const PixNamedEventScope profile("SV_InitGameVM");
     G_ResetEntityParsePoint();
     SV_ResetSkelCache();
     for (int i = 0; i < svs.clientCount; ++i)
         svs.clients[i].gentity = nullptr;
+    // A game start takes a while: what the operator types meanwhile is kept for the event loop.
+    Sys_PumpEvents();
     G_InitGame(svs.time, Sys_Milliseconds(), restart, savegame, persist);
     std::atomic_ref<int32_t>(sv.levelTime).store(svs.time);
     SV_SetConfigstring(CS_SERVERID, va("%i", sv_serverId));
+    Sys_PumpEvents();
     Migration_ClearBuffer();
     if (logfile && Dvar_GetInt(logfile))
         Dvar_DumpToChannel(CON_CHANNEL_LOGFILEONLY, nullptr);
@@ -116,6 +122,7 @@ void SV_InitGameVM(int restart, int savegame, int persist)
 void SV_ShutdownGameVM(int freeScripts)
 {
     ASSERT(Sys_IsMainThread());
+    const PixNamedEventScope profile("SV_ShutdownGameVM");
     ShutdownGame(freeScripts);
     ScoreInfo_Reset();
 }

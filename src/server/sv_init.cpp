@@ -119,7 +119,10 @@ static const dvar_t *sv_xqds;
 static const dvar_t *sv_xqdNames;
 static const dvar_t *sv_referencedXqds;
 static const dvar_t *sv_referencedXqdNames;
-static const dvar_t *sv_fastFileList;
+static const dvar_t *sv_FFCheckSums;
+static const dvar_t *sv_FFNames;
+static const dvar_t *sv_referencedFFCheckSums;
+static const dvar_t *sv_referencedFFNames;
 static const dvar_t *sv_unusedDvar;
 
 static int s_expectedHunkUsage;
@@ -253,10 +256,10 @@ static const EngineDvarRow s_serverDvars[] = {
     {"sv_xqdNames", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_xqdNames},
     {"sv_referencedXqds", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_referencedXqds},
     {"sv_referencedXqdNames", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_referencedXqdNames},
-    {"sv_FFCheckSums", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_fastFileList},
-    {"sv_FFNames", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_fastFileList},
-    {"sv_referencedFFCheckSums", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_fastFileList},
-    {"sv_referencedFFNames", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_fastFileList},
+    {"sv_FFCheckSums", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_FFCheckSums},
+    {"sv_FFNames", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_FFNames},
+    {"sv_referencedFFCheckSums", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_referencedFFCheckSums},
+    {"sv_referencedFFNames", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x48, "", &sv_referencedFFNames},
     // Online and diagnostics.
     {"sv_geolocation", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0, "", &sv_unusedDvar},
     {"sv_nblsgerror", DVAR_TYPE_INT, Int(0), IntRange(INT32_MIN, INT32_MAX), 0, "", &sv_unusedDvar},
@@ -877,6 +880,9 @@ static void SV_SetPureDvars()
     const char *referencedNames = "";
     Dvar_SetString(sv_referencedXqds, FS_ReferencedXqds(&referencedNames));
     Dvar_SetString(sv_referencedXqdNames, referencedNames);
+    // Both lists are built in one buffer: each is taken before the next is asked for.
+    Dvar_SetString(sv_referencedFFCheckSums, DB_GetZoneSizeList());
+    Dvar_SetString(sv_referencedFFNames, DB_GetZoneNameList());
 }
 
 // Every slot still connected gets its game client again; bots are kicked.
@@ -940,11 +946,22 @@ void SV_RecordRestartGametype()
     I_strlcpy(s_spawnGametype, Dvar_GetString(sv_gametype), sizeof(s_spawnGametype));
 }
 
+// Loose files: the search paths are built anew for the map, with its feed unless the files are
+// kept. Fast files keep their search paths; the pure checks take the map's feed all the same.
+static void SV_RestartFileSystem(int keepFiles)
+{
+    if (!IsFastFileLoad())
+        FS_Restart(keepFiles ? FS_GetChecksumFeed() : sv.checksumFeed);
+    else if (!keepFiles)
+        FS_SetChecksumFeed(sv.checksumFeed);
+}
+
 static void SV_LoadLevel(const char *mapName, int keepFiles, bool replacesLevel)
 {
     const bool useFastFile = IsFastFileLoad();
     G_SeedRandom(static_cast<uint32_t>(Sys_Milliseconds()));
     sv.checksumFeed = (G_Random() << 16) ^ G_Random() ^ Sys_Milliseconds();
+    SV_RestartFileSystem(keepFiles);
     if (useFastFile) {
         char bspName[MAX_QPATH];
         Com_GetBspFilename(bspName, sizeof(bspName), mapName);

@@ -64,6 +64,7 @@
 #include "server/sv_snapshot_archive.h"
 #include "server/sv_variant.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_hunk.h"
 #include "universal/com_workercmds.h"
 #include "universal/q_shared.h"
@@ -931,6 +932,7 @@ void SV_SweepTimeouts(ServerIdentity own)
 
 void SV_CheckTimeouts()
 {
+    const PixNamedEventScope profile("SV_CheckTimeouts");
     const int controller = Com_LocalClients_GetPrimaryControllerIndex();
     ServerIdentity own = {Live_IsSignedIn(controller), 0};
     if (own.signedIn)

@@ -16,6 +16,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/huffman.h"
+#include "universal/com_filters.h"
 #include "universal/blackbox.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_client.h"
@@ -311,6 +312,7 @@ static bool SV_BotSnapshotDebug()
 // Marks the clients due this frame and builds their frames; false when the budget ran out.
 static bool SV_BuildDueSnapshots(int start, int maxclients, int budget, bool *due)
 {
+    const PixNamedEventScope profile("extra messages");
     for (int k = 0; k < maxclients; ++k) {
         const int i = (start + k) % maxclients;
         server_client_t *cl = &svs.clients[i];
@@ -338,12 +340,14 @@ static bool SV_BuildDueSnapshots(int start, int maxclients, int budget, bool *du
 // One message per due client; false when the budget ran out.
 static bool SV_SendDueSnapshots(int start, int maxclients, int budget, const bool *due)
 {
+    const PixNamedEventScope profile("SV_SendClientSnapshot");
     for (int k = 0; k < maxclients; ++k) {
         const int i = (start + k) % maxclients;
         if (!due[i])
             continue;
         if (sv.bytesSentThisFrame >= budget)
             return false;
+        const PixNamedEventScope clientProfile(PIXEventName("SV_SendClientSnapshot %d", i));
         s_traffic.lastClientServed = i;
         server_client_t *cl = &svs.clients[i];
         msg_t msg;
@@ -428,8 +432,10 @@ void SV_SendClientMessages()
     static uint8_t s_archiveBuffer[ARCHIVED_SNAPSHOT_MSG_SIZE];
     msg_t archive;
     MSG_Init(&archive, s_archiveBuffer, sizeof(s_archiveBuffer));
-    if (sv.state == SS_GAME)
+    if (sv.state == SS_GAME) {
+        const PixNamedEventScope profile("SV_ArchiveSnapshot");
         SV_WriteArchivedSnapshot(&archive);
+    }
     SV_ReleaseSvsHeader();
     SV_StoreArchivedSnapshot(&archive);
     SV_LogClientPings();

@@ -21,6 +21,7 @@
 //   sv_padPackets zero bytes, SVC_EOF
 #include "server/sv_snapshot.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cgame/cg_quickprint.h"
@@ -477,11 +478,10 @@ void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
         if (Demo_IsRecording())
             Demo_AddClientProfileBytes(static_cast<int>(cl - svs.clients), static_cast<int>(std::strlen(text)) + 6);
     }
-    if (quick > 0) {
-        const int bits = MSG_GetUsedBitCount(msg) - startBits;
-        Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", bits);
-        SV_ProfileAddSnapshotBits(bits);
-    }
+    const int commandBits = MSG_GetUsedBitCount(msg) - startBits;
+    if (quick > 0)
+        Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", commandBits);
+    SV_ProfileAddSnapshotBits(commandBits);
     cl->reliableSent = cl->reliableSequence;
     if (cl->reliableSequence > cl->reliableAcknowledge)
         Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("reliable_cmd_bytes"),
@@ -592,9 +592,8 @@ static int SV_DeltaSequence(server_client_t *cl)
     return cl->netchan.outgoingSequence - 1;
 }
 
-// The acknowledged frame the new one is coded against, or null; *sequence is its message.
-static const client_snapshot_t *SV_ChooseDeltaBase(server_client_t *cl, const client_snapshot_t *frame,
-                                                   int *sequence)
+// The acknowledged frame that could serve as the base, or null; *sequence is its message.
+static const client_snapshot_t *SV_AcknowledgedBase(server_client_t *cl, int *sequence)
 {
     if (cl->deltaMessage <= 0 || cl->header.state != CS_ACTIVE) {
         SV_RecordNoDelta(cl, cl->header.state == CS_ACTIVE ? "no_delta" : "not_active");
@@ -621,11 +620,21 @@ static const client_snapshot_t *SV_ChooseDeltaBase(server_client_t *cl, const cl
     }
     if (!SV_RangeInRing(base->firstClientIndex, svsHeader.nextSnapshotClients, svsHeader.numSnapshotClients))
         return nullptr;
+    return base;
+}
+
+// The frame the new one is coded against, or null; *sequence is its message. A new baseline
+// frame never has one, whatever the client acknowledged.
+static const client_snapshot_t *SV_ChooseDeltaBase(server_client_t *cl, const client_snapshot_t *frame,
+                                                   int *sequence)
+{
+    const client_snapshot_t *base = SV_AcknowledgedBase(cl, sequence);
     if (frame->baselineSnap) {
         Com_DPrintf(CON_CHANNEL_NETWORK, "%s: Sending baseline snapshot\n", cl->name);
         return nullptr;
     }
-    s_noDeltaReasons[cl - svs.clients] = "";
+    if (base)
+        s_noDeltaReasons[cl - svs.clients] = "";
     return base;
 }
 
@@ -683,6 +692,18 @@ struct EntityCursor {
 };
 } // namespace
 
+// One entity's delta; under quick packet inspection each changed entity is printed and its bits
+// go to the snapshot's total.
+static void SV_WriteEntityDelta(SnapshotWriteInfo *info, msg_t *msg, int baseDelta, int frameDelta,
+                                const entity_state_t *from, const entity_state_t *to, bool force)
+{
+    const int bits = MSG_WriteDeltaEntity(info, msg, baseDelta, frameDelta, svsHeader.time, from, to, force);
+    if (bits <= 0 || SV_DebugPacketContentsQuick() <= 0)
+        return;
+    Com_Printf(CON_CHANNEL_SERVER, "Entity %d delta %d bits%s\n", to ? to->number : from->number, bits, "");
+    SV_ProfileAddSnapshotBits(bits);
+}
+
 static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const SnapshotPair &pair,
                                   EntityCursor oldList)
 {
@@ -696,8 +717,7 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
         if (newNum == oldNum) {
             const entity_state_t *to = newList.Current();
             info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES) != 0;
-            MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, oldList.Current(), to,
-                                 true);
+            SV_WriteEntityDelta(info, msg, baseDelta, pair.frame->deltaTime, oldList.Current(), to, true);
             ++oldList.index;
             ++newList.index;
         } else if (newNum < oldNum) {
@@ -706,15 +726,14 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
             empty.number = to->number;
             info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES) != 0;
             info->fromBaseline = true;
-            MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, &empty, to, false);
+            SV_WriteEntityDelta(info, msg, baseDelta, pair.frame->deltaTime, &empty, to, false);
             info->fromBaseline = false;
             ++newList.index;
         } else {
             const entity_state_t *from = oldList.Current();
             info->willNeverChange = false;
             if (!(from->lerp.eFlags & EF_NEVERCHANGES))
-                MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, from, nullptr,
-                                     false);
+                SV_WriteEntityDelta(info, msg, baseDelta, pair.frame->deltaTime, from, nullptr, false);
             ++oldList.index;
         }
     }
@@ -811,6 +830,12 @@ static bool SV_EmitPacketActors(server_client_t *cl, SnapshotWriteInfo *info, ms
     return SV_EmitPacketList(cl, info, msg, list);
 }
 
+// A count of entities in the field's 10 bits: 1,024 would arrive as 0, so the field tops out.
+static void SV_WriteEntityCount(msg_t *msg, int count)
+{
+    MSG_WriteBits(msg, std::min(count, (1 << GENTITYNUM_INDEX_BITS) - 1), GENTITYNUM_INDEX_BITS);
+}
+
 static void SV_WriteSnapshotServerInfo(msg_t *msg)
 {
     MSG_WriteBit1(msg);
@@ -818,8 +843,8 @@ static void SV_WriteSnapshotServerInfo(msg_t *msg)
     MSG_WriteBits(msg, 0, SNAPSHOT_WARNING_BITS);
     const int kilobytes = SV_GetBytesSentLastSecond() / 1024;
     MSG_WriteByte(msg, kilobytes);
-    MSG_WriteBits(msg, svs.lastSnapshotEntityCount, GENTITYNUM_INDEX_BITS);
-    MSG_WriteBits(msg, svs.archivedChangedEntityCount, GENTITYNUM_INDEX_BITS);
+    SV_WriteEntityCount(msg, svs.lastSnapshotEntityCount);
+    SV_WriteEntityCount(msg, svs.archivedChangedEntityCount);
     MSG_WriteLong(msg, SV_GetEarliestArchivedClientInfoTime());
     MSG_WriteBit1(msg);
     MSG_WriteByte(msg, svsHeader.lastFrameMsec);

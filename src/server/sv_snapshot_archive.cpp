@@ -14,6 +14,7 @@
 #include "server/sv_init.h"
 #include "server/sv_snapshot.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/com_zero_pages.h"
 
@@ -564,6 +565,7 @@ void SV_WriteArchivedSnapshot(msg_t *msg)
     w.msg = msg;
     w.time = svs.time;
     w.base = FindWriteBase();
+    const PixNamedEventScope keyFrameProfile(w.base ? nullptr : "write delta");
     if (w.base) {
         MSG_WriteBit0(msg);
         MSG_WriteLong(msg, w.base->archivedFrame);
@@ -663,6 +665,7 @@ bool SV_HasCachedSnapshotInternal(int archivedFrame, int callDepth)
 
 const cachedSnapshot_t *SV_GetCachedSnapshot(int *offsetMs)
 {
+    const PixNamedEventScope profile(PIXEventName("SV_GetCachedSnapshot %d", *offsetMs));
     if (*offsetMs <= 0)
         return nullptr;
     const int next = svs.nextArchivedSnapshotFrames;
@@ -686,6 +689,7 @@ const cachedSnapshot_t *SV_GetCachedSnapshot(int *offsetMs)
 
 int SV_GetEarliestArchivedClientInfoTime()
 {
+    const PixNamedEventScope profile("SV_GetEarliestArchivedClientInfoTime");
     const int next = svs.nextArchivedSnapshotFrames;
     int earliest = 0;
     for (int i = next - NUM_ARCHIVED_FRAMES > 0 ? next - NUM_ARCHIVED_FRAMES : 0; i < next; ++i) {

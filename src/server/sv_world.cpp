@@ -25,6 +25,7 @@
 #include "xanim/dobj_skel.h"
 #include "xanim/dobj_utils.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -199,6 +200,7 @@ static void SV_LinkBounds(const game_entity_t *ent, vec3_t mins, vec3_t maxs)
 
 void SV_LinkEntity(game_entity_t *ent)
 {
+    const PixNamedEventScope profile("SV_LinkEntity");
     ASSERT(ent->r.inuse);
     svEntity_t *svEnt = SV_SvEntityForGentity(ent);
     ent->s.solid = SV_PackedSolid(ent);
@@ -302,6 +304,7 @@ static void SV_TraceDynEnts(const TraceExtents *extents, const vec3_t halfExtent
 
 void SV_TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_TracePoint");
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
     ASSERT(params->ignoreEntity);
@@ -346,6 +349,7 @@ static void SV_CentreBox(const vec3_t start, const vec3_t mins, const vec3_t max
 void SV_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
                      const vec3_t end, const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_TraceCapsule");
     SV_AssertBox(mins, maxs);
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
@@ -369,6 +373,7 @@ void SV_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t min
 void G_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
                     const vec3_t end, int passEntityNum, int contentmask, IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("G_TraceCapsule");
     IgnoreEntity pass;
     SV_SetupTracePassEntity(&pass, passEntityNum);
     // Callers with nothing else to ignore pass no record.
@@ -419,6 +424,7 @@ void G_TracePriority(TraceResults *results, const vec3_t start, const vec3_t end
 bool SV_SightTrace(int *hit, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
                    const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_SightTrace");
     SV_AssertBox(mins, maxs);
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
@@ -439,6 +445,7 @@ bool SV_SightTrace(int *hit, const vec3_t start, const vec3_t mins, const vec3_t
 
 bool SV_SightTracePoint(int *hit, const vec3_t start, const vec3_t end, const IgnoreEntParams *params)
 {
+    const PixNamedEventScope profile("SV_SightTracePoint");
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
     *hit = CM_PointSightTrace(*hit, start, end, params);
@@ -457,10 +464,10 @@ bool SV_SightTracePoint(int *hit, const vec3_t start, const vec3_t end, const Ig
 
 // The model instance's first physics collision map as the thread's temporary clip model; false
 // when it has none or no model of the instance has contents that meet the mask.
-static bool SV_DObjCollmapClipHandle(DObj *obj, int contentmask, clipHandle_t *handle)
+static bool SV_DObjCollmapClipHandle(DObj *obj, clipHandle_t *handle)
 {
     const XModel *model = DObjGetModel(obj, 0);
-    if (!model || !XModelHasPhysCollmap(model) || !DObjHasContents(obj, contentmask))
+    if (!model || !XModelHasPhysCollmap(model))
         return false;
     *handle = CM_TempCollmapModel(XModelGetPhysCollmap(model, 0));
     return true;
@@ -474,7 +481,7 @@ static bool SV_BoxClipModel(const game_entity_t *ent, int contentmask, bool skip
     DObj *obj = Com_GetServerDObj(ent->s.number);
     if (BG_IsEntityNonBrushSolid(&ent->s) && obj) {
         *rotates = true;
-        return SV_DObjCollmapClipHandle(obj, contentmask, handle);
+        return DObjHasContents(obj, contentmask) && SV_DObjCollmapClipHandle(obj, handle);
     }
     if (skipScriptMovers && !ent->r.isBrushModel && ent->s.eType == ET_SCRIPTMOVER)
         return false;
@@ -686,11 +693,12 @@ static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *e
 }
 
 // The clip model a sight line is tested against: the model instance's first physics collision
-// map, else a brush model's own; false when the entity cannot block.
-static bool SV_SightClipModel(const game_entity_t *ent, int contentmask, clipHandle_t *handle)
+// map, else a brush model's own; false when the entity cannot block. The map's own contents
+// decide, not the instance's models: the line is tested with the mask.
+static bool SV_SightClipModel(const game_entity_t *ent, clipHandle_t *handle)
 {
     if (DObj *obj = Com_GetServerDObj(ent->s.number))
-        return SV_DObjCollmapClipHandle(obj, contentmask, handle);
+        return SV_DObjCollmapClipHandle(obj, handle);
     if (!ent->r.isBrushModel)
         return false;
     *handle = SV_ClipHandleForEntity(ent);
@@ -701,7 +709,7 @@ static int SV_SightTraceToClipModel(const TraceExtents *extents, const vec3_t mi
                                     int contentmask, const game_entity_t *ent)
 {
     clipHandle_t handle;
-    if (!SV_SightClipModel(ent, contentmask, &handle))
+    if (!SV_SightClipModel(ent, &handle))
         return 0;
     return CM_TransformedBoxSightTrace(0, extents->start, extents->end, mins, maxs, handle, contentmask,
                                        ent->r.currentOrigin, ent->r.currentAngles)

@@ -14,6 +14,21 @@ enum : int {
 
 static uint8_t s_streamMemory[SD_STREAM_COUNT][2][SD_STREAM_BUFFER_BYTES];
 
+// Priming reads a request's range once, ahead of the sound, into a buffer of its own: the file's
+// start is then at hand (in the file system's cache) when the sound's stream opens. The slot is
+// free again once the read has ended, or at once when there is nothing to read.
+enum : int32_t {
+    SD_PRIME_IDLE = 0,
+    SD_PRIME_READING = 1,
+    SD_PRIME_READ = 2,
+};
+struct SdPrimeRead {
+    std::atomic<int32_t> state;
+    int32_t requestId;
+};
+static SdPrimeRead s_primeReads[SD_PRIME_REQUEST_COUNT];
+static uint8_t s_primeMemory[SD_PRIME_REQUEST_COUNT][SD_PRIME_MAX_BYTES];
+
 void SD_StreamAttachBuffers(SdStream *stream)
 {
     const int index = static_cast<int>(stream - g_sd.streams);
@@ -86,8 +101,39 @@ static void SD_StreamFill(SdStream *stream)
     }
 }
 
+// On the stream layer's thread.
+static void SD_PrimeReadDone(int, int kind, unsigned int, void *userData)
+{
+    if (SD_ReadEnded(kind))
+        static_cast<SdPrimeRead *>(userData)->state.store(SD_PRIME_READ);
+}
+
+static void SD_ConsumePrimeRequests()
+{
+    for (int i = 0; i < SD_PRIME_REQUEST_COUNT; ++i) {
+        SdPrimeRequest &request = g_sd.primeRequests[i];
+        SdPrimeRead &read = s_primeReads[i];
+        if (!request.fileName)
+            continue;
+        const int32_t state = read.state.load();
+        if (state == SD_PRIME_READING)
+            continue;
+        if (state == SD_PRIME_IDLE && request.streamHandle >= 0 && request.size > 0) {
+            const uint32_t size = std::min<uint32_t>(request.size, SD_PRIME_MAX_BYTES);
+            read.state.store(SD_PRIME_READING);
+            if (Stream_Read(request.streamHandle, request.offset, size, s_primeMemory[i], request.delayMs,
+                            SD_PrimeReadDone, &read, &read.requestId))
+                continue;
+        }
+        // Read, or refused (no file, or the stream layer is down): priming is done with it.
+        read.state.store(SD_PRIME_IDLE);
+        request = {};
+    }
+}
+
 void SD_StreamUpdate()
 {
+    SD_ConsumePrimeRequests();
     for (SdStream &stream : g_sd.streams) {
         if (std::atomic_ref<int32_t>(stream.state).load(std::memory_order_acquire) == 1 && stream.entry)
             SD_StreamFill(&stream);
@@ -105,6 +151,14 @@ void SD_StreamCancelReads()
         }
         for (int i = 0; i < SD_STREAM_CANCEL_WAITS && stream.pendingReads.load() != 0; ++i)
             std::this_thread::yield();
+    }
+    for (SdPrimeRead &read : s_primeReads) {
+        if (read.state.load() == SD_PRIME_READING) {
+            Stream_Cancel(read.requestId, true);
+            for (int i = 0; i < SD_STREAM_CANCEL_WAITS && read.state.load() == SD_PRIME_READING; ++i)
+                std::this_thread::yield();
+        }
+        read.state.store(SD_PRIME_IDLE);
     }
 }
 

@@ -29,6 +29,7 @@ enum : int {
 
 // Telemetry message types of the sound system.
 enum : int {
+    SND_DH_BEGIN = 1,
     SND_DH_END = 2,
     SND_DH_VOICES = 4,
     SND_DH_GLOBALS = 5,
@@ -417,6 +418,16 @@ static void SND_SendRecords()
     Com_DevHost_WriteMessageData(COM_DEVHOST_SYSTEM_SOUND, sizeof(playbacks), &playbacks);
     Com_DevHost_WriteMessageData(COM_DEVHOST_SYSTEM_SOUND, sizeof(g_snd.queues.playbacks), g_snd.queues.playbacks);
     Com_DevHost_EndMessage(COM_DEVHOST_SYSTEM_SOUND);
+}
+
+void SND_DevHostBeginFrame()
+{
+    const int64_t start = Sys_GetPerformanceCounter();
+    if (SND_DevHostOn()) {
+        const int32_t frame[3] = {static_cast<int32_t>(g_snd.frame), g_snd.time, static_cast<int32_t>(g_snd.paused)};
+        SND_SendWords(SND_DH_BEGIN, frame, sizeof(frame));
+    }
+    g_snd.timingUsec[SND_TIMING_DH_BEGIN] = SND_UsecSince(start);
 }
 
 void SND_DevHostFrame()

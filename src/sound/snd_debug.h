@@ -72,6 +72,9 @@ void SND_DevHostSendMissingAlias(uint32_t id);
 void SND_LogCommand(const SndCommand *command);
 // The sound frame's telemetry.
 void SND_DevHostFrame();
+// The frame's start on the developer host: its number, the sound time and the pause (message 1),
+// timed as "SND DH Begin usec".
+void SND_DevHostBeginFrame();
 
 // The developer tools of each sound frame (SNDL_Update step 1).
 void SNDL_DevTools();

@@ -11,6 +11,7 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
 #include "sound/snd_debug.h"
+#include "sound/snd_occlusion.h"
 #include "sound/snd_commands.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_sound.h"
@@ -1266,10 +1267,13 @@ void SND_UpdateWait()
         SND_SubmitUpdate();
         Com_FinishWorkerCmdsOfType(&updatesound_workerCmd);
     }
+    // The occlusion traces the update queued have answered as well.
+    SND_WaitOcclusion();
 }
 
 void SND_Frame()
 {
+    SND_DevHostBeginFrame();
     const int64_t start = Sys_GetPerformanceCounter();
     SND_CommandPump();
     if (!SND_Active())

@@ -78,8 +78,12 @@ struct VoiceCaptureBlock {
     int bytesPerSample;
 };
 
-// Capture.
+// Capture. The init installs VoiceProcessCapture as the capture callback, which the voice layer
+// feeds each captured block to (VoiceCapture_Feed); the shutdown removes it.
+typedef int (*VoiceCaptureCallback)(const VoiceCaptureBlock *block);
 bool VoiceCaptureInit(void *window);
+// The block through the installed capture callback; 0 without one.
+int VoiceCapture_Feed(const VoiceCaptureBlock *block);
 void VoiceCaptureStop(VoiceSample *record);
 void VoiceCaptureShutdown();
 // Cuts the block into frames (carried samples first) and queues them; the bytes queued.

@@ -37,6 +37,7 @@ static uint8_t s_encoded[VOICE_ENCODE_BUFFER_BYTES];
 static int s_captureLevel;
 static const VoiceRelay *s_relay;
 static IDirectSoundCapture8 *s_captureDevice;
+static VoiceCaptureCallback s_captureCallback;
 
 // ---------------------------------------------------------------------------------------------
 // Codec
@@ -187,15 +188,22 @@ void VoiceCapture_SetRelay(const VoiceRelay *relay)
 
 bool VoiceCaptureInit(void *)
 {
+    s_captureCallback = VoiceProcessCapture;
     s_carryCount = 0;
     if (s_captureDevice)
         return true;
     const HRESULT result = DirectSoundCaptureCreate8(nullptr, &s_captureDevice, nullptr);
     if (result != DS_OK) {
         Com_PrintError(CON_CHANNEL_SOUND, "Error initializing direct sound instance!  %d\n", result);
+        s_captureCallback = nullptr;
         return false;
     }
     return true;
+}
+
+int VoiceCapture_Feed(const VoiceCaptureBlock *block)
+{
+    return s_captureCallback && block ? s_captureCallback(block) : 0;
 }
 
 void VoiceCaptureStop(VoiceSample *record)
@@ -213,6 +221,7 @@ void VoiceCaptureStop(VoiceSample *record)
 
 void VoiceCaptureShutdown()
 {
+    s_captureCallback = nullptr;
     VoiceEncoderShutdown();
     if (s_captureDevice) {
         const HRESULT result = IDirectSoundCapture8_Release(s_captureDevice);

@@ -688,6 +688,11 @@ static void SND_UpdateSpatialVoice(SndVoice *voice, float dt)
         for (int i = 0; i < 3; ++i)
             voice->position[i] += voice->fluxVelocity[i] * dt;
     }
+    // A running sound started without a direction faces the way its entity does. Not in the
+    // start's own update (no time passes): a shot's flux is set after it and must still find the
+    // direction missing.
+    if (dt > 0.0f && voice->direction[0] == 0.0f && voice->direction[1] == 0.0f && voice->direction[2] == 0.0f)
+        memcpy(voice->direction, voice->orientation[0], sizeof(voice->direction));
     const bool located = SND_UpdateSpatialDistance(voice, dt);
     const float distance = voice->baseDistance < 0.0f ? 0.0f : voice->baseDistance;
     const float near = 2.0f * static_cast<float>(alias->distMin);

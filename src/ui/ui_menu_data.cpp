@@ -557,6 +557,17 @@ const char *UI_StringAlloc(const char *text)
     return s->text;
 }
 
+void UI_FreeStringPool()
+{
+    ASSERT(Sys_IsMainThread());
+    for (PooledString *&bucket : s_stringPool) {
+        while (PooledString *s = bucket) {
+            bucket = s->next;
+            Z_Free(s, TRACK_UI);
+        }
+    }
+}
+
 namespace {
 
 constexpr int kAliasImageTrack = 3;

@@ -70,6 +70,8 @@ const char *String_Alloc(const char *text);
 // The same sharing for the string tables' cells, from the zone rather than the hunk: the tables
 // read their files while the hunk's low end is lent out as temporary memory.
 const char *UI_StringAlloc(const char *text);
+// Frees every pooled text (quit): the string tables that held them went with the hunk.
+void UI_FreeStringPool();
 
 void Window_SetDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);
 void Window_AddDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);

@@ -7,6 +7,7 @@
 #include "bgame/bg_state.h"
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_waypoints.h"
@@ -132,6 +133,7 @@ void StaticRegistrations_Run()
     SV_Game_RegisterStaticBuffers();
     R_RenderCmds_RegisterStaticBuffers();
     BG_AnimScript_RegisterStaticBuffers();
+    BG_TrackVehicleFields();
     BG_UnlockableItems_RegisterStaticBuffers();
     CG_Waypoints_RegisterStaticBuffers();
     G_Destructible_RegisterStaticBuffers();

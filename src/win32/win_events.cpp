@@ -56,24 +56,30 @@ static bool Sys_TakeQueuedEvent(sysEvent_t *ev)
     return true;
 }
 
+// The console's next typed line as an event; false when none waits.
+static bool Sys_QueueConsoleLine()
+{
+    const char *line = Sys_ConsoleInput();
+    if (!line)
+        return false;
+    const int length = static_cast<int>(std::strlen(line));
+    if (length <= 0)
+        return false;
+    // The console appends a newline to what was typed; the event carries the text without it.
+    char *text = static_cast<char *>(Com_AllocEvent(length + 1));
+    std::memcpy(text, line, length - 1);
+    text[length - 1] = 0;
+    Sys_QueEvent(0, SE_CONSOLE, 0, 0, length + 1, text);
+    return true;
+}
+
 // The platform's own input: the quit request, the window messages and the console line.
 static void Sys_PumpPlatformInput()
 {
     if (Sys_IsQuitRequested())
         Com_Quit_f();
     Sys_PumpMessages();
-
-    const char *line = Sys_ConsoleInput();
-    if (!line)
-        return;
-    const int length = static_cast<int>(std::strlen(line));
-    if (length <= 0)
-        return;
-    // The console appends a newline to what was typed; the event carries the text without it.
-    char *text = static_cast<char *>(Com_AllocEvent(length + 1));
-    std::memcpy(text, line, length - 1);
-    text[length - 1] = 0;
-    Sys_QueEvent(0, SE_CONSOLE, 0, 0, length + 1, text);
+    Sys_QueueConsoleLine();
 }
 
 void Sys_PumpMessages()
@@ -96,15 +102,14 @@ sysEvent_t Sys_GetEvent()
     return ev;
 }
 
-void Sys_DrainEvents()
+void Sys_PumpEvents()
 {
-    for (;;) {
-        const sysEvent_t ev = Sys_GetEvent();
-        if (ev.evType == SE_NONE)
-            return;
-        if (ev.evPtr)
-            Z_Free(ev.evPtr, EVENT_MEMORY_KIND);
+    Sys_EnterCriticalSection(CRITSECT_SYS_EVENT_QUEUE);
+    Sys_PumpMessages();
+    // Room is kept: a full queue would lose its oldest event to the next line.
+    while (eventHead - eventTail < MAX_QUED_EVENTS && Sys_QueueConsoleLine()) {
     }
+    Sys_LeaveCriticalSection(CRITSECT_SYS_EVENT_QUEUE);
 }
 
 void Sys_FreeEvents()

@@ -27,7 +27,9 @@ enum : int32_t {
 
 void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int ptrLength, void *ptr);
 sysEvent_t Sys_GetEvent();
-void Sys_DrainEvents();
+// Takes the platform's waiting input into the queue while the main thread is busy (start-up, a
+// game start): every event stays for the event loop, and a quit request waits for it too.
+void Sys_PumpEvents();
 void Sys_FreeEvents();
 // Start-up registration of the queue with memory tracking.
 void Sys_RegisterEventStaticBuffers();

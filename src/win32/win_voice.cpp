@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/cl_input.h"
+#include "client/cl_voice.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
 #include "live/live_session.h"
@@ -158,8 +159,9 @@ void Voice_Init()
     Voice_FindRecordingLines();
     Voice_SetAllLines(MIXERCONTROL_CONTROLTYPE_VOLUME, static_cast<uint32_t>(Dvar_GetInt(winvoice_mic_reclevel)));
     Voice_SetAllLines(MIXERCONTROL_CONTROLTYPE_BOOLEANMUTE, Dvar_GetBool(winvoice_mic_mute) ? 1u : 0u);
-    // Capture runs for the desktop, not for a game window.
+    // Capture runs for the desktop, not for a game window; its frames go to the client.
     s_captureReady = VoiceCaptureInit(nullptr);
+    VoiceCapture_SetRelay(CL_GetVoiceRelay());
     VoiceEncoderInit(VOICE_BANDWIDTH_NARROW);
     VoiceDecoderInit(VOICE_BANDWIDTH_NARROW);
     s_codecStarted = true;
@@ -181,6 +183,7 @@ void Voice_Shutdown()
         player = nullptr;
     }
     Voice_RestoreLines();
+    VoiceCapture_SetRelay(nullptr);
     if (s_captureReady)
         VoiceCaptureShutdown();
     if (s_codecStarted) {
@@ -229,6 +232,11 @@ int Voice_PlayPacket(int talker, const uint8_t *data, int size)
     if (decodedBytes > 0 && Dvar_GetBool(winvoice_save_voice))
         Voice_SaveDecoded(decoded, decodedBytes);
     return size;
+}
+
+int Voice_FeedCapture(const VoiceCaptureBlock *block)
+{
+    return s_captureReady ? VoiceCapture_Feed(block) : 0;
 }
 
 void Voice_UpdatePlayers()

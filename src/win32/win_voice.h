@@ -16,6 +16,9 @@ void Voice_Shutdown();
 // Decodes a talker's packet frame by frame into its playback buffer; the bytes consumed, which
 // are whole frames only (0 when voice is down or the talker has no buffer).
 int Voice_PlayPacket(int talker, const uint8_t *data, int size);
+// A block the microphone captured, handed to the capture callback; the bytes it queued.
+struct VoiceCaptureBlock;
+int Voice_FeedCapture(const VoiceCaptureBlock *block);
 void Voice_UpdatePlayers();
 void Voice_SetMicLevel(int level); // the recording level of every microphone line, 0 to 65535
 // Stops the playback of every talker slot that holds a play buffer (the sound fade-out).

@@ -9,6 +9,9 @@
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_marks_test_support.h"
+#include "cgame/cg_weapons.h"
+#include "qcommon/com_dobj.h"
+#include "support/xmodel_in_memory.h"
 #include "gfx_d3d/r_scene.h"
 #include "universal/com_vector.h"
 #include "xanim/xmodel.h"
@@ -268,12 +271,68 @@ TEST_F(FxMarksDraw, AnimatedModelMarksFollowTheirBone)
     entity.obj = &dobj.obj;
     entity.placement = GfxPlacement{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
     entity.reflectionProbeIndex = 0;
+    entity.lightingHandle = 77;
     scene.sceneDObjVisData[0][i] = 1;
     FX_DrawEntityMarks(0, nullptr, 0);
     // The mark on bone 7 (past the model's bones) is not placed.
     ASSERT_EQ(Surfs().size(), 1u);
     EXPECT_FLOAT_EQ(Verts()[0].xyz[0], 7.0f);
     EXPECT_FLOAT_EQ(Verts()[0].xyz[2], 60.0f);
+    // The mark is lit as its entity: the mesh's model index carries the entity's lighting handle.
+    EXPECT_EQ(Surfs()[0].context.modelIndex, 77);
+}
+
+TEST_F(FxMarksDraw, ViewModelMarksFollowItsBonesWhileTheSceneDrawsIt)
+{
+    InMemoryModel weapon(2, "fx_marks_view_model");
+    weapon.Pose()[1].trans[2] = 50.0f; // bone 1 sits 50 up in the base pose
+    const int handle = CG_GetViewModelDObjHandle(0);
+    m_cg->GiveModel(handle, weapon.Get());
+    DObj *obj = Com_GetClientDObj(handle, 0);
+    ASSERT_NE(obj, nullptr);
+    DObjAnimMat pose[2] = {};
+    pose[0].quat[3] = 1.0f;
+    pose[1].quat[3] = 1.0f;
+    pose[1].trans[0] = 5.0f; // moved 5 forward and 10 up this frame
+    pose[1].trans[2] = 60.0f;
+    DObjAnimMat *const ownSkeleton = obj->skel.mat;
+    obj->skel.mat = pose;
+
+    const float origin[3] = {0.0f, 0.0f, 50.0f};
+    FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | MARK_MODEL_VIEWMODEL, 0, 1),
+                   m_modelMaterial);
+    ASSERT_NE(m_marks->firstViewModelMarkHandle, FX_MARK_HANDLE_NONE);
+    struct Case {
+        bool inScene;
+        bool seen;
+        bool drawn;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.inScene << c.seen);
+        BeginFrame();
+        if (c.inScene) {
+            const int i = R_AllocSceneDObj();
+            GfxSceneEntity &entity = scene.sceneDObj[i];
+            entity.entnum = 1023;
+            entity.obj = obj;
+            entity.placement = GfxPlacement{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+            entity.lightingHandle = 91;
+            entity.reflectionProbeIndex = 4;
+            scene.sceneDObjVisData[0][i] = c.seen;
+        }
+        FX_DrawEntityMarks(0, nullptr, 0);
+        if (!c.drawn) {
+            EXPECT_TRUE(Surfs().empty());
+            continue;
+        }
+        ASSERT_EQ(Surfs().size(), 1u);
+        EXPECT_FLOAT_EQ(Verts()[0].xyz[0], 7.0f); // the fan's first point lies 2 from the centre
+        EXPECT_FLOAT_EQ(Verts()[0].xyz[2], 60.0f);
+        EXPECT_EQ(Surfs()[0].context.modelIndex, 91);
+        EXPECT_EQ(Surfs()[0].reflectionProbeIndex, 4);
+    }
+    obj->skel.mat = ownSkeleton;
+    Com_SafeClientDObjFree(handle, 0);
 }
 
 } // namespace

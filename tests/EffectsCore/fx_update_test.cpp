@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_elem_spawn.h"
+#include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
+#include "universal/com_workercmds.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "support/cl_debug_capture.h"
@@ -85,6 +87,15 @@ protected:
         I_srand(seed);
         return Spawn(def, time);
     }
+    // Spawned at 0 with seed 3 and updated frame by frame to lastMsec.
+    FxUniqueHandle SpawnAndUpdateTo(FxEffectDef *def, int lastMsec)
+    {
+        m_system->msecNow = 0;
+        const FxUniqueHandle handle = SpawnSeeded(def, 0, 3);
+        for (int msec = kFrameMsec; msec <= lastMsec; msec += kFrameMsec)
+            UpdateEffectTo(handle, msec);
+        return handle;
+    }
     void UpdateEffectTo(FxUniqueHandle handle, int msec)
     {
         FxEffect *effect = Effect(handle);
@@ -154,10 +165,7 @@ TEST_F(FxEffectUpdate, LoopingSpawnsFollowTheIntervalAndSkipWhatWouldBeDead)
 TEST_F(FxEffectUpdate, RewindNotBeforeNowChangesNothingAndEarlierRestartsTheEffect)
 {
     FxFixtureSet set;
-    m_system->msecNow = 0;
-    const FxUniqueHandle handle = SpawnSeeded(set.def.Def(), 0, 3);
-    for (int msec = kFrameMsec; msec <= 160; msec += kFrameMsec)
-        UpdateEffectTo(handle, msec);
+    const FxUniqueHandle handle = SpawnAndUpdateTo(set.def.Def(), 160);
     const auto before = Positions(m_system, Effect(handle));
     for (int msec : {160, 161, 5000}) {
         FX_RewindTo(0, msec);
@@ -175,6 +183,58 @@ TEST_F(FxEffectUpdate, RewindNotBeforeNowChangesNothingAndEarlierRestartsTheEffe
     ASSERT_NE(Effect(handle), nullptr);
     EXPECT_EQ(Effect(handle)->msecLastUpdate, 0);
     EXPECT_TRUE(Effect(handle)->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS);
+}
+
+TEST_F(FxEffectUpdate, RestoringArchivedAssetsRestartsTheMarkedEffectsOnceAndArchivingForgetsTheMarks)
+{
+    FxFixtureSet set;
+    const FxUniqueHandle handle = SpawnAndUpdateTo(set.def.Def(), 160);
+    FxEffect *effect = Effect(handle);
+    // Each element holds one reference: what is left is the creator's, the looping one and marks.
+    auto ownRefs = [&] { return RefCount(effect) - static_cast<uint32_t>(Positions(m_system, effect).size()); };
+    const uint32_t refs = ownRefs();
+    const int slot = FX_EffectToHandle(m_system, effect) / FX_EFFECT_HANDLE_STRIDE;
+    auto noMarks = [this] {
+        for (uint32_t word : m_system->deferredUpdateBits)
+            if (word)
+                return false;
+        return true;
+    };
+    // A mark holds the reference its restart gives back, as the rewind's marks do.
+    auto mark = [&] {
+        FX_AddRefToEffect(effect);
+        m_system->deferredUpdateBits[slot / 32] |= 1u << (slot % 32);
+    };
+
+    // The rewind restarts through the set and takes each mark off as it goes: restoring after it
+    // starts nothing a second time.
+    FX_RewindTo(0, 48);
+    EXPECT_EQ(effect->msecLastUpdate, 0);
+    EXPECT_EQ(ownRefs(), refs);
+    EXPECT_TRUE(noMarks());
+    UpdateEffectTo(handle, 96);
+    FX_ArchiveAssets();
+    FX_UnarchiveAssets();
+    EXPECT_EQ(effect->msecLastUpdate, 96);
+    EXPECT_EQ(ownRefs(), refs);
+
+    // A mark left at restore time restarts its effect once and gives its reference back.
+    mark();
+    FX_UnarchiveAssets();
+    EXPECT_EQ(effect->msecLastUpdate, effect->msecBegin);
+    EXPECT_EQ(ownRefs(), refs);
+    EXPECT_TRUE(noMarks());
+
+    // Archiving clears the set: a mark made before it is forgotten (its reference is the
+    // marker's to give back).
+    UpdateEffectTo(handle, 128);
+    mark();
+    FX_ArchiveAssets();
+    EXPECT_TRUE(noMarks());
+    FX_UnarchiveAssets();
+    EXPECT_EQ(effect->msecLastUpdate, 128);
+    FX_DelRefToEffect(m_system, effect);
+    EXPECT_EQ(ownRefs(), refs);
 }
 
 TEST_F(FxEffectUpdate, SameSeedAndWindowsGiveTheSameGoldenPositionsAndARewoundEffectMatchesAFreshSpawn)
@@ -340,6 +400,32 @@ TEST_F(FxEffectUpdate, TheSpotLightEffectIsUpdatedByItsOwnCommandOnly)
     FX_SetNextUpdateTime(0, 400, 400);
     FX_RunSpotLightUpdateCmd(0);
     EXPECT_EQ(m_system->shared->activeSpotLightElemCount.load(), 0);
+}
+
+// The effect bodies run inside the renderer's worker commands, whose dependency tests hold: the
+// remaining update queued first is put back while the spot-light update is pending, and runs
+// once it is done.
+TEST_F(FxEffectUpdate, TheRemainingUpdateWaitsWhileTheSpotLightUpdateIsPending)
+{
+    FX_SetNextUpdateTime(0, 100, 100);
+    const FxUpdateCmd whole = {0, 0, 0};
+    WorkerCmdType *remaining = FX_UpdateWorkerCmd(FX_UPDATE_BATCH_REMAINING);
+    WorkerCmdType *spot = FX_UpdateWorkerCmd(FX_UPDATE_BATCH_COUNT);
+    Com_AddWorkerCmd(remaining, &whole, nullptr);
+    Com_AddWorkerCmd(spot, &whole, nullptr);
+    // Each step runs batches until one is done; the remaining update stays queued until then.
+    int runs = 0;
+    while ((Com_QueuedWorkerCmdsOfType(spot) || Com_QueuedWorkerCmdsOfType(remaining)) && runs < 8) {
+        const bool spotPending = Com_QueuedWorkerCmdsOfType(spot) > 0;
+        Com_RunOneWorkerCmd();
+        ++runs;
+        if (spotPending) {
+            EXPECT_EQ(Com_QueuedWorkerCmdsOfType(remaining), 1) << "run " << runs;
+        }
+    }
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(remaining), 0);
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(spot), 0);
+    FX_EndUpdate(0);
 }
 
 TEST_F(FxEffectUpdate, ABoxTheCameraCannotSeeAtSpawnWaitsOrIsNotSpawned)
@@ -542,7 +628,9 @@ protected:
         const FxUpdateCmd whole = {0, 0, 0};
         for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
             Com_AddWorkerCmd(FX_UpdateWorkerCmd(batch), &whole, nullptr);
-        for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
+        // As the frame waits: the spot-light update first, which the remaining update waits for.
+        Com_WaitWorkerCmdsOfType(FX_UpdateWorkerCmd(FX_UPDATE_BATCH_COUNT));
+        for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
             Com_WaitWorkerCmdsOfType(FX_UpdateWorkerCmd(batch));
         *soundsBeforeEnd = FxTest_PlayedSounds().size();
         FX_EndUpdate(0);

@@ -115,6 +115,24 @@ TEST_F(DogAnimStateTest, DeathFinishShowsTheLastFrameUnlessTheAnimLoops)
     EXPECT_FLOAT_EQ(0.0f, XAnimGetTime(m_info.tree, ANIM_DEATH_BACK)) << "a looping death anim is left alone";
 }
 
+// Running raises the run knob: the setter that ends with the done notify of type 2, without
+// restarting the knob, on entering the state and on every update.
+TEST_F(DogAnimStateTest, RunningRaisesTheRunKnobWithTheDoneNotify)
+{
+    enum : int { STATE_MOVE_RUN = 1, RUN_KNOB = 39 };
+    const unsigned int done = SL_GetString("done", 0);
+    Enter(STATE_MOVE_RUN);
+    for (int pass = 0; pass < 2; ++pass) {
+        const unsigned int info = XAnimFindInfo(m_info.tree, RUN_KNOB);
+        ASSERT_NE(0u, info) << pass;
+        EXPECT_EQ(done, XAnimGetInfo(info)->notifyName) << pass;
+        EXPECT_EQ(2, XAnimGetInfo(info)->notifyType) << pass;
+        EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(RUN_KNOB)) << pass;
+        BG_UpdateEntityAnimState(-1, &m_es, &m_info);
+    }
+    SL_RemoveRefToString(done);
+}
+
 // Looking from the aim weighs each look node by its own direction and keeps the idle playing.
 TEST_F(DogAnimStateTest, TheAimWeighsTheLookNodesBesideTheIdle)
 {

@@ -10,6 +10,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_test_support.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
 #include "support/engine_env.h"
 #include "universal/memtrack.h"
@@ -137,6 +138,16 @@ TEST_F(AnimScriptParseTest, TooManyRulesFailWithTheGlobalItemsError)
         << error;
 }
 
+// A command's attach tag is the tag's script string, in both passes.
+TEST_F(AnimScriptParseTest, AnAttachTagIsKeptAsItsScriptString)
+{
+    Build("events\nJUMP\n{\n  default\n  {\n    torso idle attach tag_weapon_left\n  }\n}\n");
+    ASSERT_EQ(1, Events(ANIM_ET_JUMP).numRules);
+    const unsigned int tag = Events(ANIM_ET_JUMP).rules[0]->commands[0].tagName;
+    ASSERT_NE(0u, tag);
+    EXPECT_STREQ("tag_weapon_left", SL_ConvertToString(tag));
+}
+
 TEST_F(AnimScriptParseTest, LimitsAndSyntaxFaultsRaiseParseErrors)
 {
     struct Case {
@@ -151,6 +162,7 @@ TEST_F(AnimScriptParseTest, LimitsAndSyntaxFaultsRaiseParseErrors)
         {"events\nJUMP\n{\n  WEAPONCLASS RIFLE SMG\n  {\n  }\n}\n", "unknown token 'RIFLE SMG'"},
         {"events\nJUMP\n{\n", "unexpected end of file"},
         {"events\nJUMP\n{\n  default\n  {\n    legs idle sound a.wav\n  }\n}\n", "wav files not supported"},
+        {"events\nJUMP\n{\n  \"default\"\n  {\n  }\n}\n", "BG_AnimParseAnimScript: internal error"},
     };
     for (const Case &c : cases) {
         const std::string error = Error(c.text);

@@ -99,6 +99,19 @@ TEST_F(AnimPlaybackTest, ContinuingKeepsTheToggleAndBothResetsTheTorso)
     EXPECT_EQ(0 | ANIM_TOGGLEBIT, m_ps.torsoAnim) << "the torso follows the legs";
 }
 
+// An event that plays a torso animation stores its duration beside the timer, as the legs store
+// theirs; a continuation of the same animation leaves both.
+TEST_F(AnimPlaybackTest, ATorsoAnimationStoresItsDuration)
+{
+    Rule(&m_data->animScriptData.scriptEvents[ANIM_ET_FIREWEAPON], 1, ANIM_BP_TORSO);
+    int32_t seed = 1;
+    BG_RunAnimScriptEvent(&m_pm, ANIM_ET_FIREWEAPON, 0, 1, &seed);
+    EXPECT_EQ(1 | ANIM_TOGGLEBIT, m_ps.torsoAnim);
+    EXPECT_EQ(450, m_ps.torsoTimer);
+    EXPECT_EQ(450, m_ps.torsoAnimDuration);
+    EXPECT_EQ(0, m_ps.legsAnimDuration) << "the legs play nothing";
+}
+
 // With xanim_debug on, a start names the move status and a continuation that starts nothing says why.
 TEST_F(AnimPlaybackTest, TheDebugPrintsNameTheMoveStatusAndWhyAContinuationStartedNothing)
 {

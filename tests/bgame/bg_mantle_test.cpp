@@ -97,6 +97,31 @@ TEST_F(MantleTest, AJumpPressFacingTheLedgeClimbsOntoIt)
     EXPECT_FALSE(m_pm.mantleStarted);
 }
 
+// An over ledge with something just past its edge has no place for the climb to end: the
+// player is neither offered the climb nor moved.
+TEST_F(MantleTest, AnOverLedgeWithNoRoomPastItIsNotClimbed)
+{
+    // A face of the over kind just before the wall, 2 units higher, with a block beyond its edge.
+    const vec3_t overMins = {18.0f, -200.0f, 0.0f};
+    const vec3_t overMaxs = {20.0f, 200.0f, 44.0f};
+    m_world.AddBox(overMins, overMaxs, SURF_MANTLE_OVER, static_cast<int>(FAKE_CONTENTS_SOLID) | static_cast<int>(CONTENTS_MANTLE));
+    const vec3_t blockMins = {40.0f, -200.0f, 44.0f};
+    const vec3_t blockMaxs = {60.0f, 200.0f, 120.0f};
+    m_world.AddBox(blockMins, blockMaxs, 0, static_cast<int>(FAKE_CONTENTS_SOLID));
+    m_world.LoadCollision();
+    const vec3_t start = {m_ps.origin[0], m_ps.origin[1], m_ps.origin[2]};
+    for (const bool jump : {false, true}) {
+        if (jump)
+            PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+        Mantle_Check(&m_pm, &m_pml);
+        EXPECT_FALSE(m_ps.mantleState.flags & MANTLE_FLAG_AVAILABLE) << jump;
+        EXPECT_FALSE(m_ps.pm_flags & PMF_MANTLE) << jump;
+        EXPECT_FALSE(m_pm.mantleStarted) << jump;
+        EXPECT_EQ(start[0], m_ps.origin[0]) << jump;
+        EXPECT_EQ(start[2], m_ps.origin[2]) << jump;
+    }
+}
+
 TEST_F(MantleTest, AStepWithoutTimeKeepsTheVelocityAndCrouchingPlayersNeverClimb)
 {
     PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);

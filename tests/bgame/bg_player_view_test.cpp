@@ -73,6 +73,28 @@ TEST_F(PlayerViewTest, NoKneeGroundFitsInTheAirOnly)
     EXPECT_FLOAT_EQ(0.0f, waist);
 }
 
+// A body whose pitches were found but that the clearance refuses still writes them before it is
+// refused on the ground: the old pitches do not stay behind.
+TEST_F(PlayerViewTest, ABodyTheClearanceRefusesWritesItsPitchesFirst)
+{
+    m_world.AddFloor(0.0f);
+    // A low bump between the knee and the feet: only the line from knee to feet meets it.
+    const vec3_t bumpMins = {-30.0f, -64.0f, 0.0f};
+    const vec3_t bumpMaxs = {-28.0f, 64.0f, 7.0f};
+    m_world.AddBox(bumpMins, bumpMaxs);
+    float torso = 99.0f;
+    float waist = 99.0f;
+    EXPECT_FALSE(Fits(true, &torso, &waist));
+    EXPECT_NEAR(0.0f, torso, 1e-3f);
+    EXPECT_EQ(0.0f, waist) << "the blocked line levels the waist";
+    // In the air the refused body lies level.
+    torso = 99.0f;
+    waist = 99.0f;
+    EXPECT_TRUE(Fits(false, &torso, &waist));
+    EXPECT_EQ(0.0f, torso);
+    EXPECT_EQ(0.0f, waist);
+}
+
 TEST_F(PlayerViewTest, StandingRoomIsNeededUnlessAlreadyProne)
 {
     m_world.AddFloor(0.0f);

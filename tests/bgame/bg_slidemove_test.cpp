@@ -9,6 +9,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_slidemove.h"
+#include "bgame/bg_vehicle_move.h"
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_local.h"
@@ -24,6 +25,8 @@
 #include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -317,6 +320,39 @@ TEST_F(ConvexCollisionTest, TheGatherKeepsToThePmovesTraceOptionsAndAGivenGeomet
     // Its corner reaches the wall 3.625 / cos 15 out, with the margin and the skin.
     EXPECT_NEAR((64.0f - (3.625f / std::cos(15.0f * static_cast<float>(M_PI) / 180.0f) + 0.625f)) / 100.0f,
                 ahead.fraction, 0.001f);
+}
+
+// A vehicle whose definition asks for its model's collision map sweeps the map's pieces: a box
+// reaching well past its bounds meets the wall first. A model without a collision map slides as
+// the cylinder from the bounds.
+TEST_F(ConvexCollisionTest, AVehicleWithACollisionMapSweepsItsPieces)
+{
+    CollmapGeom box = {};
+    box.type = 1;
+    Vec3Set(box.origin, 20.0f, 0.0f, 10.0f);
+    Vec3Set(box.halfLengths, 15.0f, 8.0f, 8.0f);
+    CollmapGeomList map = {1, &box, FAKE_CONTENTS_SOLID};
+    VehicleDef def{};
+    def.useCollmap = 1;
+    const vec3_t mins = {-10.0f, -10.0f, 0.0f};
+    const vec3_t maxs = {10.0f, 10.0f, 20.0f};
+    struct Case {
+        const CollmapGeomList *map;
+        float endX;
+        float tolerance;
+    };
+    // Without a map the cylinder's face (10 less the 0.375 the builder takes, plus the 0.5 margin)
+    // never reaches the wall at 64 within the 40 units; the box's face, 35 out, stops its skin off.
+    const Case cases[] = {{&map, 64.0f - 35.0f - 0.125f, 0.05f}, {nullptr, 40.0f, 0.001f}};
+    for (const Case &c : cases) {
+        vec3_t origin = {0.0f, 0.0f, 5.0f};
+        vec3_t velocity = {400.0f, 0.0f, 0.0f};
+        const vehicle_gjk_slide_t slide{&def,      m_client.isServer != 0, &def,     c.map,    m_client.passEntityNum,
+                                        FAKE_PLAYER_TRACEMASK, mins,        maxs,     origin,   velocity};
+        BG_VehicleGjkSlideMove(&slide, false, 0.1f);
+        EXPECT_NEAR(c.endX, origin[0], c.tolerance) << (c.map ? "pieces" : "cylinder");
+        EXPECT_NEAR(0.0f, origin[1], 0.001f);
+    }
 }
 
 TEST_F(SlideMoveTest, ConvexTracesStandOnAWorldPartitionAndLeaveBrushModelsToTheirEntities)

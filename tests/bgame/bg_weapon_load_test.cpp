@@ -15,7 +15,9 @@
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_view_model.h"
+#include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
+#include "database/db_registry.h"
 #include "game/g_weapon.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gdt.h"
@@ -198,6 +200,31 @@ TEST_F(BgWeaponLoadTest, ACamouflageEditChangesItsEntriesAndMaterialsInPlace)
     EXPECT_EQ(0.0f, sets[0].offsetX);
 }
 
+// The asset editor's hide tags of a loaded attachment unique replace its tags in place, slot by
+// slot; its other slots and its animation names stay.
+TEST_F(BgWeaponLoadTest, AnAttachmentUniqueEditWritesItsHideTags)
+{
+    uint16_t tags[WEAPON_UNIQUE_SCRIPT_STRINGS] = {};
+    const char *anims[WEAPON_UNIQUE_STRING_LIST] = {};
+    WeaponAttachmentUnique unique = {};
+    unique.szInternalName = "unique_test";
+    unique.hideTags = tags;
+    unique.szXAnims = anims;
+    tags[2] = static_cast<uint16_t>(SL_GetString("tag_kept", 0));
+    WeaponAssetTest_LinkAttachmentUnique(&unique);
+    FilesPrintCapture prints;
+    GDT_RunCommand("attachmentunique unique_test \\hideTags\\TAG_A tag_b");
+    EXPECT_EQ("GDT CMD: unique_test \\hideTags\\TAG_A tag_b OK!\n", prints.Text());
+    const WeaponAttachmentUnique *linked =
+        DB_FindXAssetHeader(ASSET_TYPE_ATTACHMENT_UNIQUE, "unique_test", false, -1).attachmentUnique;
+    ASSERT_NE(nullptr, linked);
+    EXPECT_EQ(tags, linked->hideTags) << "the unique keeps its own slots";
+    EXPECT_STREQ("tag_a", SL_ConvertToString(tags[0]));
+    EXPECT_STREQ("tag_b", SL_ConvertToString(tags[1]));
+    EXPECT_STREQ("tag_kept", SL_ConvertToString(tags[2]));
+    EXPECT_EQ(anims, linked->szXAnims);
+}
+
 TEST_F(BgWeaponLoadTest, AnAlternateRingStopsAfterTenSteps)
 {
     Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
@@ -290,6 +317,35 @@ TEST_F(BgWeaponFileTest, AMapHoldsAtMostEightFlameTables)
     EXPECT_EQ(nullptr, BG_LoadFlameTable("mp", "flame8"));
     EXPECT_TRUE(print.Saw("Too many flame tables, flame8 is not loaded\n"));
     EXPECT_EQ(MAX_FLAME_TABLES, BG_GetNumFlameTables());
+}
+
+// A flame weapon's file names its flame tables, which load with it; a weapon that names none has
+// none.
+TEST_F(BgWeaponFileTest, AWeaponFileResolvesTheFlameTablesItNames)
+{
+    m_fs.Write("main_shared/weapons/mp/flame_view", WeaponDef_FlameTableFile({{"name", "flame_view"}}));
+    m_fs.Write("main_shared/weapons/mp/flame_world", WeaponDef_FlameTableFile({{"name", "flame_world"}}));
+    Write("torch_mp", {{"flameTableFirstPerson", "flame_view"}, {"flameTableThirdPerson", "flame_world"}});
+    Write("torch_two_mp", {{"flameTableFirstPerson", "FLAME_VIEW"}});
+    Write("plain_mp", {{"clipSize", "1"}});
+    m_fs.Start();
+    BG_ResetWeaponLoadLists();
+    const WeaponVariantDef *torch = BG_LoadWeaponVariantDefInternal("mp", "torch_mp", "_mp");
+    ASSERT_NE(nullptr, torch);
+    ASSERT_NE(nullptr, torch->weapDef->flameTableFirstPersonDef);
+    ASSERT_NE(nullptr, torch->weapDef->flameTableThirdPersonDef);
+    EXPECT_STREQ("flame_view", torch->weapDef->flameTableFirstPersonDef->name);
+    EXPECT_STREQ("flame_world", torch->weapDef->flameTableThirdPersonDef->name);
+    const WeaponVariantDef *second = BG_LoadWeaponVariantDefInternal("mp", "torch_two_mp", "_mp");
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(torch->weapDef->flameTableFirstPersonDef, second->weapDef->flameTableFirstPersonDef)
+        << "a table already loaded is found by name";
+    EXPECT_EQ(nullptr, second->weapDef->flameTableThirdPersonDef);
+    EXPECT_EQ(2, BG_GetNumFlameTables());
+    const WeaponVariantDef *plain = BG_LoadWeaponVariantDefInternal("mp", "plain_mp", "_mp");
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(nullptr, plain->weapDef->flameTableFirstPersonDef);
+    EXPECT_EQ(2, BG_GetNumFlameTables());
 }
 
 TEST_F(BgWeaponFileTest, NamesThatWouldLeaveTheWeaponFolderReadNoFile)

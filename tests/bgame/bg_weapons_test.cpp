@@ -29,7 +29,9 @@
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_weapon.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_gdt.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_util.h"
 #include "support/combat_fixtures.h"
@@ -54,7 +56,8 @@ protected:
         BgTest::SetUp();
         m_hunkMark = Hunk_GetMarkHigh();
         LocTest_SetFastFiles(false);
-        InitWeaponDefs();
+        if (m_startWeapons)
+            InitWeaponDefs();
     }
     void TearDown() override
     {
@@ -127,6 +130,8 @@ protected:
         ps->ammoNotInClip[slot] = reserve;
     }
 
+    // Whether the set-up starts the weapons; a fixture that serves its own tables starts them later.
+    bool m_startWeapons = true;
     int m_hunkMark = 0;
     std::vector<std::unique_ptr<WeaponFullDef>> m_weapons;
     std::vector<std::unique_ptr<WeaponAttachment>> m_attachments;
@@ -175,6 +180,34 @@ TEST_F(BgWeaponsTest, HideTagsNotetracksAndCamo)
     EXPECT_EQ(0, full->notetrackSoundMapKeys[1]) << "a name without a sound stores nothing";
     EXPECT_TRUE(EngineEnv_Raises([&] { Parse("w_many", {{"hideTags", tags + "tag_extra"}}); }));
     EXPECT_STREQ("maximum hide tags (tag_extra) exceeded: 33 > 32", com_errorMessage);
+}
+
+// The two one-byte flags keep the low byte of their integer and leave their neighbours, as a
+// file parses them and as a live edit of a loaded weapon changes one of them alone.
+TEST_F(BgWeaponsTest, TheByteFlagsKeepTheLowByteAndLeaveTheirNeighbours)
+{
+    WeaponFullDef *full = Parse("w_fuel", {{"coolWhileFiring", "257"}, {"fuelTankWeapon", "1"}, {"tankLifeTime", "0.2"}});
+    ASSERT_NE(0, BG_RegisterWeaponVariantDef(&full->weapVariantDef));
+    const WeaponDef &def = full->weapDef;
+    EXPECT_EQ(1, def.coolWhileFiring);
+    EXPECT_EQ(1, def.fuelTankWeapon);
+    EXPECT_EQ(200, def.tankLifeTime);
+    struct Case {
+        const char *edit;
+        int coolWhileFiring;
+        int fuelTankWeapon;
+    };
+    const Case cases[] = {
+        {"bulletweapon w_fuel \\fuelTankWeapon\\0", 1, 0},
+        {"bulletweapon w_fuel \\coolWhileFiring\\0", 0, 0},
+        {"bulletweapon w_fuel \\fuelTankWeapon\\513", 0, 1},
+    };
+    for (const Case &c : cases) {
+        GDT_RunCommand(c.edit);
+        EXPECT_EQ(c.coolWhileFiring, def.coolWhileFiring) << c.edit;
+        EXPECT_EQ(c.fuelTankWeapon, def.fuelTankWeapon) << c.edit;
+        EXPECT_EQ(200, def.tankLifeTime) << c.edit;
+    }
 }
 
 TEST_F(BgWeaponsTest, DerivedValuesAndRangeChecks)
@@ -450,10 +483,14 @@ protected:
         BgWeaponsTest::TearDown();
         Hunk_Clear();
     }
+    BgAttachmentTableTest() { m_startWeapons = false; }
+    // The weapon start reads the table as its merge table: the table is served before it, as
+    // a table once loaded stays for the map.
     void Load(const std::vector<AttachmentTableRow> &rows)
     {
         m_fs.Write("main_shared/mp/attachmenttable.csv", WeaponDef_AttachmentTableCsv(rows));
         m_fs.Start();
+        InitWeaponDefs();
         BG_LoadAttachmentTable();
     }
     LocFileSystem m_fs;
@@ -538,6 +575,22 @@ TEST_F(BgAttachmentTableTest, SanitisingRepairsCombinations)
         BG_SanitizeWeaponAttachments(&weapon);
         EXPECT_EQ(With(index, c.out[0], c.out[1], c.out[2]).weaponData, weapon.weaponData) << c.in[2];
     }
+}
+
+// A weapon a class or a script gives is repaired before the hold test: the held record is the
+// repaired value, and the same combination sent again is already held.
+TEST_F(BgAttachmentTableTest, AGivenWeaponIsHeldWithItsRepairedAttachments)
+{
+    SetBool(tu5_check_unique_attachments_enabled, true);
+    Load({{5, "muzzle", "extbarrel", "extclip fastreload"},
+          {6, "bottom", "extclip", "extbarrel"},
+          {9, "trigger", "fastreload", "extbarrel extclip"}});
+    const int index = Register("w_give", {});
+    player_state_t ps = {};
+    ASSERT_EQ(1, G_GivePlayerWeapon(&ps, With(index, 5, 5, 6), 0, 0));
+    EXPECT_EQ(BG_NormalizeWeaponAttachmentOrder(With(index, 5, 6)).weaponData, ps.heldWeapons[0].weapon.weaponData);
+    EXPECT_EQ(0, G_GivePlayerWeapon(&ps, With(index, 6, 5, 6), 0, 0)) << "the same weapon once repaired";
+    EXPECT_EQ(0, BG_GetWeaponIndex(ps.heldWeapons[1].weapon));
 }
 
 TEST_F(BgAttachmentTableTest, IncompatiblePairTakesTheThirdCompatibleWithBoth)
@@ -810,6 +863,8 @@ TEST_F(BgWeaponsTest, TheBuiltInDefaultWeaponHoldsTheHoldAnimTypeAndTheNoWeaponG
     FilesTestFileSystem fs;
     fs.Begin({.clearHunk = false, .looseFiles = true});
     fs.Write(kPlayerAnimTypesPath, "default\nrifle\nhold\n");
+    for (const auto &[path, text] : WeaponMergeTableFiles())
+        fs.Write(path, text);
     fs.Write("main_shared/accuracy/aivsai/noweapon.accu", AccuracyGraph_Text(2, 2, 1.0f));
     fs.Write("main_shared/accuracy/aivsplayer/noweapon.accu", AccuracyGraph_Text(3, 3, 1.0f));
     BG_ClearWeaponDefs();
@@ -846,4 +901,31 @@ TEST_F(BgWeaponsTest, AMissingOrOverlongAnimTypeListDropsTheWeaponStart)
     fs.Write(kPlayerAnimTypesPath, names);
     EXPECT_TRUE(EngineEnv_Raises([] { BG_LoadPlayerAnimTypes(); }));
     EXPECT_STREQ("Player anim type array size exceeded", com_errorMessage);
+}
+
+// Without fast files a weapon start reads the merge tables, and game data that lacks one does
+// not start.
+TEST_F(BgWeaponsTest, ALooseWeaponStartWithoutAMergeTableDrops)
+{
+    struct Case {
+        const char *missing;
+        const char *error;
+    };
+    const Case cases[] = {
+        {kWeaponAttachmentTablePath, "Couldn't load file or file is invalid 'mp/attachmenttable.csv'"},
+        {kWeaponGripAnimsPath, "Couldn't load file 'weapon_gripanims.csv'"},
+    };
+    for (const Case &c : cases) {
+        FilesTestFileSystem fs;
+        fs.Begin({.clearHunk = true, .looseFiles = true});
+        fs.Write(kPlayerAnimTypesPath, PlayerAnimTypesFile());
+        for (const auto &[path, text] : WeaponMergeTableFiles()) {
+            if (path != c.missing)
+                fs.Write(path, text);
+        }
+        BG_ClearWeaponDefs();
+        EXPECT_TRUE(EngineEnv_Raises([] { BG_InitWeaponDefs(); })) << c.missing;
+        EXPECT_STREQ(c.error, com_errorMessage);
+        BG_ClearWeaponDefs();
+    }
 }

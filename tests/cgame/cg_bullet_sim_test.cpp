@@ -184,6 +184,21 @@ TEST_F(CgBulletSimTest, PenetrationCountLimitsThePassesButNotAChargeShot)
     EngineEnv_SetInt("penetrationCount", 5);
 }
 
+// The client takes the server's path: with penetration switched off for the match the bullet
+// stops at the player, and an attachment's penetration type makes a weapon without one pass.
+TEST_F(CgBulletSimTest, PenetrationFollowsTheServersSwitchAndTheShotsOwnType)
+{
+    WeaponDef def{};
+    def.weaponType = 0;
+    def.penetrateType = 1;
+    def.impactType = 1;
+    CgTestWeapon weapon(def);
+    EngineEnv_SetBool("bullet_penetrationEnabled", false);
+    EXPECT_EQ(0u, ImpactsPastAPlayer(weapon).size()) << "switched off";
+    EngineEnv_SetBool("bullet_penetrationEnabled", true);
+    EXPECT_EQ(1u, ImpactsPastAPlayer(weapon).size()) << "switched on";
+}
+
 // With g_debugLocHit above 1 a bullet that hits a player leaves its line and two stars for three
 // times g_debugLocHitTime; the world and level 1 draw nothing.
 TEST_F(CgBulletSimTest, ALocationHitOnAPlayerDrawsTheBulletForThreeTimesTheHitTime)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_system_test_support.h"
@@ -120,6 +121,41 @@ TEST_F(CgEntsFxTest, LoopShorterThanAFrameRetriggersAtEachScheduledTime)
     EXPECT_EQ(effect->msecBegin, 130);
     EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], elemsBefore + 3);
     EXPECT_EQ(cent->pose.u.fx.triggerTime, 140);
+}
+
+TEST_F(CgEntsFxTest, ALoopWithMoreThanTwoTrailsRetriggersEveryTrail)
+{
+    // An effect file may give any number of trails: each repeat starts every one of them again.
+    FxTestDef trails("test/trails");
+    FxTrailDef trailDef{};
+    trailDef.splitDist = 5;
+    for (int i = 0; i < 3; ++i)
+        trails.AddElem(FX_ELEM_TYPE_TRAIL, true, 1, 100000).extended.trailDef = &trailDef;
+    CG_GetLocalClientStatics(0)->fxs[kId] = trails.Def();
+    centity_t *cent = Effect(46, ET_LOOP_FX);
+    cent->nextState.lerp.u.loopFx.period = 50;
+    cgameGlob->time = 100;
+    CG_AddFxEntity(cent, 0);
+    FxEffect *effect = Running(cent);
+    ASSERT_NE(effect, nullptr);
+    auto newestBirths = [&] {
+        std::vector<int> births;
+        for (uint16_t h = effect->firstTrailHandle; h != FX_HANDLE_NONE;) {
+            const FxTrail *trail = FX_TrailFromHandle(m_system, h);
+            births.push_back(trail->lastElemHandle == FX_HANDLE_NONE
+                                 ? -1
+                                 : FX_TrailElemFromHandle(m_system, trail->lastElemHandle)->msecBegin);
+            h = trail->nextTrailHandle;
+        }
+        return births;
+    };
+    EXPECT_EQ(newestBirths(), (std::vector<int>{100, 100, 100}));
+    cgameGlob->time = 160;
+    CG_AddFxEntity(cent, 0);
+    EXPECT_EQ(effect->msecBegin, 150);
+    EXPECT_EQ(newestBirths(), (std::vector<int>{150, 150, 150}));
+    CG_GetLocalClientStatics(0)->fxs[kId] = def->Def();
+    FX_KillAllEffects(0);
 }
 
 TEST_F(CgEntsFxTest, LoopOutsideItsCullDistanceWaitsThenCatchesUp)

@@ -10,12 +10,15 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "bgame/bg_actor_animstate.h"
+#include "bgame/bg_animscript.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_factions.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_init.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
@@ -534,4 +537,43 @@ TEST_F(CgInitSoundTest, TheFirstStartUpResetsTheGameSoundAndEveryStartUpTheViewS
     EXPECT_TRUE(GameSoundLeft());
     harness.Shutdown();
     g_ropeCounters[2] = 0;
+}
+
+// Without a server in the process the client game loads and builds the map's player animation
+// script for its own side: every player gets a tree over the list it built, the animations its
+// RELOAD event plays carry the client side's notify flag, and the shutdown frees the list.
+TEST(CgInitTest, AClientOfARemoteServerLoadsItsOwnPlayerAnimationScript)
+{
+    InChild([] {
+        CgHarness harness({.localServer = false, .loadScripts = false});
+        if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited) {
+            Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+            Scr_Init(SCRIPTINSTANCE_SERVER);
+        }
+        const std::string idle = kPlayerIdleAnim;
+        const std::string fire = kPlayerFireAnim;
+        harness.WriteFile(kPlayerAnimScriptPath, "animations\nstate COMBAT\n{\n  idle\n  {\n    default\n    {\n"
+                                                 "      both " + idle + "\n    }\n  }\n}\n"
+                                                 "events\nRELOAD\n{\n  default\n  {\n    torso " + fire + "\n  }\n}\n");
+        const int blocksBefore = ClientAnimBlocks();
+        harness.Init();
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        ASSERT_NE(cgameGlob, nullptr);
+        const anim_data_t *data = cgameGlob->bgs.animData;
+        ASSERT_NE(data, nullptr);
+        ASSERT_NE(data->animList, nullptr) << "the client side's own list";
+        EXPECT_NE(data->animList, BG_GetServerAnimData()->animList);
+        ASSERT_NE(cgameGlob->bgs.clientinfo[0].pXAnimTree, nullptr);
+        EXPECT_EQ(XAnimGetAnims(cgameGlob->bgs.clientinfo[0].pXAnimTree), data->animList);
+        const anim_script_data_t &script = data->animScriptData;
+        const int fireIndex = BG_AnimationIndexForString(fire.c_str());
+        const int idleIndex = BG_AnimationIndexForString(idle.c_str());
+        ASSERT_GT(fireIndex, 0);
+        ASSERT_GT(idleIndex, 0);
+        EXPECT_EQ(script.animations[fireIndex].animNotifyFlags, 1) << "played by the RELOAD event";
+        EXPECT_EQ(script.animations[idleIndex].animNotifyFlags, 0);
+        EXPECT_GT(ClientAnimBlocks(), blocksBefore);
+        harness.Shutdown();
+        EXPECT_EQ(ClientAnimBlocks(), blocksBefore) << "the list and the trees are freed";
+    });
 }

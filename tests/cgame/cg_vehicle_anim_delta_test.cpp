@@ -9,7 +9,12 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_vehicle_move.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_predict_vehicle.h"
 #include "cgame/cg_vehicle.h"
+#include "qcommon/com_dobj.h"
+#include "universal/com_vector.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "xanim/xanim_pose_test_support.h"
@@ -99,4 +104,52 @@ TEST_F(CgVehicleAnimDeltaTest, SwitchedOffOrAnAnimationOutsideTheListMovesNothin
     EXPECT_EQ(origin[1], 2.0f);
     EXPECT_EQ(origin[2], 3.0f);
     EXPECT_NEAR(angles[1], 30.0f, 0.001f);
+}
+
+// A predicted rider seated on his vehicle's driver tag is carried by his seat animation's root
+// motion in the vehicle's frame.
+TEST_F(CgVehicleAnimDeltaTest, APredictedRiderIsCarriedFromTheSeatTagByHisSeatAnimation)
+{
+    enum : int { RIDER = 1, CAR = 300 };
+    CG_AllocLocalClientRecords();
+    InMemoryModel carModel{1, "car"};
+    carModel.NameBones({"tag_driver"});
+    DObjModel part = {};
+    part.model = carModel.Get();
+    ASSERT_NE(nullptr, Com_ClientDObjCreate(&part, 1, nullptr, CAR, 0));
+    centity_t *car = CG_GetEntity(0, CAR);
+    car->nextState.number = CAR;
+    car->nextState.eType = ET_VEHICLE;
+    car->nextState.un2.vehicleState.vehicleDefIndex = -1;
+    car->flags |= CENT_FLAG_NEXT_VALID;
+    centity_t *rider = CG_GetEntity(0, RIDER);
+    rider->nextState.number = RIDER;
+    rider->nextState.eType = ET_PLAYER;
+    rider->nextState.clientNum = RIDER;
+    rider->nextState.lerp.eFlags = EF_VEHICLE;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientinfo[RIDER].attachedVehEntNum = CAR;
+    cgameGlob->clientinfo[RIDER].attachedVehSeat = 0;
+    cgameGlob->bgs.clientinfo[RIDER].pXAnimTree = m_obj->tree;
+    player_state_t ps = {};
+    ps.vehicleState.entity = CAR;
+    ps.vehicleState.flags = 4; // predicted
+    Vec3Set(ps.vehicleState.origin, 10.0f, 0.0f, 0.0f);
+    Vec3Set(ps.vehicleState.angles, 0.0f, 90.0f, 0.0f);
+
+    // Half way through a walk of 100 along the car's forward, the car facing +y.
+    Play(1, 0.5f);
+    rider->nextState.un2.anim.legsAnim = m_es.un2.anim.legsAnim;
+    ASSERT_TRUE(CG_SeatRiderOnPredictedVehicle(0, RIDER, &ps));
+    EXPECT_NEAR(ps.origin[0], 10.0f, 0.01f);
+    EXPECT_NEAR(ps.origin[1], 50.0f, 0.5f);
+
+    // Switched off, the rider sits at the tag.
+    Dvar_SetBool(vehanim_enable, false);
+    ASSERT_TRUE(CG_SeatRiderOnPredictedVehicle(0, RIDER, &ps));
+    EXPECT_NEAR(ps.origin[1], 0.0f, 0.01f);
+
+    cgameGlob->bgs.clientinfo[RIDER].pXAnimTree = nullptr;
+    Com_SafeClientDObjFree(CAR, 0);
+    CG_FreeLocalClientRecords();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_animstate_defs.h"
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
@@ -15,6 +16,7 @@
 #include "database/db_registry.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_sessionmode.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_spawnvars.h"
@@ -22,6 +24,7 @@
 #include "support/map_entity_text.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -348,4 +351,43 @@ TEST(CScrLevel, AMapRestartRunsTheLevelAgainInItsOrder)
     EXPECT_EQ(harness.LevelInt("startgametype"), 1);
     EXPECT_EQ(harness.Globals().bgs.clientFields.finalized, 1);
     EXPECT_EQ(CScr_GetFootstepTables().effects, effects);
+}
+
+// The anim-state definitions the level main precaches are loaded once it has run, with the
+// client game's memory, and forgotten again when the client game shuts down without a server.
+TEST(CScrLevel, TheLevelsPrecachedAnimStateDefinitionsAreLoadedAfterItsMain)
+{
+    enum : int { AI_TYPE = 6 };
+    XAnimParts idle = {};
+    idle.name = "cl_guard_idle";
+    idle.numframes = 10;
+    idle.framerate = 30.0f;
+    idle.frequency = 3.0f;
+    std::vector<uint8_t> block(sizeof(XAnim_s) + sizeof(XAnimEntry), 0);
+    XAnim_s *anims = reinterpret_cast<XAnim_s *>(block.data());
+    anims->size = 2;
+    anims->entries[0].numAnims = 1;
+    anims->entries[0].u.animParent.children = 1;
+    anims->entries[1].isLeafAnim = 1;
+    anims->entries[1].u.parts = &idle;
+    CScrHarness harness(LevelMain([](GscObjWriter &, GscFunction &f) {
+        f.Do(f.Call("precacheanimstatedef", {f.Int(AI_TYPE), f.Int(1), f.Str("cl_guard")}));
+    }));
+    harness.Game().WriteFile("main_shared/animstatedefs/cl_guard.asd", "IDLE {\n  cl_guard_idle\n}\n");
+    scrAnimPub_t &pub = gScrAnimPub[SCRIPTINSTANCE_CLIENT];
+    const unsigned int savedNum = pub.xanim_num[SCR_XANIM_SERVER];
+    XAnim_s *const savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
+    pub.xanim_num[SCR_XANIM_SERVER] = 1;
+    pub.xanim_lookup[SCR_XANIM_SERVER][1] = anims;
+    ASSERT_EQ(InitError(harness), "");
+    const AnimStateDef *def = BG_GetAnimStateDefForAiType(AI_TYPE);
+    ASSERT_NE(nullptr, def);
+    ASSERT_NE(nullptr, def->states) << "loaded";
+    ASSERT_EQ(1, def->size);
+    EXPECT_EQ(1, def->states[0].size);
+    EXPECT_EQ(1, def->states[0].subStates[0].animIndex);
+    harness.Game().Shutdown();
+    EXPECT_EQ(nullptr, BG_GetAnimStateDefForAiType(AI_TYPE)) << "the client game's own definitions go with it";
+    pub.xanim_num[SCR_XANIM_SERVER] = savedNum;
+    pub.xanim_lookup[SCR_XANIM_SERVER][1] = savedList;
 }

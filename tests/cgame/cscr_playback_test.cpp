@@ -16,6 +16,8 @@
 #include "DynEntity/dynent_client.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_trajectory.h"
+#include "qcommon/com_sessionmode.h"
+#include "bgame/bg_animscript.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_ents_lights.h"
@@ -719,6 +721,24 @@ TEST_F(CScrAnim, BlendFormsCheckTheirArguments)
     EXPECT_EQ(MethodErrorOf("setanimknob", bare, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)}),
               "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree");
     EXPECT_EQ(MethodErrorOf("setentityanimrate", m_ent, {Float(2.0f)}), "must be < 1");
+}
+
+// The client script's rate of an entity is the client side's: the players' and anim states'
+// animations read it, and the server's entity rates stay as they are.
+TEST_F(CScrAnim, AnEntityRateOfTheClientScriptIsTheClientSidesRate)
+{
+    enum : int { ENT = 20 };
+    CG_GetEntity(0, ENT)->nextState.number = ENT;
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EXPECT_EQ(MethodErrorOf("setentityanimrate", ENT, {Float(0.5f)}), "");
+    EXPECT_EQ(0.5f, BG_GetClientAnimRate(ENT));
+    EXPECT_EQ(1.0f, BG_GetEntityAnimRate(ENT)) << "the server's table";
+    CScrHarness::CallResult rate = H().CallMethod("getentityanimrate", Self(ENT), {});
+    ASSERT_EQ(rate.returned.size(), 1u);
+    EXPECT_EQ(rate.returned[0].u.floatValue, 0.5f);
+    Release(rate);
+    BG_ResetAnimSpeeds();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
 }
 
 TEST_F(CScrAnim, BlendsReachTheModelsTree)

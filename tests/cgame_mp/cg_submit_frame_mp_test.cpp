@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -392,6 +394,48 @@ TEST_F(ClientGameScene, AnExtraCameraTargetOutsideTheRendererIsNotRendered)
         m_afterSubmit = nullptr;
         EXPECT_EQ(rendered, c.rendered) << c.parms.renderMode;
         EXPECT_EQ(frontEndDataOut->viewInfoCount, c.rendered ? 2 : 1);
+    }
+}
+
+// Each frame's view set-up gives the renderer the client's permissions: sun shadows allowed, and
+// instances marked hidden passed over by the camera.
+TEST_F(ClientGameScene, TheViewSetUpStoresTheClientsPermissions)
+{
+    R_SetSunShadowsAllowed(false);
+    R_SetHideSkinnedEntities(false);
+    ClientFrame(1);
+    EXPECT_TRUE(scene.sunShadowsAllowed);
+    EXPECT_TRUE(scene.hideSkinnedEntities);
+    // With shadow maps on, the view takes the sun-shadow road.
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    EXPECT_TRUE(frontEndDataOut->viewInfo[0].sunShadowActive);
+    R_SetSunShadowsAllowed(false);
+    R_SetHideSkinnedEntities(false);
+}
+
+// An extra camera keeps the main view's entities but sees the world afresh: turned away from what
+// the main view sees through the portal ahead, it draws none of it.
+TEST_F(ClientGameScene, AnExtraCameraLookingAwayDrawsNotWhatTheMainViewSaw)
+{
+    bool rendered = false;
+    m_afterSubmit = [&]() {
+        cg_refdef_t &view = m_cg->refdef;
+        const cg_refdef_t saved = view;
+        view.viewaxis[0][0] = -1.0f;
+        view.viewaxis[1][1] = -1.0f;
+        rendered = CG_SubmitExtraCamFrame(0, {0, R_EXTRACAM_RENDER_FULL});
+        view = saved;
+    };
+    ClientFrame(1);
+    m_afterSubmit = nullptr;
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    const auto mainWorld = Decode(frontEndDataOut->viewInfo[0].drawList[0]);
+    ASSERT_EQ(mainWorld.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(mainWorld[0].begin() + 2, mainWorld[0].end()), (std::vector<uint32_t>{0, 1, 3}));
+    for (const auto &run : Decode(frontEndDataOut->viewInfo[1].drawList[0])) {
+        const std::vector<uint32_t> surfaces(run.begin() + 2, run.end());
+        EXPECT_EQ(std::find(surfaces.begin(), surfaces.end(), 3u), surfaces.end());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/cl_dvars.h"
+#include "client/cl_input.h"
 #include "client/cl_net_profile.h"
 #include "client/cl_packets.h"
 #include "client/cl_snapshot.h"
@@ -627,6 +628,34 @@ TEST_F(ClientVoiceTest, LoopbackEchoesOurSentFramesAndTheMicLevelIsAppliedWhenIt
     EXPECT_TRUE(Deliver(g_serverSession.users[3].address, "v", VoiceBody(3, 0, 1, {frame})));
     EXPECT_EQ(1, VoiceDevices::Played(3) - before);
     EngineEnv_SetDvar(level, 65535);
+}
+
+// Voice chat's start binds the microphone to the client: a captured block while the talk key is
+// held is cut into codec frames that go out as the client's voice, the rest carried to the next
+// block; with the key up nothing is encoded.
+TEST_F(ClientVoiceTest, CapturedBlocksGoOutAsTheClientsVoiceWhileTheTalkKeyIsHeld)
+{
+    g_directSoundCapturePresent = true;
+    {
+        VoiceDevices devices;
+        ASSERT_TRUE(Voice_IsInitialised());
+        Peers(0, {3}, VOICE_ALL_PEERS_MASK);
+        const int frameSize = VoiceEncoderFrameSize();
+        ASSERT_GT(frameSize, 0);
+        std::vector<int16_t> samples(static_cast<size_t>(frameSize * VOICE_QUEUE_FRAMES + 50));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>((i % 32) * 800 - 12800);
+        const VoiceCaptureBlock block = {samples.data(), static_cast<int>(samples.size()), 2};
+        EXPECT_EQ(0, Voice_FeedCapture(&block)) << "the talk key is up";
+        EXPECT_TRUE(VoiceTo(3).empty());
+        IN_ExecBinding(0, BIND_TALK_DOWN, 'v', 1.0f);
+        EXPECT_GT(Voice_FeedCapture(&block), 0);
+        const std::vector<SentPacket> sent = VoiceTo(3);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(VOICE_QUEUE_FRAMES, sent[0].bytes[7]) << "ten frames of the block in one packet";
+        IN_ExecBinding(0, BIND_TALK_DOWN + 1, 'v', 0.0f);
+    }
+    g_directSoundCapturePresent = false;
 }
 
 TEST_F(ClientVoiceTest, OutOfBandSendsCountInTheConnectionsProfileWhileProfiling)

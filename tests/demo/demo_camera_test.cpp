@@ -32,6 +32,9 @@
 #include "support/console_test_support.h"
 #include "vehicle/vehicle_path.h"
 #include "support/demo_playback_fixture.h"
+#include "support/demo_theater_menus.h"
+#include "ui/ui_menus.h"
+#include "client/cl_usercmd.h"
 #include "support/ui_draw_recorder.h"
 
 namespace {
@@ -62,12 +65,15 @@ protected:
         }))) << m_prints;
         ASSERT_TRUE(Read()) << com_errorMessage;
     }
-    // The room map with one helicopter height-lock patch: the room's crate, whose top is at 32.
+    // The room map with one helicopter height-lock patch, the level's and the film's: the room's
+    // crate, whose top is at 32.
     static void LoadRoomWithCratePatch(BspLoadScope &scope)
     {
         scope.LoadMap(BspMapBuilder::Room().Write());
         heli_height_lock_patches[0] = heli_height_lock_patch_t{1, {0, 0, 0}, 0, 1};
         num_heli_height_lock_patches = 1;
+        demo.footer.heliPatches[0] = heli_height_lock_patches[0];
+        demo.footer.heliPatchCount = 1;
     }
     void EnterEditMode()
     {
@@ -232,6 +238,42 @@ TEST_F(DemoCameraTest, TheFreeCameraStaysOverTheHelicopterPatches)
     EXPECT_TRUE(CM_TraceBrushModelsVertical(at, 100, &height, 0)) << demo.playback->freeCamOrigin[0];
     EXPECT_GT(demo.playback->freeCamOrigin[0], 0.0f) << "it moved while over the patch";
     num_heli_height_lock_patches = 0;
+    heli_height_lock_patches[0] = {};
+}
+
+// The theater camera keeps over the film's own helicopter patches, not the level's list, which it
+// leaves alone; a patch whose model the loaded map lacks is passed over.
+TEST_F(DemoCameraTest, TheFreeCameraKeepsOverTheFilmsPatchesOfModelsTheMapHas)
+{
+    StartFilm();
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    num_heli_height_lock_patches = 0;
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const struct {
+        int model;
+        bool kept; // the camera stays over the crate's patch
+    } cases[] = {{1, true}, {99, false}, {0, false}, {-5, false}};
+    for (const auto &c : cases) {
+        demo.footer.heliPatches[0] = heli_height_lock_patch_t{c.model, {0, 0, 0}, 0, 1};
+        demo.footer.heliPatchCount = 1;
+        const float origin[3] = {0.0f, 0.0f, 50.0f};
+        const float angles[3] = {0.0f, 0.0f, 0.0f};
+        Demo_SetFreeCameraPose(origin, angles);
+        std::memset(demo.playback->freeCamVelocity, 0, sizeof(demo.playback->freeCamVelocity));
+        user_cmd_t cmd = {};
+        cmd.forwardmove = 127;
+        for (int i = 0; i < 60; ++i)
+            Demo_MoveFreeCamera(0, &cmd);
+        const vec3_t at = {demo.playback->freeCamOrigin[0], demo.playback->freeCamOrigin[1], 50.0f};
+        float height = 0.0f;
+        heli_height_lock_patches[0] = heli_height_lock_patch_t{1, {0, 0, 0}, 0, 1};
+        num_heli_height_lock_patches = 1;
+        EXPECT_EQ(c.kept, CM_TraceBrushModelsVertical(at, 100, &height, 0)) << c.model;
+        num_heli_height_lock_patches = 0;
+    }
+    EXPECT_EQ(0, num_heli_height_lock_patches);
+    demo.footer.heliPatchCount = 0;
     heli_height_lock_patches[0] = {};
 }
 
@@ -523,6 +565,281 @@ TEST_F(DemoCameraTest, TheEditModeFrameDrawsTheTrackThePreviewCameraAndTheMarker
     EXPECT_TRUE(texts().empty());
     Con_SetConsoleFont(nullptr);
     cgArray = saved;
+}
+
+// Choosing the highlighted marker again (what the stick button sends in edit mode) asks for its
+// options; the next demo frame opens them. Choosing another marker only jumps to it.
+TEST_F(DemoCameraTest, ChoosingTheHighlightedMarkerOpensItsOptionsOnTheNextFrame)
+{
+    StartFilm(4);
+    DemoTheaterMenus menus;
+    EnterEditMode();
+    AddMarkerAt(1000, 8.0f);
+    AddMarkerAt(2000, 30.0f);
+    DemoTestEnv_RunCommand("demo_switchdollycammarker 1");
+    EXPECT_EQ(0, Demo_GetHighlightedDollyCamMarker());
+    Demo_Frame(16, 16);
+    EXPECT_FALSE(DemoTheaterMenus::IsOpen("demo_dollycam_marker_options"));
+    DemoTestEnv_RunCommand("demo_switchdollycammarker -1");
+    EXPECT_EQ(0, Demo_GetHighlightedDollyCamMarker());
+    EXPECT_FALSE(DemoTheaterMenus::IsOpen("demo_dollycam_marker_options")) << "the frame opens it";
+    Demo_Frame(16, 16);
+    EXPECT_TRUE(DemoTheaterMenus::IsOpen("demo_dollycam_marker_options"));
+    EXPECT_FALSE(demo.playback->dollyMarkerOptionsRequested);
+}
+
+// A refusal as the console shows it: an error line.
+std::string Refusal(const char *text)
+{
+    return std::string("^1Error: ") + text;
+}
+
+// A marker command the camera's state refuses prints why and changes nothing: the markers, the
+// highlight, the speed dvars, the pause and the film's time stay as they were.
+TEST_F(DemoCameraTest, RefusedMarkerCommandsPrintAndChangeNothing)
+{
+    StartFilm(4);
+    EnterEditMode();
+    AddMarkerAt(1000, 8.0f);
+    AddMarkerAt(2000, 30.0f);
+    ASSERT_TRUE(Read());
+    DemoPlayback &p = *demo.playback;
+    p.highlightedDollyCamMarker = 1;
+    p.dollyCamMarkers[0].speedMode = 2;
+    const auto unchanged = [&](const std::string &line) {
+        EXPECT_EQ(2, Demo_GetDollyCamMarkerCount()) << line;
+        EXPECT_EQ(1, p.highlightedDollyCamMarker) << line;
+        EXPECT_EQ(0, Dvar_GetInt(demo_dollycamMarkerTimeScaleMode)) << line;
+        EXPECT_FALSE(Dvar_GetBool(demo_pause)) << line;
+        EXPECT_EQ(2000, Cl().snap.serverTime) << line;
+        EXPECT_FALSE(p.repositioningDollyCamMarker) << line;
+    };
+    const struct {
+        const char *line;
+        const char *printed;
+    } outsideEditMode[] = {
+        {"demo_switchdollycammarker 1 1", "Cannot remove markers in a non edit mode.\n"},
+        {"demo_switchdollycammarker -1", "Cannot remove markers in a non edit mode.\n"},
+        {"demo_removedollycammarker -1", "Cannot remove markers in a non edit mode.\n"},
+        {"demo_adddollycammarker", "Cannot add markers in a non edit mode.\n"},
+        {"demo_repositiondollycammarker 1", "Cannot reposition markers in a non edit mode.\n"},
+        {"demo_updatedollycammarkerparameters 0", "Cannot update marker parameters in a non edit mode.\n"},
+    };
+    Demo_SwitchFreeCameraMode(0, 0);
+    ASSERT_TRUE(Demo_IsFreeRoamCamera());
+    for (const auto &c : outsideEditMode) {
+        EXPECT_EQ(Refusal(c.printed), DemoTestEnv_RunCommand(c.line)) << c.line;
+        unchanged(c.line);
+    }
+
+    Demo_SwitchFreeCameraMode(0, 1);
+    ASSERT_TRUE(Demo_IsDollyCamEnabled());
+    p.highlightedDollyCamMarker = 1;
+    p.clipState = DEMO_CLIP_STATE_PREVIEWING;
+    const struct {
+        const char *line;
+        const char *printed;
+    } previewing[] = {
+        {"demo_switchdollycammarker 1 1", "We cannot add markers when we are previewing.\n"},
+        {"demo_removedollycammarker -1", "We cannot add markers when we are previewing.\n"},
+        {"demo_repositiondollycammarker 1", "We cannot reposition markers when we are previewing.\n"},
+        {"demo_updatedollycammarkerparameters 0", "We cannot update marker parameters when we are previewing.\n"},
+    };
+    for (const auto &c : previewing) {
+        EXPECT_EQ(Refusal(c.printed), DemoTestEnv_RunCommand(c.line)) << c.line;
+        unchanged(c.line);
+    }
+    p.clipState = DEMO_CLIP_STATE_IDLE;
+
+    DemoTestEnv_SetBool(demo_enableDollyCam, false);
+    EXPECT_EQ(Refusal("Cant jump to dolly cam keyframe since its not enabled.\n"),
+              DemoTestEnv_RunCommand("demo_switchdollycammarker 1 1"));
+    unchanged("not enabled");
+    DemoTestEnv_SetBool(demo_enableDollyCam, true);
+    // Cycling needs two markers; without the dolly keyframe buffer no marker is added.
+    Demo_RemoveDollyCamMarker(0);
+    p.highlightedDollyCamMarker = 0;
+    EXPECT_EQ(Refusal("Theres less than 2 markers to cycle through.\n"),
+              DemoTestEnv_RunCommand("demo_switchdollycammarker 0 1"));
+    EXPECT_EQ(2000, Cl().snap.serverTime);
+    uint8_t *const buffer = p.dollyCamKeyframeBuffer;
+    p.dollyCamKeyframeBuffer = nullptr;
+    EXPECT_EQ(Refusal("Cant add dollycam markers since dollyCamKeyframeBuf is not allocated.\n"),
+              DemoTestEnv_RunCommand("demo_adddollycammarker"));
+    p.dollyCamKeyframeBuffer = buffer;
+    EXPECT_EQ(1, Demo_GetDollyCamMarkerCount());
+}
+
+// A jump to a marker, and a cancelled reposition, leave the client looking where the marker looks:
+// the next command then keeps the camera on it.
+TEST_F(DemoCameraTest, JumpingToAMarkerTurnsTheClientsViewToItsLookAt)
+{
+    StartFilm(4);
+    EnterEditMode();
+    Cl().serverTime = 1000;
+    const float origin[3] = {8.0f, 0.0f, 0.0f};
+    const float sideways[3] = {0.0f, 90.0f, 0.0f};
+    Demo_SetFreeCameraPose(origin, sideways);
+    Demo_AddDollyCamMarker();
+    ASSERT_EQ(1, Demo_GetDollyCamMarkerCount());
+    const float ahead[3] = {0.0f, 0.0f, 0.0f};
+    const float elsewhere[3] = {-50.0f, 0.0f, 0.0f};
+    DemoPlayback &p = *demo.playback;
+
+    Demo_SetFreeCameraPose(elsewhere, ahead);
+    Vec3Copy(ahead, Cl().viewangles);
+    Demo_JumpToDollyCamMarker(0, 0);
+    EXPECT_NEAR(90.0f, Cl().viewangles[1], 1e-3f);
+    user_cmd_t cmd = {};
+    cmd.angles[1] = CL_AngleToShort(Cl().viewangles[1]);
+    Demo_MoveFreeCamera(0, &cmd);
+    EXPECT_NEAR(90.0f, p.freeCamAngles[1], 0.01f) << "the command keeps the marker's direction";
+
+    p.highlightedDollyCamMarker = 0;
+    Demo_StartRepositioningDollyCamMarker(0);
+    Demo_SetFreeCameraPose(elsewhere, ahead);
+    Vec3Copy(ahead, Cl().viewangles);
+    Demo_ApplyDollyCamMarkerPosition(0, true);
+    EXPECT_EQ(8.0f, p.freeCamOrigin[0]);
+    EXPECT_NEAR(90.0f, Cl().viewangles[1], 1e-3f) << "a cancel turns the client back to the marker";
+}
+
+// A clip's camera follows the clip's samples: the viewer's command neither moves nor turns it,
+// in a clip file or a clip preview.
+TEST_F(DemoCameraTest, AClipsFreeCameraIgnoresTheViewersCommands)
+{
+    StartFilm();
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const float origin[3] = {1.0f, 2.0f, 3.0f};
+    const float angles[3] = {0.0f, 45.0f, 0.0f};
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    cmd.angles[1] = CL_AngleToShort(-90.0f);
+    DemoPlayback &p = *demo.playback;
+    const struct {
+        const char *what;
+        uint8_t isClip;
+        int clipState;
+        bool moves;
+    } cases[] = {{"clip file", 1, DEMO_CLIP_STATE_IDLE, false},
+                 {"clip preview", 0, DEMO_CLIP_STATE_PREVIEWING, false},
+                 {"film", 0, DEMO_CLIP_STATE_IDLE, true}};
+    for (const auto &c : cases) {
+        Demo_SetFreeCameraPose(origin, angles);
+        demo.header.isClip = c.isClip;
+        p.clipState = c.clipState;
+        Demo_MoveFreeCamera(0, &cmd);
+        EXPECT_EQ(c.moves, p.freeCamOrigin[0] != 1.0f) << c.what;
+        EXPECT_EQ(c.moves, p.freeCamAngles[1] != 45.0f) << c.what;
+    }
+    demo.header.isClip = 0;
+}
+
+// The roaming camera locks onto an actor only while the client game holds its actor state, and
+// searches only while the viewer's input is free and no clip records, plays or previews.
+TEST_F(DemoCameraTest, TheLockSearchTakesActorsInUseAndWaitsForFreeInput)
+{
+    StartFilm(2, [](int) { return DemoFilm_Entity(40, 16, 50.0f); });
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(origin, origin);
+    Demo_UpdateLockCandidate(0);
+    EXPECT_EQ(-1, Demo_GetLockCandidate()) << "an actor without its actor state";
+    cg->actorinfo[0].infoValid = 1;
+    Demo_UpdateLockCandidate(0);
+    EXPECT_EQ(40, Demo_GetLockCandidate());
+
+    DemoPlayback &p = *demo.playback;
+    DemoTheaterMenus menus;
+    const struct {
+        const char *what;
+        std::function<void()> set;
+        std::function<void()> clear;
+    } cases[] = {
+        {"recording", [&] { p.clipState = DEMO_CLIP_STATE_RECORDING; }, [&] { p.clipState = DEMO_CLIP_STATE_IDLE; }},
+        {"previewing", [&] { p.clipState = DEMO_CLIP_STATE_PREVIEWING; }, [&] { p.clipState = DEMO_CLIP_STATE_IDLE; }},
+        {"clip file", [] { demo.header.isClip = 1; }, [] { demo.header.isClip = 0; }},
+        {"save menu", [] { UI_OpenMenu(0, "demo_save_clip"); }, [] { UI_CloseMenu(0, "demo_save_clip"); }},
+    };
+    for (const auto &c : cases) {
+        c.set();
+        Demo_UpdateLockCandidate(0);
+        EXPECT_EQ(-1, Demo_GetLockCandidate()) << c.what;
+        EXPECT_FALSE(Demo_IsLockCandidateValid()) << c.what;
+        c.clear();
+        Demo_UpdateLockCandidate(0);
+        EXPECT_EQ(40, Demo_GetLockCandidate()) << c.what;
+    }
+    cgArray = saved;
+}
+
+// Edit mode keeps the client game's view as it was when the editing began; leaving edit mode, by
+// either button, gives that view back to the camera, its field of view too.
+TEST_F(DemoCameraTest, LeavingEditModeGivesBackTheViewItBeganWith)
+{
+    StartFilm();
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    const vec3_t viewOrigin = {100.0f, 200.0f, 50.0f};
+    const vec3_t viewAngles = {10.0f, 90.0f, 0.0f};
+    DemoPlayback &p = *demo.playback;
+    for (const int direction : {0, 1}) {
+        Vec3Copy(viewOrigin, cg->refdef.vieworg);
+        AnglesToAxis(viewAngles, cg->refdef.viewaxis);
+        cg->refdef.fov_x = 70.0f;
+        Demo_CameraFrame(0);
+        Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+        p.freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+        Demo_SwitchFreeCameraMode(0, 1);
+        ASSERT_TRUE(Demo_IsDollyCamEnabled()) << direction;
+        // The preview camera and the viewer move on while the markers are edited.
+        const float moved[3] = {-5.0f, -6.0f, -7.0f};
+        const float turned[3] = {0.0f, -30.0f, 0.0f};
+        Demo_SetFreeCameraPose(moved, turned);
+        p.fov = 90.0f;
+        Demo_SwitchFreeCameraMode(0, direction);
+        EXPECT_FALSE(Demo_IsDollyCamEnabled()) << direction;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(viewOrigin[k], p.freeCamOrigin[k]) << direction << " " << k;
+        EXPECT_NEAR(10.0f, p.freeCamAngles[0], 1e-3f) << direction;
+        EXPECT_NEAR(90.0f, p.freeCamAngles[1], 1e-3f) << direction;
+        EXPECT_NEAR(90.0f, Cl().viewangles[1], 1e-3f) << direction;
+        EXPECT_EQ(70.0f, p.fov) << direction;
+        Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
+    }
+    cgArray = saved;
+}
+
+// In edit mode a cleared highlight shows every marker afresh, even when all have their effects and
+// the per-frame refresh is off.
+TEST_F(DemoCameraTest, AClearedHighlightShowsTheMarkersAfresh)
+{
+    StartFilm();
+    EnterEditMode();
+    AddMarkerAt(1000, 1000.0f);
+    AddMarkerAt(2000, 2000.0f);
+    DemoTestEnv_SetBool(demo_refreshDollyCamFxEveryFrame, false);
+    DemoPlayback &p = *demo.playback;
+    const float camera[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(camera, camera);
+    const auto stale = [&p] {
+        for (int i = 0; i < 2; ++i) {
+            p.dollyCamMarkers[i].headEffect = 1;
+            p.dollyCamMarkers[i].glowKind = 0;
+        }
+    };
+    stale();
+    p.highlightedDollyCamMarker = 0;
+    Demo_DollyCamFrame(0, 0);
+    EXPECT_EQ(-1, p.highlightedDollyCamMarker) << "no marker is near the camera";
+    stale();
+    Demo_DollyCamFrame(0, 0);
+    EXPECT_EQ(DEMO_DOLLY_GLOW_GREEN, p.dollyCamMarkers[0].glowKind);
+    EXPECT_EQ(DEMO_DOLLY_GLOW_RED, p.dollyCamMarkers[1].glowKind);
 }
 
 } // namespace

@@ -84,7 +84,9 @@ protected:
     }
     StringTableBuilder m_noConstantStrings{"mp/defaultStringTable.csv", {}};
     bool m_constantStringsReplaced = false;
-    std::vector<uint8_t> MovingFilm(int snapshots)
+    // Entity 20 moves 10 units a snapshot, its trajectory due at 5000 ms; the still ones stand
+    // from number 100 on.
+    std::vector<uint8_t> MovingFilm(int snapshots, int stillEntities = 0)
     {
         DemoFilmBuilder film;
         player_state_t ps = {};
@@ -94,9 +96,46 @@ protected:
             s.deltaByte = i == 0 ? 0 : 1;
             ps.origin[1] = static_cast<float>(i);
             s.playerStates[0] = ps;
-            s.entities = {{DemoFilm_Entity(20, 2, 10.0f * i), 1u}};
+            entity_state_t moving = DemoFilm_Entity(20, 2, 10.0f * i);
+            moving.lerp.pos.trTime = 5000;
+            s.entities = {{moving, 1u}};
+            for (int k = 0; k < stillEntities; ++k)
+                s.entities.push_back({DemoFilm_Entity(100 + k, 2, static_cast<float>(k)), 1u});
             film.Snapshot(s);
         });
+    }
+    // Starts another film as demo_play does, with the client game up, and reads its first message.
+    bool StartFilm(const std::vector<uint8_t> &bytes)
+    {
+        Demo_Stop(0);
+        DemoTestEnv_Reset();
+        m_tables.reset();
+        m_tables = std::make_unique<DemoReelTables>();
+        m_client.AllocateLocalClients();
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        return Start(bytes) && Read();
+    }
+    // The bytes the segment's blocks hold before compression.
+    int SegmentMessageBytes(int index)
+    {
+        const DemoSegment &segment = P().segments[index];
+        int total = 0;
+        for (int at = segment.start; at + DEMO_BLOCK_HEAD_SIZE <= segment.start + segment.size;) {
+            uint32_t words[2];
+            std::memcpy(words, P().clipRecordBuf + at, sizeof(words));
+            total += static_cast<int>(Demo_FileWord(words[1]));
+            at += DEMO_BLOCK_HEAD_SIZE + static_cast<int>(Demo_FileWord(words[0]));
+        }
+        return total;
+    }
+    const entity_state_t *SnapshotEntity(int number)
+    {
+        for (int i = 0; i < Cl().snap.numEntities; ++i) {
+            const entity_state_t &e = Cl().parseEntities[(Cl().snap.parseEntitiesNum + i) % Cl().parseEntityCount];
+            if (e.number == number)
+                return &e;
+        }
+        return nullptr;
     }
     DemoPlayback &P() { return *demo.playback; }
     // The clip as the content server stores it from demo_saveanduploadclip.
@@ -500,6 +539,134 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
     EXPECT_TRUE(PlayToTheEnd()) << m_prints;
 }
 
+// A segment keeps the film's snapshots as the film codes them, deltas against the one before:
+// after its first full snapshot, a snapshot that moves one entity among many adds a few bytes.
+// The clip file plays the same entities back, their recorded times kept on the clip's timeline
+// snapshot after snapshot.
+TEST_F(DemoClipTest, ASegmentKeepsTheFilmsDeltasAndItsClipPlaysThemBack)
+{
+    ASSERT_TRUE(StartFilm(MovingFilm(30, 60))) << m_prints;
+    ASSERT_TRUE(Read());
+    uint8_t data[DEMO_MSG_BUFFER_SIZE];
+    msg_t full;
+    MSG_Init(&full, data, sizeof(data));
+    Demo_GenerateUncompressedSnapshot(0, &full, false);
+    ASSERT_GT(full.cursize, 300);
+    const int snapshots = 12;
+    RecordSegment(snapshots);
+    ASSERT_EQ(1, P().segmentCount);
+    EXPECT_LT(SegmentMessageBytes(0), full.cursize + snapshots * full.cursize / 8)
+        << "each later snapshot is a delta, not the whole state again";
+
+    const std::vector<uint8_t> uploaded = UploadedClip(0);
+    ASSERT_TRUE(Restart(uploaded)) << m_prints;
+    int shown = 0;
+    float lastX = -1.0f;
+    for (int i = 0; i < 40 && !Demo_IsCompleted(); ++i) {
+        bool raised = false;
+        if (!Read(&raised) || raised)
+            continue;
+        const entity_state_t *moving = SnapshotEntity(20);
+        ASSERT_NE(nullptr, moving) << i;
+        EXPECT_GT(moving->lerp.pos.trBase[0], lastX) << i;
+        lastX = moving->lerp.pos.trBase[0];
+        EXPECT_EQ(P().clipSnapshotTime + 5000 - P().lastRecordedServerTime, moving->lerp.pos.trTime) << i;
+        EXPECT_NE(nullptr, SnapshotEntity(159)) << i;
+        ++shown;
+    }
+    EXPECT_GE(shown, snapshots);
+}
+
+// The back button ends a preview at the next read, and a segment whose clip buffer is full stops
+// before the next film message is read.
+TEST_F(DemoClipTest, APreviewStopsAtTheNextReadAndAFullClipBeforeTheNextMessage)
+{
+    DemoTheaterMenus menus;
+    RecordSegment(6);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    Demo_RequestPreviewStop();
+    EXPECT_FALSE(Read());
+    EXPECT_FALSE(Demo_IsClipPreviewRunning());
+    EXPECT_EQ(DEMO_CLIP_STATE_STOPPED, P().clipState);
+    EXPECT_FALSE(P().previewStopRequested);
+    EXPECT_TRUE(menus.IsOpen("demo_manage_segments"));
+    UI_CloseMenu(0, "demo_manage_segments");
+    Dvar_SetBool(demo_pause, false);
+
+    ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
+    ASSERT_TRUE(Read());
+    const int before = Cl().snap.serverTime;
+    P().clipRecordBufIndex = DEMO_CLIP_RECORD_LIMIT + 1;
+    EXPECT_FALSE(Read());
+    EXPECT_EQ(before, Cl().snap.serverTime) << "no message was read";
+    EXPECT_FALSE(Demo_IsClipRecording());
+}
+
+// A clip file takes keyframes on its own clip time and keeps them: a jump back puts the clip time
+// and the reader back there.
+TEST_F(DemoClipTest, AClipFileKeepsKeyframesOnItsClipTimeAndJumpsBackToThem)
+{
+    RecordSegment(12);
+    const std::vector<uint8_t> uploaded = UploadedClip(0);
+    ASSERT_TRUE(Restart(uploaded)) << m_prints;
+    DemoTestEnv_SetInt(demo_keyframerate, 1);
+    for (int i = 0; i < 40 && !Demo_IsCompleted(); ++i) {
+        Demo_Frame(200, 200);
+        Read();
+    }
+    std::vector<int> times;
+    for (int i = 0; i < DEMO_MAX_KEYFRAMES; ++i) {
+        if (Demo_GetKeyframeTime(i) >= 0)
+            times.push_back(Demo_GetKeyframeTime(i));
+    }
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_LE(times.size(), 4u) << "one a second of clip time, not one a snapshot";
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 1000) << i;
+    const int newest = Demo_GetKeyframeTime(P().currentKeyframe);
+    P().completed = 0;
+    Demo_JumpBack(newest - 1000);
+    EXPECT_LT(P().clipTime, newest);
+    EXPECT_EQ(Demo_GetKeyframeTime(P().lastJumpedKeyframe), P().clipTime);
+}
+
+// Before each message a clip file's camera takes the clip's camera mode; a free camera entered from
+// third person runs from the sample it had.
+TEST_F(DemoClipTest, AClipFilesCameraTakesTheRecordedModeAndKeepsItsLastSample)
+{
+    RecordSegment(12);
+    const std::vector<uint8_t> uploaded = UploadedClip(0);
+    ASSERT_TRUE(Restart(uploaded)) << m_prints;
+    ASSERT_TRUE(Read());
+    P().cameraMode = DEMO_CAMERA_MODE_THIRDPERSON;
+    P().clipCameraMode = DEMO_CAMERA_MODE_FREECAM;
+    const float sample[3] = {5.0f, 6.0f, 7.0f};
+    std::memcpy(P().clipCameraOrigin, sample, sizeof(sample));
+    Read();
+    EXPECT_EQ(DEMO_CAMERA_MODE_FREECAM, P().cameraMode);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(sample[k], P().clipCameraPrevOrigin[k]) << k;
+}
+
+// Discarding a segment goes back to where it began with the camera, speed and pause it began with.
+TEST_F(DemoClipTest, DiscardingASegmentBringsBackTheCameraAndSpeedItBeganWith)
+{
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_THIRDPERSON);
+    Demo_SetTimeScale(0.5f);
+    ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Read());
+        Demo_Frame(100, 100);
+    }
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    Demo_SetTimeScale(2.0f);
+    Demo_StopClipRecord(0);
+    Demo_SaveSegment(true);
+    EXPECT_EQ(DEMO_CAMERA_MODE_THIRDPERSON, P().cameraMode);
+    EXPECT_NEAR(0.5f, P().timeScale, 1e-4f);
+}
+
 // The stream record follows a clip's upload: active from the request until the upload ends, and
 // left alone while a film's bytes are still waiting in the ring.
 TEST_F(DemoClipTest, AClipUploadHoldsTheStreamRecordUntilItEnds)
@@ -603,26 +770,29 @@ TEST_F(DemoClipTest, TheFilmsServerCommandsPlayInTheRecordedSegment)
         << m_prints;
 }
 
-// Each previewed snapshot comes after a reset of the snapshot data: the client's clock is put
-// on it, so the preview runs from the segment's times and not from where the film stood.
-TEST_F(DemoClipTest, APreviewPutsTheClientsClockOnEachSnapshotAfterItsReset)
+// A previewed segment starts with a reset of the snapshot data: the client's clock is put on its
+// first snapshot, so the preview runs from the segment's times and not from where the film stood;
+// the segment's later snapshots are deltas that leave the clock running.
+TEST_F(DemoClipTest, APreviewPutsTheClientsClockOnTheSegmentsFirstSnapshot)
 {
     ASSERT_TRUE(Read());
     RecordSegment(3);
+    Cl().serverTimeDelta = 123456;
+    Cl().serverTime = 0;
     Demo_PreviewSegment(0);
     ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    EXPECT_EQ(Cl().snap.serverTime - cls.realtime, Cl().serverTimeDelta);
+    EXPECT_EQ(Cl().snap.serverTime, Cl().serverTime);
+    EXPECT_FALSE(P().resetTimeAfterParse);
     int snapshots = 0;
     for (int i = 0; i < 20 && Demo_IsClipPreviewRunning(); ++i) {
         Cl().serverTimeDelta = 123456;
-        Cl().serverTime = 0;
         if (!Read())
             continue;
         ++snapshots;
-        EXPECT_EQ(Cl().snap.serverTime - cls.realtime, Cl().serverTimeDelta) << i;
-        EXPECT_EQ(Cl().snap.serverTime, Cl().serverTime) << i;
-        EXPECT_FALSE(P().resetTimeAfterParse);
+        EXPECT_EQ(123456, Cl().serverTimeDelta) << i;
     }
-    EXPECT_GE(snapshots, 3);
+    EXPECT_GE(snapshots, 2);
 }
 
 // A preview plays the segment as it was recorded: the camera, its free-camera mode, a repositioned

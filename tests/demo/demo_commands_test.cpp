@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "ddl/livestats_storage.h"
 #include "demo/demo.h"
+#include "support/ddl_builder.h"
 #include "demo/demo_disk_test.h"
 #include "demo/demo_record.h"
 #include "qcommon/cmd.h"
@@ -67,6 +69,27 @@ TEST_F(DemoCommandsTest, StopEndsARecordingAndRefusesWhenIdle)
     Run("demo_stop");
     EXPECT_TRUE(Demo_IsIdle());
     EXPECT_EQ(0, demo.file);
+}
+
+// Playing a film to make a highlight reel, or to shoutcast it, counts in the player's stats.
+TEST_F(DemoCommandsTest, PlayingForAReelOrAShoutcastCountsInThePlayersStats)
+{
+    StatsDdlTest_Install();
+    LiveStorage_StartOfflineStats(0);
+    const struct {
+        const char *line;
+        int highlights;
+        int shoutcasts;
+    } cases[] = {{"demo_play missing CreateHighlightReel", 1, 0},
+                 {"demo_play missing shoutcast", 1, 1},
+                 {"demo_play missing Other", 1, 1},
+                 {"demo_play missing createhighlightreel", 2, 1}};
+    for (const auto &c : cases) {
+        Run(c.line);
+        EXPECT_EQ(c.highlights, LiveStats_GetIntPlayerStat(0, "HIGHLIGHTS_CREATED")) << c.line;
+        EXPECT_EQ(c.shoutcasts, LiveStats_GetIntPlayerStat(0, "FILMS_SHOUTCASTED")) << c.line;
+    }
+    LiveStorage_ClearStats(0);
 }
 
 TEST_F(DemoCommandsTest, ClearRenderFlagClearsOnlyTheRenderMovieBit)

@@ -18,6 +18,13 @@
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
+#include "support/gamerprofile_ddl.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
+#include "demo/demo_camera.h"
+#include "game/g_gamerprofile.h"
+#include "qcommon/common.h"
+#include "ui/ui_active.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -183,6 +190,129 @@ TEST_F(DemoControlsTest, APausedFilmHoldsTheClientsTimeAndGoesOnFromItAfterwards
         CL_SetCGameTime(0);
         EXPECT_EQ(cl.serverTime, f.shown) << f.what;
     }
+}
+
+// In edit mode the stick button places a marker, or, with one highlighted, picks it again; in free
+// roam it places none.
+TEST_F(DemoControlsTest, TheStickButtonPlacesAndPicksDollyMarkersInEditMode)
+{
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_EDIT;
+    P().highlightedDollyCamMarker = -1;
+    EXPECT_EQ(Press(DEMO_KEY_F, 0), "demo_adddollycammarker\n");
+    P().dollyCamMarkerCount = 1;
+    P().highlightedDollyCamMarker = 0;
+    EXPECT_EQ(Press(DEMO_KEY_BUTTON_RSTICK, 0), "demo_switchdollycammarker -1\n");
+    P().freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+    EXPECT_EQ(Press(DEMO_KEY_F, 0), "");
+    P().dollyCamMarkerCount = 0;
+}
+
+// In free camera the shoulder buttons step through free roam, edit and dolly camera, one forward
+// and the other back.
+TEST_F(DemoControlsTest, TheShoulderButtonsStepTheFreeCameraModesBothWays)
+{
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+    const struct {
+        int key;
+        int mode;
+    } presses[] = {{DEMO_KEY_BUTTON_RSHLDR, DEMO_FREE_CAMERA_DOLLY},
+                   {DEMO_KEY_MOUSE2, DEMO_FREE_CAMERA_EDIT},
+                   {DEMO_KEY_BUTTON_LSHLDR, DEMO_FREE_CAMERA_DOLLY},
+                   {DEMO_KEY_MOUSE1, DEMO_FREE_CAMERA_ROAM}};
+    for (const auto &c : presses) {
+        Press(c.key, 0);
+        EXPECT_EQ(c.mode, P().freeCameraMode) << c.key;
+    }
+}
+
+// A pop-up over the theater (the scoreboard) takes the keys.
+TEST_F(DemoControlsTest, APopupBlocksTheTheaterKeys)
+{
+    UiContext *dc = UI_GetContext(0);
+    const uint32_t active = dc->activeMenu;
+    dc->activeMenu = SCOREBOARD_MENU;
+    Press(DEMO_KEY_BUTTON_A, 0);
+    EXPECT_FALSE(Dvar_GetBool(demo_pause));
+    dc->activeMenu = active;
+    Press(DEMO_KEY_BUTTON_A, 0);
+    EXPECT_TRUE(Dvar_GetBool(demo_pause));
+}
+
+// demo_jumptostart starts the film again unpaused under its fade-in, at double speed until the
+// fade is over; a clip file jumps without the fade, a movie render keeps its speed.
+TEST_F(DemoControlsTest, JumpingToTheStartFadesInAtDoubleSpeed)
+{
+    Dvar_SetBool(demo_pause, true);
+    DemoTestEnv_RunCommand("demo_jumptostart");
+    EXPECT_FALSE(Dvar_GetBool(demo_pause));
+    EXPECT_TRUE(Demo_IsFadeActive());
+    EXPECT_EQ(DEMO_FADE_DEMO_START, P().fadeType);
+    EXPECT_EQ(2.0f, Com_GetTotalTimeScale());
+    EngineEnv_SetNow(EngineEnv_Now() + 5000);
+    Demo_UpdateFade(0);
+    EXPECT_EQ(DEMO_FADE_AFTER_START, P().fadeType);
+    EXPECT_EQ(1.0f, Com_GetTotalTimeScale());
+
+    P().fadeActive = 0;
+    demo.playMode |= DEMO_PLAY_MODE_RENDER_MOVIE;
+    DemoTestEnv_RunCommand("demo_jumptostart");
+    EXPECT_EQ(DEMO_FADE_DEMO_START, P().fadeType);
+    EXPECT_EQ(1.0f, Com_GetTotalTimeScale()) << "a movie render keeps its speed";
+    demo.playMode = 0;
+
+    P().fadeActive = 0;
+    demo.header.isClip = 1;
+    DemoTestEnv_RunCommand("demo_jumptostart");
+    EXPECT_FALSE(Demo_IsFadeActive()) << "a clip file has no fade-in";
+    demo.header.isClip = 0;
+}
+
+// The seek commands wait for the film's client to be past its start-up, and say where they go.
+TEST_F(DemoControlsTest, SeeksNeedTheClientPastItsStartUpAndSayWhereTheyGo)
+{
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_KEYFRAMES);
+    CL_GetLocalClientState(0)->connectionState = CA_LOGO;
+    for (const char *line : {"demo_forward 500", "demo_back", "demo_jumptostart"})
+        EXPECT_EQ(DemoTestEnv_RunCommand(line), "^1Error: We are not playing a demo.\n") << line;
+    EXPECT_FALSE(Demo_IsFadeActive());
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    const struct {
+        const char *line;
+        const char *printed;
+    } cases[] = {
+        {"demo_forward 500", "DemoForward - We need to jump back to 500\n"},
+        {"demo_forward", "DemoForward - We need to jump back to the previous keyframe.\n"},
+        {"demo_back 700", "DemoBack - We need to jump back to 700\n"},
+        {"demo_back", "DemoBack - We need to jump back to the previous keyframe.\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_NE(DemoTestEnv_RunCommand(c.line).find(c.printed), std::string::npos) << c.line;
+}
+
+// The theater layout is the profile's setting 38: demo_switchcontrols stores the one given, or
+// without an argument the next one (after 3 comes 0), and the gamepad keys follow it.
+TEST_F(DemoControlsTest, TheLayoutIsKeptInTheProfileAndCyclesWithoutAnArgument)
+{
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    ASSERT_TRUE(GamerProfile_IsProfileInitialized(0));
+    const struct {
+        const char *line;
+        int layout;
+    } cases[] = {{"demo_switchcontrols 2", 2}, {"demo_switchcontrols", 3}, {"demo_switchcontrols", 0},
+                 {"demo_switchcontrols", 1}};
+    for (const auto &c : cases) {
+        DemoTestEnv_RunCommand(c.line);
+        EXPECT_EQ(c.layout, GamerProfile_GetInt(PROFILE_DEMO_CONTROLLER_CONFIG, 0)) << c.line;
+        EXPECT_EQ(c.layout, Demo_GetControllerConfig()) << c.line;
+    }
+    // Layout 1 seeks with the pad's left and right.
+    EXPECT_EQ(Press(DEMO_KEY_DPAD_LEFT, 0), "demo_back\n");
+    GamerProfile_SetInt(PROFILE_DEMO_CONTROLLER_CONFIG, 0, 7);
+    EXPECT_EQ(0, Demo_GetControllerConfig()) << "a stored value out of range is layout 0";
+    GamerProfile_Shutdown();
 }
 
 } // namespace

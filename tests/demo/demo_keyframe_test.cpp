@@ -163,6 +163,44 @@ TEST_F(DemoKeyframeTest, AJumpBackFromTheEndReplaysTheSnapshotsOfTheFirstPass)
     EXPECT_EQ(4, ValidKeyframes()) << "no keyframe is taken again for time already kept";
 }
 
+// A keyframe taken while the reader is still in the film's first block, the block the footer was
+// read after, goes back to that block.
+TEST_F(DemoKeyframeTest, AKeyframeOfTheFirstBlockJumpsBackIntoIt)
+{
+    DemoFilmBuilder film;
+    film.BeginMessage(1);
+    film.EndMessage();
+    player_state_t ps = {};
+    for (int i = 0; i < 6; ++i) {
+        film.BeginMessage(2 + i);
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 1000 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        ps.origin[1] = static_cast<float>(i);
+        s.playerStates[0] = ps;
+        s.entities = {{DemoFilm_Entity(20, 2, 10.0f * i), 1u}};
+        film.Snapshot(s);
+        film.EndMessage();
+        if (i >= 2 && i + 1 < 6)
+            film.EndBlock();
+    }
+    m_footer.heliPatchCount = 2;
+    ASSERT_TRUE(Start(film.Finish(m_footer))) << m_prints;
+    const std::vector<Seen> first = ReadAll();
+    ASSERT_EQ(6u, first.size()) << m_prints << com_errorMessage;
+    bool raised = false;
+    {
+        EnginePrintCapture quiet;
+        raised = EngineEnv_Raises([] { Demo_JumpToStart(); });
+    }
+    ASSERT_FALSE(raised) << com_errorMessage;
+    EXPECT_EQ(first[0], Now());
+    std::vector<Seen> second = {Now()};
+    for (const Seen &seen : ReadAll())
+        second.push_back(seen);
+    EXPECT_EQ(first, second);
+}
+
 TEST_F(DemoKeyframeTest, AJumpBackPutsTheClientGameAtTheKeyframeAndEndsWhatTheSnapshotsRebuild)
 {
     DemoTestEnv_SetInt(demo_keyframerate, 2);

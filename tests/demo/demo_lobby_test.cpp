@@ -88,6 +88,26 @@ protected:
     netadr_t m_host = {};
 };
 
+// The host of a theater lobby of more than one member tells the live tracker, once its film's
+// playback starts; a member, or a host alone, does not.
+TEST_F(DemoLobbyTest, TheHostOfASharedTheaterTellsTheTrackerAtPlaybackStart)
+{
+    const struct {
+        bool host;
+        int members;
+        bool told;
+    } cases[] = {{true, 2, true}, {true, 1, false}, {false, 2, false}};
+    for (const auto &c : cases) {
+        for (int i = 0; i < 2; ++i)
+            g_lobbyData.members[i].status = i < c.members ? PARTY_MEMBER_JOINING + 1 : 0;
+        g_lobbyData.areWeHost = c.host;
+        EnginePrintCapture prints;
+        Demo_InitPlayback(0);
+        EXPECT_EQ(c.told, prints.Text().find("Tracker: ") != std::string::npos) << c.host << " " << c.members
+                                                                               << prints.Text();
+    }
+}
+
 TEST_F(DemoLobbyTest, AMemberFarAheadJumpsBackAndOneAheadSlowsDown)
 {
     Beat b;

@@ -459,4 +459,30 @@ TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)
     CG_FreeLocalClientRecords();
 }
 
+// A movie render keeps only its small keyframe buffer: no clip can be recorded; the engine's
+// freeing of level memory gives the buffers back.
+TEST_F(DemoPlayTest, AMovieRenderHasNoClipBuffersAndTheLevelsFreeingGivesTheBuffersBack)
+{
+    DemoFilmBuilder film;
+    ASSERT_TRUE(Start(Film(film, 1, [](int) {}), DEMO_PLAY_MODE_RENDER_MOVIE)) << m_prints;
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    DemoPlayback &p = *demo.playback;
+    EXPECT_EQ(DEMO_RENDER_MOVIE_KEYFRAME_BUFFER_SIZE, p.keyframeBufferSize);
+    EXPECT_EQ(nullptr, p.clipRecordBuf);
+    EXPECT_EQ(nullptr, p.clipMergeBuf);
+    EXPECT_EQ(nullptr, p.dollyCamKeyframeBuffer);
+    EXPECT_EQ(nullptr, p.screenshotBuffer);
+    {
+        EnginePrintCapture prints;
+        EXPECT_FALSE(Demo_StartClipRecord(0));
+        EXPECT_NE(std::string::npos, prints.Text().find("Cannot start clip record since mainClipRecordingBuf is not allocated\n"));
+    }
+    EXPECT_NE(nullptr, p.keyframeBuffer);
+    EnginePrintCapture prints;
+    Demo_FreePlaybackMemory();
+    EXPECT_EQ(nullptr, demo.playback);
+    EXPECT_EQ(nullptr, p.keyframeBuffer);
+    EXPECT_EQ(std::string::npos, prints.Text().find("PMem_Free")) << "nothing of physical memory was taken";
+}
+
 } // namespace

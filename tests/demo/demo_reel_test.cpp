@@ -75,6 +75,29 @@ protected:
         return demo.playback->highlightReelTimeline;
     }
     int Count() { return demo.playback->highlightReelTimelineInformationCount; }
+    // In place of the still film: 30 snapshots 100 ms apart from 1000 ms, with the client game up.
+    bool StartReelFilm()
+    {
+        Demo_Stop(0);
+        DemoTestEnv_Reset();
+        m_tables.reset(); // forgets every table, so before the new ones
+        m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
+        m_client.AllocateLocalClients();
+        DemoFilmBuilder film;
+        player_state_t ps = {};
+        const bool started = Start(Film(film, 30,
+                                        [&](int i) {
+                                            DemoFilmSnapshot s;
+                                            s.serverTime = 1000 + 100 * i;
+                                            s.deltaByte = i == 0 ? 0 : 1;
+                                            ps.origin[0] = static_cast<float>(i);
+                                            s.playerStates[0] = ps;
+                                            film.Snapshot(s);
+                                        }),
+                                   DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL);
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        return started;
+    }
     std::unique_ptr<DemoReelTables> m_tables;
 };
 
@@ -194,25 +217,8 @@ TEST_F(DemoReelTest, AFullTimelineIsPrunedToTwentyBeforeTheNextBookmark)
 TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
 {
     for (const bool stopWhileRecording : {false, true}) {
-        // A film of snapshots 100 ms apart from 1000 ms; one event from 1500 to 2300 ms.
-        Demo_Stop(0);
-        DemoTestEnv_Reset();
-        m_tables.reset(); // forgets every table, so before the new ones
-        m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
-        m_client.AllocateLocalClients();
-        DemoFilmBuilder film;
-        player_state_t ps = {};
-        ASSERT_TRUE(Start(Film(film, 30,
-                               [&](int i) {
-                                   DemoFilmSnapshot s;
-                                   s.serverTime = 1000 + 100 * i;
-                                   s.deltaByte = i == 0 ? 0 : 1;
-                                   ps.origin[0] = static_cast<float>(i);
-                                   s.playerStates[0] = ps;
-                                   film.Snapshot(s);
-                               }),
-                          DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
-        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        // One event from 1500 to 2300 ms.
+        ASSERT_TRUE(StartReelFilm());
         DemoTheaterMenus menus;
         DemoPlayback &p = *demo.playback;
         p.highlightReelTimeline[0] = {};
@@ -251,6 +257,47 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
         EXPECT_TRUE(menus.IsOpen("demo_manage_segments")) << stopWhileRecording;
         CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     }
+}
+
+// demo_regeneratehighlightreel starts the reel again 1500 msec before its first event, unpaused
+// under the short fade, and rebuilds the timeline only when asked; with 20 segments it refuses.
+TEST_F(DemoReelTest, RegeneratingStartsBeforeTheFirstEventAndRebuildsOnlyWhenAsked)
+{
+    ASSERT_TRUE(StartReelFilm());
+    DemoTheaterMenus menus;
+    DemoPlayback &p = *demo.playback;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Read());
+    ASSERT_EQ(2900, Cl().snap.serverTime);
+    p.highlightReelTimeline[0] = {};
+    p.highlightReelTimeline[0].startTime = 2500;
+    p.highlightReelTimeline[0].endTime = 2800;
+    p.highlightReelTimelineInformationCount = 1;
+    p.highlightReelTimelineBuilt = 1;
+
+    p.segmentCount = DEMO_MAX_SEGMENTS;
+    DemoTestEnv_RunCommand("demo_regeneratehighlightreel");
+    EXPECT_STREQ("MENU_DEMO_MAX_SEGMENTS_REACHED", Dvar_GetString(demo_errormessage));
+    EXPECT_FALSE(p.highlightReelGenerating);
+    EXPECT_EQ(2900, Cl().snap.serverTime);
+    p.segmentCount = 0;
+
+    Dvar_SetBool(demo_pause, true);
+    DemoTestEnv_RunCommand("demo_regeneratehighlightreel");
+    EXPECT_EQ(1000, Cl().snap.serverTime) << "the keyframe before 2500 - 1500";
+    EXPECT_FALSE(Dvar_GetBool(demo_pause));
+    EXPECT_TRUE(Demo_IsFadeActive());
+    EXPECT_EQ(DEMO_FADE_TRANSITION, p.fadeType);
+    EXPECT_TRUE(p.highlightReelGenerating);
+    EXPECT_EQ(1, p.highlightReelTimelineInformationCount) << "the timeline is kept";
+    EXPECT_EQ(2500, p.highlightReelTimeline[0].startTime);
+
+    p.highlightReelGenerating = 0;
+    EnginePrintCapture quiet;
+    DemoTestEnv_RunCommand("demo_regeneratehighlightreel 1");
+    EXPECT_EQ(0, p.highlightReelTimelineInformationCount) << "rebuilt from the footer, which has no bookmark";
+    EXPECT_TRUE(p.highlightReelGenerating);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
 }
 
 TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByTheKillcam)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "client/client.h"
 #include "client/cl_draw.h"
 #include "client/cl_console.h"
 #include "demo/demo_dvars.h"
@@ -215,6 +216,68 @@ TEST_F(DemoStreamTest, ThrottleRatesBelowOnePacketASecondCountAsOne)
         EXPECT_EQ(1000, Demo_ThrottleUpload(1000)) << c.packetsMin << " " << c.packetsMax;
         Drain();
     }
+}
+
+// Once the recording's stream has stopped, what is left goes at a share of the measured rate: the
+// lobby's share while the client game is down, the game's once it is up.
+TEST_F(DemoStreamTest, AStoppedStreamDrainsAtTheLobbysOrTheGamesShareByTheClientGame)
+{
+    Save(Pattern(1000, 1));
+    Demo_StopStream();
+    ASSERT_FALSE(Demo_IsStreamActive());
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_STREAMING);
+    const struct {
+        bool clientGame;
+        const char *printed;
+    } cases[] = {{false, "Cgame Is Not initialized.. Streaming at 90%\n"},
+                 {true, "!Demo_ShouldThrottle().. Streaming at 50%\n"}};
+    for (const auto &c : cases) {
+        if (c.clientGame)
+            CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        EnginePrintCapture prints;
+        Demo_ThrottleUpload(100);
+        EXPECT_NE(std::string::npos, prints.Text().find(c.printed)) << c.clientGame << prints.Text();
+        CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    }
+}
+
+// The seconds the upload still needs come from the storage service's figures for it: the film's
+// size less what it has sent, at the rate it reports; nothing while it knows no rate.
+TEST_F(DemoStreamTest, TheUploadsSecondsLeftComeFromTheStorageServicesFigures)
+{
+    Save(Pattern(1000, 1));
+    Demo_SetFileSize(50000);
+    const struct {
+        int uploaded, rate, seconds;
+    } cases[] = {{20000, 0, 0}, {20000, 1000, 30}, {49000, 500, 2}, {60000, 1000, 0}};
+    for (const auto &c : cases) {
+        m_server.SetUploadStats(c.uploaded, c.rate);
+        EXPECT_EQ(c.seconds, Demo_GetUploadSecondsLeft(0)) << c.uploaded << " " << c.rate;
+    }
+}
+
+// While the streaming graph is asked for, every write to the ring and every read from it leaves
+// its fill, the last 120 of them; otherwise none are kept.
+TEST_F(DemoStreamTest, TheStreamingGraphKeepsTheLastFillsOfWritesAndReads)
+{
+    DemoStreamGraphSample samples[DEMO_STREAM_GRAPH_SAMPLES];
+    Save(Pattern(100, 1));
+    EXPECT_EQ(0, Demo_GetStreamGraph(samples));
+    Dvar_SetBool(fsShowStreamingGraph, true);
+    Save(Pattern(300, 2));
+    std::vector<uint8_t> chunk(150);
+    ASSERT_EQ(150, Demo_WriteToStream(chunk.data(), 150));
+    ASSERT_EQ(2, Demo_GetStreamGraph(samples)) << "the write and the read";
+    EXPECT_EQ(400, samples[0].usedBytes);
+    EXPECT_TRUE(samples[0].write);
+    EXPECT_EQ(250, samples[1].usedBytes);
+    EXPECT_FALSE(samples[1].write);
+    for (int i = 0; i < DEMO_STREAM_GRAPH_SAMPLES; ++i)
+        Save(Pattern(1, i));
+    ASSERT_EQ(DEMO_STREAM_GRAPH_SAMPLES, Demo_GetStreamGraph(samples));
+    EXPECT_EQ(251, samples[0].usedBytes) << "the oldest kept";
+    EXPECT_EQ(250 + DEMO_STREAM_GRAPH_SAMPLES, samples[DEMO_STREAM_GRAPH_SAMPLES - 1].usedBytes);
+    Dvar_SetBool(fsShowStreamingGraph, false);
 }
 
 // Near the server's own frame limit the upload gives way and sends no more than the room left.

@@ -16,6 +16,14 @@
 #include "demo/demo_format.h"
 #include "demo/demo_record.h"
 #include "demo/demo_stream.h"
+#include "ddl/ddl_runtime.h"
+#include "live/live_eventlog.h"
+#include "live/live_matchrecord.h"
+#include "qcommon/com_utils.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "support/ddl_builder.h"
+#include "support/live_test_support.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
@@ -132,6 +140,49 @@ TEST_F(DemoUploadEndToEnd, TheContentServerGetsTheBlocksOfTheFilmThenItsSummaryA
     // playlist, the lag flag and its scale.
     const std::vector<std::pair<int, int64_t>> tags = {{3, 1}, {1, 0}, {13, 0}, {6, 0}, {5, 0}, {9, 200}, {9, 1000}};
     EXPECT_EQ(tags, summary.tags);
+}
+
+// In an online session the film's summary is the match record, deflated, and its tags name the
+// record's players; with the playlist's bit set the controller's record takes the film's id.
+TEST_F(DemoUploadEndToEnd, AnOnlineFilmsSummaryAndTagsComeFromTheMatchRecord)
+{
+    Com_SessionMode_SetOnlineGame(true);
+    const ddlDef_t *def = MatchRecordDdlTest_Install();
+    SV_AllocClientArrays(MAX_CLIENTS);
+    for (int i = 0; i < MAX_CLIENTS; ++i)
+        svs.clients[i].xuid = 0x1100000000000000ull + static_cast<uint64_t>(i);
+    LiveTestSignIn signIn;
+    LiveTracker_ResetReportedFilm();
+    MatchRecord_Init();
+    ASSERT_TRUE(MatchRecord_Exists());
+    MatchRecord_PlayerEnteredMatch(0);
+    MatchRecord_PlayerEnteredMatch(2);
+
+    DemoContentServer server;
+    Dvar_SetBool(demo_usefilesystem, false);
+    DemoTestEnv_SetInt(demo_streamUploadKeepAliveFrequency, 60000);
+    Sys_SetTestClock(SteppingClock);
+    RecordMatch(0, &server);
+    ASSERT_TRUE(server.WaitIdle());
+    const std::vector<DemoContentSummary> summaries = server.Summaries();
+    ASSERT_EQ(1u, summaries.size());
+    const DemoContentSummary &summary = summaries[0];
+    std::vector<uint8_t> record(static_cast<size_t>(DDL_GetBufferSize(def)) + 16);
+    const int inflated = Com_ZlibDecompress(summary.summary.data(), static_cast<int>(summary.summary.size()),
+                                            record.data(), static_cast<int>(record.size()));
+    EXPECT_EQ(DDL_GetBufferSize(def), inflated) << "the summary is the deflated match record";
+    std::vector<int64_t> players;
+    for (const auto &tag : summary.tags) {
+        if (tag.first == 8)
+            players.push_back(tag.second);
+    }
+    EXPECT_EQ((std::vector<int64_t>{0x1100000000000000ll, 0x1100000000000002ll}), players);
+    EXPECT_EQ(summary.fileId, LiveTracker_GetReportedFilm(0));
+
+    MatchRecord_End();
+    LiveTracker_ResetReportedFilm();
+    SV_FreeClientArrays();
+    std::memset(&svs, 0, sizeof(svs));
 }
 
 // Tag 2 is the map's place in the map list, and only a map of the list has one.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,14 @@
 #include "xanim/xanim.h"
 #include "support/xmodel_in_memory.h"
 #include "game/g_test_support.h"
+#include "game/g_dobj.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "server/sv_world.h"
 #include "support/cl_debug_capture.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
+#include "support/game_test_model.h"
 #include "support/sample_map.h"
 #include "support/slide_course_map.h"
 #include "support/weapon_data_writers.h"
@@ -162,6 +165,42 @@ TEST_F(BulletTest, TheHitLocationDebugMarksADamagingHit)
         // The star is centred on the hit on the body's near side.
         EXPECT_NEAR(-115.0f, (line.start[0] + line.end[0]) * 0.5f, 0.25f);
     }
+}
+
+// With g_debugLocHit on, the damaged entity's hit boxes are drawn for g_debugLocHitTime: the twelve
+// edges of each bone's box of its model.
+TEST_F(BulletTest, TheHitBoxDebugDrawsEachBoneBoxOfTheHitModel)
+{
+    // The body's model collides as the body's box, so the round still strikes it.
+    std::optional<GameTestModel> model;
+    const unsigned int savedEmpty = g_empty;
+    g_empty = 0;
+    DObj_InitStrings();
+    model.emplace();
+    CollisionBrush brush = {};
+    Vec3Set(brush.mins, -15, -15, 0);
+    Vec3Set(brush.maxs, 15, 15, 70);
+    brush.contents = 0x2000000;
+    model->Get()->collmaps[0]->geoms[0].brush = &brush;
+    model->Get()->collmaps[0]->contents = 0x2000000;
+    game_entity_t *target = Body(100, 2, -100.0f, 0.0f);
+    GameTestModel_Give(target, GameTestModel::kName);
+    const dvar_t *locHit = g_debugLocHit;
+    ASSERT_TRUE(locHit);
+    EngineEnv_SetDvar(locHit, 1);
+    const int duration = Dvar_GetInt(g_debugLocHitTime);
+    TestDebug_ClearLines();
+    Fire(0.0f);
+    EngineEnv_SetDvar(locHit, 0);
+    int boxLines = 0;
+    for (int i = 0; i < TestDebug_LineCount(); ++i)
+        boxLines += TestDebug_Lines()[i].duration == duration;
+    EXPECT_LT(target->health, 100);
+    EXPECT_EQ(2 * 12, boxLines) << "two bones, a box each";
+    G_FreeEntityDObj(target);
+    model.reset();
+    DObj_ShutdownStrings();
+    g_empty = savedEmpty;
 }
 
 TEST_F(BulletTest, PistolBulletStopsInTheFirstBody)

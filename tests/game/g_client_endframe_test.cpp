@@ -14,6 +14,7 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_view.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
@@ -22,6 +23,7 @@
 #include "game/g_main.h"
 #include "game/g_player_link.h"
 #include "game/g_player_model.h"
+#include "game/g_utils.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -89,6 +91,19 @@ protected:
     }
 
     static game_client_t *Client(int i) { return &level.clients[i]; }
+
+    // Entity 40 as the one vehicle, of the definition.
+    static game_entity_t *TestVehicle(VehicleDef *def)
+    {
+        bg_vehicleDefs[0] = def;
+        bg_numVehicleDefs = 1;
+        game_entity_t *vehicle = &g_entities[40];
+        vehicle->r.inuse = 1;
+        vehicle->s.number = 40;
+        vehicle->vehicle = &g_vehicles[0];
+        g_vehicles[0].defIndex = 0;
+        return vehicle;
+    }
 };
 
 TEST_F(ClientEndFrameTest, DamageFeedbackCountsAtMost127)
@@ -154,6 +169,37 @@ TEST_F(ClientEndFrameTest, TheHitLocationDebugMarksEachHitBoxOfThePlayersModel)
     EXPECT_EQ((std::vector<std::string>{"[0] 100.000, 0.000, 0.000\n", "[1] 100.000, 0.000, 32.000\n"}), texts);
 }
 
+// A restore of entity history builds players and their corpses again as the client code does,
+// from their client information: both get their model instance back.
+TEST_F(ClientEndFrameTest, ARestoredPlayerAndCorpseGetTheirModelsBackFromTheirClientInformation)
+{
+    std::optional<GameTestModelScope> model;
+    model.emplace();
+    game_entity_t *ent = &g_entities[0];
+    level.initializing = 1;
+    G_EntitySetModelIndex(ent, GameTestModel::kName);
+    level.initializing = 0;
+    G_BindPlayerModelHooks(&level_bgs);
+    G_RestoreEntityDObj(ent);
+    EXPECT_TRUE(Com_GetServerDObj(0)) << "the player";
+
+    game_entity_t *body = G_Spawn();
+    body->s.eType = ET_PLAYER_CORPSE;
+    level.initializing = 1;
+    G_EntitySetModelIndex(body, GameTestModel::kName);
+    level.initializing = 0;
+    const int slot = PlayerCorpse_TakeSlot(body, ent);
+    ASSERT_GE(slot, 0);
+    G_RestoreEntityDObj(body);
+    EXPECT_TRUE(Com_GetServerDObj(body->s.number)) << "the corpse";
+
+    G_FreeEntityDObj(body);
+    PlayerCorpse_Free(body);
+    G_FreeEntity(body);
+    G_FreeEntityDObj(ent);
+    model.reset();
+}
+
 // With g_smoothClients the snapshot state runs on along the velocity from the command time;
 // without it the state is snapped in place.
 TEST_F(ClientEndFrameTest, SmoothClientsExtrapolatesTheEntityStateElseSnaps)
@@ -208,13 +254,7 @@ TEST_F(ClientEndFrameTest, ARemoteDriversViewClampFollowsTheVehiclesHeading)
 {
     VehicleDef def = {};
     def.name = "test_remote";
-    bg_vehicleDefs[0] = &def;
-    bg_numVehicleDefs = 1;
-    game_entity_t *vehicle = &g_entities[40];
-    vehicle->r.inuse = 1;
-    vehicle->s.number = 40;
-    vehicle->vehicle = &g_vehicles[0];
-    g_vehicles[0].defIndex = 0;
+    game_entity_t *vehicle = TestVehicle(&def);
     // The rider's eye is on the vehicle's "tag_player".
     const unsigned int savedEmpty = g_empty;
     g_empty = 0;
@@ -264,6 +304,64 @@ TEST_F(ClientEndFrameTest, ARemoteDriversViewClampFollowsTheVehiclesHeading)
     std::memset(vehicle, 0, sizeof(*vehicle));
     g_vehicles[0] = {};
     BG_ClearVehicleDefs();
+}
+
+// A dead player leaves the snapshots, unless he died aboard a helicopter, whose riders stay in
+// them with it; either way he takes no more damage and his hit boxes are off.
+TEST_F(ClientEndFrameTest, ADeadPlayerLeavesTheSnapshotsUnlessHeRidesAHelicopter)
+{
+    VehicleDef def = {};
+    def.name = "test_heli";
+    game_entity_t *vehicle = TestVehicle(&def);
+    constexpr int kHitBoxes = 0x2;
+    game_entity_t *ent = &g_entities[0];
+    game_client_t *client = Client(0);
+    struct Case {
+        int type;
+        bool riding;
+        bool leavesSnapshots;
+    };
+    const Case cases[] = {
+        {VEH_TYPE_HELICOPTER, true, false},
+        {VEH_TYPE_4_WHEEL, true, true},
+        {VEH_TYPE_HELICOPTER, false, true},
+    };
+    for (const Case &c : cases) {
+        def.type = static_cast<decltype(def.type)>(c.type);
+        client->sess.sessionState = SESS_STATE_DEAD;
+        client->ps.eFlags = c.riding ? EF_VEHICLE : 0;
+        client->ps.viewlocked_entNum = static_cast<int16_t>(c.riding ? vehicle->s.number : ENTITYNUM_NONE);
+        ent->r.ownerNum.setEnt(c.riding ? vehicle : nullptr);
+        ent->r.svFlags = kHitBoxes;
+        ent->takedamage = 1;
+        ClientEndFrame(ent);
+        EXPECT_EQ(c.leavesSnapshots, (ent->r.svFlags & SVF_NOCLIENT) != 0) << c.type << " " << c.riding;
+        EXPECT_EQ(0, ent->r.svFlags & kHitBoxes);
+        EXPECT_EQ(0, ent->takedamage);
+    }
+    ent->r.ownerNum.setEnt(nullptr);
+    client->ps = {};
+    MakePlayer(0);
+    std::memset(vehicle, 0, sizeof(*vehicle));
+    g_vehicles[0] = {};
+    BG_ClearVehicleDefs();
+}
+
+// The last frame's copy the position archive takes for a player out of play carries the
+// objectives of the frame it is taken in.
+TEST_F(ClientEndFrameTest, TheArchivedCopyOfTheLastFrameCarriesThisFramesObjectives)
+{
+    game_client_t *client = Client(0);
+    client->ps.otherFlags = 0;
+    client->lastFramePs = {};
+    client->lastFramePs.otherFlags = OTHER_FLAG_PLAYING;
+    level.objectives[3].state = OBJST_ACTIVE;
+    level.objectives[3].teamNum = 0;
+    player_state_t out;
+    ASSERT_TRUE(G_GetClientArchivedPlayerState(0, &out, true));
+    EXPECT_EQ(level.time, out.commandTime);
+    EXPECT_EQ(OBJST_ACTIVE, out.objective[3].state);
+    level.objectives[3] = {};
 }
 
 // The entity's highlight ask reaches the player state for one frame.

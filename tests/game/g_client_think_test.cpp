@@ -22,6 +22,7 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_avoid.h"
+#include "game/g_client.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_dvars.h"
@@ -130,6 +131,40 @@ TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntityExtrapolated
         }
     }
     EngineEnv_SetDvar(g_smoothClients, 1);
+}
+
+// A view set by the game (spawn, teleport, script) holds across the next command, whose angles
+// are the client's own: the offset between the two is taken up by delta_angles.
+TEST_F(GameClientThinkTest, AViewSetByTheGameHoldsAcrossTheNextCommand)
+{
+    m_client->sess.cmd.angles[1] = 0x2000; // the client's stick points at 45 degrees
+    const vec3_t view = {10.0f, 90.0f, 0.0f};
+    SetClientViewAngle(m_ent, view);
+    EXPECT_EQ(90.0f, m_ent->r.currentAngles[1]);
+    EXPECT_FLOAT_EQ(45.0f, m_client->ps.delta_angles[1]);
+    user_cmd_t cmd = m_client->sess.cmd;
+    level.time = kStartTime + 50;
+    cmd.serverTime = level.time;
+    G_RunClientCommand(m_ent, &cmd);
+    EXPECT_NEAR(90.0f, m_client->ps.viewangles[1], 0.01f);
+    EXPECT_NEAR(10.0f, m_client->ps.viewangles[0], 0.01f);
+    EXPECT_NEAR(90.0f, m_ent->r.currentAngles[1], 0.01f);
+
+    // A weapon-view link keeps the body's angles; a prone body turns after a view beyond its caps.
+    m_client->ps.linkFlags |= 0x4;
+    const vec3_t linked = {0.0f, 30.0f, 0.0f};
+    SetClientViewAngle(m_ent, linked);
+    EXPECT_NEAR(90.0f, m_ent->r.currentAngles[1], 0.01f);
+    m_client->ps.linkFlags &= ~0x4;
+    m_client->ps.pm_flags |= PMF_PRONE;
+    m_client->ps.proneDirection = 0.0f;
+    m_client->ps.proneTorsoPitch = 0.0f;
+    const vec3_t prone = {-60.0f, 100.0f, 0.0f};
+    SetClientViewAngle(m_ent, prone);
+    EXPECT_FLOAT_EQ(100.0f - Dvar_GetFloat(bg_prone_yawcap), m_client->ps.proneDirection);
+    EXPECT_FLOAT_EQ(-15.0f, m_client->ps.proneTorsoPitch);
+    EXPECT_FLOAT_EQ(100.0f, m_client->ps.viewangles[1]);
+    m_client->ps.pm_flags &= ~PMF_PRONE;
 }
 
 TEST_F(GameClientThinkTest, AHeadUnderWaterDrownsAfterTheSwimTimeOnceEachInterval)

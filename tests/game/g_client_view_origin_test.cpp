@@ -12,6 +12,9 @@
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
 #include "support/game_test_model.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -107,6 +110,34 @@ TEST_F(ViewOriginTest, AThirdPersonDriverSeesFromBehindAndAboveTheVehicle)
     EXPECT_NEAR(eye[0], -84.0f, 0.01f);
     EXPECT_NEAR(eye[1], 64.0f, 0.01f);
     EXPECT_NEAR(eye[2], 30.0f, 0.01f);
+}
+
+// A map's vehicle model with neither the seat's tag nor "tag_player" keeps the standing eye and is
+// named once; a weapon-view link whose parent lacks "tag_player" ends the map after the parent's
+// model information is printed.
+TEST_F(ViewOriginTest, MissingViewTagsAreNamedOrEndTheMapAfterTheParentsModelIsShown)
+{
+    VehicleDef def = {};
+    Vehicle("tag_upper", &def);
+    m_ps.vehiclePos = 2;
+    EnginePrintCapture prints;
+    vec3_t eye;
+    G_GetPlayerEyeOrigin(&m_ps, eye);
+    G_GetPlayerEyeOrigin(&m_ps, eye);
+    EXPECT_FLOAT_EQ(60.0f, eye[2]) << "the standing eye";
+    EXPECT_EQ(1, prints.Count("G_GetPlayerViewOrigin: Couldn't find [tag_player] on vehicle\n")) << prints.Text();
+
+    const dvar_t *developerDvar = EngineEnv_SetInt("developer", 1);
+    game_entity_t *parent = G_Spawn();
+    m_ps.eFlags = 0;
+    m_ps.linkFlags = 0x4;
+    m_ps.viewlocked_entNum = static_cast<int16_t>(parent->s.number);
+    EXPECT_TRUE(EngineEnv_Raises([&] { G_GetPlayerEyeOrigin(&m_ps, eye); }));
+    EXPECT_STREQ("\x15G_GetPlayerViewOrigin(): Couldn't find \"tag_player\" on player's view-link parent.\n",
+                 com_errorMessage);
+    EXPECT_TRUE(prints.Saw("no model.\n")) << prints.Text();
+    EngineEnv_SetDvar(developerDvar, 0);
+    m_ps.linkFlags = 0;
 }
 
 } // namespace

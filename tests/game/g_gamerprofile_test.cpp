@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "client/cl_scrplace.h"
+#include "client/client.h"
 #include "ddl/livestats_storage.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_utils.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
 #include "support/gamerprofile_ddl.h"
@@ -145,6 +148,33 @@ TEST_F(GamerProfileTest, SetProfileGammaTakesEffectOnlyWhenTheValueChanges)
     EXPECT_EQ(PROFILE_R_GAMMA, GamerProfile_FindSetting("R_GAMMA"));
     Run("setprofile R_GAMMA 1.4");
     EXPECT_FLOAT_EQ(1.4f, Dvar_GetFloat(r_brightness));
+}
+
+// The safe-area settings take effect at once for a client game that runs: its viewport's user
+// area is placed again; without a client game nothing is placed.
+TEST_F(GamerProfileTest, TheSafeAreaSettingsPlaceARunningClientGamesViewportAgain)
+{
+    // Controller 0 plays as local client 0.
+    Com_LocalClients_Init();
+    Com_LocalClient_SetControllerIndex(0, 0);
+    Com_LocalClients_SetPrimary(0, true);
+    GamerProfile_MapStart();
+    const ClientVidConfig savedVid = cls.vidConfig;
+    cls.vidConfig.displayWidth = 1280;
+    cls.vidConfig.displayHeight = 720;
+    cls.vidConfig.displayAspect = 16.0f / 9.0f;
+    const ScreenPlacement *view = ScrPlace_GetView(0);
+    Run("setprofile safeAreaTweakable_horizontal 0.5");
+    EXPECT_NE(320.0f, view->userRealMin[0]) << "no client game: nothing placed";
+    CL_LocalClient_SetFlags(0, LCF_ACTIVE | LCF_CGAME_INITIALIZED);
+    Run("setprofile safeAreaTweakable_horizontal 0.5");
+    Run("setprofile safeAreaTweakable_horizontal 0.75");
+    const float threeQuarters = view->userRealMin[0];
+    Run("setprofile safeAreaTweakable_horizontal 0.5");
+    EXPECT_LT(threeQuarters, view->userRealMin[0]) << "a narrower area starts further in";
+    CL_LocalClient_ClearFlags(0, LCF_ACTIVE | LCF_CGAME_INITIALIZED);
+    cls.vidConfig = savedVid;
+    ScrPlace_Reset();
 }
 
 TEST_F(GamerProfileTest, GetProfilePrintsTheValueAndItsDomain)

@@ -13,6 +13,7 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
+#include "game/g_scr_datafile.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_fx.h"
 #include "game/g_local.h"
@@ -24,12 +25,15 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "qcommon/files.h"
 #include "server/server.h"
+#include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/sample_map.h"
 #include "universal/memtrack.h"
+#include "universal/q_parse.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel_test_support.h"
@@ -72,6 +76,34 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
     // The fixture's shutdown finds nothing left; the next start begins from zero again.
     G_InitGame(kStartTime, 1, 0, 1, 0);
     EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, level.num_entities);
+}
+
+// The script's file slot does not outlive the game: a file left open for writing is closed
+// (its text reaches the disk), a read text left open is freed, and the next game's script can
+// open a file again.
+TEST_F(GameStartTest, TheGamesEndClosesTheFileTheScriptLeftOpen)
+{
+    const fileHandle_t file = FS_FOpenTextFileWrite("scriptdata/left_open.cfg");
+    ASSERT_NE(0, file);
+    level.openScriptIOFileHandles = file;
+    FS_Write("kept\n", 5, file);
+    ShutdownGame(1);
+    EXPECT_EQ(0, level.openScriptIOFileHandles);
+    EXPECT_EQ("kept\n", GameFiles().Read("main/scriptdata/left_open.cfg"));
+
+    G_InitGame(kStartTime, 1, 0, 1, 0);
+    // No parse session stays open between reads: the next read, or the end, may come on another
+    // thread, whose parser holds no session of this file.
+    const int sessions = Com_GetParseContext()->parseInfoNum;
+    level.openScriptIOFileBuffers = Scr_LoadDataFile("scriptdata/left_open.cfg", "GScr_OpenFile",
+                                                     &level.currentScriptIOLineMark);
+    ASSERT_NE(nullptr, level.openScriptIOFileBuffers);
+    EXPECT_EQ(1, Scr_NextDataLine(level.openScriptIOFileBuffers, &level.currentScriptIOLineMark));
+    EXPECT_EQ(sessions, Com_GetParseContext()->parseInfoNum);
+    ShutdownGame(1);
+    EXPECT_EQ(sessions, Com_GetParseContext()->parseInfoNum);
+    EXPECT_EQ(nullptr, level.openScriptIOFileBuffers);
+    G_InitGame(kStartTime, 1, 0, 1, 0);
 }
 
 // The game's static records are tracked once, under the game's module labels, whatever number
@@ -235,6 +267,17 @@ TEST_F(GameFrameTest, DumpAnimsPrintsTheEntitysAnimTreeUnderTheServerHeader)
         XAnim_Shutdown();
     if (!hadEmptyParts)
         DObj_ShutdownStrings();
+}
+
+// The frame starts a new skeleton generation after the scripts' run and before the entities'
+// frames: what the entities' thinks, links and hit tests read is posed after this frame's
+// animation update, not cached from before it.
+TEST_F(GameFrameTest, EntitiesRunOnASkeletonGenerationOfTheirOwn)
+{
+    const int before = SV_GetSkelGeneration();
+    G_RunFrame(kStartTime + 50);
+    const int after = SV_GetSkelGeneration();
+    EXPECT_EQ(before == -1 ? 1 : before + 1, after);
 }
 
 TEST_F(GameFrameTest, FrameAdvancesTheLevelTime)

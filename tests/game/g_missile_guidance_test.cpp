@@ -12,11 +12,13 @@
 #include "bgame/bg_weapons.h"
 #include "game/g_guided_test_support.h"
 #include "game/g_client_think.h"
+#include "game/g_client_view.h"
 #include "game/g_missile_guidance.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_migration.h"
 #include "support/pmove_fake_world.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -171,6 +173,32 @@ TEST_F(MissileGuidanceTest, ALinkedMissileGains100PerFrameUpTo3000)
     EXPECT_EQ(ENTITYNUM_NONE, player->client->ps.viewlocked_entNum);
     vec3_t origin;
     EXPECT_FALSE(G_MissileControlledStep(rocket, origin));
+}
+
+// A player steering a missile looks and aims along it: his gun axes are the missile's, as his view
+// axes are, whatever his own aim.
+TEST_F(MissileGuidanceTest, ASteeringPlayersGunPointsAlongTheMissile)
+{
+    const Weapon hellfire = Register("guided_hellfire_mp", GuidedWeapon_Rocket("Hellfire"));
+    game_entity_t *player = Player();
+    game_entity_t *rocket = Fire(hellfire, Marker(3000.0f, 0.0f, 0.0f), player);
+    ASSERT_TRUE(G_LinkPlayerToMissile(rocket));
+    Vec3Set(rocket->r.currentAngles, 30.0f, 90.0f, 0.0f);
+    player->client->aimAngles[0] = 0.0f;
+    player->client->aimAngles[1] = 0.0f;
+    vec3_t gun[3];
+    vec3_t view[3];
+    vec3_t missile[3];
+    G_GetPlayerGunDirection(player, gun[0], gun[1], gun[2]);
+    G_GetPlayerViewDirection(player, view[0], view[1], view[2]);
+    AnglesToVectors(rocket->r.currentAngles, missile[0], missile[1], missile[2]);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(missile[axis][i], gun[axis][i]) << axis << " " << i;
+            EXPECT_FLOAT_EQ(missile[axis][i], view[axis][i]) << axis << " " << i;
+        }
+    }
+    EXPECT_TRUE(G_UnlinkPlayerFromMissile(rocket));
 }
 
 // The owner's command turns a linked missile by its stick, where its controlled flight heads.

@@ -55,7 +55,8 @@ TEST_F(PlayerMoveTest, TeleportsLiftThePlayerKeepItsLinkAndLevelAnUnlinkedOne)
             EXPECT_EQ(31.0f, player->s.lerp.pos.trBase[2]);
             EXPECT_EQ(90.0f, Ps(0).viewangles[1]);
             EXPECT_EQ(bit ^ 0x2, Ps(0).eFlags & 0x2) << "flipped once";
-            EXPECT_EQ(tagLinked ? 30.0f : 0.0f, player->r.currentAngles[0]);
+            // The body takes the view's angles; only a player without a tag link is levelled.
+            EXPECT_EQ(tagLinked ? 15.0f : 0.0f, player->r.currentAngles[0]);
             EXPECT_EQ(linked, player->r.linked != 0);
         }
     }

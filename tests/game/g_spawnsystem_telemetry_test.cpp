@@ -3,6 +3,8 @@
 // buffer's end.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "demo/demo.h"
 #include "game/g_combat.h"
 #include "game/g_local.h"
@@ -11,12 +13,27 @@
 #include "game/g_spawnsystem_telemetry.h"
 #include "game/g_test_support.h"
 #include "qcommon/dvar.h"
+#include "support/bbox_reader.h"
+#include "support/blackbox_reset.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
+#include "universal/blackbox.h"
+#include "universal/com_endian.h"
+#include "win32/win_identity.h"
 
 namespace {
 
 class SpawnTelemetryTest : public GameTest {
 protected:
+    // The recorder's dvars and the online layer's, registered outside the tests' string pools.
+    static void SetUpTestSuite()
+    {
+        GameTest::SetUpTestSuite();
+        EngineEnv_InitNetProto();
+        EnginePrintCapture quiet;
+        Blackbox_RegisterCommands();
+        const LiveTestSignIn signIn;
+    }
     game_entity_t *Player(int num, int team)
     {
         game_entity_t *ent = &g_entities[num];
@@ -163,6 +180,89 @@ TEST_F(SpawnTelemetryTest, ASelectionListsItsInfluencersUnderNewIdsWithBufferedR
     point = savedPoint;
     spawnSystem.sortedTeamSpawnPoints[1].count = 0;
     spawnSystem.sortedInfluencerCount = 0;
+}
+
+// The telemetry names "none" as -1: an influencer without an entity, and the spawn instance of a
+// player who is not connected.
+TEST_F(SpawnTelemetryTest, RecordsGiveMinusOneForNoEntityAndNoInstance)
+{
+    LiveTestSignIn signIn;
+    {
+        EnginePrintCapture quiet;
+        BlackboxTest_Reset();
+        Blackbox_Init();
+    }
+    game_entity_t *player = Player(0, 1);
+    const vec3_t origin = {10.0f, 20.0f, 0.0f};
+    const int index = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2,
+                                                      ENTITYNUM_NONE, 0, "no entity");
+    spawnSystem.sortedInfluencerCount = 1;
+    spawnSystem.sortedInfluencers[0] = &spawnSystem.influencers[index];
+    SpawnSystem_BeginSpawnInstance(player, false);
+    SpawnSystem_LogSpawnInstance(player, 1, 2);
+    player->client->sess.connected = CON_CONNECTING;
+    SpawnSystem_LogPointInfluencer(player, &spawnSystem.spawnPoints[0], &spawnSystem.influencers[index], 1.0f);
+    spawnSystem.sortedInfluencerCount = 0;
+    Blackbox_Send(0, true, false);
+    const std::vector<bdTestOnlineServices::Event> sent = signIn.takeEvents();
+    ASSERT_FALSE(sent.empty());
+    const BboxStream stream = Bbox_Read(sent.back().data.data(), sent.back().data.size());
+    ASSERT_TRUE(stream.ok) << stream.error;
+    const auto influencers = stream.EventsNamed("mpspawninfluencers");
+    ASSERT_EQ(1u, influencers.size());
+    EXPECT_EQ(-1, influencers[0]->values[2].i) << "entitynum";
+    const auto points = stream.EventsNamed("mpspawninstancespawnpointinfluencers");
+    ASSERT_EQ(1u, points.size());
+    EXPECT_EQ(-1, points[0]->values[0].i) << "spawninstanceid";
+    BlackboxTest_Reset();
+}
+
+// For a console client the records the client reads carry their 16-bit numbers in its byte
+// order: a new preset's (tag 2), a bad spawn's (tag 1) and a listed influencer's (tag 3).
+TEST_F(SpawnTelemetryTest, DemoRecordsCarryTheirNumbersInTheClientPlatformsByteOrder)
+{
+    const int savedPlatform = sys_clientPlatform;
+    sys_clientPlatform = CLIENT_PLATFORM_PS3;
+    Endian_Init();
+    ASSERT_TRUE(spawnSystem.demoRecordingEnabled);
+    // A second preset: its id is not 0, so its two bytes show their order.
+    const vec3_t origin = {10.0f, 20.0f, 0.0f};
+    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2, ENTITYNUM_NONE, 0,
+                                    "byte order first");
+    const int start = demo.spawnDebugSize;
+    const int index = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2,
+                                                      ENTITYNUM_NONE, 0, "byte order second");
+    const spawn_influencer_t &influencer = spawnSystem.influencers[index];
+    ASSERT_NE(nullptr, influencer.preset);
+    const int presetId = influencer.preset->presetId;
+    ASSERT_GT(presetId, 0);
+    const auto bigEndian = [](const uint8_t *at) { return at[0] << 8 | at[1]; };
+    const uint8_t *bytes = demo.spawnDebugBuffer + start;
+    ASSERT_GE(demo.spawnDebugSize - start, 3) << "the preset record";
+    EXPECT_EQ(SPAWN_DEMO_TAG_PRESET, bytes[0]);
+    EXPECT_EQ(presetId, bigEndian(bytes + 1));
+
+    game_entity_t *victim = Player(2, 1);
+    game_entity_t *enemy = Player(3, 2);
+    spawnSystem.sortedInfluencerCount = 1;
+    spawnSystem.sortedInfluencers[0] = &spawnSystem.influencers[index];
+    SpawnSystem_BeginSpawnInstance(victim, false);
+    SpawnSystem_LogSpawnInstance(victim, 1, 2);
+    spawnSystem.sortedInfluencerCount = 0;
+    const int badSpawn = demo.spawnDebugSize;
+    SpawnSystem_CheckBadSpawn(victim, enemy, "smg_mp", 1);
+    bytes = demo.spawnDebugBuffer + badSpawn;
+    ASSERT_GE(demo.spawnDebugSize - badSpawn, 1 + 8 + 1 + SPAWN_DEMO_RECORD_PAYLOAD);
+    EXPECT_EQ(SPAWN_DEMO_TAG_BAD_SPAWN, bytes[0]);
+    EXPECT_EQ(2, bigEndian(bytes + 1));
+    EXPECT_EQ(3, bigEndian(bytes + 3));
+    // The client's buffer follows: the influencer's record, its sorted position then its preset.
+    EXPECT_EQ(SPAWN_DEMO_TAG_INFLUENCER, bytes[9]);
+    EXPECT_EQ(0, bigEndian(bytes + 10));
+    EXPECT_EQ(presetId, bigEndian(bytes + 12));
+    EXPECT_EQ(0xFFFF, bigEndian(bytes + 14)) << "no entity";
+    sys_clientPlatform = savedPlatform;
+    Endian_Init();
 }
 
 TEST_F(SpawnTelemetryTest, ManualAndForcedReports)

@@ -41,6 +41,8 @@ void GameStartFiles::Start()
     EngineEnv_InitScriptDebugHunk();
     for (const auto &[path, text] : PlayerAnimFiles())
         m_files->Write(path, text);
+    for (const auto &[path, text] : WeaponMergeTableFiles())
+        m_files->Write(path, text);
     m_files->Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
     m_files->Start();
 }

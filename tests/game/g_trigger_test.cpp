@@ -1,15 +1,23 @@
 // Triggers: hurt triggers that switch themselves off, damage thresholds and accumulation, the
 // trigger queue and the sizes a map block must give.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_variable.h"
 #include "game/g_means_of_death.h"
+#include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_test_support.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
+#include "server/sv_world.h"
+#include "universal/com_vector.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -114,6 +122,53 @@ TEST_F(TriggerTest, DamageTriggerRefusesTheMeansItsFlagsExclude)
     EXPECT_EQ(level.pendingTriggerListSize, 0);
     entityHandlers[trigger->handler].pain(trigger, attacker, 10, nullptr, MOD_PISTOL_BULLET, Weapon{}, nullptr, 0, 0);
     EXPECT_EQ(level.pendingTriggerListSize, 1);
+}
+
+// The types of the values a "damage" notify hands its listeners, first script argument first.
+constexpr int kDamageTriggerContents = 0x400000;
+std::vector<int> s_damageArgTypes;
+int s_damageArgInt = -1;
+
+void RecordDamageNotify(unsigned int, unsigned int stringValue)
+{
+    if (stringValue != scr_const.damage)
+        return;
+    const VariableValue *top = gScrVmPub[SCRIPTINSTANCE_SERVER].top;
+    s_damageArgTypes.clear();
+    for (int i = 0; i < 5; ++i)
+        s_damageArgTypes.push_back(top[-i].type);
+    s_damageArgInt = top[0].u.intValue;
+}
+
+// A shot through a "trigger_damage" notifies it with waittill's order: damage, attacker,
+// direction, point, means of death.
+TEST_F(TriggerTest, AShotThroughADamageTriggerNotifiesDamageAttackerDirectionPointAndMeans)
+{
+    game_entity_t *attacker = Victim();
+    game_entity_t *trigger = DamageTrigger(0, 0);
+    // The map's one brush model (the crate, x and y -16..16, z 0..32) as the trigger's volume.
+    Scr_SetString(&trigger->classname, scr_const.trigger_damage);
+    trigger->r.contents = kDamageTriggerContents;
+    trigger->r.isBrushModel = 1;
+    trigger->s.index = 1;
+    Vec3Set(trigger->r.mins, -16, -16, 0);
+    Vec3Set(trigger->r.maxs, 16, 16, 32);
+    const vec3_t origin = {0, 0, 0};
+    G_SetEntityOrigin(trigger, origin);
+    SV_LinkEntity(trigger);
+    // Notifies reach entities that scripts know.
+    const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, trigger->s.number, 0, 0);
+    Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordDamageNotify;
+    s_damageArgTypes.clear();
+    const vec3_t start = {-100, 0, 24};
+    const vec3_t end = {100, 0, 24};
+    G_CheckHitTriggerDamage(start, end, attacker, 37, MOD_RIFLE_BULLET);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
+    const std::vector<int> expected = {VAR_INTEGER, VAR_POINTER, VAR_VECTOR, VAR_VECTOR, VAR_STRING};
+    EXPECT_EQ(expected, s_damageArgTypes);
+    EXPECT_EQ(37, s_damageArgInt);
 }
 
 TEST_F(TriggerTest, MapBlocksMustGiveTheirSizes)

@@ -3,6 +3,7 @@
 // triggers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_entity.h"
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
 #include "game/sentient.h"
@@ -37,6 +40,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
@@ -103,6 +107,34 @@ protected:
     game_entity_t *m_player = nullptr;
     useList_t m_list[MAX_USE_LIST];
 };
+
+// In the command run the use button is handled after the move: the reload a press with nothing
+// to use asks for stays in the player state the client receives, and the next move takes it, on
+// the server as in the client's prediction from that state.
+TEST_F(UseTest, AUsePressWithNothingToUseAsksTheNextMoveForAReload)
+{
+    // The command run asks the server about its clients (whether one is a bot).
+    SV_AllocClientArrays(MAX_CLIENTS);
+    player_state_t *ps = &m_player->client->ps;
+    const Weapon rifle = BG_MakeWeapon(m_weapons->rifle);
+    ps->heldWeapons[0].weapon = rifle;
+    ps->weapon = rifle;
+    BG_SetAmmoInClip(ps, rifle, 10);
+    ps->commandTime = level.time;
+    level.time += 600;
+    user_cmd_t cmd = {};
+    cmd.serverTime = level.time;
+    cmd.buttons[0] = static_cast<uint32_t>(kUse);
+    G_RunClientCommand(m_player, &cmd);
+    EXPECT_EQ(static_cast<uint64_t>(PWF_RELOAD_REQUEST), ps->weapFlags & PWF_RELOAD_REQUEST);
+    level.time += 50;
+    cmd.serverTime = level.time;
+    cmd.buttons[0] = 0;
+    G_RunClientCommand(m_player, &cmd);
+    EXPECT_EQ(0u, ps->weapFlags & PWF_RELOAD_REQUEST) << "the next move took it";
+    SV_FreeClientArrays();
+    std::memset(&svs, 0, sizeof(svs));
+}
 
 TEST_F(UseTest, ATouchTriggerBeatsEverythingAndTheViewDirectionBreaksATie)
 {
@@ -569,6 +601,50 @@ TEST_F(UseTest, ADownedZombiesPlayerUsesOnlyWhileItsWeaponIsRaising)
     }
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
     client->lastStandFlag = 0;
+}
+
+// The double tap reaches the held entity in more states than a use: only a mount in progress, a
+// turret or a mantle keeps it back (a weapon still raising does not).
+int s_doubleTaps = 0;
+void CountDoubleTaps(unsigned int, unsigned int stringValue)
+{
+    s_doubleTaps += !std::strcmp(SL_ConvertToString(stringValue), "trigger_use_doubletap");
+}
+
+TEST_F(UseTest, ADoubleTapReachesTheHeldEntityUnlessAMountTurretOrMantleHoldsItBack)
+{
+    struct Row {
+        int weaponstate;
+        int pmFlags;
+        bool notified;
+    };
+    const Row rows[] = {{1, 0, true}, {5, 0, true}, {44, 0, false}, {0, 1 << 2, false}};
+    game_client_t *client = m_player->client;
+    client->spawnTime = level.time - 1000;
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = CountDoubleTaps;
+    for (const Row &row : rows) {
+        game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+        const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, trigger->s.number, 0, 0);
+        Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
+        client->ps.weaponstate = 0;
+        client->ps.pm_flags = 0;
+        G_UpdateCursorHint(m_player);
+        ASSERT_EQ(trigger->s.number, client->ps.cursorHintEntIndex);
+        Command(0);
+        Command(kUse);
+        ASSERT_TRUE(client->useHoldEntity.isDefined());
+        client->ps.weaponstate = row.weaponstate;
+        client->ps.pm_flags = row.pmFlags;
+        s_doubleTaps = 0;
+        Command(kUse | (1ull << 45));
+        EXPECT_EQ(row.notified ? 1 : 0, s_doubleTaps) << "state " << row.weaponstate << " flags " << row.pmFlags;
+        client->useHoldEntity.setEnt(nullptr);
+        Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
+        G_FreeEntity(trigger);
+    }
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    client->ps.weaponstate = 0;
+    client->ps.pm_flags = 0;
 }
 
 TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)

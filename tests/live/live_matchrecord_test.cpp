@@ -10,7 +10,9 @@
 
 #include "ddl/ddl_runtime.h"
 #include "ddl/livestats_storage.h"
+#include "live/live_fileshare.h"
 #include "live/live_matchrecord.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
@@ -114,6 +116,58 @@ TEST_F(MatchRecordTest, OnlyAnOnlineSessionHasARecord)
     Com_SessionMode_SetOnlineGame(true);
     MatchRecord_Init();
     EXPECT_TRUE(MatchRecord_Exists());
+}
+
+// A film of the match takes the record deflated as its summary, unless a download holds the
+// content server or the summary's room is too small, and the xuids of the entries as its tags.
+TEST_F(MatchRecordTest, AFilmTakesTheRecordDeflatedAndItsPlayersAsTags)
+{
+    uint8_t out[4096];
+    LiveFileShareSearchTag tags[5];
+    int count = 0;
+    EXPECT_EQ(0, MatchRecord_GetSummaryData(0, out, sizeof(out))) << "no record";
+    EXPECT_TRUE(MatchRecord_GetDemoTags(tags, &count, 4));
+    EXPECT_EQ(0, count);
+
+    MatchRecord_Init();
+    MatchRecord_PlayerEnteredMatch(3);
+    MatchRecord_PlayerEnteredMatch(7);
+    ASSERT_TRUE(MatchRecord_SetRootInt("winningTeam", 2));
+    const int size = MatchRecord_GetSummaryData(0, out, sizeof(out));
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> record(static_cast<size_t>(DDL_GetBufferSize(m_def)));
+    ASSERT_EQ(DDL_GetBufferSize(m_def), Com_ZlibDecompress(out, size, record.data(), static_cast<int>(record.size())));
+    ddlState_t root;
+    ddlState_t winning;
+    DDL_GetRootState(&root, m_def);
+    ASSERT_TRUE(DDL_MoveToName(&root, "winningTeam", &winning));
+    EXPECT_EQ(2u, DDL_GetUInt(&winning, record.data()));
+
+    {
+        EnginePrintCapture prints;
+        EXPECT_EQ(0, MatchRecord_GetSummaryData(0, out, 4));
+        EXPECT_NE(std::string::npos, prints.Text().find("does not fit")) << prints.Text();
+    }
+    static bool s_reading;
+    LiveStorageTestFileShare share{};
+    share.isRunning = [](int, bool write) { return !write && s_reading; };
+    LiveStorage_SetTestFileShare(&share);
+    s_reading = true;
+    {
+        EnginePrintCapture prints;
+        EXPECT_EQ(0, MatchRecord_GetSummaryData(0, out, sizeof(out)));
+        EXPECT_NE(std::string::npos, prints.Text().find("Content Server already in use - cannot upload match data\n"));
+    }
+    LiveStorage_SetTestFileShare(nullptr);
+
+    count = 3;
+    EXPECT_TRUE(MatchRecord_GetDemoTags(tags, &count, 5)) << "behind the tags already there";
+    ASSERT_EQ(5, count);
+    EXPECT_EQ(8, tags[3].tagType);
+    EXPECT_EQ(static_cast<int64_t>(svs.clients[3].xuid), tags[3].value);
+    EXPECT_EQ(static_cast<int64_t>(svs.clients[7].xuid), tags[4].value);
+    count = 4;
+    EXPECT_FALSE(MatchRecord_GetDemoTags(tags, &count, 5)) << "one more than the room";
 }
 
 TEST_F(MatchRecordTest, MembersAreWrittenByNameAndTheRecordGoesToTheEventLogAtItsEnd)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +24,8 @@ protected:
     void SetUp() override
     {
         m_base.Prepare();
-        // Leave any pure list and loose-file marker of an earlier test behind.
+        // Leave any pure list, loose-file marker and map feed of an earlier test behind.
+        FS_SetChecksumFeed(0);
         FS_ShutdownXqdPureCheckReferences();
         FS_PureServerSetLoadedXqds("1", "reset");
         FS_PureServerSetLoadedXqds("", "");
@@ -36,6 +38,16 @@ protected:
         m_base.Stop();
     }
     void Start() { m_base.Start(); }
+    // A started file system with the pack "pure" of data.bin ("data") and notes.txt ("notes").
+    searchpath_t *StartWithPurePack()
+    {
+        const std::string pack = m_base.Path() + "/main/pure.xqd";
+        m_base.Write("main/placeholder", "");
+        if (!ZipWriter_Write(pack, {{"data.bin", "data", true}, {"notes.txt", "notes", true}}))
+            return nullptr;
+        Start();
+        return FS_AddXqdFile(pack.c_str(), "main", 0, 0);
+    }
     std::string ReadWhole(const char *qpath)
     {
         void *buffer = nullptr;
@@ -470,11 +482,7 @@ TEST_F(FileSystem, OverLongGamePathsFromOutsideAreRefusedOnEveryThread)
 
 TEST_F(FileSystem, PureListsAndReferences)
 {
-    const std::string pack = m_base.Path() + "/main/pure.xqd";
-    m_base.Write("main/placeholder", "");
-    ASSERT_TRUE(ZipWriter_Write(pack, {{"data.bin", "data", true}, {"notes.txt", "notes", true}}));
-    Start();
-    searchpath_t *search = FS_AddXqdFile(pack.c_str(), "main", 0, 0);
+    searchpath_t *search = StartWithPurePack();
     ASSERT_NE(search, nullptr);
     const int checksum = search->xqd->checksum;
 
@@ -509,6 +517,37 @@ TEST_F(FileSystem, PureListsAndReferences)
     EXPECT_STREQ(com_errorMessage, "file sum/name mismatch");
     FS_ServerSetReferencedXqds("5 6", "a b");
     FS_ServerSetReferencedFFs("", "");
+}
+
+// A map's feed handed over without a restart (the fast-file road) keys the loaded packs' pure
+// checksums as a load with that feed would: the CRC of the feed, then the entries' CRCs.
+TEST_F(FileSystem, AHandedOverFeedKeysThePacksPureChecksumsAndForgetsTheReferences)
+{
+    searchpath_t *search = StartWithPurePack();
+    ASSERT_NE(search, nullptr);
+    const auto keyed = [](int32_t feed) {
+        uLong crc = crc32(0, reinterpret_cast<const Bytef *>(&feed), sizeof(feed));
+        for (const char *data : {"data", "notes"}) {
+            const uint32_t entry = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(data),
+                                                               static_cast<uInt>(std::strlen(data))));
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(&entry), sizeof(entry));
+        }
+        return static_cast<int32_t>(crc);
+    };
+    EXPECT_EQ(keyed(0), search->xqd->pureChecksum);
+    EXPECT_EQ(ReadWhole("data.bin"), "data");
+    ASSERT_TRUE(search->xqd->referenced);
+
+    const int32_t feeds[] = {0x12345678, -7, 0};
+    for (const int32_t feed : feeds) {
+        FS_SetChecksumFeed(feed);
+        EXPECT_EQ(feed, FS_GetChecksumFeed());
+        EXPECT_EQ(keyed(feed), search->xqd->pureChecksum) << feed;
+        EXPECT_FALSE(search->xqd->referenced) << "the last map's references are forgotten";
+        const char *names = nullptr;
+        EXPECT_STREQ("", FS_ReferencedXqds(&names));
+        EXPECT_EQ("# " + std::to_string(feed) + " ", std::string(FS_ReferencedXqdPureChecksums()));
+    }
 }
 
 TEST_F(FileSystem, UnknownThreadGetsNoHandle)

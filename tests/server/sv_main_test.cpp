@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
@@ -14,6 +15,8 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/common.h"
+#include "qcommon/com_print.h"
+#include "qcommon/files.h"
 #include "qcommon/huffman.h"
 #include "server/server.h"
 #include "server/sv_init.h"
@@ -269,6 +272,42 @@ TEST(ServerShutdown, ReportsTheMatchByteStatisticsAndStartsThemAfresh)
         MSG_PrintHuffmanTable();
         EXPECT_TRUE(cleared.Saw("\t0,\t\t// 0\n"));
         EXPECT_FALSE(cleared.Saw("\t3,\t\t// 0\n"));
+    });
+}
+
+// Without fast files every map spawn builds the search paths anew with its checksum feed, which
+// the pure checks then carry; the restart closes every handle, yet the console log goes on with
+// the lines of the spawn itself and after it, appended to what it held.
+TEST(ServerMapSpawn, LooseFilesRestartTheFileSystemWithTheFeedAndTheConsoleLogKeepsItsLines)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        ASSERT_EQ(SS_GAME, sv.state);
+        // No pack referenced: the total is the feed XOR 0 (after the loose-file marker).
+        const auto endsWithFeed = [] {
+            const std::string sums = FS_ReferencedXqdPureChecksums();
+            const std::string total = " " + std::to_string(sv.checksumFeed) + " ";
+            return sums.size() >= total.size() && sums.compare(sums.size() - total.size(), total.size(), total) == 0;
+        };
+        EXPECT_TRUE(endsWithFeed()) << FS_ReferencedXqdPureChecksums() << " feed " << sv.checksumFeed;
+        Com_Printf(CON_CHANNEL_SERVER, "vrn before the change\n");
+        EXPECT_EQ("", RunMapCommand("map mp_room"));
+        ASSERT_EQ(SS_GAME, sv.state);
+        EXPECT_TRUE(endsWithFeed()) << FS_ReferencedXqdPureChecksums() << " feed " << sv.checksumFeed;
+        Com_Printf(CON_CHANNEL_SERVER, "vrn after the change\n");
+        EXPECT_TRUE(Com_IsLogOpen());
+        Com_CloseLogFile();
+        const std::string log = fs.Read("main/console_mp.log");
+        const size_t before = log.find("vrn before the change\n");
+        const size_t start = log.find("----- FS_Startup -----", before);
+        const size_t game = log.find("------- Game Initialization -------", start);
+        const size_t after = log.find("vrn after the change\n", game);
+        EXPECT_NE(std::string::npos, before) << log;
+        EXPECT_NE(std::string::npos, start) << "the restart's own lines are kept\n" << log;
+        EXPECT_NE(std::string::npos, game) << log;
+        EXPECT_NE(std::string::npos, after) << log;
+        EXPECT_EQ(std::string::npos, log.find("Server: mp_room", after)) << "one copy of the spawn's lines";
     });
 }
 

@@ -1,14 +1,19 @@
 // End to end on the run command's road: what the server writes as it starts its map and reloads it
 // at the operator's "map" is true. The configuration files it runs from disk are not reported as
 // missing assets (one found nowhere is), the profile's button layout runs once per map start, and
-// the map's own assets coming back with its zone are no redundant copies.
+// the map's own assets coming back with its zone are no redundant copies; the pure-server lists of
+// the loaded fast files are set for the clients.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/e2e_wait.h"
 #include "support/server_process.h"
@@ -33,33 +38,58 @@ protected:
         std::string failure;
         std::string console;
         std::string missing;
+        // The values of sv_referencedFFNames and sv_referencedFFCheckSums after the reload.
+        std::string ffNames;
+        std::string ffSums;
     };
     static const Run &Result() { return *s_run; }
 
 private:
+    static Run Failed(const std::string &why)
+    {
+        Run run;
+        run.failure = why;
+        return run;
+    }
+
     static Run RunServer()
     {
         Run run;
         TempFolder folder("vrn_map_start_e2e");
         if (!CopyGameFiles(VRN_GAME_DIR, folder.Path()))
-            return {"cannot copy the game folder", "", ""};
+            return Failed("cannot copy the game folder");
         ServerProcess server(VRN_SERVER_EXE, QuietRunScriptArguments(), folder.Path(), true);
         if (!server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS))
-            return {"no game start\n" + server.Output(), "", ""};
+            return Failed("no game start\n" + server.Output());
         const size_t first = server.Output().find(kGameInit) + 1;
         const std::string absent = std::string("couldn't exec ") + kAbsentConfig;
         if (!server.Type("map mp_room") || !server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS, first) ||
-            !server.Type(std::string("exec ") + kAbsentConfig) || !server.WaitFor(absent, E2E_STEP_TIMEOUT_MS) ||
-            !server.Type("quit") || !server.WaitForExit(E2E_STEP_TIMEOUT_MS))
-            return {"no reload, exec or quit\n" + server.Output(), "", ""};
+            !server.Type(std::string("exec ") + kAbsentConfig) || !server.WaitFor(absent, E2E_STEP_TIMEOUT_MS))
+            return Failed("no reload or exec\n" + server.Output());
+        run.ffNames = DvarValue(server, "sv_referencedFFNames");
+        run.ffSums = DvarValue(server, "sv_referencedFFCheckSums");
+        if (!server.Type("quit") || !server.WaitForExit(E2E_STEP_TIMEOUT_MS))
+            return Failed("no quit\n" + server.Output());
         if (!WIFEXITED(server.Status()) || WEXITSTATUS(server.Status()) != 0)
-            return {"the server did not quit cleanly\n" + server.Output(), "", ""};
+            return Failed("the server did not quit cleanly\n" + server.Output());
         const std::string home = folder.Path() + "/identities/local/main/";
         run.console = ReadWholeFile(home + "console_mp.log");
         run.missing = ReadWholeFile(home + "missingasset.csv");
         if (CountOf(run.console, kGameInit) != 2)
             run.failure = "not two game starts in the console log\n" + run.console;
         return run;
+    }
+
+    // The value the console shows for the dvar, "<none>" when it answers nothing.
+    static std::string DvarValue(ServerProcess &server, const char *name)
+    {
+        const std::string answer = std::string("\"") + name + "\" is: \"";
+        const size_t from = server.Output().size();
+        if (!server.Type(name) || !server.WaitFor(answer, E2E_STEP_TIMEOUT_MS, from))
+            return "<none>";
+        const size_t start = server.Output().find(answer, from) + answer.size();
+        const size_t end = server.Output().find("^7\"", start);
+        return end == std::string::npos ? "<none>" : server.Output().substr(start, end - start);
     }
 
     static Run *s_run;
@@ -101,6 +131,22 @@ TEST_F(MapStartEndToEnd, AReloadedMapZoneBringsNoRedundantAsset)
         << run.console;
     EXPECT_EQ(2, CountOf(run.console, "Loaded fastfile 'mp_room'")) << run.console;
     EXPECT_EQ(std::string::npos, run.console.find("Redundant asset")) << run.console;
+}
+
+// The pure-server lists clients read from the system info: the loaded fast files by name, with
+// their sizes in the same order.
+TEST_F(MapStartEndToEnd, TheReferencedFastFileListsNameTheLoadedZonesWithTheirSizes)
+{
+    const Run &run = Result();
+    ASSERT_EQ("", run.failure);
+    std::istringstream names(run.ffNames);
+    std::istringstream sums(run.ffSums);
+    std::vector<std::string> nameList{std::istream_iterator<std::string>(names), {}};
+    std::vector<std::string> sumList{std::istream_iterator<std::string>(sums), {}};
+    EXPECT_NE(nameList.end(), std::find(nameList.begin(), nameList.end(), "mp_room")) << run.ffNames;
+    EXPECT_EQ(nameList.size(), sumList.size()) << run.ffNames << " / " << run.ffSums;
+    for (const std::string &sum : sumList)
+        EXPECT_GT(std::stoll(sum), 0) << run.ffSums;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // with a line too long for a command line runs none of that line and names the file and the line;
 // a console line too long for the console, and the last command of a process command line too long
 // to keep, are refused whole; a number the dvar's domain refuses changes nothing; scr_bots above
-// the slots leaves one slot for a player and the game log says so.
+// the slots leaves one slot for a player and the game log says so; lines typed during start-up run
+// once it is done.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -65,6 +66,21 @@ TEST_F(OperatorInputEndToEnd, OverLongLinesRunNoneOfThemAndRefusedNumbersChangeN
     EXPECT_EQ(std::string::npos, server.Output().find("Unknown command", from)) << server.Output().substr(from);
     EXPECT_EQ(std::string::npos, server.Output().find("hhhhhhhh", from));
     EXPECT_EQ(std::string::npos, server.Output().find("kkkkkkkk", from));
+    Quit(server);
+}
+
+// What the operator types while the server starts (before its map's game runs) is kept and runs
+// once the event loop begins, after the start-up's own commands.
+TEST_F(OperatorInputEndToEnd, LinesTypedWhileTheServerStartsRunOnceItHasStarted)
+{
+    ServerProcess server(VRN_SERVER_EXE, QuietRunScriptArguments(), m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.Type("set g_motd typed_at_start"));
+    ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    const std::vector<ConsoleExchange> exchanges = {
+        {"g_motd", "\"g_motd\" is: \"typed_at_start^7\""},
+    };
+    EXPECT_EQ("", TypeAndAwaitAnswers(server, exchanges));
     Quit(server);
 }
 

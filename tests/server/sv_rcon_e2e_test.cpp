@@ -3,7 +3,8 @@
 // through a relay at shim_addr:shim_port); the README's script, as the relay, sends
 // "rcon <password> status" and prints the server's answer: the status table with the right
 // password, "Invalid password." with a wrong one. Replies longer than one datagram of the relay's
-// framing ("dvarlist", a map change) come whole and in order, and the server goes on.
+// framing ("dvarlist", a map change) come whole and in order, and the server goes on; the command
+// words make one command line, whether given as one word or several.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -154,6 +155,21 @@ TEST_F(RconEndToEnd, LongRepliesComeWholeAndInOrderAndTheServerGoesOn)
 
     const std::string status = Await(kPassword, "status", "map: mp_yard\n");
     EXPECT_NE(std::string::npos, status.find("map: mp_yard\n")) << status;
+
+    // The command given as one word, as operators quote it, is the same command line; quotes in
+    // it group an argument.
+    Await(kPassword, "'map mp_room'", "Total Load Time");
+    const std::string back = Await(kPassword, "status", "map: mp_room\n");
+    EXPECT_NE(std::string::npos, back.find("map: mp_room\n")) << back << m_server->Output();
+    EXPECT_EQ(std::string::npos, m_server->Output().find("contains whitespace")) << m_server->Output();
+    // A set is not answered: it is sent again until the query shows it took.
+    std::string hostname;
+    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS);
+    while (hostname.find("two words") == std::string::npos && !deadline.Passed() && m_server->Pump(0)) {
+        RconScript(kPassword, m_gamePort, m_relayPort, "'set sv_hostname \"two words\"'");
+        hostname = Await(kPassword, "sv_hostname", "sv_hostname");
+    }
+    EXPECT_NE(std::string::npos, hostname.find("\"sv_hostname\" is: \"two words^7\"")) << hostname;
     QuitAndExpectStatusZero();
 }
 

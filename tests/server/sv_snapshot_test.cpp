@@ -1,10 +1,12 @@
 // Snapshots as a client decodes them with the protocol's readers: the first one is a baseline
 // snapshot, acknowledged ones become delta bases, entities attached to a player are filtered for
-// that player, a client too far behind gets a full snapshot, and the interval backs off.
+// that player, a client too far behind gets a full snapshot, and the interval backs off; the
+// packet analysis counts what each message carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,13 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/net_chan.h"
 #include "server/server.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_client_test_support.h"
 #include "server/sv_init.h"
+#include "server/sv_reliable.h"
 #include "server/sv_send.h"
 #include "server/sv_snapshot.h"
 #include "support/engine_env.h"
@@ -309,6 +313,77 @@ TEST_F(SnapshotTest, TheOneShotDebugDvarsPrintTheNextSnapshotOnly)
     SendPass();
     EXPECT_FALSE(Dvar_GetBool(huffman));
     EXPECT_TRUE(prints.Saw("\t\t// 255\n"));
+}
+
+// The analysed bits of each message line (">>> MESSAGE: ... analysed/uncompressed-bits <<<").
+std::vector<int> AnalysedBits(const std::string &prints)
+{
+    std::vector<int> bits;
+    for (size_t at = prints.find(">>> MESSAGE:"); at != std::string::npos; at = prints.find(">>> MESSAGE:", at + 1)) {
+        const size_t end = prints.find(" <<<", at);
+        const size_t slash = prints.rfind('/', end);
+        const size_t space = prints.rfind(' ', slash);
+        bits.push_back(std::stoi(prints.substr(space + 1, slash - space - 1)));
+    }
+    return bits;
+}
+
+int SumOfEntityDeltaBits(const std::string &prints)
+{
+    int sum = 0;
+    for (size_t at = prints.find("Entity "); at != std::string::npos; at = prints.find("Entity ", at + 1)) {
+        int number = 0;
+        int bits = 0;
+        if (std::sscanf(prints.c_str() + at, "Entity %d delta %d bits\n", &number, &bits) == 2)
+            sum += bits;
+    }
+    return sum;
+}
+
+// Packet analysis: every message's reliable commands count towards its analysed bits; under
+// quick inspection each changed entity is printed with its bits, which count as well; a new
+// baseline snapshot is announced even to a client that acknowledged nothing yet.
+TEST_F(SnapshotTest, AnalysedBitsCountTheCommandsAlwaysAndEachChangedEntityUnderQuickInspection)
+{
+    testclient::TestClient &client = NewClient();
+    const dvar_t *developerDvar = Dvar_FindVar("developer");
+    ASSERT_NE(nullptr, developerDvar);
+    EngineEnv_SetDvar(developerDvar, 1);
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    EngineEnv_SetDvar(sv_printMessageSize, 1);
+    {
+        EnginePrintCapture prints;
+        SendPass();
+        EXPECT_TRUE(prints.Saw("tester: Sending baseline snapshot\n")) << prints.Text();
+    }
+    // Without quick inspection only the command block is analysed.
+    SV_SendServerCommand(cl, SV_CMD_RELIABLE, "%c \"%s\"", 'e', "a command to analyse");
+    {
+        EnginePrintCapture prints;
+        SendPass();
+        const std::vector<int> bits = AnalysedBits(prints.Text());
+        ASSERT_EQ(1u, bits.size()) << prints.Text();
+        EXPECT_GT(bits[0], 0) << prints.Text();
+        EXPECT_FALSE(prints.Saw("delta ")) << prints.Text();
+    }
+    const dvar_t *quick = Dvar_FindVar("sv_debugPacketContentsQuick");
+    ASSERT_NE(nullptr, quick);
+    EngineEnv_SetDvar(quick, 1);
+    {
+        EnginePrintCapture prints;
+        cl->deltaMessage = -1;
+        SendPass();
+        const std::string text = prints.Text();
+        const int entityBits = SumOfEntityDeltaBits(text);
+        EXPECT_GT(entityBits, 0) << text;
+        const std::vector<int> bits = AnalysedBits(text);
+        ASSERT_EQ(1u, bits.size()) << text;
+        EXPECT_GE(bits[0], entityBits) << text;
+    }
+    EngineEnv_SetDvar(quick, 0);
+    EngineEnv_SetDvar(sv_printMessageSize, 0);
+    EngineEnv_SetDvar(developerDvar, 0);
 }
 
 } // namespace

@@ -112,6 +112,8 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
     fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
     for (const auto &[path, text] : PlayerAnimFiles())
         fs.Write(path, text);
+    for (const auto &[path, text] : WeaponMergeTableFiles())
+        fs.Write(path, text);
     // The game type the folder lists and the scripts the game start loads.
     const std::string folder = Com_SessionMode_IsZombiesGame() ? "gametypes_zm" : "gametypes";
     fs.Write("main_shared/maps/mp/" + folder + "/tdm.gsc", "");

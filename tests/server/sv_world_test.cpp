@@ -247,4 +247,39 @@ TEST_F(ClipHandleTest, BrushModelsWinThenCollisionMapsThenTheBoundsBox)
     EXPECT_EQ(1u, SV_ClipHandleForEntity(modelled)) << "a brush model even with a model instance";
 }
 
+TEST_F(ClipHandleTest, SightIsBlockedByTheCollisionMapsOwnBrushesWhateverTheModelsContents)
+{
+    // The model and its map list contents 1 alone; the map's box brush is of another kind.
+    game_entity_t *modelled = Box(0, 64, 96);
+    modelled->r.contents = 0x8000;
+    level.initializing = 1;
+    G_EntitySetModelIndex(modelled, GameTestModel::kName);
+    level.initializing = 0;
+    G_UpdateEntityDObj(modelled);
+    SV_LinkEntity(modelled);
+    XModel *model = m_model->Get();
+    model->contents = 1;
+    model->collmaps[0]->contents = 1;
+    CollisionBrush brush = {};
+    Vec3Set(brush.mins, -8, -8, -8);
+    Vec3Set(brush.maxs, 8, 8, 8);
+    brush.contents = 0x8000;
+    model->collmaps[0]->geoms[0].brush = &brush;
+
+    IgnoreEntParams params;
+    IgnoreEntParams_InitWithBase(&params, 0x8000);
+    int hit = 0;
+    const vec3_t start = {-100, 64, 96};
+    const vec3_t end = {100, 64, 96};
+    EXPECT_FALSE(SV_SightTracePoint(&hit, start, end, &params));
+    const vec3_t box = {2, 2, 2};
+    const vec3_t lowBox = {-2, -2, -2};
+    hit = 0;
+    EXPECT_FALSE(SV_SightTrace(&hit, start, lowBox, box, end, &params)) << "a box sight test alike";
+    brush.contents = 0x10000;
+    hit = 0;
+    EXPECT_TRUE(SV_SightTracePoint(&hit, start, end, &params)) << "a brush of neither kind lets the line by";
+    model->collmaps[0]->geoms[0].brush = nullptr;
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "sound/snd_queue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "support/files_test_support.h"
@@ -144,6 +146,30 @@ TEST_F(SdSystemEndToEnd, AStreamedToneIsReadInTurnsPlayedToItsEndAndReclaimed)
     WorkerFrame();
     EXPECT_EQ(0, VoicesInUse());
     EXPECT_TRUE(Reaches([] { return g_sd.voicesInUse.load() == 0 && g_sd.streamsInUse.load() == 0; }));
+}
+
+// Priming reads the start of a streamed asset ahead of its sound on the stream layer's thread; a
+// request's slot is free again once its read has ended, so priming never runs out of slots.
+TEST_F(SdSystemEndToEnd, PrimeRequestsAreReadAndTheirSlotsFreed)
+{
+    ASSERT_EQ(SND_BANK_LOADED, AddToneBank(12000, SND_STORAGE_STREAMED)->Asset()->state);
+    const auto recorded = [] {
+        return std::count_if(std::begin(g_sd.primeRequests), std::end(g_sd.primeRequests),
+                             [](const SdPrimeRequest &r) { return r.fileName != nullptr; });
+    };
+    for (int i = 0; i < SD_PRIME_REQUEST_COUNT; ++i)
+        SD_PrimeAliasList(SND_HashName("tone"), 0);
+    ASSERT_EQ(SD_PRIME_REQUEST_COUNT, recorded());
+    ASSERT_TRUE(Reaches([&] {
+        WorkerFrame();
+        return recorded() == 0;
+    }));
+    SD_PrimeAliasList(SND_HashName("tone"), 0);
+    EXPECT_EQ(1, recorded()) << "a new request finds a slot";
+    ASSERT_TRUE(Reaches([&] {
+        WorkerFrame();
+        return recorded() == 0;
+    }));
 }
 
 } // namespace

@@ -206,6 +206,24 @@ TEST_F(SdVoicesTest, APrimeRecordsTheStreamedVariantsOfTheListAndItsSecondaries)
     SD_PrimeAliasList(SND_HashName("nothing"), 0);
 }
 
+// A request the stream layer cannot read (its file is not open) is done with at the next update:
+// its slot takes the next request.
+TEST_F(SdVoicesTest, APrimeRequestThatCannotBeReadFreesItsSlotAtTheNextUpdate)
+{
+    SndTestBank *bank = AddBank({{"intro", {{"big.wav", SND_STORAGE_STREAMED}}}});
+    SdTestAsset big{"big.wav"};
+    big.size = 200000;
+    SetStreamed(bank, {big}, -1);
+    for (int i = 0; i < SD_PRIME_REQUEST_COUNT; ++i)
+        SD_PrimeAliasList(SND_HashName("intro"), 0);
+    ASSERT_NE(nullptr, g_sd.primeRequests[SD_PRIME_REQUEST_COUNT - 1].fileName);
+    Frame();
+    for (const SdPrimeRequest &request : g_sd.primeRequests)
+        EXPECT_EQ(nullptr, request.fileName);
+    SD_PrimeAliasList(SND_HashName("intro"), 0);
+    EXPECT_STREQ("big.wav", g_sd.primeRequests[0].fileName);
+}
+
 struct PanCase {
     int channels;
     float centreGain; // gain of input 0 to the centre

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "support/cl_debug_capture.h"
+#include "support/devhost_client.h"
+#include "support/engine_env.h"
+#include "qcommon/com_devhost.h"
+#include "sound/snd_queue.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_commands.h"
@@ -98,6 +102,43 @@ TEST_F(SoundDebugTest, TheVoiceListGivesRamOrStreamVoicesAndMarksFreeSlots)
     EXPECT_EQ(0, SND_GetVoiceInfo(SND_VOICE_INFO_RAM, info, 0));
     EXPECT_EQ(0.0f, SND_MeterValue(0.0f));
     EXPECT_NEAR(100.0f, SND_MeterValue(1.0f), 1e-5f);
+}
+
+// Each sound frame opens its telemetry with the frame's start: its number, the sound time and the
+// pause as three 32-bit words, before the rest of the frame's messages.
+TEST_F(SoundDebugTest, EachSoundFrameBeginsItsTelemetryWithTheFramesStart)
+{
+    EngineEnv_SetBool("com_devhost", true);
+    EngineEnv_SetInt("com_devhostPort", 0);
+    Com_DevHost_Init();
+    Com_DevHost_Frame();
+    ASSERT_EQ(COM_DEVHOST_STATE_LISTEN, Com_DevHost_GetState());
+    DevhostTestClient tool(Com_DevHost_GetListenPort());
+    ASSERT_TRUE(tool.Connected());
+    ASSERT_TRUE(tool.SendMessage(0, COM_DEVHOST_CONTROL_ENABLE, std::string(1, '\x03')));
+    ASSERT_TRUE(tool.SendMessage(0, COM_DEVHOST_CONTROL_PING));
+    const auto readable = [&tool] {
+        for (int frame = 0; frame < 200; ++frame) {
+            Com_DevHost_Frame();
+            if (tool.Readable(5))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(readable());
+    ASSERT_EQ(DevhostMessage(0, 3), tool.Receive(5));
+    ASSERT_TRUE(Com_DevHost_IsSystemEnabled(COM_DEVHOST_SYSTEM_SOUND));
+    g_snd.frame = 41;
+    g_snd.time = 1234;
+    g_snd.paused = 0;
+    SND_Frame();
+    ASSERT_TRUE(readable());
+    const int32_t words[3] = {41, 1234, 0};
+    EXPECT_EQ(DevhostMessage(COM_DEVHOST_SYSTEM_SOUND, 1, std::string(reinterpret_cast<const char *>(words), 12)),
+              tool.Receive(5 + 12));
+    Com_DevHost_Shutdown();
+    EngineEnv_SetBool("com_devhost", false);
+    EngineEnv_SetInt("com_devhostPort", COM_DEVHOST_PORT);
 }
 
 } // namespace

@@ -32,6 +32,23 @@ protected:
         memcpy(world.wallMaxs, maxs, sizeof(maxs));
         return world;
     }
+    // Eight occluded radios 200 units ahead of the listener, behind a wall across the world.
+    void PlayRadiosBehindAWall()
+    {
+        AddBank({{"radio", {{"radio.wav", SND_STORAGE_LOADED}}}});
+        SndAlias *radio = Variant("radio");
+        radio->flags0 |= kSpatial;
+        radio->occlusionLevel = 255;
+        const float origin[3] = {0.0f, 0.0f, 50.0f};
+        const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        SNDL_SetListener(0, 0, 0, origin, axis);
+        SNDL_Update();
+        const float source[3] = {200.0f, 0.0f, 50.0f};
+        for (int i = 0; i < 8; ++i)
+            ASSERT_NE(-1, SNDL_PlayAliasList(List("radio"), 1.0f, 5, source, 0, nullptr, nullptr, nullptr, false,
+                                             false, false, 1.0f, 0.25f, 1.0f, 0.1f));
+        SndWorld_Install(Wall(-5000.0f, 5000.0f));
+    }
     static float Occlusion(const float listener[3], const float position[3], uint32_t *traces = nullptr)
     {
         uint32_t hints[SND_OCCLUSION_HINTS] = {};
@@ -102,20 +119,7 @@ TEST_F(SoundOcclusionTest, ASideCountsEverySampleAfterTheFirstClearOne)
 
 TEST_F(SoundOcclusionTest, BatchesTraceAQuarterOfTheVoicesAndDropResultsOfRestartedVoices)
 {
-    AddBank({{"radio", {{"radio.wav", SND_STORAGE_LOADED}}}});
-    SndAlias *radio = Variant("radio");
-    radio->flags0 |= kSpatial;
-    radio->occlusionLevel = 255;
-    const float origin[3] = {0.0f, 0.0f, 50.0f};
-    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    SNDL_SetListener(0, 0, 0, origin, axis);
-    SNDL_Update();
-    const float source[3] = {200.0f, 0.0f, 50.0f};
-    int32_t ids[8];
-    for (int32_t &id : ids)
-        id = SNDL_PlayAliasList(List("radio"), 1.0f, 5, source, 0, nullptr, nullptr, nullptr, false, false, false,
-                                1.0f, 0.25f, 1.0f, 0.1f);
-    SndWorld_Install(Wall(-5000.0f, 5000.0f));
+    PlayRadiosBehindAWall();
     g_snd.frame = 3; // the next frame (4) traces voices 0, 4, 8, ...
     SND_UpdateOcclusion();
     EXPECT_EQ(1u, g_snd.occlusion.submitted);
@@ -129,7 +133,18 @@ TEST_F(SoundOcclusionTest, BatchesTraceAQuarterOfTheVoicesAndDropResultsOfRestar
     EXPECT_EQ(1.0f, g_snd.voice[kept].losOcclusion.goal);
     EXPECT_EQ(0.0f, g_snd.voice[restarted].losOcclusion.goal);
     SND_WaitOcclusion();
-    (void)ids;
+}
+
+// A wait for the sound update also waits for the occlusion batches queued before it returns.
+TEST_F(SoundOcclusionTest, AnUpdateWaitReturnsWithEveryOcclusionBatchDone)
+{
+    PlayRadiosBehindAWall();
+    g_snd.frame = 3;
+    SND_UpdateOcclusion();
+    ASSERT_EQ(1u, g_snd.occlusion.submitted);
+    ASSERT_EQ(0u, g_snd.occlusion.completed.load()) << "the batch waits for a thread that runs jobs";
+    SND_UpdateWait();
+    EXPECT_EQ(g_snd.occlusion.submitted, g_snd.occlusion.completed.load());
 }
 
 TEST_F(SoundOcclusionTest, TheLogAnnouncesAMissingAliasOnceAndKeepsTheRecentNames)

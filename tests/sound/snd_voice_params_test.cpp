@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "sound/sd_driver.h"
 
@@ -246,6 +247,33 @@ TEST_F(SoundVoiceParamsTest, AShotFluxWithoutADirectionIsReportedAndStaysAtItsOr
         // 2 x distMaxWet over half a second: 20000 units a second along the shot.
         EXPECT_FLOAT_EQ(given ? 10000.0f : 0.0f, g_snd.voice[voice].position[1]);
         EXPECT_EQ(100.0f, g_snd.voice[voice].position[0]);
+    }
+}
+
+// A spatial sound started without a direction faces the way its first orientation axis points
+// from its next update on; one given a direction keeps it.
+TEST_F(SoundVoiceParamsTest, ASpatialVoiceWithoutADirectionTakesItsFirstOrientationAxis)
+{
+    AddBank({{"horn", {{"horn.wav", SND_STORAGE_LOADED}}}});
+    Variant("horn")->flags0 |= 1u << 1; // 3d
+    g_snd.listeners[0].active = 1;
+    g_snd.listenerCount = 1;
+    const float origin[3] = {100.0f, 0.0f, 0.0f};
+    const float given[3] = {0.0f, 1.0f, 0.0f};
+    const struct {
+        const float *direction;
+        float expected[3];
+    } cases[] = {{nullptr, {0.0f, 0.0f, 1.0f}}, {given, {0.0f, 1.0f, 0.0f}}};
+    for (const auto &c : cases) {
+        const int voice = SND_FindVoiceByPlaybackId(SNDL_PlayAliasList(List("horn"), 1.0f, SND_WORLD_ENT_HANDLE,
+                                                                       origin, 0, c.direction, nullptr, nullptr, false,
+                                                                       false, false, 1.0f, 0.25f, 1.0f, 0.1f));
+        ASSERT_GE(voice, 0);
+        const float up[3][3] = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+        std::memcpy(g_snd.voice[voice].orientation, up, sizeof(up));
+        SND_UpdateVoice(voice, 0.05f);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(c.expected[k], g_snd.voice[voice].direction[k]) << (c.direction ? "given" : "none") << " " << k;
     }
 }
 

@@ -68,14 +68,18 @@ bool OfferServerCommand(int localClientNum, int number)
 
 std::vector<std::pair<std::string, std::string>> CgHarness_Files()
 {
-    return {{"main_shared/shock/hold_breath_mp.shock", ShockFile_Text({})},
-            {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"},
-            // What a menu file the map lacks stands in with: a list that loads nothing.
-            {"main_shared/ui/default.menu", "{\n}\n"},
-            {kDefaultWeaponPath, SampleMap_DefaultWeaponFile()},
-            {kSamplePenetrationTablePath, SampleMap_PenetrationTable()},
-            // The map's impact table: every kind on every surface, with no effect.
-            {std::string("main_shared/") + kSampleMapName, CgImpactCsv_Write({}, CgImpactCsv_AllSurfaces())}};
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"main_shared/shock/hold_breath_mp.shock", ShockFile_Text({})},
+        {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"},
+        // What a menu file the map lacks stands in with: a list that loads nothing.
+        {"main_shared/ui/default.menu", "{\n}\n"},
+        {kDefaultWeaponPath, SampleMap_DefaultWeaponFile()},
+        {kSamplePenetrationTablePath, SampleMap_PenetrationTable()},
+        // The map's impact table: every kind on every surface, with no effect.
+        {std::string("main_shared/") + kSampleMapName, CgImpactCsv_Write({}, CgImpactCsv_AllSurfaces())}};
+    for (const auto &file : WeaponMergeTableFiles())
+        files.push_back(file);
+    return files;
 }
 
 CgHarness::CgHarness(const Options &options) : m_options(options), m_ui3dWasUp(g_ui3dStatus.initialized)
@@ -115,11 +119,12 @@ CgHarness::CgHarness(const Options &options) : m_options(options), m_ui3dWasUp(g
         CM_LoadMap(kMapPath, &checksum);
         EngineEnv_SetInt("mapcrc", static_cast<int>(checksum));
     } else {
-        const std::string xanims = "main_shared/xanim/";
-        for (const auto &[path, contents] : PlayerAnimFiles()) {
-            if (path.compare(0, xanims.size(), xanims) == 0)
-                m_fs.Write(path, contents);
-        }
+        // The player animation script, its tree and their animations the client side loads for
+        // itself, through the server script instance's variables the program's start-up makes.
+        for (const auto &[path, contents] : PlayerAnimFiles())
+            m_fs.Write(path, contents);
+        if (!gScrVarGlob[SCRIPTINSTANCE_SERVER].objectVariableValue)
+            Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     }
     SetSampleGameState();
 }

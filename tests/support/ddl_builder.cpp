@@ -79,7 +79,7 @@ DdlBuilder *BuildStatsDdl(const char *assetName)
     const int playerStats = ddl->Struct("playerStats");
     for (const char *name :
          {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP", "challenges",
-          "total_shots", "hits", "misses"})
+          "total_shots", "hits", "misses", "HIGHLIGHTS_CREATED", "FILMS_SHOUTCASTED"})
         ddl->StructMember(playerStats, name, stat);
     const int itemChallengeStats = ddl->Struct("itemChallengeStats");
     for (const char *name : {"kills", "shots", "hits", "challenges", "challenge1", "challenge2", "challenge3",

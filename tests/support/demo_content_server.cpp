@@ -22,6 +22,7 @@ DemoContentServer::DemoContentServer()
     m_share.cancel = Cancel;
     m_share.getMetadata = GetMetadata;
     m_share.uploadFileId = UploadFileId;
+    m_share.uploadStats = UploadStats;
     LiveStorage_SetTestFileShare(&m_share);
     m_thread = std::thread([this] { Run(); });
 }
@@ -213,6 +214,15 @@ bool DemoContentServer::UploadFileId(int controller, uint64_t *fileId)
     std::lock_guard<std::mutex> guard(s_server->m_lock);
     *fileId = s_server->m_announceFileId ? s_server->m_uploadFileId : 0;
     return *fileId != 0;
+}
+
+bool DemoContentServer::UploadStats(int controller, int *bytesUploaded, int *bytesPerSecond)
+{
+    (void)controller;
+    std::lock_guard<std::mutex> guard(s_server->m_lock);
+    *bytesUploaded = s_server->m_statsUploaded;
+    *bytesPerSecond = s_server->m_statsRate;
+    return s_server->m_statsRate > 0;
 }
 
 void DemoContentServer::Post(bool write, std::function<void()> task)

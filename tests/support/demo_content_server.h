@@ -45,6 +45,14 @@ public:
     void SetAcceptUploads(bool accept) { m_acceptUploads = accept; }
     void SetPullUploads(bool pull) { m_pullUploads = pull; }
     void SetUploadFileId(uint64_t fileId) { m_uploadFileId = fileId; }
+    // What the storage service reports of the running upload: the bytes sent and the rate (none
+    // while the rate is 0).
+    void SetUploadStats(int bytesUploaded, int bytesPerSecond)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_statsUploaded = bytesUploaded;
+        m_statsRate = bytesPerSecond;
+    }
     // Pooled storage announces the id while the upload runs.
     void SetAnnounceFileId(bool announce) { m_announceFileId = announce; }
     // The bytes of the last upload: pulled through the read callback, or a whole file's.
@@ -78,6 +86,7 @@ private:
     static void Cancel(int controller);
     static bool GetMetadata(int controller, uint64_t fileId, LiveFileShareMetadataCallback callback);
     static bool UploadFileId(int controller, uint64_t *fileId);
+    static bool UploadStats(int controller, int *bytesUploaded, int *bytesPerSecond);
 
     void Post(bool write, std::function<void()> task);
     void Run();
@@ -97,6 +106,8 @@ private:
     bool m_cancelled = false;
     int m_cancels = 0;
     uint64_t m_uploadFileId = 0x0110000000000042ull;
+    int m_statsUploaded = 0;
+    int m_statsRate = 0;
     std::vector<uint8_t> m_uploaded;
     std::vector<DemoContentUpload> m_uploads;
     std::vector<DemoContentSummary> m_summaries;

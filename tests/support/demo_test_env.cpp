@@ -10,6 +10,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_stream.h"
+#include "qcommon/common.h"
 #include "live/live_comerror.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
@@ -71,6 +72,7 @@ void DemoTestEnv_Reset()
     Demo_Reset();
     Demo_ResetStream();
     Demo_ResetDownload();
+    Com_SetTimeScale(1.0f);
     Live_ClearQueuedComError();
     if (Demo_GetDownloadBuffer())
         Demo_FreeDownloadBuffer();

@@ -14,7 +14,8 @@ public:
                       m_env.Parse("menuDef { name \"demo_save_clip\" }\n"
                                   "menuDef { name \"demo_save_screenshot\" }\n"
                                   "menuDef { name \"demo_error\" }\n"
-                                  "menuDef { name \"demo_manage_segments\" }\n"),
+                                  "menuDef { name \"demo_manage_segments\" }\n"
+                                  "menuDef { name \"demo_dollycam_marker_options\" }\n"),
                       0);
     }
     ~DemoTheaterMenus() { m_env.TearDown(); }

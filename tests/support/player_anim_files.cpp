@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "qcommon/files.h"
+#include "support/weapon_def_writer.h"
 #include "support/xanim_writer.h"
 
 const char *const kDogAnimNames[48] = {
@@ -89,13 +90,28 @@ std::vector<std::pair<std::string, std::string>> PlayerAnimFiles()
     return files;
 }
 
+std::vector<std::pair<std::string, std::string>> WeaponMergeTableFiles()
+{
+    return {{kWeaponAttachmentTablePath, WeaponDef_AttachmentTableCsv({{0, "none", "none", ""}})},
+            {kWeaponGripAnimsPath, "\n"}};
+}
+
 PlayerAnimTypesFileSystem::PlayerAnimTypesFileSystem()
 {
-    // A file system the fixture runs already serves the list from its own folder.
+    // A file system the fixture runs already serves the files from its own folder.
     if (FS_Initialized()) {
-        m_servedFile = std::filesystem::path(Dvar_GetString(Dvar_FindByName("fs_basepath"))) / kPlayerAnimTypesPath;
-        std::filesystem::create_directories(m_servedFile.parent_path());
-        std::ofstream(m_servedFile, std::ios::binary | std::ios::trunc) << PlayerAnimTypesFile();
+        const std::filesystem::path base = Dvar_GetString(Dvar_FindByName("fs_basepath"));
+        std::vector<std::pair<std::string, std::string>> files = {{kPlayerAnimTypesPath, PlayerAnimTypesFile()}};
+        for (const auto &file : WeaponMergeTableFiles()) {
+            if (!std::filesystem::exists(base / file.first))
+                files.push_back(file);
+        }
+        for (const auto &[path, text] : files) {
+            const std::filesystem::path served = base / path;
+            std::filesystem::create_directories(served.parent_path());
+            std::ofstream(served, std::ios::binary | std::ios::trunc) << text;
+            m_servedFiles.push_back(served);
+        }
         return;
     }
     for (const char *name : {"fs_basepath", "fs_homepath", "fs_game"}) {
@@ -104,14 +120,17 @@ PlayerAnimTypesFileSystem::PlayerAnimTypesFileSystem()
     }
     m_fs.Prepare({.clearHunk = false, .looseFiles = true});
     m_fs.Write(kPlayerAnimTypesPath, PlayerAnimTypesFile());
+    for (const auto &[path, text] : WeaponMergeTableFiles())
+        m_fs.Write(path, text);
     m_fs.Start();
 }
 
 PlayerAnimTypesFileSystem::~PlayerAnimTypesFileSystem()
 {
-    if (!m_servedFile.empty()) {
+    if (!m_servedFiles.empty()) {
         std::error_code error;
-        std::filesystem::remove(m_servedFile, error);
+        for (const std::filesystem::path &served : m_servedFiles)
+            std::filesystem::remove(served, error);
         return;
     }
     m_fs.Stop();

@@ -45,10 +45,17 @@ std::string PlayerAnimTypesFile();
 // and tree first.
 std::vector<std::pair<std::string, std::string>> PlayerAnimFiles();
 
-// A loose file system over a fresh folder holding the anim type names, up from construction to
-// destruction: a fixture that starts the weapons without a game holds one around the start. The
-// folder dvars are put back, so a file system the fixture prepared before still finds its own; a
-// file system already running gets the list in its folder for the time instead.
+// The weapon merge tables a loose-file weapon start reads beside the anim type names: the
+// attachment table with its "none" row and a list of no grip-animation substrings.
+inline constexpr char kWeaponAttachmentTablePath[] = "main_shared/mp/attachmenttable.csv";
+inline constexpr char kWeaponGripAnimsPath[] = "main_shared/weapon_gripanims.csv";
+std::vector<std::pair<std::string, std::string>> WeaponMergeTableFiles();
+
+// A loose file system over a fresh folder holding the anim type names and the weapon merge
+// tables, up from construction to destruction: a fixture that starts the weapons without a game
+// holds one around the start. The folder dvars are put back, so a file system the fixture
+// prepared before still finds its own; a file system already running gets the files in its
+// folder for the time instead (its own merge tables, when it has them, stay).
 class PlayerAnimTypesFileSystem {
 public:
     PlayerAnimTypesFileSystem();
@@ -57,7 +64,7 @@ public:
     PlayerAnimTypesFileSystem &operator=(const PlayerAnimTypesFileSystem &) = delete;
 
 private:
-    std::filesystem::path m_servedFile;
+    std::vector<std::filesystem::path> m_servedFiles;
     std::vector<std::pair<std::string, std::string>> m_savedFolders;
     FilesTestFileSystem m_fs;
 };

@@ -217,6 +217,8 @@ const std::vector<std::string> &GeneratedGameFiles()
                                           kSampleHitLocTablePath, kSampleVrntvPath};
         for (const auto &file : PlayerAnimFiles())
             paths.push_back(file.first);
+        for (const auto &file : WeaponMergeTableFiles())
+            paths.push_back(file.first);
         return paths;
     }();
     return files;

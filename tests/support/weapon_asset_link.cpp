@@ -37,6 +37,14 @@ void WeaponAssetTest_LinkAttachment(WeaponAttachment *attachment)
     Link(entry);
 }
 
+void WeaponAssetTest_LinkAttachmentUnique(WeaponAttachmentUnique *unique)
+{
+    XAssetEntry entry = {};
+    entry.asset.type = ASSET_TYPE_ATTACHMENT_UNIQUE;
+    entry.asset.header.attachmentUnique = unique;
+    Link(entry);
+}
+
 void WeaponAssetTest_LinkPlaceholder(WeaponVariantDef *variant)
 {
     XAssetEntry entry = {};

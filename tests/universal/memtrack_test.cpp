@@ -112,13 +112,22 @@ TEST(MemTrackStartup, TheRenderersBuffersCarryTheirModules)
                 {"debugLineVerts", "rb_showcollision", TRACK_DEBUG}, {"sunFlareArray", "rb_sky", 21},
                 {"g_overlayPoints", "rb_sunshadow", 21},         {"s_frontEndCmds", "r_rendercmds", 21},
                 {"s_streamSourceInfo", "r_material", 21},        {"s_streamDestInfo", "r_material", 21},
-                {"cubemapShotAxis", "r_screenshot", 21},         {"cubeShotGlob", "r_screenshot", 21}};
+                {"cubemapShotAxis", "r_screenshot", 21},         {"cubeShotGlob", "r_screenshot", 21},
+                {"boxVerts", "r_model", 21},                     {"s_blendTable", "rb_state", 21},
+                {"s_cullTable", "rb_state", 21},                 {"s_stencilOpTable", "rb_state", 21},
+                {"s_stencilFuncTable", "rb_state", 21}};
     for (const auto &expected : rows) {
         const mem_track_t *row = FindStaticRow(expected.name);
         ASSERT_NE(row, nullptr) << expected.name;
         EXPECT_STREQ(row->filename, expected.module) << expected.name;
         EXPECT_EQ(row->type, expected.type) << expected.name;
     }
+    EXPECT_EQ(FindStaticRow("boxVerts")->size[0], 288);
+    EXPECT_EQ(FindStaticRow("s_blendTable")->size[0], 44);
+    // The back end's modules register in their order: ... rb_showcollision, rb_state, ..., rb_sunshadow.
+    EXPECT_LT(FindStaticRow("gfxCmdBufInput"), FindStaticRow("debugLineVerts"));
+    EXPECT_LT(FindStaticRow("debugLineVerts"), FindStaticRow("s_blendTable"));
+    EXPECT_LT(FindStaticRow("s_stencilFuncTable"), FindStaticRow("g_overlayPoints"));
 }
 
 TEST(MemTrackCategories, NamesAndSubtotalMembership)

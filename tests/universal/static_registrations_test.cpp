@@ -59,6 +59,7 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"g_assetEntryPool", 606400, TRACK_MISC, ""},
         {"spawnSystem", 0, TRACK_MISC, ""},
         {"defineStrings", 0, TRACK_MISC, ""},
+        {"s_vehicleFields", 0, TRACK_MISC, ""},
         {"objBuf", 253952, TRACK_ANIMATION, ""},
         {"g_sv_skel_memory", 262144, TRACK_ANIMATION, ""},
         {"g_xAnimInfo", 0, TRACK_ANIMATION, ""},

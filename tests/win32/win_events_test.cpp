@@ -70,12 +70,21 @@ TEST_F(WinEventsTest, ConsoleLineBecomesAConsoleEventWithoutItsNewline)
     EXPECT_EQ(SE_NONE, Sys_GetEvent().evType);
 }
 
-TEST_F(WinEventsTest, DrainAndFreeEmptyTheQueue)
+TEST_F(WinEventsTest, PumpKeepsWaitingEventsAndQueuesTheTypedLineFreeEmptiesTheQueue)
 {
-    Sys_QueEvent(0, SE_CONSOLE, 0, 0, 4, Com_AllocEvent(4));
+    // What an operator typed while the main thread was busy runs later, in order.
     Sys_QueEvent(0, SE_KEY, 1, 1, 0, nullptr);
-    Sys_DrainEvents();
+    Sys_ConsoleTypeLine("status");
+    Sys_PumpEvents();
+    EXPECT_EQ(SE_KEY, Sys_GetEvent().evType);
+    const sysEvent_t typed = Sys_GetEvent();
+    ASSERT_EQ(SE_CONSOLE, typed.evType);
+    EXPECT_STREQ("status", static_cast<const char *>(typed.evPtr));
+    Z_Free(typed.evPtr, 12);
     EXPECT_EQ(SE_NONE, Sys_GetEvent().evType);
+    Sys_PumpEvents();
+    EXPECT_EQ(SE_NONE, Sys_GetEvent().evType) << "nothing typed, nothing queued";
+
     Sys_QueEvent(0, SE_CONSOLE, 0, 0, 4, Com_AllocEvent(4));
     Sys_FreeEvents();
     EXPECT_EQ(SE_NONE, Sys_GetEvent().evType);

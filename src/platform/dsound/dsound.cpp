@@ -6,9 +6,15 @@ struct IDirectSound8 {
     int references;
 };
 
+struct IDirectSoundCapture8 {
+    int references;
+};
+
 bool g_directSoundPlaybackPresent;
+bool g_directSoundCapturePresent;
 IDirectSoundBuffer g_directSoundBuffers[DIRECTSOUND_BUFFER_COUNT];
 static IDirectSound8 s_playbackDevice;
+static IDirectSoundCapture8 s_captureDevice;
 
 HRESULT DirectSoundCreate8(const void *, IDirectSound8 **device, void *)
 {
@@ -23,7 +29,11 @@ HRESULT DirectSoundCreate8(const void *, IDirectSound8 **device, void *)
 HRESULT DirectSoundCaptureCreate8(const void *, IDirectSoundCapture8 **device, void *)
 {
     *device = nullptr;
-    return DSERR_NODRIVER;
+    if (!g_directSoundCapturePresent)
+        return DSERR_NODRIVER;
+    ++s_captureDevice.references;
+    *device = &s_captureDevice;
+    return DS_OK;
 }
 
 HRESULT IDirectSound8_SetCooperativeLevel(IDirectSound8 *device, void *, uint32_t)
@@ -56,8 +66,10 @@ void IDirectSound8_Release(IDirectSound8 *device)
         --device->references;
 }
 
-HRESULT IDirectSoundCapture8_Release(IDirectSoundCapture8 *)
+HRESULT IDirectSoundCapture8_Release(IDirectSoundCapture8 *device)
 {
+    if (device)
+        --device->references;
     return DS_OK;
 }
 

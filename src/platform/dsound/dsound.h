@@ -71,8 +71,9 @@ HRESULT IDirectSoundBuffer_SetFrequency(IDirectSoundBuffer *buffer, uint32_t fre
 HRESULT IDirectSoundBuffer_SetVolume(IDirectSoundBuffer *buffer, int32_t volume);
 void IDirectSoundBuffer_Release(IDirectSoundBuffer *buffer);
 
-// Whether the machine has a playback device: false on this machine.
+// Whether the machine has a playback device, and a capture device: false on this machine.
 extern bool g_directSoundPlaybackPresent;
+extern bool g_directSoundCapturePresent;
 enum : int {
     DIRECTSOUND_BUFFER_COUNT = 24,
     DIRECTSOUND_BUFFER_BYTES = 65536,
