@@ -70,6 +70,8 @@ struct scr_gametype_data_t {
 struct actor_corpse_info_t {
     XAnimTree_s *tree;
     int32_t entnum; // -1 while the slot is free
+    int32_t time;   // the level time the corpse was made
+    uint8_t filled; // set when a corpse takes the slot
 };
 
 struct scr_data_t {
