@@ -27,6 +27,7 @@
 #include "game/sentient.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "xanim/xanim.h"
@@ -254,6 +255,7 @@ bool Actor_CustomAnim_Start(actor_t *self, int)
 // The custom script plays with the animation's own deltas; once it ended the state is popped.
 actor_think_result_t Actor_CustomAnim_Think(actor_t *self)
 {
+    PixNamedEventScope profile("customthink");
     // A slot without a function starts no thread, so the state ends at once.
     const scr_animscript_member_t *slot = &s_customSlots[Actor_GetIndex(self)];
     self->debugThinkName = "animcustom";
@@ -287,6 +289,7 @@ void Actor_ScriptedAnim_Finish(actor_t *self, int)
 // think: what is left here is whether it still holds the actor.
 actor_think_result_t Actor_ScriptedAnim_Think(actor_t *self)
 {
+    PixNamedEventScope profile("genericthink");
     self->debugThinkName = "animscripted";
     Actor_ReleaseNodeForScriptedState(self);
     Actor_ClearPath(self);
