@@ -351,6 +351,7 @@ void ActorCmd_StartScriptedAnim(scr_entref_t entref)
 void ActorCmd_SetAnimStateFromASD(scr_entref_t entref)
 {
     static const char *const method = "ActorCmd_SetAnimStateFromASD";
+    PixNamedEventScope profile(method);
     actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
@@ -397,6 +398,7 @@ void ActorCmd_GetAnimStateFromASD(scr_entref_t entref)
 void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref)
 {
     static const char *const method = "ActorCmd_GetAnimSubStateFromASD";
+    PixNamedEventScope profile(method);
     actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
@@ -422,20 +424,24 @@ void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimSubStateCountFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimSubStateCountFromASD");
+    static const char *const method = "ActorCmd_GetAnimSubStateCountFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
-    const int state = FindNamedState(actor, "ActorCmd_GetAnimSubStateCountFromASD", 0);
+    const int state = FindNamedState(actor, method, 0);
     if (state >= 0)
         Scr_AddInt(kInst, BG_AnimStateDef_Get(&actor->ent->s)->states[state].size);
 }
 
 void ActorCmd_GetAnimFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimFromASD");
+    static const char *const method = "ActorCmd_GetAnimFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
-    const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimFromASD", 0);
+    const int anim = AnimFromArgs(actor, method, 0);
     if (anim < 0)
         return;
     const unsigned int tree = Scr_GetAnimsIndex(kInst, BG_AnimStateDef_GetAnimsForEntity(&actor->ent->s));
@@ -444,22 +450,26 @@ void ActorCmd_GetAnimFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimLengthFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimLengthFromASD");
+    static const char *const method = "ActorCmd_GetAnimLengthFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
-    const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimLengthFromASD", 0);
+    const int anim = AnimFromArgs(actor, method, 0);
     if (anim >= 0)
         Scr_AddFloat(kInst, XAnimGetLength(BG_AnimStateDef_GetAnimsForEntity(&actor->ent->s), anim));
 }
 
 void ActorCmd_GetAnimHasNotetrackFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimHasNotetrackFromASD");
+    static const char *const method = "ActorCmd_GetAnimHasNotetrackFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
     // The notetrack name is the last argument, after the optional state and sub-state.
     const unsigned int last = Scr_GetNumParam(kInst) ? Scr_GetNumParam(kInst) - 1 : 0;
-    const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimHasNotetrackFromASD", 1);
+    const int anim = AnimFromArgs(actor, method, 1);
     if (anim < 0)
         return;
     const unsigned int note = Scr_GetConstString(kInst, last);

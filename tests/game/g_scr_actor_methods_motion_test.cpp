@@ -7,11 +7,13 @@
 #include <string>
 
 #include "game/actor_animscript.h"
+#include "game/actor_exposed_zombie.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
 #include "game/actor_motion.h"
 #include "game/actor_physics.h"
 #include "game/actor_state.h"
+#include "game/actor_think.h"
 #include "game/actor_methods_test_support.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_entity_query.h"
@@ -67,6 +69,31 @@ TEST_F(ActorMotionMethodsTest, MayMoveWalksTheFloorButNotIntoTheWallOrOffAHeight
         << "a drop of 100";
     EXPECT_EQ("1", Text({Vec(kServer, o[0], o[1], o[2]), Vec(kServer, o[0] + 32, o[1], o[2])},
                         ActorCmd_MayMoveFromPointToPoint));
+}
+
+// A passed may-move check holds the exposed behaviour off nudging the actor to its goal's centre
+// for a second; a failed one changes nothing.
+TEST_F(ActorMotionMethodsTest, APassedMayMoveCheckHoldsOffTheNudgeToTheGoalCentre)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    actor_goal_t &goal = m_actor->goal.scriptGoal;
+    Vec3Set(goal.pos, o[0] + 40.0f, o[1], o[2]);
+    Actor_SetGoalRadius(&goal, 64.0f);
+    Actor_SetGoalHeight(&goal, 80.0f);
+    ASSERT_TRUE(Actor_InGoal(m_actor));
+    level.time += 1000;
+    const int checked = level.time;
+    EXPECT_EQ("1", Text({Vec(kServer, o[0] + 96, o[1], o[2])}, ActorCmd_MayMoveToPoint));
+    level.time += 500;
+    EXPECT_EQ("0", Text({Vec(kServer, kZombieWallX + 64, o[1], o[2])}, ActorCmd_MayMoveToPoint));
+    EXPECT_EQ(checked, m_actor->exposed.mayMoveCheckTime) << "only a passed check is stamped";
+
+    m_actor->anim.eAnimMode = AI_ANIM_USE_BOTH_DELTAS;
+    Actor_Exposed_NudgeToGoalCentre(m_actor);
+    EXPECT_EQ(AI_ANIM_USE_BOTH_DELTAS, m_actor->anim.eAnimMode) << "within a second of the check";
+    level.time += 501;
+    Actor_Exposed_NudgeToGoalCentre(m_actor);
+    EXPECT_EQ(AI_ANIM_MOVE_CODE, m_actor->anim.eAnimMode) << "a second later the nudge runs";
 }
 
 TEST_F(ActorMotionMethodsTest, ProneFitPitchOrientAndPredictions)
