@@ -164,10 +164,13 @@ void FinishNegotiationNode(path_node_t *node)
     }
     if (g_connectpaths && Dvar_GetInt(g_connectpaths) > 1)
         return;
-    // The game scripts' load gave a fast file's nodes their traverse scripts (Path_ForEachNode).
-    if (!UseFastFiles() || node->constant.animscriptHandle)
-        return;
     const char *name = SL_ConvertToString(node->constant.animscript);
+    // The game scripts' load gave a fast file's nodes their traverse scripts (Path_ForEachNode);
+    // nodes made from the entity text take theirs by name.
+    if (!UseFastFiles())
+        node->constant.animscriptHandle = GScr_FindPathnodeScript(name);
+    if (node->constant.animscriptHandle)
+        return;
     std::printf("ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
                 Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
     Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
@@ -590,6 +593,8 @@ void Path_Shutdown()
     g_path.actualNodeCount = 0;
     g_path.extraNodes = 0;
     g_path.originErrors = 0;
+    // Its points and chosen node lie in the graph that goes now.
+    Path_ClearDebugPath();
     // The world asset's graph stays with its zone; only the level's view of it goes.
     if (!UseFastFiles())
         Path_FreeGraph();

@@ -12,6 +12,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "database/db_registry.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_bot_nav.h"
@@ -190,10 +191,26 @@ void SetNodeScriptVariable(path_node_t *node, const char *key, const char *value
 
 namespace {
 
-struct TraverseLoad {
-    int inst;
-    std::map<std::string, const char *> loaded;
+struct NoCaseLess {
+    bool operator()(const std::string &a, const std::string &b) const { return I_stricmp(a.c_str(), b.c_str()) < 0; }
 };
+
+// The traverse scripts the game scripts' load looked up, by name in any case (null where none was
+// found); they go with the scripts.
+std::map<std::string, const char *, NoCaseLess> s_traverseScripts;
+
+// "main" of the named traverse script, looked up once however many nodes name it.
+const char *LoadTraverseScriptNamed(int inst, const char *name)
+{
+    const auto found = s_traverseScripts.find(name);
+    if (found != s_traverseScripts.end()) {
+        Com_DPrintf(CON_CHANNEL_SCRIPT, "Skipping pathnode script %s already allocated\n", name);
+        return found->second;
+    }
+    const char *handle = GScr_LoadScriptAndLabel(inst, va("maps/mp/animscripts/traverse/%s", name), "main", false);
+    s_traverseScripts.emplace(name, handle);
+    return handle;
+}
 
 void LoadTraverseScript(void *context, path_node_t *node)
 {
@@ -206,28 +223,48 @@ void LoadTraverseScript(void *context, path_node_t *node)
         c.type = NODE_BADNODE;
         return;
     }
-    TraverseLoad *load = static_cast<TraverseLoad *>(context);
-    const std::string name = SL_ConvertToString(c.animscript);
-    const auto found = load->loaded.find(name);
-    if (found != load->loaded.end()) {
-        Com_DPrintf(CON_CHANNEL_SCRIPT, "Skipping pathnode script %s already allocated\n", name.c_str());
-        c.animscriptHandle = found->second;
-        return;
-    }
-    c.animscriptHandle =
-        GScr_LoadScriptAndLabel(load->inst, va("maps/mp/animscripts/traverse/%s", name.c_str()), "main", false);
-    load->loaded.emplace(name, c.animscriptHandle);
+    c.animscriptHandle = LoadTraverseScriptNamed(*static_cast<const int *>(context), SL_ConvertToString(c.animscript));
+}
+
+// Without fast files the nodes are made when the map spawns, after this load: the map's
+// negotiation begin node entities name the scripts, which the spawn then finds by name.
+void LoadMapTraverseScripts(int inst)
+{
+    G_ForEachMapEntityBlock([inst](const SpawnVar *spawnVar, const char *classname) {
+        if (Path_FindNodeTypeForClassname(classname) != NODE_NEGOTIATION_BEGIN)
+            return;
+        int spawnflags = 0;
+        SpawnVar_GetInt(spawnVar, "spawnflags", "0", &spawnflags);
+        const char *name = "";
+        SpawnVar_GetString(spawnVar, "animscript", "", &name);
+        if (!(static_cast<uint32_t>(spawnflags) & PNF_TRAVERSE_FIELD) && name[0])
+            LoadTraverseScriptNamed(inst, name);
+    });
 }
 
 } // namespace
 
 void GScr_LoadPathnodeScripts(int inst)
 {
+    GScr_ForgetPathnodeScripts();
     if (!G_IsConnectingPaths()) {
-        TraverseLoad load = {inst, {}};
-        Path_ForEachNode(&load, LoadTraverseScript);
+        if (IsFastFileLoad())
+            Path_ForEachNode(&inst, LoadTraverseScript);
+        else
+            LoadMapTraverseScripts(inst);
     }
     GScr_AddFieldsForPathnode();
+}
+
+const char *GScr_FindPathnodeScript(const char *name)
+{
+    const auto found = s_traverseScripts.find(name);
+    return found != s_traverseScripts.end() ? found->second : nullptr;
+}
+
+void GScr_ForgetPathnodeScripts()
+{
+    s_traverseScripts.clear();
 }
 
 void GScr_AddFieldsForPathnode()

@@ -15,6 +15,10 @@ enum : int {
 // The nodes' part of the game scripts' load: each negotiation begin node's traverse script
 // ("main" of maps/mp/animscripts/traverse/<animscript>), then the node fields.
 void GScr_LoadPathnodeScripts(int inst);
+// The traverse script the load found under the name (any case), null when none; the spawn of a
+// map without fast files reads it. Forgotten when the scripts are freed.
+const char *GScr_FindPathnodeScript(const char *name);
+void GScr_ForgetPathnodeScripts();
 void GScr_AddFieldsForPathnode();
 void Scr_GetPathnodeField(int nodeIndex, int row);
 void Scr_SetPathnodeField(int nodeIndex, int row);
