@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_objfile.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
@@ -207,7 +208,10 @@ const char *LoadTraverseScriptNamed(int inst, const char *name)
         Com_DPrintf(CON_CHANNEL_SCRIPT, "Skipping pathnode script %s already allocated\n", name);
         return found->second;
     }
-    const char *handle = GScr_LoadScriptAndLabel(inst, va("maps/mp/animscripts/traverse/%s", name), "main", false);
+    // A name too long for a script file names none: the node is reported at its spawn.
+    char script[MAX_SCRIPT_NAME_CHARS];
+    const bool fits = I_snprintf(script, sizeof(script), "maps/mp/animscripts/traverse/%s", name) >= 0;
+    const char *handle = fits ? GScr_LoadScriptAndLabel(inst, script, "main", false) : nullptr;
     s_traverseScripts.emplace(name, handle);
     return handle;
 }

@@ -25,6 +25,7 @@ namespace {
 constexpr int kFound = 1;
 constexpr int kMissing = 3;
 constexpr int kTraversal = 5;
+constexpr int kLongName = 7;
 
 GameScriptFile TraverseScript(const std::string &name)
 {
@@ -34,10 +35,12 @@ GameScriptFile TraverseScript(const std::string &name)
     return {path, w.Build()};
 }
 
-// A lane of seven nodes; nodes 1, 3 and 5 begin negotiations that end at the node after them.
+const std::string kTooLong(200, 'j');
+
+// A lane of nine nodes; nodes 1, 3, 5 and 7 begin negotiations that end at the node after them.
 std::vector<uint8_t> NegotiationMap()
 {
-    std::vector<PathTestNode> nodes(7);
+    std::vector<PathTestNode> nodes(9);
     for (size_t i = 0; i < nodes.size(); ++i) {
         nodes[i].origin[0] = 48.0f * static_cast<float>(i);
         nodes[i].origin[2] = 8.0f;
@@ -50,7 +53,8 @@ std::vector<uint8_t> NegotiationMap()
     begin(kFound, {{"animscript", "Jump_Up"}});
     begin(kMissing, {{"animscript", "no_such_jump"}});
     begin(kTraversal, {{"animscript", "no_such_jump"}, {"spawnflags", "4194304"}});
-    const std::vector<uint8_t> lump = PathLump_Build(PathLump_Chain(7, 48.0f));
+    begin(kLongName, {{"animscript", kTooLong}});
+    const std::vector<uint8_t> lump = PathLump_Build(PathLump_Chain(9, 48.0f));
     return PathTestMap_Build(PathTestMap_EntityText(nodes), &lump);
 }
 
@@ -76,6 +80,8 @@ TEST(PathnodeTraverseEndToEnd, NodesFromTheEntityTextTakeTheirTraverseScriptsByN
         const path_node_t *traversal = Path_ConvertIndexToNode(kTraversal);
         EXPECT_EQ(NODE_NEGOTIATION_BEGIN, traversal->constant.type) << "a traversal kind needs no script";
         EXPECT_EQ(nullptr, traversal->constant.animscriptHandle);
+        EXPECT_EQ(NODE_BADNODE, Path_ConvertIndexToNode(kLongName)->constant.type)
+            << "a name too long for a script file names none";
 
         // The restart respawns the nodes with the scripts still loaded.
         Cmd_ExecuteLineNoItem(0, 0, "fast_restart");
