@@ -405,10 +405,13 @@ bool ShouldChargeEnemy(actor_t *self, bool canUseEnemyGoal, const path_node_t *n
     return kept && !Actor_PointInGoal(kept->constant.origin, &self->goal.codeGoal);
 }
 
-// Within the squared safe radius of the volume's origin (2-D) and inside its bounds.
-bool InsideSafeVolume(const game_entity_t *volume, float radiusSq, const vec3_t p)
+// Inside the volume's bounds; the actor's own fixed-node safe volume also holds only what lies
+// within the squared safe radius it stored, 2-D from the volume's origin.
+bool InsideSafeVolume(const actor_t *self, const game_entity_t *volume, const vec3_t p)
 {
-    if (Vec2DistanceSq(p, volume->r.currentOrigin) > radiusSq)
+    const EntHandle &safe = self->goal.fixedNodeSafeVolume;
+    if (safe.isDefined() && safe.ent() == volume &&
+        Vec2DistanceSq(p, volume->r.currentOrigin) > self->goal.fixedNodeValue)
         return false;
     for (int i = 0; i < 3; ++i) {
         if (p[i] < volume->r.absmin[i] || p[i] > volume->r.absmax[i])
@@ -895,7 +898,7 @@ game_entity_t *Actor_FindHostileInArea(actor_t *self, const game_entity_t *volum
         const sentient_info_t *info = Actor_GetSentientInfo(self, s);
         if (info->lastKnownPosTime <= 0 || level.time - info->lastKnownPosTime > RECENT_THREAT_TIME)
             continue;
-        if (volume ? InsideSafeVolume(volume, self->goal.fixedNodeValue, info->vLastKnownPos)
+        if (volume ? InsideSafeVolume(self, volume, info->vLastKnownPos)
                    : Actor_PointNearPos(info->vLastKnownPos, point, radius))
             return s->ent;
     }

@@ -109,7 +109,6 @@ void GScr_LoadCallbacks(int inst, int rebind);
 // kept type's handles are looked up again. Each "zbarrier_" class registers its barrier type.
 void GScr_LoadMapAiTypes(int inst, int rebind);
 // Each entity block of the map's entity string; the string is rewound after.
-void G_ForEachMapEntity(const std::function<void(const SpawnVar &)> &fn);
 // A map restart: the barrier types kept on the hunk get their numbers again, from 1 in order of
 // first appearance in the map's entities.
 void GScr_RebuildZBarrierTypes();

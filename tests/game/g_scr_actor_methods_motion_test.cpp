@@ -13,6 +13,7 @@
 #include "game/actor_motion.h"
 #include "game/actor_physics.h"
 #include "game/actor_state.h"
+#include "game/actor_think.h"
 #include "game/actor_methods_test_support.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_entity_query.h"
