@@ -263,7 +263,7 @@ physObjId G_CreateEntityBody(const game_entity_t *ent, const vec3_t position, co
     }
     gjk_geom_list list = {};
     create_gjk_geom_collision_visitor visitor(&list);
-    gjk_gentity_create(ent, &visitor, -1, true);
+    gjk_gentity_create(ent, &visitor, -1, true, false);
     if (!list.m_head)
         return PHYS_OBJ_ID_NULL;
     return Phys_ObjCreate(position, quat, velocity, preset.use, &list, ENTITY_BODY_NO_SHARED_ID, ent->s.number,

@@ -118,12 +118,13 @@ void phys_run_deferred_destructibles()
 {
     const int count = s_deferredDestructibles.count;
     s_deferredDestructibles.count = 0;
-    // Only a local client's entities are queued: the dedicated server has none to look up.
+    // Only a local client's entities are queued; one that has gone since the step is passed over.
     const vec3_t up = {0.0f, 0.0f, 1.0f};
     for (int i = 0; i < count; ++i) {
-        centity_t *cent = CG_GetEntity(0, s_deferredDestructibles.items[i]);
-        CG_DestructibleDamage(cent, nullptr, up, cent->pose.origin, static_cast<int>(CRUSH_DAMAGE), MOD_CRUSH, 0, 0,
-                              true);
+        centity_t *cent = CG_GetDestructibleEntity(0, s_deferredDestructibles.items[i]);
+        if (cent)
+            CG_DestructibleDamage(cent, nullptr, up, cent->pose.origin, static_cast<int>(CRUSH_DAMAGE), MOD_CRUSH, 0,
+                                  0, true);
     }
 }
 
