@@ -30,6 +30,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/bsp_writer.h"
+#include "support/cl_debug_capture.h"
 #include "support/phys_game_world.h"
 
 namespace {
@@ -145,6 +146,26 @@ TEST(CollisionQueryMeshTest, AMapOfPartitionsAloneAnswersTheWorldQuery)
         EndQueryStep();
     }
     world.Stop();
+}
+
+// With "phys_debugBigQueries" a query sweeping more than 500 units draws its box, its sweep and a
+// line to the sky, kept for 1000; one of exactly 500 draws nothing.
+TEST_F(CollisionQueryTest, BigQueriesStayDrawnWhileAsked)
+{
+    TestDebug_ClearLines();
+    Query(0.0f, 60.0f, -500.0f, PHYS_QUERY_WORLD);
+    EXPECT_EQ(TestDebug_LineCount(), 0) << "the switch is off";
+    Dvar_SetBool(phys_debugBigQueries, true);
+    Query(0.0f, 60.0f, -500.0f, PHYS_QUERY_WORLD);
+    EXPECT_EQ(TestDebug_LineCount(), 0) << "exactly 500";
+    Query(0.0f, 60.0f, -501.0f, PHYS_QUERY_WORLD);
+    Dvar_SetBool(phys_debugBigQueries, false);
+    ASSERT_EQ(TestDebug_LineCount(), 12 + 2);
+    for (int i = 0; i < TestDebug_LineCount(); ++i)
+        EXPECT_EQ(TestDebug_Lines()[i].duration, 1000) << i;
+    const TestDebugLine &sky = TestDebug_Lines()[13];
+    EXPECT_FLOAT_EQ(sky.end[2] - sky.start[2], 10000.0f);
+    TestDebug_ClearLines();
 }
 
 TEST_F(CollisionQueryTest, QueryFlagsChooseTheWorldAndTheContentsMask)
