@@ -70,6 +70,9 @@ bool Auto_MayHaveBody(const game_entity_t *ent)
     return ent->s.eType == ET_ACTOR || (model && model->collmapCount > 0);
 }
 
+// The current pose, also for an entity that keeps a position history (eFlags2 bit 31): the
+// blend of its two snapshot poses is the client's view of it, a snapshot behind; the world steps
+// to the server's time, where the server entity stands now.
 void Auto_EntityPose(const game_entity_t *ent, phys_transform *pose)
 {
     vec3_t axis[3];
