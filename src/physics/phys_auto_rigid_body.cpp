@@ -160,6 +160,18 @@ rigid_body *phys_auto_rigid_body_find(game_entity_t *ent)
     return entry ? entry->rb : nullptr;
 }
 
+game_entity_t *phys_auto_rigid_body_entity(const rigid_body *rb)
+{
+    phys_rw_lock_shared(&s_autoBodies.lock);
+    game_entity_t *ent = nullptr;
+    for (const auto_rigid_body_t *entry = s_autoBodies.head; entry && !ent; entry = entry->next) {
+        if (entry->rb == rb)
+            ent = entry->ent;
+    }
+    phys_rw_lock_shared_release(&s_autoBodies.lock);
+    return ent;
+}
+
 void phys_auto_rigid_body_remove(game_entity_t *ent)
 {
     if (!Auto_Find(ent))

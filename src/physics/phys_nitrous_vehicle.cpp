@@ -54,6 +54,21 @@ NitrousVehicle *NitrousVehicle_FromUserData(const phys_user_data *userData)
     return userData ? userData->ownerVehicle : nullptr;
 }
 
+// The collision jobs of a step report at once; the reports are few.
+static std::atomic_flag s_collisionReportLock = ATOMIC_FLAG_INIT;
+
+void NitrousVehicle_ReportCollision(NitrousVehicle *vehicle, const nitrous_collision_report_t &hit)
+{
+    while (s_collisionReportLock.test_and_set(std::memory_order_acquire)) {
+    }
+    if (!(vehicle->m_step_events & NVEH_EVENT_COLLISION) || hit.value > vehicle->m_collision.value) {
+        vehicle->m_collision = hit;
+        vehicle->m_step_events |= NVEH_EVENT_COLLISION;
+        vehicle->m_events |= NVEH_EVENT_COLLISION;
+    }
+    s_collisionReportLock.clear(std::memory_order_release);
+}
+
 NitrousVehicle *NitrousVehicle_ForEntity(int entityNum)
 {
     for (NitrousVehicle *v = s_vehicles.first(); v; v = s_vehicles.next(v)) {

@@ -255,3 +255,6 @@ void G_ClearVehicleInputs();
 NitrousVehicle *NitrousVehicle_ForEntity(int entityNum);
 // The vehicle whose physics object this is, null for others.
 NitrousVehicle *NitrousVehicle_FromUserData(const phys_user_data *userData);
+// A collision of the vehicle's body in the running step: the strongest of the step fills the
+// report and sets event 0x1 in the step's and the game's events. Safe on the collision jobs.
+void NitrousVehicle_ReportCollision(NitrousVehicle *vehicle, const nitrous_collision_report_t &hit);
