@@ -169,8 +169,6 @@ struct NitrousVehicle {
     int32_t m_time_ms;
     vec3_t m_smooth_origin;
     vec3_t m_smooth_angles;
-    // Where the last snapshot correction put the body's snapshot pose.
-    vec3_t m_last_position;
     float m_speed_scale;
     float m_drive_path_physics_scale;
     int32_t m_token;
