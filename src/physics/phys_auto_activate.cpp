@@ -175,13 +175,15 @@ void phys_run_deferred_destructibles()
 {
     const int count = s_deferredDestructibles.count;
     s_deferredDestructibles.count = 0;
-    // Only a local client's entities are queued; one that has gone since the step is passed over.
+    // Only a local client's entities are queued; without its records (the dedicated server) none
+    // can be looked up.
+    if (!CG_GetLocalClientGlobals(0))
+        return;
     const vec3_t up = {0.0f, 0.0f, 1.0f};
     for (int i = 0; i < count; ++i) {
-        centity_t *cent = CG_GetDestructibleEntity(0, s_deferredDestructibles.items[i]);
-        if (cent)
-            CG_DestructibleDamage(cent, nullptr, up, cent->pose.origin, static_cast<int>(CRUSH_DAMAGE), MOD_CRUSH, 0,
-                                  0, true);
+        centity_t *cent = CG_GetEntity(0, s_deferredDestructibles.items[i]);
+        CG_DestructibleDamage(cent, nullptr, up, cent->pose.origin, static_cast<int>(CRUSH_DAMAGE), MOD_CRUSH, 0, 0,
+                              true);
     }
 }
 
