@@ -515,22 +515,41 @@ int G_RopeIndexForEntity(int entnum)
     return -1;
 }
 
+// The rope's live joint goes; a handle still being made holds no joint yet.
+static void G_ReleaseRopeJoint(DynEntityConstraint &constraint)
+{
+    if (constraint.handle && constraint.handle != CONSTRAINT_IN_PROGRESS) {
+        Phys_Lock();
+        phys_destroy_rbc_dist(static_cast<rbc_dist *>(constraint.handle));
+        Phys_Unlock();
+    }
+    constraint.handle = nullptr;
+}
+
 void G_DetachEntityRopes(int entnum)
 {
     for (uint32_t i = 0; i < cm.numConstraints; ++i) {
         DynEntityConstraint &constraint = cm.constraints[i];
         if (constraint.type != CONSTRAINT_ROPE || G_RopeConstraintEntity(constraint) != entnum)
             continue;
-        // A handle still being made holds no joint yet.
-        if (constraint.handle && constraint.handle != CONSTRAINT_IN_PROGRESS) {
-            Phys_Lock();
-            phys_destroy_rbc_dist(static_cast<rbc_dist *>(constraint.handle));
-            Phys_Unlock();
-        }
-        constraint.handle = nullptr;
+        G_ReleaseRopeJoint(constraint);
         break;
     }
     Ragdoll_DetachFromEntity(entnum);
+}
+
+void G_RopeDynEntSnapped(int ropeIndex)
+{
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        DynEntityConstraint &constraint = cm.constraints[i];
+        if (constraint.type != CONSTRAINT_ROPE || constraint.ropeIndex != ropeIndex)
+            continue;
+        G_ReleaseRopeJoint(constraint);
+        const int entnum = G_RopeConstraintEntity(constraint);
+        if (entnum >= 0)
+            Ragdoll_DetachFromEntity(entnum);
+        return;
+    }
 }
 
 void G_ListMover(const game_entity_t *ent)
