@@ -55,6 +55,7 @@
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_path.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_colgeom_visitor.h"
 #include "qcommon/com_dobj.h"
 #include "support/cl_debug_capture.h"
 #include "xanim/dobj.h"
@@ -546,6 +547,50 @@ TEST_F(VehicleBehaviourTest, AWheelOffALedgeFallsUnderGravityAndSnapsOnReachingT
     VEH_GroundPlant(car, phys, VEH_WHEELS_FALL);
     EXPECT_FLOAT_EQ(phys->wheelZPos[0], floor);
     EXPECT_FLOAT_EQ(phys->wheelZVel[0], 0.0f);
+}
+
+// The wheels trace the static geometry the record gathered around them, nothing else: an entity
+// under the car carries no wheel. Each trace remembers the piece it hit with its normal, and a
+// piece hit again keeps the surface flags found on it first.
+TEST_F(VehicleBehaviourTest, WheelsStandOnTheGatheredWorldAndKeepTheSurfaceOfThePieceTheyHit)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    vehicle_physic_t *phys = &veh->phys;
+    const colgeom_visitor_list_t *geometry = VEH_WheelGeometry(veh);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->count, 0) << "a spawn gathers nothing";
+    EXPECT_EQ(geometry->m_mins[0], 1e38f);
+    EXPECT_EQ(geometry->m_maxs[0], -1e38f);
+    Vec3Set(phys->origin, -80.0f, -90.0f, 10.0f);
+    Vec3Copy(phys->origin, phys->prevOrigin);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_GT(geometry->count, 0);
+    const float floor = phys->wheelZPos[0];
+    const vehicle_wheel_trace_t &cache = veh->wheelTraces[0];
+    ASSERT_GE(cache.hitId, 1) << "a piece of the world";
+    EXPECT_FLOAT_EQ(cache.normal[2], 1.0f);
+    const int floorType = phys->wheelSurfType[0];
+
+    // A box entity under the car, standing 20 above the floor.
+    game_entity_t *box = G_Spawn();
+    box->r.contents = 1;
+    Vec3Set(box->r.mins, -150.0f, -150.0f, 0.0f);
+    Vec3Set(box->r.maxs, 150.0f, 150.0f, 20.0f);
+    const vec3_t boxAt = {-80.0f, -90.0f, floor};
+    G_SetEntityOrigin(box, boxAt);
+    SV_LinkEntity(box);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_FLOAT_EQ(phys->wheelZPos[0], floor) << "the entity carries no wheel";
+    G_FreeEntity(box);
+
+    veh->wheelTraces[0].surfaceFlags = 5 << 20;
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_EQ(phys->wheelSurfType[0], 5) << "the same piece keeps its cached flags";
+    veh->wheelTraces[0].hitId = 99999;
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_EQ(phys->wheelSurfType[0], floorType) << "another piece is read anew";
+    EXPECT_EQ(veh->wheelTraces[0].surfaceFlags >> 20 & 63, floorType);
 }
 
 TEST_F(VehicleBehaviourTest, TheFrontWheelsShowTheTurnAndAJoltWithoutWavesDecaysLinearly)
