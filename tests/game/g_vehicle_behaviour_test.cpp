@@ -445,6 +445,25 @@ TEST_F(VehicleBehaviourTest, InconsistentLinksAreRefusedWithTheirMessage)
     EXPECT_FALSE(VEH_HasOccupants(car));
 }
 
+// A player left in vehicle state without a vehicle (his owner gone) is told off and let go: no
+// seat names him any more and he can use a vehicle again.
+TEST_F(VehicleBehaviourTest, AnExitWithoutAnOwnerLetsThePlayerGoSoThatHeCanUseAVehicleAgain)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *player = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, player, VEH_POS_MIN_GUNNER, true));
+    player->r.ownerNum.setEnt(nullptr);
+    EnginePrintCapture prints;
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+    EXPECT_TRUE(prints.Saw("VEH_UnlinkPlayer: Player 0  doesn't have an owner. Seat 1. test\n")) << prints.Text();
+    EXPECT_EQ(player->client->ps.eFlags & 0x4000, 0);
+    EXPECT_FALSE(VEH_HasOccupants(car)) << "the seat is free again";
+    VEH_Use(car, player, player);
+    EXPECT_TRUE(player->client->ps.eFlags & 0x4000) << "in a vehicle again";
+    EXPECT_EQ(VEH_OwnerOf(player), car);
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+}
+
 TEST_F(VehicleBehaviourTest, ADeathWithTwoPassengersNamesTheLastEjectedOnce)
 {
     game_entity_t *car = Vehicle();
