@@ -667,6 +667,7 @@ TEST_F(VehicleBehaviourTest, SeatsClampTheViewToTheirSpansAndArcs)
     game_entity_t *gunner = Player(1, 0.0f, 0.0f);
     game_entity_t *driver = Player(2, 0.0f, 0.0f);
     ASSERT_TRUE(VEH_LinkPlayer(car, passenger, VEH_POS_MIN_PASSENGER, true));
+    car->r.currentAngles[1] = 70.0f; // the barrel's world angles the link starts from
     ASSERT_TRUE(VEH_LinkPlayer(car, gunner, VEH_POS_MIN_GUNNER, true));
     ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
     *arcs = saved;
@@ -677,6 +678,8 @@ TEST_F(VehicleBehaviourTest, SeatsClampTheViewToTheirSpansAndArcs)
     EXPECT_FLOAT_EQ(p.viewAngleClampBase[1], 5.0f) << "yaw -30..40 around the seat";
     EXPECT_TRUE(p.linkFlags & LINK_FLAG_DELTA) << "re-centred on the seat's tag every frame";
     const player_state_t &g = gunner->client->ps;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(g.viewangles[i], 0.0f) << "the gunner looks along his turret's rest " << i;
     EXPECT_FLOAT_EQ(g.viewAngleClampBase[0], 10.0f);
     EXPECT_FLOAT_EQ(g.viewAngleClampBase[1], 20.0f);
     EXPECT_FLOAT_EQ(g.viewAngleClampRange[0], 30.0f);
