@@ -282,6 +282,25 @@ TEST_F(VehiclePathTest, ASplinePassesItsNodesAndEndsWithHalfASecondLeft)
     EXPECT_GT(leftBefore, 0.5f);
 }
 
+// The look-ahead 1.3 s along a spline brings the position back but keeps the speed it reached
+// there: with a faster node ahead the step leaves the speed above the node's own.
+TEST_F(VehiclePathTest, TheSplineLookAheadLeavesTheSpeedOfThePointAhead)
+{
+    const float saved[2] = {s_nodes[Node("p1")].speed, s_nodes[Node("p2")].speed};
+    s_nodes[Node("p1")].speed = 352.0f;
+    s_nodes[Node("p2")].speed = 352.0f;
+    vehicle_pathpos_t pos;
+    VP_InitPathPos(&pos);
+    VP_StartPathPos(&pos, Node("p0"));
+    VP_UpdatePathPos(&pos);
+    s_nodes[Node("p1")].speed = saved[0];
+    s_nodes[Node("p2")].speed = saved[1];
+    EXPECT_LT(pos.origin[0], 20.0f) << "the position stays near the start";
+    EXPECT_GT(pos.lookaheadPoint[0], 200.0f);
+    EXPECT_GT(pos.speed, 220.0f) << "the node speed of the point ahead, not the 176 at the start";
+    EXPECT_LT(pos.speed, 352.0f);
+}
+
 // The path the dvar names is drawn with an orientation marker every two seconds of travel: a
 // triangle of 80 units pointing along the path with a fin standing on its base.
 TEST_F(VehiclePathTest, ADrawnPathShowsItsOrientationEveryTwoSeconds)
