@@ -107,6 +107,10 @@ void NitrousVehicle::remove_vehicle(NitrousVehicle *vehicle)
 {
     if (!vehicle)
         return;
+    // A record already destroyed must not be destroyed again: its slot may serve another one.
+    PHYS_ASSERT(vehicle->refcount > 0, "(vehicle->refcount > 0)");
+    if (vehicle->refcount <= 0)
+        return;
     --vehicle->refcount;
     Com_DPrintf(CON_CHANNEL_PHYS, "NitrousVehicle::remove_vehicle 0x%X: %d\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(vehicle)), vehicle->refcount);
     if (vehicle->refcount > 0)

@@ -148,6 +148,41 @@ TEST_F(VehiclePathTest, SpawningRefusesTheTwoThousandAndFirstNodeAndAChainNodeWi
               })) << "a graph node needs no name";
 }
 
+// A graph with more links than the table holds: the table fills up, and every graph node past
+// that point still gets its defaults and no links left over from the last build.
+TEST_F(VehiclePathTest, AFullLinkTableLeavesTheRemainingGraphNodesWithoutStaleLinks)
+{
+    const int16_t count = s_numNodes;
+    const unsigned int name = SL_GetString("dense_graph", 0);
+    constexpr int kDense = 60; // each links to every other one twice: far past the table
+    for (int i = 0; i < kDense; ++i) {
+        vehicle_node_t &node = s_nodes[count + i];
+        node = vehicle_node_t{};
+        node.targetname = static_cast<uint16_t>(name);
+        node.target = static_cast<uint16_t>(name);
+        node.spawnflags = VNODE_GRAPH;
+        node.speed = node.radius = node.lookahead = -1.0f;
+        node.origin[0] = static_cast<float>(i) * 10.0f;
+        node.link.graph.firstLink = 1;
+        node.link.graph.numLinks = 7; // the last build's
+    }
+    s_numNodes = static_cast<int16_t>(count + kDense);
+    VP_BuildNodeLinks();
+    EXPECT_EQ(s_numVehicleNodeLinks, VEHICLE_NODE_LINK_COUNT - 1);
+    EXPECT_EQ(s_nodes[count].link.graph.numLinks, 2 * (kDense - 1));
+    const vehicle_node_t &last = s_nodes[count + kDense - 1];
+    EXPECT_EQ(last.link.graph.numLinks, 0);
+    EXPECT_FLOAT_EQ(last.speed, 1760.0f);
+    EXPECT_FLOAT_EQ(last.radius, 200.0f);
+    int linked = 0;
+    for (int i = 0; i < kDense; ++i)
+        linked += s_nodes[count + i].link.graph.numLinks;
+    EXPECT_LE(linked, VEHICLE_NODE_LINK_COUNT - 1) << "no node names links it does not own";
+    s_numNodes = count;
+    VP_BuildNodeLinks();
+    SL_RemoveRefToString(name);
+}
+
 TEST_F(VehiclePathTest, GetVehicleNodeFindsByStringFieldsOnly)
 {
     EXPECT_EQ("", Function("getvehiclenode", {S("a"), S("targetname")}));

@@ -50,6 +50,16 @@ TEST_F(PhysNitrousVehicle, TheRegistrySharesAKeyAndCountsItsReferences)
     NitrousVehicle *c = NitrousVehicle::add_vehicle(-1), *d = NitrousVehicle::add_vehicle(-1);
     EXPECT_NE(c, d);
     EXPECT_EQ(NitrousVehicle::live_count(), 2);
+
+    // A second removal of a destroyed record is caught and destroys nothing more.
+    NitrousVehicle::remove_vehicle(c);
+    EXPECT_EQ(NitrousVehicle::live_count(), 1);
+    NitrousVehicle::remove_vehicle(c);
+    ZkCapture &capture = world.Capture();
+    EXPECT_TRUE(capture.AnyContains(capture.fatals, "(vehicle->refcount > 0)"));
+    capture.fatals.clear();
+    EXPECT_EQ(NitrousVehicle::live_count(), 1);
+    EXPECT_EQ(NitrousVehicle::first(), d);
 }
 
 TEST_F(PhysNitrousVehicle, Past256VehiclesTheExtraOnesAreUnlistedButStillStep)
