@@ -35,11 +35,13 @@
 #include "universal/com_surfacetypes.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_entity_record.h"
+#include "client/cl_input.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
 #include "physics/phys_assets.h"
+#include "physics/phys_debug.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
@@ -861,6 +863,39 @@ TEST_F(DynEntClientTest, TheGameStateReaderMovesNamedCratesAndSkipsEntriesNaming
     // A block cut short stops the reading where it ends.
     block.resize(block.size() / 2);
     ReadBlock(block);
+}
+
+// Debug trace tool 5: each release of the use button throws a copy of one of the level's model
+// dynamic entities from 20 units in front of the view, pushed along it.
+TEST_F(DynEntClientTest, TheDebugSpawnToolThrowsAModelDynEntAtEachReleaseOfTheUseButton)
+{
+    Load({{0.0f, "clutter", 0}});
+    ASSERT_GE(Spawn(-200.0f), 0);
+    const int extras = DynEntCl_ExtraCount();
+    KeyButton *use = IN_GetKeyButton(0, KB_ACTIVATE);
+    const vec3_t start = {0.0f, 0.0f, 40.0f};
+    const vec3_t end = {5000.0f, 0.0f, 40.0f};
+    // Nothing while the button stays up or is held.
+    Phys_DebugTraceTool(5, start, end);
+    use->active = true;
+    Phys_DebugTraceTool(5, start, end);
+    Phys_DebugTraceTool(5, start, end);
+    EXPECT_EQ(DynEntCl_ExtraCount(), extras);
+    use->active = false;
+    Phys_DebugTraceTool(5, start, end);
+    ASSERT_EQ(DynEntCl_ExtraCount(), extras + 1);
+    const int thrown = cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] - 1;
+    const DynEntityPose *pose = DynEnt_GetClientPose(thrown, DYNENT_DRAW_MODEL);
+    EXPECT_FLOAT_EQ(pose->origin[0], 20.0f);
+    EXPECT_FLOAT_EQ(pose->origin[1], 0.0f);
+    EXPECT_FLOAT_EQ(pose->origin[2], 40.0f);
+    EXPECT_EQ(DynEnt_GetEntityDef(thrown, DYNENT_DRAW_MODEL)->xModel, &m_model);
+    const physObjId body = static_cast<physObjId>(DynEnt_GetClientEntity(thrown, DYNENT_DRAW_MODEL)->physObjId);
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->body->m_force_accum.x, 0.0f) << "pushed along the view";
+    EXPECT_FLOAT_EQ(body->body->m_force_accum.y, 0.0f);
+    Phys_DebugTraceTool(5, start, end);
+    EXPECT_EQ(DynEntCl_ExtraCount(), extras + 1) << "once per release";
 }
 
 } // namespace
