@@ -8,6 +8,7 @@
 #include "bgame/bg_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
@@ -54,8 +55,8 @@ void CG_ClearAnimData()
 namespace {
 
 // With the server in this process the session's tree and the map's compiled player script are
-// already loaded; the client side reads the same records (its own copy of the table, no sound
-// callback of the server's).
+// already loaded; the client side reads the same records (its own copy of the table, with the
+// client's sound callback in place of the server's).
 bool TakeServerAnimData()
 {
     if (!sv_running || !Dvar_GetBool(sv_running) || !SV_IsGameRunning())
@@ -64,8 +65,7 @@ bool TakeServerAnimData()
     if (!server || !server->animList)
         return false;
     cg_bgsAnim = *server;
-    cg_bgsAnim.findSound = nullptr;
-    cg_bgsAnim.playSound = nullptr;
+    CG_BindAnimScriptSounds(&cg_bgsAnim);
     return true;
 }
 
@@ -92,11 +92,9 @@ void CG_LoadAnimTrees(int localClientNum)
         return;
     CG_BindSharedGameAnimData(cgameGlob);
     // The server's records are taken at every start-up: a map change on the server replaces them,
-    // and without a running server game there are none.
-    if (!TakeServerAnimData()) {
+    // and without a running server game there are none (the players then stay without trees).
+    if (!TakeServerAnimData())
         CG_ClearAnimData();
-        return; // no player animations loaded: the players stay without trees
-    }
     XAnim_s *anims = cg_bgsAnim.animList;
     const int maxClients = Com_GetMaxClients();
     for (int i = 0; i < maxClients; ++i)
@@ -108,13 +106,29 @@ void CG_LoadAnimTrees(int localClientNum)
             corpse.first = -1;
         return;
     }
+    for (cg_actor_info_t &corpse : cgs->actorCorpseInfo)
+        corpse.first = -1;
+    CG_CreateActorAnimTrees(localClientNum);
+}
+
+void CG_CreateActorAnimTrees(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgameGlob || !cgs || Com_SessionMode_IsZombiesGame())
+        return;
+    // The default definition's animations; a map without them leaves the actors without trees.
     const AnimStateDef *def = BG_GetAnimStateDefForAiType(0);
     XAnim_s *actorAnims = def ? def->anims : nullptr;
-    for (cg_actor_info_t &actor : cgameGlob->actorinfo)
-        actor.pAnimTree = NewTree(actorAnims);
+    if (!actorAnims)
+        return;
+    for (cg_actor_info_t &actor : cgameGlob->actorinfo) {
+        if (!actor.pAnimTree)
+            actor.pAnimTree = NewTree(actorAnims);
+    }
     for (cg_actor_info_t &corpse : cgs->actorCorpseInfo) {
-        corpse.pAnimTree = NewTree(actorAnims);
-        corpse.first = -1;
+        if (!corpse.pAnimTree)
+            corpse.pAnimTree = NewTree(actorAnims);
     }
 }
 

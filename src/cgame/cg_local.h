@@ -634,7 +634,7 @@ struct cg_vote_state_t {
 struct cg_player_info_t {
     uint8_t valid;
     uint64_t xuid;
-    char address[64];
+    char address[80]; // the platform address, 74 hexadecimal digits
     int32_t natType;
     char networkId[32];
     char platformId[64];

@@ -1,4 +1,5 @@
 #include "cgame/cg_players.h"
+#include "cgame/cg_ragdoll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,7 @@
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
+#include "universal/memtrack.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -510,13 +512,15 @@ constexpr int kBodies = CG_FIRST_CORPSE_ENTITY + CG_CORPSE_ENTITIES;
 // The weapon pieces of each player's and corpse's body, for the weapon render options.
 WeaponDobjInfo s_bodyPieces[kBodies];
 
-// The model instance of a player or corpse entity; the next link takes its new bounds.
+// The model instance of a player or corpse entity; its ragdolls drive the new instance, and the
+// next link takes its new bounds.
 DObj *CreatePlayerDObj(const DObjModel *models, int count, XAnimTree_s *tree, int handle, int localClientNum,
                        clientinfo_t *)
 {
     DObj *obj = Com_ClientDObjCreate(models, count, tree, handle, localClientNum);
     if (obj && handle >= 0 && handle < CG_MAX_SNAPSHOT_ENTITIES) {
         centity_t *cent = CG_GetEntity(localClientNum, handle);
+        CG_RebindEntityRagdolls(cent);
         Vec3Set(cent->lastLinkedOrigin, kRelinkOrigin, kRelinkOrigin, kRelinkOrigin);
     }
     return obj;
@@ -575,6 +579,11 @@ int AddStowedWeaponPieces(DObjModel *models, int count, const entity_state_t *es
 }
 
 } // namespace
+
+void CG_TrackPlayerMemory()
+{
+    track_static_alloc(s_bodyPieces, sizeof(s_bodyPieces), "s_bodyPieces", TRACK_MISC);
+}
 
 const WeaponDobjInfo *CG_GetBodyWeaponPieces(int entnum)
 {

@@ -21,6 +21,7 @@
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -132,6 +133,11 @@ XModel *WorldModel(const WeaponDef *def, int variant)
 }
 
 } // namespace
+
+void CG_TrackWeaponMemory()
+{
+    track_static_alloc(s_weaponTables, sizeof(s_weaponTables), "cg_weaponsArray", TRACK_MISC);
+}
 
 weaponInfo_t *CG_GetWeaponInfo(int localClientNum, int weaponIndex)
 {
