@@ -175,6 +175,10 @@ bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **
     // The scripts' scene parameters drive the scripted wave.
     std::copy(cgameGlob->hudState.sceneParams, cgameGlob->hudState.sceneParams + CG_SCENE_PARAMS, refdef.scriptWave);
     refdef.scriptWaveStartTime = cgameGlob->hudState.sceneParamsTime;
+    refdef.screenEffects = *CG_GetScreenEffectRequests(localClientNum);
+    std::copy(view.filterFlags, view.filterFlags + CSCR_FILTERS, refdef.filterFlags);
+    for (int f = 0; f < CSCR_FILTERS; ++f)
+        std::copy(view.filterPasses[f], view.filterPasses[f] + CSCR_FILTER_PASSES, refdef.filterPasses[f]);
     refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     // The scripts' rim intensity and generic scene values, four values to a scene vector.
     const CScrMPState &script = cgameGlob->scriptMP;

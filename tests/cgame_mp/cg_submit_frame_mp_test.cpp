@@ -7,6 +7,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_screen_effects.h"
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/cl_cgame.h"
@@ -304,6 +305,55 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
         EXPECT_TRUE(std::isfinite(frontEndDataOut->viewInfo[0].postFxInfo.blurRadius));
         view = good;
     }
+}
+
+// The shell shock's saved-screen requests of the frame become the back end's saved-screen
+// records, and the client scripts' filters its generic filter slots.
+TEST_F(ClientGameScene, TheSavedScreenRequestsAndTheScriptFiltersReachTheBackEnd)
+{
+    m_cg->refdef.x = 0;
+    m_cg->refdef.y = 0;
+    Material *material = reinterpret_cast<Material *>(0x1000);
+    ClientFrame(1, [&] {
+        CG_RequestSaveScreen(0);
+        CG_RequestBlurredBlend(400, 0.0f, 0.0f, 640.0f, 480.0f, 0);
+        CG_RequestFlashedBlend(0, 0.25f, 0.75f, 0.0f, 0.0f, 640.0f, 480.0f);
+        m_cg->refdef.filterFlags[2] = 0x10;
+        m_cg->refdef.filterPasses[2][1].enabled = 1;
+        m_cg->refdef.filterPasses[2][1].material = material;
+        m_cg->refdef.filterPasses[2][1].quads = 3;
+        m_cg->refdef.filterPasses[2][1].constants[5] = 7.0f;
+    });
+    const GfxBackEndData &data = *frontEndDataOut;
+    EXPECT_TRUE(data.saveScreenParam.hasSaveScreen);
+    EXPECT_EQ(data.saveScreenParam.screenTimerId, 0u);
+    const GfxBlendSaveScreenBlurredParam &blurred = data.blendSaveScreenBlurredParam;
+    EXPECT_TRUE(blurred.enabled);
+    EXPECT_EQ(blurred.fadeMsec, 400);
+    EXPECT_FLOAT_EQ(blurred.ds, 1.0f);
+    EXPECT_FLOAT_EQ(blurred.dt, 1.0f);
+    const GfxBlendSaveScreenFlashedParam &flashed = data.blendSaveScreenFlashedParam;
+    EXPECT_TRUE(flashed.enabled);
+    EXPECT_FLOAT_EQ(flashed.intensityWhiteout, 0.25f);
+    EXPECT_FLOAT_EQ(flashed.intensityScreengrab, 0.75f);
+    ASSERT_EQ(data.viewInfoCount, 1);
+    const GfxGenericFilter &slot = data.viewInfo[0].genericFilters[2];
+    EXPECT_TRUE(slot.enabled);
+    EXPECT_EQ(slot.material, material);
+    EXPECT_EQ(slot.value, 0x10u);
+    EXPECT_EQ(slot.quadCount, 3);
+    EXPECT_FLOAT_EQ(slot.params[1][1], 7.0f);
+    EXPECT_FALSE(data.viewInfo[0].genericFilters[0].enabled);
+    m_cg->refdef.filterPasses[2][1] = CScrFilterPass{};
+    m_cg->refdef.filterFlags[2] = 0;
+
+    // A frame without requests draws none.
+    CG_ClearScreenEffectRequests(0);
+    ClientFrame(1);
+    EXPECT_FALSE(frontEndDataOut->saveScreenParam.hasSaveScreen);
+    EXPECT_FALSE(frontEndDataOut->blendSaveScreenBlurredParam.enabled);
+    EXPECT_FALSE(frontEndDataOut->blendSaveScreenFlashedParam.enabled);
+    EXPECT_FALSE(frontEndDataOut->viewInfo[0].genericFilters[2].enabled);
 }
 
 // The view record's LOD cull-out flag goes to the renderer with the scene's view.
