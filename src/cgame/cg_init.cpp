@@ -695,7 +695,7 @@ void CG_Shutdown(int localClientNum)
     // The weapon drawing's records of the session: dropped weapons, laser traces, shield marks.
     CG_ClearViewModelSession(localClientNum);
     CG_ClearTriggerNotifies();
-    CG_ClearWaitingScriptMenu(localClientNum);
+    CG_ForgetScriptMenus(localClientNum);
     CG_ResetSounds();
     CG_ClearAutoSims();
     CG_ShutdownPmoveHandlers();
