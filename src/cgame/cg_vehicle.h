@@ -4,6 +4,7 @@
 // cache) with its accessors, and the riders: which player sits in which seat, and where.
 #include <cstdint>
 
+#include "cgame/cg_colgeom.h"
 #include "cgame/cg_local.h"
 #include "universal/q_shared.h"
 
@@ -75,6 +76,8 @@ struct CgVehicleDriveBy {
 struct CgVehicleWheelCache {
     vec3_t origin;
     vec3_t angles;
+    // The world geometry near the wheels' segments, and the segments' bounds it was gathered for.
+    cg_colgeom_visitor_t visitor;
     vec3_t mins;
     vec3_t maxs;
     int32_t count;

@@ -19,6 +19,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
+#include "qcommon/cm_raycast.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "universal/com_surfacetypes.h"
@@ -45,10 +46,23 @@ constexpr const char *kGunnerTurretTags[CG_VEHICLE_GUNNERS] = {"tag_gunner_turre
 constexpr const char *kQuadRotorTags[CG_POSE_ROTORS] = {"tag_rotor_fl_arm", "tag_rotor_fr_arm", "tag_rotor_rl_arm",
                                                         "tag_rotor_rr_arm"};
 
-void WheelTrace(TraceResults *results, const vec3_t start, const vec3_t end, int contentMask)
+// A wheel's segment against the geometry the cache's visitor gathered; against the whole world
+// when the gathering overflowed.
+void WheelTrace(const cg_colgeom_visitor_t &visitor, TraceResults *results, const vec3_t start, const vec3_t end,
+                int contentMask)
 {
-    const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    CM_BoxTrace(results, start, end, zero, zero, contentMask, nullptr);
+    if (visitor.overflowed) {
+        const vec3_t zero = {0.0f, 0.0f, 0.0f};
+        CM_BoxTrace(results, start, end, zero, zero, contentMask, nullptr);
+        return;
+    }
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    params.contentmask = static_cast<uint32_t>(contentMask);
+    params.prims = visitor.entries;
+    params.primCount = visitor.count;
+    int hint = 0;
+    CM_RayCastPrimsInMap(results, start, end, &params, &hint, CM_GetClipMap());
 }
 
 // The bone of a named tag, CG_BONE_NONE without an instance, a name or the bone.
@@ -409,22 +423,36 @@ bool CG_VehicleTraceWheels(CgVehicleWheelCache *cache, const ClientEntityPose &p
     vec3_t axis[3];
     AnglesToAxis(pose.angles, axis);
     cache->count = 0;
+    // Each present wheel's segment, from above the tag to below it; the visitor gathers what lies
+    // around all of them once, and keeps it while the vehicle stays inside that box.
+    vec3_t starts[CG_VEHICLE_WHEELS], ends[CG_VEHICLE_WHEELS];
+    Vec3Set(cache->mins, 1e38f, 1e38f, 1e38f);
+    Vec3Set(cache->maxs, -1e38f, -1e38f, -1e38f);
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
+        if (!present[i])
+            continue;
+        Vec3Mad(tagPos[i], 40.0f, axis[2], starts[i]);
+        Vec3Mad(tagPos[i], -15.0f, axis[2], ends[i]);
+        for (int k = 0; k < 3; ++k) {
+            cache->mins[k] = std::min({cache->mins[k], starts[i][k], ends[i][k]});
+            cache->maxs[k] = std::max({cache->maxs[k], starts[i][k], ends[i][k]});
+        }
+    }
+    if (cache->mins[0] <= cache->maxs[0]) {
+        const vec3_t margin = {30.0f, 30.0f, 30.0f};
+        cache->visitor.update_box(cache->mins, cache->maxs, kWheelTraceContents, margin);
+    }
     for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
         if (!present[i]) {
             cache->height[i] = 1.0f;
             cache->surface[i] = 0;
             continue;
         }
-        vec3_t start, end;
-        Vec3Mad(tagPos[i], 40.0f, axis[2], start);
-        Vec3Mad(tagPos[i], -15.0f, axis[2], end);
-        for (int k = 0; k < 3; ++k) {
-            cache->mins[k] = std::min({cache->mins[k], start[k] - 30.0f, end[k] - 30.0f});
-            cache->maxs[k] = std::max({cache->maxs[k], start[k] + 30.0f, end[k] + 30.0f});
-        }
+        const float *start = starts[i];
+        const float *end = ends[i];
         TraceResults trace{};
         trace.fraction = 1.0f;
-        WheelTrace(&trace, start, end, kWheelTraceContents);
+        WheelTrace(cache->visitor, &trace, start, end, kWheelTraceContents);
         if (trace.fraction < 1.0f) {
             cache->height[i] = trace.fraction;
             cache->surface[i] = (trace.sflags >> 20) & 0x3F;
