@@ -564,7 +564,7 @@ int CG_DrawExtraCamFrame(int localClientNum, int serverTime, int demoType, int c
     if (cgameGlob->isLoading)
         return 0;
     SharedGameScope shared(cgameGlob);
-    if (!renderScreen || !NextSnapActive(cgameGlob))
+    if (!renderScreen || !NextSnapActive(cgameGlob) || CL_IsServerLoadPending(localClientNum))
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     CG_UpdateThirdPerson(localClientNum, true);

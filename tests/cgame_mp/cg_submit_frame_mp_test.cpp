@@ -11,6 +11,7 @@
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/cl_cgame.h"
+#include "client/client.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_extracam.h"
@@ -602,6 +603,32 @@ TEST_F(ClientGameFrameOverTheWorld, AnExtraCameraViewIsRenderedBesideTheUnchange
     uint8_t visibility[sizeof(dpvsGlob.views[0])];
     R_DpvsSaveViews(0, visibility, sizeof(visibility));
     EXPECT_EQ(0, std::memcmp(visibility, visibilityAlone, sizeof(visibility)));
+}
+
+} // namespace
+
+namespace {
+
+// While the client waits for the server's next map the extra camera draws nothing either.
+TEST_F(ClientGameFrameOverTheWorld, TheExtraCameraDrawsNothingWhileTheServerLoadsTheNextMap)
+{
+    for (int t : {100, 150})
+        Vec3Set(m_feed.Add(t).ps.origin, 10.0f, 0.0f, 0.0f);
+    ASSERT_EQ(ClientFrame(100), 1);
+    CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    cg_script_extra_cams_t &cams = cg->scriptExtraCam;
+    cams.active = 1;
+    cams.curCameraIndex = 2;
+    Vec3Set(cams.origins[2], 20.0f, 0.0f, 0.0f);
+    cams.fovs[2] = 40.0f;
+    cl_waitingForMapLoad = 1;
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const int state = client->connectionState;
+    client->connectionState = CA_CONNECTED;
+    EXPECT_EQ(CG_DrawExtraCamFrame(0, 120, 0, 0, 0, 1), 0);
+    client->connectionState = state;
+    cl_waitingForMapLoad = 0;
+    cams = cg_script_extra_cams_t{};
 }
 
 } // namespace
