@@ -19,6 +19,8 @@
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "qcommon/com_sessionmode.h"
+#include "demo/demo.h"
 #include "universal/com_vector.h"
 #include "support/print_mark.h"
 #include "bgame/bg_movers.h"
@@ -426,6 +428,38 @@ TEST_F(CgViewTest, ShakesWithoutStrengthLengthOrANumberArePrintedAndIgnored)
     }
     for (const CameraShake &shake : CG_GetCameraShakeSet(0)->shakes)
         EXPECT_EQ(shake.length, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A zombies film's spectator outside the free camera sees from where the recorded spectator
+// stood, with his angles; outside the zombies mode the spectator's view is built as usual.
+TEST_F(CgViewTest, AZombiesFilmsSpectatorTakesTheRecordedView)
+{
+    const int savedState = demo.state;
+    struct Case {
+        bool zombies;
+        bool fixed;
+    };
+    for (const Case &c : {Case{true, true}, Case{false, false}}) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        demo.state = DEMO_STATE_PLAYING;
+        ps().pm_type = PM_SPECTATOR;
+        Vec3Set(ps().origin, 100.0f, 200.0f, 50.0f);
+        Vec3Set(ps().viewangles, 10.0f, 90.0f, 0.0f);
+        ps().viewHeightCurrent = 60.0f;
+        CG_CalcViewValues(0);
+        demo.state = savedState;
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        EXPECT_EQ(cgameGlob->refdef.vieworg[2] == 50.0f, c.fixed) << c.zombies;
+        if (c.fixed) {
+            EXPECT_EQ(cgameGlob->refdef.vieworg[0], 100.0f);
+            EXPECT_EQ(cgameGlob->refdefViewAngles[1], 90.0f);
+        }
+    }
+    ps().pm_type = 0;
 }
 
 } // namespace
