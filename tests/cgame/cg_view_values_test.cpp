@@ -317,6 +317,56 @@ TEST_F(CgViewTest, VehicleCamerasStartNoBlendButAGunnerSeatChangeBlendsForHalfAS
     EXPECT_EQ(cgameGlob->cameraData.tweenStartTime, cgameGlob->time);
 }
 
+// A gunner changing seats leaves the seat's camera: the roll goes and the client takes the view
+// angles less the delta angles; a spectator following him leaves them alone.
+TEST_F(CgViewTest, AGunnerChangingSeatsLevelsTheRollAndHandsTheAnglesToTheClient)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    for (const bool following : {false, true}) {
+        ps().otherFlags = following ? 2 : 0;
+        ps().eFlags |= EF_VEHICLE;
+        ps().viewlocked_entNum = 40;
+        ps().vehiclePos = 1;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+        Vec3Set(ps().viewangles, 10.0f, 30.0f, 15.0f);
+        Vec3Set(ps().delta_angles, 0.0f, 5.0f, 0.0f);
+        Vec3Set(cl->viewangles, 0.0f, 0.0f, 0.0f);
+        ps().vehiclePos = 2;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+        EXPECT_EQ(ps().viewangles[2], following ? 15.0f : 0.0f) << following;
+        EXPECT_EQ(cl->viewangles[1], following ? 0.0f : 25.0f) << following;
+        ps().vehiclePos = 0;
+        ps().eFlags &= ~EF_VEHICLE;
+        CG_UpdateCameraType(0);
+    }
+    ps().otherFlags = 0;
+}
+
+// The vehicle camera starts again for another kind of vehicle, not for another vehicle of the
+// same kind.
+TEST_F(CgViewTest, TheVehicleCameraStartsAgainForAnotherVehicleDefinition)
+{
+    for (int entnum : {40, 41}) {
+        centity_t *vehicle = CG_GetEntity(0, entnum);
+        vehicle->flags |= CENT_FLAG_NEXT_VALID;
+        vehicle->nextState.un2.vehicleState.vehicleDefIndex = 3;
+    }
+    ps().eFlags |= EF_VEHICLE;
+    ps().vehiclePos = 1;
+    ps().viewlocked_entNum = 40;
+    EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+    EXPECT_EQ(cgameGlob->cameraData.cameraVehicleDefIndex, 3);
+    cgameGlob->cameraData.vehicleCameraReset = 0;
+    ps().viewlocked_entNum = 41;
+    CG_UpdateCameraType(0);
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 0) << "the same definition";
+    CG_GetEntity(0, 41)->nextState.un2.vehicleState.vehicleDefIndex = 4;
+    CG_UpdateCameraType(0);
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 1) << "another definition on the same entity";
+    EXPECT_EQ(cgameGlob->cameraData.cameraVehicleDefIndex, 4);
+}
+
 TEST_F(CgViewTest, AShorterBlendThanWhatIsLeftIsIgnored)
 {
     cg_camera_data_t &camera = cgameGlob->cameraData;
