@@ -632,3 +632,34 @@ TEST_F(ClientGameFrameOverTheWorld, TheExtraCameraDrawsNothingWhileTheServerLoad
 }
 
 } // namespace
+
+namespace {
+
+// The scripted extra cameras the frame has in use count as views for the level of detail of the
+// main view: their origins go to the renderer with the view.
+TEST_F(ClientGameScene, TheScriptedExtraCamerasCountForTheLevelOfDetail)
+{
+    const refdef_t *refdef = nullptr;
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_EQ(refdef->extraCamMask, 0u);
+    cg_script_extra_cams_t &cams = m_cg->scriptExtraCam;
+    cams.active = 1;
+    cams.curCameraIndex = 1;
+    for (int32_t &entity : cams.entityNums)
+        entity = ENTITYNUM_NONE;
+    cams.entityNums[1] = 30;
+    cams.entityNums[3] = 31;
+    Vec3Set(cams.origins[1], 300.0f, 0.0f, 0.0f);
+    Vec3Set(cams.origins[3], 0.0f, 400.0f, 0.0f);
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_EQ(refdef->extraCamMask, (1u << 1) | (1u << 3));
+    EXPECT_EQ(refdef->extraCamOrigins[1][0], 300.0f);
+    EXPECT_EQ(refdef->extraCamOrigins[3][1], 400.0f);
+    // The renderer's detail parameters take them from the view.
+    R_SetupRefdef(refdef);
+    EXPECT_EQ(rg.lodParms.extraCamMask, (1u << 1) | (1u << 3));
+    EXPECT_EQ(rg.lodParms.extraCamOrigins[3][1], 400.0f);
+    cams = cg_script_extra_cams_t{};
+}
+
+} // namespace
