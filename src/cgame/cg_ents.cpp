@@ -1,4 +1,5 @@
 #include "cgame/cg_ents.h"
+#include "cgame/cscr_appearance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -485,6 +486,9 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
+    // A plane the scripts put on the radar.
+    if (cent->flags & CSCR_CENT_FLAG_COMPASS_ICON)
+        CG_CompassAddVehicle(localClientNum, entnum);
     CG_ScriptMover(localClientNum, cent);
 }
 
