@@ -59,6 +59,7 @@
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/memtrack.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -418,11 +419,19 @@ void CG_Player(int localClientNum, centity_t *cent)
     clientinfo_t *ci = &cgameGlob->bgs.clientinfo[clientNum];
     if (cent->tree != ci->pXAnimTree)
         cent->tree = ci->pXAnimTree;
-    RunPlayerSpawnedCallback(localClientNum, cent);
+    {
+        const PixNamedEventScope event("script");
+        RunPlayerSpawnedCallback(localClientNum, cent);
+    }
     RunPlayerFrameServices(localClientNum, cgameGlob, cent);
-    UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
-    if (Com_LocalClient_IsPrimary(localClientNum))
+    {
+        const PixNamedEventScope event("sliding");
+        UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
+    }
+    if (Com_LocalClient_IsPrimary(localClientNum)) {
+        const PixNamedEventScope event("triggers");
         CG_DoTouchTriggers(cent, localClientNum);
+    }
     if (!cgameGlob->nextSnap)
         return;
     if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson) {
@@ -437,15 +446,23 @@ void CG_Player(int localClientNum, centity_t *cent)
     }
     if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsEyes))
         EvaluateOwnFlash(cgameGlob, obj);
-    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs) {
+        const PixNamedEventScope event("animation");
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
+    }
     cg_client_info_t *cgci = &cgameGlob->clientinfo[clientNum];
     if (!CG_PositionPlayerOnTurret(localClientNum, &cent->nextState, cent, cgci))
         return;
     if (HasFlags(cent, EF_TURRET | EF_VEHICLE) && !HasFlags2(cent, EF2_REMOTE_CONTROL))
         CG_UpdatePlayerTurretAnims(localClientNum, cent);
-    CG_UpdatePlayerBoneIndices(obj, cent);
-    CG_UpdateWeaponVisibility(localClientNum, cent);
+    {
+        const PixNamedEventScope event("pre controllers");
+        CG_UpdatePlayerBoneIndices(obj, cent);
+    }
+    {
+        const PixNamedEventScope event("weapon visibility");
+        CG_UpdateWeaponVisibility(localClientNum, cent);
+    }
     CG_DropPlayerClip(obj, ci, localClientNum, cent, cent->nextState.weapon);
     const int overrideHead = ApplyBodyRenderOptions(localClientNum, cent, false);
     UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
@@ -456,8 +473,12 @@ void CG_Player(int localClientNum, centity_t *cent)
     if (Demo_IsPlaying() && (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera()) &&
         cent->nextState.number == cgameGlob->nextSnap->ps.clientNum)
         EvaluateOwnFlash(cgameGlob, obj);
-    AddToScene(obj, cent, renderFlags, overrideHead);
+    {
+        const PixNamedEventScope event("R_AddDObjToScene");
+        AddToScene(obj, cent, renderFlags, overrideHead);
+    }
     if (!HasFlags(cent, EF_DEAD)) {
+        const PixNamedEventScope event("CG_AddPlayerWeapon");
         cg_weapon_placement_t placement{};
         AnglesToQuat(cent->pose.angles, placement.quat);
         Vec3Copy(cent->pose.origin, placement.origin);

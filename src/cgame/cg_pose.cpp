@@ -17,6 +17,7 @@
 #include "physics/xdoll.h"
 #include "ragdoll/ragdoll.h"
 #include "vehicle/vehicle_def.h"
+#include "universal/com_filters.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -295,6 +296,7 @@ const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, cons
 {
     ASSERT_MSG(obj, "(obj)");
     ASSERT_MSG(pose, "(remote_pose)");
+    const PixNamedEventScope event("CG_DObjCalcPose");
     DObjLock(obj);
     DObjAnimMat *mat = nullptr;
     if (!CL_GetDObjSkeleton(obj, partBits, &mat)) {
@@ -339,6 +341,7 @@ void DestructibleDollController(const ClientEntityPose *pose, const uint32_t *pa
 
 void CG_DoControllers(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
 {
+    const PixNamedEventScope event("CG_DoControllers");
     uint32_t savedCalculated[DOBJ_PART_BITS_WORDS];
     for (int i = 0; i < DOBJ_PART_BITS_WORDS; ++i)
         savedCalculated[i] = obj->skel.partBits.skel[i];
@@ -376,6 +379,7 @@ void CG_PoseSetSkinDone(ClientEntityPose *pose)
 
 void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
 {
+    const PixNamedEventScope event("CG_DObjCalcBone");
     ASSERT(obj && pose);
     ASSERT(boneIndex >= 0 && boneIndex < DObjGetNumBones(obj));
     uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};

@@ -22,6 +22,7 @@
 #include "qcommon/cm_raycast.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -469,6 +470,7 @@ bool CG_VehicleTraceWheels(CgVehicleWheelCache *cache, const ClientEntityPose &p
 
 void CG_Vehicle_PreControllers(int localClientNum, DObj *obj, centity_t *cent)
 {
+    const PixNamedEventScope event("CG_Vehicle_PreControllers");
     const VehicleDef *def = CG_GetVehicleDef(cent);
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!def || !cgameGlob)
@@ -492,7 +494,10 @@ void CG_Vehicle_PreControllers(int localClientNum, DObj *obj, centity_t *cent)
     UpdateOtherGunners(cgameGlob, cent, localGunner);
     LookupFixedBones(obj, pose, def);
     UpdateMinigun(cgameGlob, cent, def, obj, pose);
-    UpdateAntennas(cgameGlob, cent, def, obj, pose);
+    {
+        const PixNamedEventScope antennaEvent("CG_Vehicle_UpdateAntennas");
+        UpdateAntennas(cgameGlob, cent, def, obj, pose);
+    }
     if (def->type == VEH_TYPE_HELICOPTER)
         UpdateRotors(cgameGlob, cent, def, obj, pose);
     else
