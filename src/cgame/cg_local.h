@@ -354,7 +354,6 @@ struct cg_actor_info_t {
     uint32_t attachIgnoreCollision;
     int32_t animScriptedAnim;
     int32_t newModels;
-    float pronePitch;
     XAnimTree_s *pAnimTree;
     // The animation state last played on the tree (the shared game's actor animation).
     AnimStateApplied animApplied;
