@@ -8,6 +8,12 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_weapon_options.h"
+#include "universal/com_filters.h"
+#include "xanim/xanim.h"
+#include "qcommon/com_utils.h"
+#include "cgame/cg_animtrees.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_item_touch.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
@@ -40,6 +46,49 @@ struct DObjKey {
     const XModel *model;
 };
 DObjKey s_keys[MAX_LOCAL_CLIENTS][CG_COLL_NODES];
+
+// The turrets' animation lists ("MG42": the root blending the weapon's idle and fire
+// animations), one per turret weapon for the session.
+constexpr int kTurretAnims = 3;
+constexpr int kTurretIdleAnim = 1;
+constexpr int kTurretFireAnim = 4;
+XAnim_s *s_turretAnims[MAX_WEAPONS];
+
+XAnim_s *TurretAnims(Weapon weapon)
+{
+    const unsigned int index = BG_GetWeaponIndex(weapon);
+    const WeaponVariantDef *variant = index ? BG_GetWeaponVariantDef(weapon) : nullptr;
+    if (!variant || !variant->szXAnims || index >= MAX_WEAPONS)
+        return nullptr;
+    if (s_turretAnims[index])
+        return s_turretAnims[index];
+    const char *idle = BG_GetWeaponAnim(weapon, variant, kTurretIdleAnim, 0);
+    const char *fire = BG_GetWeaponAnim(weapon, variant, kTurretFireAnim, 0);
+    if (!idle || !idle[0] || !fire || !fire[0])
+        return nullptr;
+    XAnim_s *anims = XAnimCreateAnimList("MG42", kTurretAnims, Hunk_AllocXAnimClient);
+    if (!anims)
+        return nullptr;
+    XAnimBlend(anims, 0, "root", 1, 2, 0);
+    BG_SetXAnimByName(anims, 1, idle);
+    BG_SetXAnimByName(anims, 2, fire);
+    XAnimProcessListFlags(anims);
+    s_turretAnims[index] = anims;
+    return anims;
+}
+
+// A turret's tree over its weapon's animations; a turret without a weapon, or one whose
+// animations cannot be listed, is drawn without one.
+XAnimTree_s *TurretTree(const centity_t *cent)
+{
+    XAnim_s *anims = isWeaponNone(cent->nextState.weapon) ? nullptr : TurretAnims(cent->nextState.weapon);
+    if (!anims) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Turret entity %i has no animations of its weapon\n",
+                         cent->nextState.number);
+        return nullptr;
+    }
+    return Com_XAnimCreateTree(anims);
+}
 
 struct ModelList {
     DObjModel models[CG_DOBJ_MAX_MODELS];
@@ -165,9 +214,22 @@ void CG_FreeEntityDObj(int localClientNum, int entnum)
     s_keys[localClientNum][entnum] = {};
     // A dropped weapon's model record goes with its instance.
     if (entnum < CG_MAX_ENTITIES) {
-        const centity_t *cent = CG_GetEntity(localClientNum, entnum);
+        centity_t *cent = CG_GetEntity(localClientNum, entnum);
         if (CG_GetDroppedWeaponDobjInfo(localClientNum, cent))
             CG_FreeDroppedWeaponDobjInfo(localClientNum, cent);
+        // The players' and their corpses' trees belong to their client infos.
+        if (entnum >= CG_MAX_CLIENTS + CG_MAX_CLIENT_CORPSES && cent->tree && !cent->destructible) {
+            Com_XAnimFreeTree(cent->tree);
+            cent->tree = nullptr;
+        }
+    }
+}
+
+void CG_FreeTurretAnims()
+{
+    for (XAnim_s *&anims : s_turretAnims) {
+        CG_FreeAnimList(anims);
+        anims = nullptr;
     }
 }
 
@@ -223,7 +285,11 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
     // A destructible picks its model (the pristine one until it is first damaged) and hides the
     // bones of its pieces' other stages itself.
     CG_DestructibleUpdateEntity(cent, list.models, localClientNum);
-    DObj *obj = Com_ClientDObjCreate(list.models, list.count, nullptr, entnum, localClientNum);
+    ASSERT(!cent->tree || cent->destructible || eType == ET_TURRET);
+    if (eType == ET_TURRET && !cent->tree && entnum < CG_MAX_ENTITIES)
+        cent->tree = TurretTree(cent);
+    DObj *obj = Com_ClientDObjCreate(list.models, list.count, eType == ET_TURRET ? cent->tree : nullptr, entnum,
+                                     localClientNum);
     ReleaseAttachmentNames(list);
     if (!obj)
         return nullptr;

@@ -14,6 +14,7 @@
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_zbarrier.h"
 #include "cgame/cg_destructible.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_bindings.h"
@@ -683,6 +684,9 @@ void CG_Shutdown(int localClientNum)
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_FreeViewModel(localClientNum);
+    // The snapshot entities' model instances, the players' with them, and the trees they own.
+    for (int entnum = 0; entnum < CG_MAX_SNAPSHOT_ENTITIES; ++entnum)
+        CG_FreeEntityDObj(localClientNum, entnum);
     if (FX_GetSystem(localClientNum)->isInitialized) {
         FX_WaitForFxSpawnWorkers(localClientNum);
         FX_KillAllEffects(localClientNum);
@@ -706,6 +710,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();
     CG_FreeAnimTrees(localClientNum);
+    CG_FreeTurretAnims();
     // The impact table lies on the level's hunk.
     CG_SetImpactEffects(nullptr);
     cgameGlob->nextSnap = nullptr;
