@@ -20,6 +20,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_ragdoll.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view_model.h"
@@ -306,22 +307,48 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
     return obj;
 }
 
+namespace {
+
+// The shared game's record a player's or corpse's body is built from; null for other entities.
+clientinfo_t *BodyClientInfo(int localClientNum, const centity_t *cent)
+{
+    const int eType = cent->nextState.eType;
+    if (eType == ET_PLAYER) {
+        const int clientNum = cent->nextState.clientNum;
+        return clientNum >= 0 && clientNum < CG_MAX_CLIENTS
+                   ? &CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum]
+                   : nullptr;
+    }
+    if (eType == ET_PLAYER_CORPSE) {
+        const int corpse = CG_GetCorpseIndex(cent->nextState.number);
+        return corpse >= 0 ? &CG_GetLocalClientStatics(localClientNum)->corpseinfo[corpse] : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void CG_UpdateEntityPartBits(centity_t *cent, int entnum, int localClientNum)
 {
     DObj *obj = Com_GetClientDObj(entnum, localClientNum);
     if (!obj || cent->destructible)
         return;
+    uint32_t oldBits[DOBJ_PART_BITS_WORDS] = {};
+    DObjGetHidePartBits(obj, oldBits);
     uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
     static_assert(sizeof(cent->nextState.partBits) <= sizeof(bits));
     std::memcpy(bits, cent->nextState.partBits, sizeof(cent->nextState.partBits));
-    // A player's own model also hides what his client record hides (the held weapon's models).
-    const int clientNum = cent->nextState.clientNum;
-    if (cent->nextState.eType == ET_PLAYER && clientNum == entnum && clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
-        const clientinfo_t &ci = CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum];
-        if (ci.infoValid) {
+    if (clientinfo_t *ci = BodyClientInfo(localClientNum, cent); ci && ci->infoValid) {
+        if (cent->nextState.eType == ET_PLAYER && cent->nextState.clientNum == entnum) {
+            // A player's own model also hides what his client record hides (the held weapon's models).
             for (int i = 0; i < CG_HIDE_PART_WORDS; ++i)
-                bits[i] |= ci.partBits[i];
+                bits[i] |= ci->partBits[i];
+        } else if (std::memcmp(bits, oldBits, sizeof(bits)) != 0) {
+            // Another body whose hidden parts changed is built again with the next model update.
+            ci->dobjDirty = 1;
         }
     }
     DObjSetHidePartBits(obj, bits);
+    // Marks on parts that are hidden now go.
+    FX_MarksPartsHidden(oldBits, bits, localClientNum, entnum);
 }
