@@ -124,7 +124,9 @@ struct clientinfo_t {
     bool suppressDualWield;
     riotshield_model_t riotShieldModel;
     clientControl_t control;
-    // The clip note tracks' state: the clip in the left hand, attached, and when it drops (0 none).
+    // The gun-hand and clip note tracks' state: the gun in the left hand, the clip in the left
+    // hand, attached, and when it drops (0 none).
+    bool leftHandGun;
     bool clipOnLeftHand;
     bool clipAttached;
     int32_t clipDropTime;

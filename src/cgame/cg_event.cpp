@@ -1664,7 +1664,6 @@ void CG_ClearEventState(int localClientNum)
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
         cgameGlob->slideEntity = nullptr;
     CG_ClearFootsteps(localClientNum);
-    CG_ClearNoteTrackHands();
 }
 
 bool CG_ShouldProcessGameInput(int localClientNum)
