@@ -297,10 +297,21 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     Con_Init();
     Con_SetConsoleFont(&font.font);
     const MessageWindow *window = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
+    // The names come from the snapshot's clients; the client info holds other names.
+    CgSnapshotFeed feed;
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    cl->snap.valid = 1;
+    cl->snap.numClients = CG_MAX_CLIENTS;
+    cl->snap.parseClientsNum = 0;
     for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
         cgameGlob->clientinfo[i].infoValid = 1;
-        snprintf(cgameGlob->clientinfo[i].name, sizeof(cgameGlob->clientinfo[i].name), "p%d", i);
+        snprintf(cgameGlob->clientinfo[i].name, sizeof(cgameGlob->clientinfo[i].name), "stale%d", i);
+        client_state_t &state = cl->parseClients[i];
+        state = client_state_t{};
+        state.clientIndex = i;
+        snprintf(state.name, sizeof(state.name), "p%d", i);
     }
+    std::strncpy(cl->parseClients[17].clanAbbrev, "CT", sizeof(cl->parseClients[17].clanAbbrev));
     centity_t *cent = Entity(45, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_OBITUARY));
     cent->nextState.eventParm = MOD_SUICIDE;
     cent->nextState.otherEntityNum = 5;
@@ -326,7 +337,27 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     lines = MessageWindowLines(window);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().find("^7p3^7 "), 0u) << lines.back();
-    EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "p17") << lines.back();
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 7), "[CT]p17") << lines.back();
+
+    // The revive line names the client with his clan tag; a client the snapshot lacks has no name
+    // to give, and that is said instead of a line.
+    entity_state_t revive{};
+    revive.eventParms[0] = 17;
+    CG_ReviveObituary(&revive, 0);
+    lines = MessageWindowLines(window);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(std::string("[CT]p17 ") + UI_TranslateString("CGAME_NEEDS_REVIVE")),
+              std::string::npos)
+        << lines.back();
+    const size_t before = lines.size();
+    cl->parseClients[9].clientIndex = 40;
+    for (int client : {9, 18}) {
+        EnginePrintCapture prints;
+        revive.eventParms[0] = client;
+        CG_ReviveObituary(&revive, 0);
+        EXPECT_TRUE(prints.Saw("Unable to get name for client num: " + std::to_string(client) + "\n")) << client;
+    }
+    EXPECT_EQ(MessageWindowLines(window).size(), before);
     Con_SetConsoleFont(nullptr);
     Con_Shutdown();
     Key_Shutdown();
