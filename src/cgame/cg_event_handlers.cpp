@@ -421,7 +421,7 @@ uint32_t CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int pose
         else if (CG_DvarInt("fx_debugBolt", 0))
             PrintMissingBoltTag(localClientNum, poseHandle, tagName, fx && fx->name ? fx->name : "");
     }
-    if (CG_DvarInt("fx_logging", 0))
+    if (CG_DvarBool("fx_logging", false))
         Com_Printf(kPrintChannel, "fx: CG_PlayBoltedEffect  %s  %s\n", tagName ? tagName : "",
                    fx && fx->name ? fx->name : "");
     return CG_PlayBoltedEffectOnBone(localClientNum, fx, poseHandle, bone, cgameGlob ? cgameGlob->time : 0);
@@ -483,7 +483,7 @@ void CG_PlayFxOnTag(int localClientNum, centity_t *cent, int tagIndex)
         return;
     }
     const FxEffectDef *fx = CG_GetLocalClientStatics(localClientNum)->fxs[fxId];
-    if (CG_DvarInt("fx_logging", 0))
+    if (CG_DvarBool("fx_logging", false))
         Com_Printf(kPrintChannel, "fx: CG_PlayFxOnTag  fxId %d fxDef 0x%08x %s\n", fxId,
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(fx)), fx && fx->name ? fx->name : "<NULL>");
     if (!fx) {

@@ -9,7 +9,10 @@
 #include "EffectsCore/fx_system.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "cgame/cg_event_handlers.h"
+#include "bgame/bg_event_numbers.h"
+#include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/com_dobj.h"
 #include "support/skel_memory_scope.h"
@@ -38,8 +41,8 @@ protected:
         elem.visuals.instance.anonymous = &m_effect;
         // Run relative to the effect: the effect follows the bone it is bolted to.
         elem.flags = (elem.flags & ~FX_ELEM_RUN_MASK) | FX_ELEM_RUN_RELATIVE_TO_EFFECT;
-        // "tag_upper" 32 above the model's origin.
-        m_model.NameBones({"tag_origin", "tag_upper"});
+        // "j_elbow_le" 32 above the model's origin.
+        m_model.NameBones({"tag_origin", "j_elbow_le"});
         m_model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 32.0f});
         m_models.assign(1, {});
         m_models[0].model = m_model.Get();
@@ -62,6 +65,20 @@ protected:
         XAnimTestEnv::End();
     }
 
+    // The effects alive in the system with the test's definition.
+    std::vector<const FxEffect *> Live()
+    {
+        std::vector<const FxEffect *> out;
+        const FxSystemShared *shared = m_system->shared;
+        for (int32_t i = shared->firstActiveEffect.load(); i != shared->firstNewEffect.load(); ++i) {
+            const FxEffect *effect =
+                FX_EffectFromHandle(m_system, shared->allEffectHandles[i & (FX_EFFECT_LIMIT - 1)]);
+            if (effect && effect->def == m_effect.Def())
+                out.push_back(effect);
+        }
+        return out;
+    }
+
     std::optional<FxRunningScope> m_effects;
     FxSystem *m_system = nullptr;
     FxTestDef m_effect{"test/bolted_relative"};
@@ -79,7 +96,7 @@ TEST_F(CgBoltedEffectTest, ARelativeEffectStartsAtItsTagMovedByTheOffset)
         int bone;
         float z; // where the effect starts above the crate
     } cases[] = {
-        {"tag_upper", 1, 34.0f},
+        {"j_elbow_le", 1, 34.0f},
         {"tag_none_such", CG_NO_BONE, 2.0f}, // the crate's own placement
         {nullptr, CG_NO_BONE, 2.0f},
     };
@@ -96,7 +113,30 @@ TEST_F(CgBoltedEffectTest, ARelativeEffectStartsAtItsTagMovedByTheOffset)
         EXPECT_NEAR(effect->frameAtSpawn.origin[2], c.z, 1e-3f) << (c.tag ? c.tag : "none");
     }
     // No effect, nothing played.
-    EXPECT_EQ(CG_PlayBoltedEffectRelative(0, nullptr, kCrate, "tag_upper", offset, axis), 0u);
+    EXPECT_EQ(CG_PlayBoltedEffectRelative(0, nullptr, kCrate, "j_elbow_le", offset, axis), 0u);
+}
+
+// Another player's dive landing raises the dust on his elbow.
+TEST_F(CgBoltedEffectTest, AnotherPlayersDiveLandingRaisesDustOnHisElbow)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+    cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+    cgameGlob->nextSnap->ps.clientNum = 2;
+    cgameGlob->predictedPlayerState.clientNum = 2;
+    constexpr int kMediaDustInAir = 16;
+    FxEffectDef *saved = cgMedia.effects[kMediaDustInAir];
+    cgMedia.effects[kMediaDustInAir] = m_effect.Def();
+    centity_t *diver = CG_GetEntity(0, kCrate);
+    diver->nextState.eType = ET_PLAYER;
+    diver->nextState.clientNum = 5;
+    CG_EntityEvent(0, diver, EV_DTP_LAND);
+    cgMedia.effects[kMediaDustInAir] = saved;
+    const std::vector<const FxEffect *> live = Live();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ((live[0]->boltAndSortOrder >> FX_BOLT_BONE_SHIFT) & FX_BOLT_BONE_MASK, 1u) << "on the elbow";
+    EXPECT_NEAR(live[0]->frameAtSpawn.origin[2], 32.0f, 1e-3f);
+    cgameGlob->snap = cgameGlob->nextSnap = nullptr;
 }
 
 } // namespace

@@ -26,6 +26,10 @@
 #include "glass/glass_renderer.h"
 #include <cstring>
 #include "cgame/cg_view.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_weapons.h"
+#include "universal/com_vector.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_bite_effects.h"
 #include "support/cg_harness.h"
@@ -401,6 +405,71 @@ TEST_F(CgEventTest, RadiusDamageActsWithinTheDvarLimit)
             EXPECT_FLOAT_EQ(renderer->actions[i].values[v], expected[i][v]) << i << " " << v;
     }
     GlassCl_Destroy(glasses);
+}
+
+// The local player's sensor grenade tracks each enemy in its radius on the compass whom it sees:
+// the sight line from the grenade to the target's middle for his stance, which the room's walls
+// (its half size 128) and its ramp (x 16 .. 80, rising from the floor at y -64 to 32 at y 64)
+// block.
+TEST_F(CgEventTest, ASensorGrenadeTracksTheEnemiesItSeesOnTheCompass)
+{
+    WeaponDef *def = const_cast<WeaponDef *>(BG_GetWeaponDef(Weapon{0}));
+    ASSERT_NE(def, nullptr);
+    const WeaponDef saved = *def;
+    def->isLaserSensor = 1;
+    def->explosionRadius = 400;
+    EngineEnv_SetInt("cg_sensorGrenadeExplosionTrackTimeMs", 3000);
+    EngineEnv_SetFloat("cg_sensorGrenadeZOffset", 10.0f);
+    EngineEnv_SetFloat("cg_sensorGrenadeCrouchZOffset", 40.0f);
+    EngineEnv_SetFloat("cg_sensorGrenadeProneZOffset", 45.0f);
+    cgameGlob->bgs.clientinfo[kSelf].team = 1;
+    struct Case {
+        const char *what;
+        float grenade[3];
+        float target[2];
+        uint32_t stance;
+        int team;
+        bool tracked;
+    } cases[] = {
+        {"in the open", {-100, -100, 10}, {-100, 100}, 0, 2, true},
+        {"behind the wall", {-100, -100, 10}, {-100, 200}, 0, 2, false},
+        {"beyond the ramp", {48, -100, 40}, {48, 100}, 0, 2, false},            // 40 down to 10: into it
+        {"crouched beyond it", {48, -100, 40}, {48, 100}, EF_CROUCHING, 2, true}, // 40 across: over it
+        {"prone beyond it", {48, -100, 40}, {48, 100}, EF_PRONE, 2, true},       // 40 up to 45
+        {"a friend", {-100, -100, 10}, {-100, 100}, 0, 1, false},
+        {"out of its radius", {-100, -100, 10}, {-100, 100}, 0, 2, false},
+    };
+    constexpr int kTarget = 6;
+    centity_t *target = Entity(kTarget, ET_PLAYER);
+    for (const Case &c : cases) {
+        const bool outOfRange = std::string(c.what) == "out of its radius";
+        def->explosionRadius = outOfRange ? 150 : 400;
+        CompassActor &actor = const_cast<CompassActor &>(*CG_CompassGetActor(0, kTarget));
+        actor = CompassActor{};
+        target->nextState.clientNum = kTarget;
+        target->nextState.lerp.eFlags = static_cast<int>(c.stance);
+        Vec3Set(target->pose.origin, c.target[0], c.target[1], 0.0f);
+        cgameGlob->nextSnapEntityBits[0] = 1u << kTarget;
+        cgameGlob->bgs.clientinfo[kTarget].team = c.team;
+        centity_t *grenade = Entity(50, ET_MISSILE);
+        grenade->nextState.otherEntityNum = kSelf;
+        grenade->nextState.weapon = Weapon{0};
+        Vec3Copy(c.grenade, grenade->nextState.lerp.pos.trBase);
+        CG_EntityEvent(0, grenade, EV_SENSOR_GRENADE_EXPLODE);
+        EXPECT_EQ(actor.sensorTrackedUntil, c.tracked ? cgameGlob->time + 3000 : 0) << c.what;
+        // Someone else's grenade tracks no one for the local player.
+        actor = CompassActor{};
+        grenade->nextState.otherEntityNum = kSelf + 1;
+        CG_EntityEvent(0, grenade, EV_SENSOR_GRENADE_EXPLODE);
+        EXPECT_EQ(actor.sensorTrackedUntil, 0) << c.what;
+    }
+    *def = saved;
+    cgameGlob->nextSnapEntityBits[0] = 0;
+    cgameGlob->bgs.clientinfo[kSelf].team = 0;
+    cgameGlob->bgs.clientinfo[kTarget].team = 0;
+    for (const char *name : {"cg_sensorGrenadeExplosionTrackTimeMs", "cg_sensorGrenadeZOffset",
+                             "cg_sensorGrenadeCrouchZOffset", "cg_sensorGrenadeProneZOffset"})
+        Dvar_Reset(Dvar_FindVar(name), DVAR_SOURCE_INTERNAL);
 }
 
 TEST_F(CgEventTest, HintsKeepTheirFirstTimeAndOnlyShowForTheViewedPlayer)
