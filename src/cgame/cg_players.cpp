@@ -638,9 +638,12 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
     // The shared game's model code runs only inside the client game's frame.
     if (bgs != &cgameGlob->bgs)
         return;
-    // What the client game found changed (held weapon hidden or shown) rebuilds the body too.
+    // What the client game found changed (held weapon hidden or shown) rebuilds the body too:
+    // the held weapon hidden by the torso animation or in a wall, the offhand drawn in the hand.
     cg_client_info_t &cgci = cgameGlob->clientinfo[clientNum];
     clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    ci.usePartBits = cgci.weaponHiddenByAnim || cgci.weaponHiddenByGeometry;
+    ci.secondWeaponShown = cgci.offhandShown != 0;
     if (cgci.newModels) {
         ci.dobjDirty = 1;
         cgci.newModels = 0;
