@@ -356,8 +356,9 @@ void CG_DoControllers(const ClientEntityPose *pose, DObj *obj, const uint32_t *p
     default: break;
     }
     BaseOriginController(pose, obj, partBits, savedCalculated);
-    const int32_t ragdoll = pose->killcamRagdollHandle ? pose->killcamRagdollHandle : pose->ragdollHandle;
-    if (pose->isRagdoll && ragdoll != 0 && ragdoll != -1)
+    // Either handle valid lets the ragdoll drive the skeleton.
+    const auto valid = [](int32_t handle) { return handle != 0 && handle != -1; };
+    if (pose->isRagdoll && (valid(pose->ragdollHandle) || valid(pose->killcamRagdollHandle)))
         Ragdoll_ApplyToSkeleton(static_cast<const cpose_t *>(pose), obj, partBits);
     DestructibleDollController(pose, partBits);
 }
