@@ -184,19 +184,43 @@ void WheelChildren(DObj *obj, const uint32_t *partBits, uint8_t bone, const Vehi
     }
 }
 
+// A physics vehicle's wheel bones: raised by the wheel's height along the body's up axis, turned
+// by its physics wheel's steering and spin.
+void PhysicsVehicleWheels(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits, const VehicleDef *def,
+                          const ClientVehicle *veh)
+{
+    const ClientEntityPoseVehicle &v = pose->u.vehicle;
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
+        const uint8_t bone = v.bones[CG_VB_WHEEL0 + i];
+        if (!IsBone(bone) || bone >= DObjGetNumBones(obj) || !DObjClaimLocalBone(obj, partBits, bone))
+            continue;
+        const float spin = veh->physicsWheelSpin[i];
+        const float steer = veh->physicsWheelSteer[i];
+        const float height = std::isfinite(v.wheelHeight[i]) ? v.wheelHeight[i] : 0.0f;
+        const float trans[3] = {0.0f, 0.0f, height};
+        const float angles[3] = {spin, steer, 0.0f};
+        DObjSetLocalBoneMatrix(obj, trans, def->wheelChildTakesSteerYaw ? nullptr : angles, bone);
+        WheelChildren(obj, partBits, bone, def, steer, spin);
+    }
+}
+
 void VehicleWheels(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits,
                    const VehicleDef *def)
 {
     const ClientEntityPoseVehicle &v = pose->u.vehicle;
+    const centity_t *cent = PoseEntity(pose);
+    const bool physics = cent && cent->nitrousVeh && cent->vehicle;
+    if (physics)
+        PhysicsVehicleWheels(pose, obj, partBits, def, cent->vehicle);
     const float spin = CG_ShortToAngle(v.wheelSpin);
     const float steer = CG_ShortToAngle(v.steerYaw);
-    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
+    for (int i = 0; i < CG_VEHICLE_WHEELS && !physics; ++i) {
         const uint8_t bone = v.bones[CG_VB_WHEEL0 + i];
         if (!IsBone(bone) || bone >= DObjGetNumBones(obj) || !DObjClaimLocalBone(obj, partBits, bone))
             continue;
         const float wheelSteer = i < 2 ? steer : 0.0f;
         // From its base pose the wheel hangs from a point above it along the body's up axis, by the
-        // height its trace (or the physics vehicle) found.
+        // height its trace found.
         const float height = std::isfinite(v.wheelHeight[i]) ? v.wheelHeight[i] : 1.0f;
         const float trans[3] = {0.0f, 0.0f, kWheelRaise - std::clamp(height * kWheelDrop, 0.0f, kWheelDrop)};
         const float angles[3] = {def->wheelChildTakesSteerYaw ? 0.0f : spin, wheelSteer, 0.0f};

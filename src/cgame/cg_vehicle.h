@@ -112,6 +112,10 @@ struct ClientVehicle {
     // What the client scripts read of the wheels: the surface under each, none sliding or
     // peeling out while the client keeps no physics vehicle.
     CgVehicleWheels wheels;
+    // A physics vehicle's wheel bones: each wheel's steering yaw and spin (degrees) from its
+    // physics wheel, written by the pre-controllers (the pose keeps the heights).
+    float physicsWheelSteer[CG_VEHICLE_WHEELS];
+    float physicsWheelSpin[CG_VEHICLE_WHEELS];
 };
 
 // Definitions from config strings 2690 .. 2721: at most 32, named files only.

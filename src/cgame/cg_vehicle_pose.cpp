@@ -321,6 +321,44 @@ int WheelCount(int type)
     }
 }
 
+// The wheel bones of a physics vehicle follow its physics wheels: each wheel's height its
+// suspension (a motorcycle's front and back wheels the mean of their pair's), smoothed unless the
+// vehicle is simulated here and never below the definition's minimum, its steering and, for the
+// front wheels of all but boats, its spin.
+void PhysicsWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DObj *obj, ClientEntityPoseVehicle &pose,
+                   int count)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ClientVehicle *veh = cent->vehicle;
+    const bool motorcycle = def->type == VEH_TYPE_MOTORCYCLE;
+    const bool local = CG_NitrousVehicleLocalControl(cgameGlob, cent);
+    const float blend = std::clamp(static_cast<float>(cgameGlob->frametime) * 0.001f * 30.0f, 0.0f, 1.0f);
+    const float lowest = def->nitrousVehParams.suspMinHeight;
+    for (int i = 0; i < count; ++i) {
+        const char *tag = motorcycle ? (i == 0 ? "tag_wheel_front" : "tag_wheel_back") : kWheelTags[i];
+        const uint8_t bone = LookupBone(obj, tag);
+        CgNitrousWheel wheel{};
+        if (bone == CG_BONE_NONE || !CG_NitrousVehicleWheel(cent, motorcycle ? 2 * i : i, &wheel))
+            continue;
+        float target = wheel.suspension;
+        CgNitrousWheel pair{};
+        if (motorcycle && CG_NitrousVehicleWheel(cent, 2 * i + 1, &pair))
+            target = (target + pair.suspension) * 0.5f;
+        float height = local ? target : pose.wheelHeight[i] + (target - pose.wheelHeight[i]) * blend;
+        if (!std::isfinite(height))
+            height = target;
+        pose.bones[CG_VB_WHEEL0 + i] = bone;
+        pose.wheelHeight[i] = std::isfinite(lowest) ? std::max(height, lowest) : height;
+        veh->physicsWheelSteer[i] = wheel.steer;
+        veh->physicsWheelSpin[i] = i < 2 && def->type != VEH_TYPE_BOAT ? wheel.spin : 0.0f;
+    }
+    if (motorcycle) {
+        pose.bones[CG_VB_STEERING_WHEEL] = LookupBone(obj, "tag_steering_wheel");
+        if (!CG_IsLocalPlayerDrivingVehicle(cent))
+            pose.steerYaw = 0;
+    }
+}
+
 void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DObj *obj, ClientEntityPoseVehicle &pose)
 {
     const int count = WheelCount(def->type);
@@ -331,8 +369,10 @@ void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DO
     for (int i = 0; i < CG_VEHICLE_WHEELS; ++i)
         pose.bones[CG_VB_WHEEL0 + i] = CG_BONE_NONE;
     ClientVehicle *veh = cent->vehicle;
-    if (cent->pose.skinRequest == 2 && CG_NitrousVehicleWheelSurfaces(cent))
+    if (cent->pose.skinRequest == 2 && CG_NitrousVehicleWheelSurfaces(cent)) {
+        PhysicsWheels(localClientNum, cent, def, obj, pose, count);
         return;
+    }
     if (cent->pose.skinRequest != 2 || !veh->vehicle_cache || cent->nitrousVeh)
         return;
     vec3_t tagPos[CG_VEHICLE_WHEELS] = {};
