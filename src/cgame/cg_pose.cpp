@@ -314,6 +314,40 @@ void BaseOriginController(const ClientEntityPose *pose, DObj *obj, const uint32_
     }
 }
 
+// After a vehicle's skeleton: each antenna bone of the bone set (up to the first that is not)
+// leaves its position in the vehicle's frame in the client vehicle record, where the antenna
+// spring starts from. (Its rotation is not kept: it holds the sway the spring gave the bone, so a
+// rest direction taken from it would follow the antenna and never pull it back.)
+void CacheVehicleAntennas(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
+{
+    if (pose->eType != ET_HELICOPTER && pose->eType != ET_VEHICLE && pose->eType != ET_VEHICLE_CORPSE)
+        return;
+    const PixNamedEventScope event("CG_PostDObjCalcSkel");
+    const ClientEntityPoseVehicle &v = pose->u.vehicle;
+    if (!IsBone(v.bones[CG_VB_ANTENNA0]))
+        return;
+    const centity_t *cent = PoseEntity(pose);
+    ClientVehicle *veh = cent ? cent->vehicle : nullptr;
+    const DObjAnimMat *mat = DObjGetSkelMat(obj);
+    if (!veh || !mat)
+        return;
+    vec3_t axis[3];
+    AnglesToAxis(pose->angles, axis);
+    for (int i = 0; i < CG_VEHICLE_ANTENNAS; ++i) {
+        const uint8_t bone = v.bones[CG_VB_ANTENNA0 + i];
+        if (!IsBone(bone))
+            continue;
+        if (bone >= DObjGetNumBones(obj) || !DObjPartBitsTest(partBits, bone))
+            break;
+        if (!Vec3IsFinite(mat[bone].trans))
+            continue;
+        vec3_t delta;
+        Vec3Sub(mat[bone].trans, pose->origin, delta);
+        for (int k = 0; k < 3; ++k)
+            veh->antennaBase[i][k] = Vec3Dot(delta, axis[k]);
+    }
+}
+
 } // namespace
 
 const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
@@ -326,6 +360,7 @@ const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, cons
     if (!CL_GetDObjSkeleton(obj, partBits, &mat)) {
         CG_DoControllers(pose, obj, partBits);
         DObjCalcSkel(obj, partBits);
+        CacheVehicleAntennas(pose, obj, partBits);
         ASSERT(DObjSkelAreBonesUpToDate(obj, partBits));
     }
     DObjUnlock(obj);

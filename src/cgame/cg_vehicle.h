@@ -102,6 +102,8 @@ struct ClientVehicle {
     uint8_t gunnerFiring;
     vec3_t antennaPos[CG_VEHICLE_ANTENNAS];
     vec3_t antennaVel[CG_VEHICLE_ANTENNAS];
+    // Each antenna bone's position in the vehicle's frame, from the last skeleton worked out (at
+    // first from the model's pose when the record is made).
     vec3_t antennaBase[CG_VEHICLE_ANTENNAS];
     CgVehicleWheelCache *vehicle_cache;
     vec3_t axis[3];

@@ -20,6 +20,7 @@
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_player_highlight.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
@@ -109,6 +110,19 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
 
     ASSERT_NE(vehicle->vehicle, nullptr) << "the first frame made the client record";
     EXPECT_NEAR(vehicle->vehicle->antennaBase[0][0], -20.0f, 1e-3f) << "the antenna's base in the vehicle's frame";
+    {
+        // Each skeleton worked out leaves the antenna bone's place in the vehicle's frame.
+        const uint8_t antenna = vehicle->pose.u.vehicle.bones[CG_VB_ANTENNA0];
+        ASSERT_LT(antenna, 254);
+        vehicle->pose.eType = ET_VEHICLE; // as the snapshot pass keeps it
+        Vec3Set(vehicle->vehicle->antennaBase[0], 7.0f, 7.0f, 7.0f);
+        CL_StartSkelFrame(0);
+        vec3_t axis[3], world;
+        ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&vehicle->pose, CG_GetEntityDObj(0, 300), antenna, axis, world));
+        EXPECT_NEAR(vehicle->vehicle->antennaBase[0][0], -20.0f, 1e-3f);
+        EXPECT_NEAR(vehicle->vehicle->antennaBase[0][1], 0.0f, 1e-3f);
+        EXPECT_NEAR(vehicle->vehicle->antennaBase[0][2], 20.0f, 1e-3f);
+    }
     // 3 frames of 50 ms at 100 units a second and a rotation rate of 1: 15 degrees.
     EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin), 15.0f, 0.02f);
     ASSERT_EQ(loops.size(), 3u) << "the engine loop every frame";
