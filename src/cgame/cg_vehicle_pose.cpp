@@ -15,6 +15,7 @@
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_vehicle_sound.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
@@ -23,6 +24,7 @@
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "universal/com_filters.h"
+#include "universal/com_quat.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -138,9 +140,19 @@ bool UpdateTurretAndGunners(int localClientNum, const CgameGlobals *cgameGlob, c
     // A seat past the definition's gunners has no turret of its own here.
     if (ps.vehiclePos >= 1 && ps.vehiclePos <= CG_VEHICLE_GUNNERS && ps.vehiclePos <= def->numberOfGunners) {
         const int gunner = ps.vehiclePos - 1;
-        if (LookupBone(obj, kGunnerTurretTags[gunner]) != CG_BONE_NONE) {
-            pose.gunnerAngles[gunner][0] = pose.prevGunnerAngles[gunner][0] = CG_AngleToShort(local[0]);
-            pose.gunnerAngles[gunner][1] = pose.prevGunnerAngles[gunner][1] = CG_AngleToShort(local[1]);
+        const uint8_t turret = LookupBone(obj, kGunnerTurretTags[gunner]);
+        if (turret != CG_BONE_NONE) {
+            // The turret bone's own angles in the model, turned by the gunner's view (which a
+            // seat keeps relative to it), as the server aims it.
+            DObjAnimMat base;
+            DObjGetBasePoseMatrix(obj, turret, &base);
+            vec3_t axis[3], rest;
+            UnnormalizedQuatToAxis(base.quat, axis);
+            AxisToAngles(axis, rest);
+            const int16_t pitch = CG_AngleToShort(rest[0] + ps.viewangles[0]);
+            const int16_t yaw = CG_AngleToShort(rest[1] + ps.viewangles[1]);
+            pose.gunnerAngles[gunner][0] = pose.prevGunnerAngles[gunner][0] = pitch;
+            pose.gunnerAngles[gunner][1] = pose.prevGunnerAngles[gunner][1] = yaw;
             *localGunner = gunner;
         } else {
             Com_Printf(CON_CHANNEL_CLIENT, "Could not find barrel for gunner: %d\n", gunner);
@@ -151,6 +163,12 @@ bool UpdateTurretAndGunners(int localClientNum, const CgameGlobals *cgameGlob, c
     if (CG_VehicleTurretFollowsView(&ps, cent, def)) {
         pose.turretPitch = CG_AngleToShort(local[0]);
         pose.turretYaw = CG_AngleToShort(local[1]);
+        // The turret moved with the view after this frame's bones may have been worked out.
+        if (obj) {
+            DObjLock(obj);
+            DObjSkelClear(obj);
+            DObjUnlock(obj);
+        }
         return true;
     }
     pose.turretYaw = CG_AngleToShort(InterpolatedTurretYaw(cgameGlob, cent, def));
@@ -220,15 +238,17 @@ void UpdateMinigun(const CgameGlobals *cgameGlob, const centity_t *cent, const V
     pose.bones[CG_VB_MINIGUN] = CG_BONE_NONE;
     if (Demo_IsTimePaused())
         return;
-    for (const cg_client_info_t &ci : cgameGlob->clientinfo) {
+    for (int client = 0; client < CG_MAX_CLIENTS; ++client) {
+        const cg_client_info_t &ci = cgameGlob->clientinfo[client];
         const int seat = ci.attachedVehSeat;
         if (!ci.infoValid || ci.attachedVehEntNum != cent->nextState.number || seat < 1 || seat > CG_VEHICLE_GUNNERS)
             continue;
         const WeaponDef *weapon = BG_GetKnownWeaponDef(BG_MakeWeapon(def->gunnerWeaponIndex[seat - 1]));
         if (!weapon || weapon->fireType != kFireTypeMinigun)
             continue;
-        // The client records carry no barrel angle of their own: the barrel keeps the pose's.
         pose.bones[CG_VB_MINIGUN] = LookupBone(obj, "tag_minigun_right_barrel");
+        const CgWeaponSpin *spin = CG_GetWeaponSpin(cgameGlob->localClientNum, client);
+        pose.minigunAngle = CG_AngleToShort(spin ? spin->barrelAngle : 0.0f);
         return;
     }
 }
