@@ -1199,6 +1199,9 @@ namespace {
 // With model instances: the bodies of the players a migrated snapshot no longer holds go.
 class CgSnapshotBodyTest : public XAnimTest {
 protected:
+    // The dvars a harness registers live for the process: registered before the animation
+    // tests count the strings they leave.
+    static void SetUpTestSuite() { CgHarness registersTheDvars; }
     void SetUp() override
     {
         XAnimTest::SetUp();
