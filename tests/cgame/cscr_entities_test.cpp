@@ -377,6 +377,7 @@ TEST_F(CScrEntities, TheScriptsThirdPersonCallPutsTheFieldOfViewBack)
         fov = Dvar_RegisterFloat("cg_fov", 65.0f, 1.0f, 160.0f, 0, "test");
     ASSERT_TRUE(cg_fov_default);
     const float savedDefault = Dvar_GetFloat(cg_fov_default);
+    const float savedFov = Dvar_GetFloat(fov);
     Dvar_SetFloat(cg_fov_default, 70.0f);
     CgameGlobals &cg = H().Globals();
     cg.thirdPersonByScript = 1;
@@ -385,4 +386,5 @@ TEST_F(CScrEntities, TheScriptsThirdPersonCallPutsTheFieldOfViewBack)
     EXPECT_EQ(cg.thirdPersonByScript, 0);
     EXPECT_EQ(Dvar_GetFloat(fov), 70.0f);
     Dvar_SetFloat(cg_fov_default, savedDefault);
+    Dvar_SetFloat(fov, savedFov);
 }
