@@ -370,9 +370,15 @@ TEST(CScrLevel, TheLevelsPrecachedAnimStateDefinitionsAreLoadedAfterItsMain)
     anims->entries[0].u.animParent.children = 1;
     anims->entries[1].isLeafAnim = 1;
     anims->entries[1].u.parts = &idle;
-    CScrHarness harness(LevelMain([](GscObjWriter &, GscFunction &f) {
+    // A client of a remote server: with a server in the process the server loads the definitions.
+    CScrHarness::Options options = LevelMain([](GscObjWriter &, GscFunction &f) {
         f.Do(f.Call("precacheanimstatedef", {f.Int(AI_TYPE), f.Int(1), f.Str("cl_guard")}));
-    }));
+    });
+    options.localServer = false;
+    // The server's scripts the client loads for their checksums: missing ones are the default.
+    GscObjWriter none("common_scripts/default.gsc");
+    options.scripts.push_back({"common_scripts/default", none.Build()});
+    CScrHarness harness(options);
     harness.Game().WriteFile("main_shared/animstatedefs/cl_guard.asd", "IDLE {\n  cl_guard_idle\n}\n");
     scrAnimPub_t &pub = gScrAnimPub[SCRIPTINSTANCE_CLIENT];
     const unsigned int savedNum = pub.xanim_num[SCR_XANIM_SERVER];

@@ -76,6 +76,7 @@ CgHarness::Options CScrHarness::GameOptions(const Options &options)
     CgHarness::Options game;
     game.scripts.push_back(CScrHarness_StructScript());
     game.mapEntities = options.mapEntities;
+    game.localServer = options.localServer;
     for (const CScrScriptFile &script : options.scripts)
         game.scripts.push_back(script);
     return game;

@@ -40,6 +40,8 @@ public:
                            "string script_noteworthy\nstring pl\nstring classname\n";
         // Entities the sample map places after its own.
         std::string mapEntities = "";
+        // The client game runs beside a server of this process.
+        bool localServer = true;
     };
     CScrHarness() : CScrHarness(Options{}) {}
     explicit CScrHarness(Options options);
