@@ -37,8 +37,6 @@ struct CgHudGlobals {
     Material *compassMapScrambledMaterial;
     float compassMapUpperLeft[2];
     float compassMapWorldSize[2];
-    // Copied each frame from the colour-blind assist setting.
-    uint8_t colorBlind;
     int32_t waypointAdsFadeStartTime;
     char inGameMenuName[CG_IN_GAME_MENU_NAME_SIZE];
     // Widget fade start times.

@@ -16,6 +16,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
+#include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
@@ -24,15 +25,18 @@
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "game/g_gamerprofile.h"
 #include "EffectsCore/fx_sprite.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "hud_draw_order.h"
 #include "hud_fixture.h"
 #include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
 #include "support/console_test_support.h"
 #include "support/cg_mp_state_reset.h"
 #include "support/engine_env.h"
+#include "support/gamerprofile_ddl.h"
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
@@ -352,6 +356,43 @@ TEST_F(Screen2DTest, ThePassKeepsTheCrosshairResultAndEndsTimedScreenStates)
     Snap().ps.vehicleType = 0;
     Pass();
     EXPECT_EQ(0, CG_GetElectrifiedState(0)->endTime);
+}
+
+// The pass copies the profile's colour-blind assist, and the team colours of players and the
+// highlights follow it from then on.
+TEST_F(Screen2DTest, TheProfilesColourBlindAssistTurnsTeamColoursToTheirAltPair)
+{
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    ASSERT_TRUE(GamerProfile_IsProfileInitialized(0));
+    Dvar_RegisterColor("g_TeamColor_MyTeam", 0.4f, 0.7f, 0.4f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_EnemyTeam", 1.0f, 0.315f, 0.35f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_MyTeamAlt", 0.313726f, 0.929412f, 0.976471f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_EnemyTeamAlt", 1.0f, 0.5f, 0.0f, 1.0f, 0, "");
+    Cg().clientNum = 0;
+    Cg().clientinfo[kOtherPlayer].team = 2;
+    Snap().ps.pm_type = 0;
+    const int setting = GamerProfile_FindSetting("colorblind_assist");
+    ASSERT_GE(setting, 0);
+    struct Case {
+        int assist;
+        float mineBlue;
+        float enemyGreen;
+    };
+    const Case cases[] = {{1, 0.976471f, 0.5f}, {0, 0.4f, 0.315f}};
+    for (const Case &c : cases) {
+        GamerProfile_SetInt(setting, 0, c.assist);
+        Pass();
+        float mine[4] = {0, 0, 0, 1};
+        float enemy[4] = {0, 0, 0, 1};
+        CG_GetClientTeamColor(0, mine, 0);
+        CG_GetClientTeamColor(kOtherPlayer, enemy, 0);
+        EXPECT_NEAR(c.mineBlue, mine[2], 0.005f) << c.assist;
+        EXPECT_NEAR(c.enemyGreen, enemy[1], 0.005f) << c.assist;
+        EXPECT_EQ(c.assist != 0, CG_IsColorblindAssistOn(0));
+    }
+    Cg().clientinfo[kOtherPlayer].team = 1;
+    GamerProfile_Shutdown();
 }
 
 TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
