@@ -214,6 +214,13 @@ TEST_F(UiRefresh, WaitingForTheServersMapClosesTheMenusOnceAndShowsTheWaitingLin
     const connstate_t savedState = CL_GetLocalClientConnectionState(0);
     const uint8_t savedWaiting = cl_waitingForMapLoad;
     const uint8_t savedChanging = cl_serverChangingMaps;
+    // Loose files: the server's load progress, not yet measured, says whether the load began.
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const bool savedFastFile = useFastFile && Dvar_GetBool(useFastFile);
+    if (useFastFile)
+        Dvar_SetFromStringByName("useFastFile", "0");
+    const float savedProgress = cl_serverLoadProgress;
+    cl_serverLoadProgress = 0.0f;
     CL_SetLocalClientConnectionState(0, CA_CONNECTING);
     cl_waitingForMapLoad = 1;
     cl_serverChangingMaps = 1;
@@ -240,5 +247,8 @@ TEST_F(UiRefresh, WaitingForTheServersMapClosesTheMenusOnceAndShowsTheWaitingLin
     Menus_CloseAll(0, &uiInfoArray);
     cl_waitingForMapLoad = savedWaiting;
     cl_serverChangingMaps = savedChanging;
+    cl_serverLoadProgress = savedProgress;
+    if (useFastFile)
+        Dvar_SetFromStringByName("useFastFile", savedFastFile ? "1" : "0");
     CL_SetLocalClientConnectionState(0, savedState);
 }
