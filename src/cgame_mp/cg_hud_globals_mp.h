@@ -9,11 +9,9 @@ struct Material;
 
 enum : int {
     CG_HUD_DAMAGE_MARKERS = 4,
-    CG_IN_GAME_MENU_NAME_SIZE = 256,
     // The key catcher of the menus.
     CG_KEYCATCH_UI = 0x8,
     CG_SCOREBOARD_HEADER_ROWS = 10,
-    CG_OBJECTIVE_TEXT_SIZE = 64,
     // The snapshot's objectives, then as many client-side ones; two icon variants each.
     CG_OBJECTIVE_MATERIAL_SLOTS = 64,
     CG_OBJECTIVE_MATERIAL_VARIANTS = 2,
@@ -38,7 +36,6 @@ struct CgHudGlobals {
     float compassMapUpperLeft[2];
     float compassMapWorldSize[2];
     int32_t waypointAdsFadeStartTime;
-    char inGameMenuName[CG_IN_GAME_MENU_NAME_SIZE];
     // Widget fade start times.
     int32_t ammoDisplayChangeTime;
     int32_t stanceChangeTime;
@@ -75,12 +72,10 @@ struct CgHudGlobals {
     // The last pulse-text sound time of each element sound slot.
     int32_t pulseSoundTimes[CG_HUD_PULSE_SOUND_SLOTS];
     // The scoreboard list's header rows and the player of its selected row (id 0: none), which
-    // the list's layout on the menu side fills; and the game's objective text (a localization
-    // reference).
+    // the list's layout on the menu side fills.
     int32_t scoreboardHeaderRows[CG_SCOREBOARD_HEADER_ROWS];
     uint64_t selectedPlayerXuid;
     int32_t selectedPlayerClientNum;
-    char objectiveText[CG_OBJECTIVE_TEXT_SIZE];
     // The full-screen overlays: the rectangle (virtual, centred alignment) and colour the scope
     // overlay was last drawn with, the infrared overlay drawn inside that rectangle, the one-shot
     // overlay with its constant vectors, the static overlay, and the flag with which a remote
