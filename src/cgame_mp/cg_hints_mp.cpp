@@ -46,6 +46,8 @@ constexpr int kInventoryPrimary = 0;
 constexpr int kInventoryOffhand = 1;
 constexpr int kOffhandClassFrag = 1;
 constexpr int kMaxClients = 18;
+// The window group the remote-control car's hints fade with.
+constexpr int kVehicleControlsNotify = 8;
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 struct CursorHintState {
@@ -660,12 +662,12 @@ void CG_DrawRcCarHint(int localClientNum, const rectDef_s *rect, const Font *fon
                       int ownerDraw)
 {
     const player_state_t *ps = PredictedPs(localClientNum);
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    if (!ps || !hud || !CG_DvarBool("cg_drawBreathHint", true) || !ViewsRemoteControlCar(localClientNum, ps))
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!ps || !cgameGlob || !CG_DvarBool("cg_drawBreathHint", true) || !ViewsRemoteControlCar(localClientNum, ps))
         return;
     const float seconds = CG_DvarFloat("hud_fade_vehiclecontrols", 0.0f);
     const float colour[4] = {1.0f, 1.0f, 1.0f,
-                             CG_GetHudFadeAlpha(localClientNum, seconds, hud->vehicleControlsChangeTime,
+                             CG_GetHudFadeAlpha(localClientNum, seconds, cgameGlob->menuNotifyTime[kVehicleControlsNotify],
                                                 static_cast<int>(std::lround(seconds * 1000.0f)))};
     const char *text = nullptr;
     switch (ownerDraw) {

@@ -36,12 +36,8 @@ struct CgHudGlobals {
     float compassMapUpperLeft[2];
     float compassMapWorldSize[2];
     int32_t waypointAdsFadeStartTime;
-    // Widget fade start times.
+    // The ammunition display's fade start.
     int32_t ammoDisplayChangeTime;
-    int32_t stanceChangeTime;
-    int32_t sprintChangeTime;
-    int32_t healthChangeTime;
-    int32_t vehicleControlsChangeTime;
     // Health bar trail.
     int32_t healthTrailClientNum;
     float healthTrailFraction;
@@ -59,12 +55,10 @@ struct CgHudGlobals {
     float healthOverlayLastHealth;
     int32_t healthOverlayDamageTime;
     // The stance widget: the last stance bits, the start of the stance hints, the end of the
-    // prone-blocked message; and the compass width the stance text moves with (0 until the compass
-    // is sized into it).
+    // prone-blocked message.
     int32_t stanceBits;
     int32_t stanceHintTime;
     int32_t proneBlockedEndTime;
-    float compassWidth;
     // Objective icons cached by slot and variant, and the default objective icon (null until
     // the media registration names one).
     Material *objectiveMaterials[CG_OBJECTIVE_MATERIAL_SLOTS][CG_OBJECTIVE_MATERIAL_VARIANTS];
