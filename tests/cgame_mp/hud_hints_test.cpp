@@ -7,7 +7,11 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "hud_fixture.h"
 #include "hud_weapons_fixture.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
@@ -283,6 +287,41 @@ TEST_F(HudHintsTest, TheTargetReadoutMeasuresToTheNearestLivingEnemy)
     EXPECT_EQ("<none>", TextOf(367, colour)) << "the weapon is not aimed";
     for (const Body &b : bodies)
         *CG_GetEntity(0, b.client) = centity_t{};
+}
+
+// The remote-control car's hints fade with its window group: shown when the group shows, gone
+// once the fade time has passed.
+TEST_F(HudHintsTest, TheCarHintsFadeFromTheirGroupsShowing)
+{
+    static VehicleDef car{};
+    car.remoteControl = 1;
+    car.type = VEH_TYPE_4_WHEEL;
+    const int defIndex = BG_AddVehicleDef(&car);
+    constexpr int kCar = 40;
+    centity_t *vehicle = CG_GetEntity(0, kCar);
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+    Ps().eFlags |= EF_VEHICLE;
+    Ps().viewlocked_entNum = kCar;
+    SetDvar("hud_fade_vehiclecontrols", "2");
+    LocTest_LinkLocalize("PLATFORM_RC_BOMB_STEERING", "steer the car");
+    m_linkedTexts = true;
+    float colour[4] = {1, 1, 1, 1};
+    auto alpha = [&] {
+        Draws().Clear();
+        CG_OwnerDrawText(0, nullptr, 100, 100, 200, 40, 1, 1, 0, 0, 373, 0, 0, nullptr, 1.0f, colour, nullptr, 0, 0,
+                         nullptr, "");
+        return Draws().Draws().empty() ? 0.0f : Draws().Draws()[0].colour[3];
+    };
+    EXPECT_EQ(0.0f, alpha()) << "the group was not shown";
+    CG_MenuShowNotify(0, 8);
+    Cg().time += 100;
+    EXPECT_EQ(1.0f, alpha());
+    Cg().time += 2000;
+    EXPECT_EQ(0.0f, alpha()) << "faded out";
+    Ps().eFlags &= ~EF_VEHICLE;
+    *vehicle = centity_t{};
+    BG_ClearVehicleDefs();
 }
 
 TEST_F(HudHintsTest, TheZoomHintWantsTwoZoomLevelsOnAnAimedScope)
