@@ -157,6 +157,21 @@ TEST_F(CompassTest, TickertapeScrollsWithTheViewAndPinsObjectivesBehindToAnEnd)
         }
     }
     EXPECT_EQ(2, Draws().CountText("10m"));
+    // The distance takes the item's font scale, and stays centred under its icon.
+    auto label = [&](float fontScale) {
+        Draws().Clear();
+        CG_CompassDrawTickertape(0, COMPASS_TYPE_PARTIAL, &parent, &rect, fontScale, colour, &m_font, nullptr, 0, true);
+        for (const RecordedDraw &draw : Draws().Draws()) {
+            if (draw.kind == CL_DRAW_TEXT)
+                return draw;
+        }
+        return RecordedDraw{};
+    };
+    const RecordedDraw full = label(1.0f);
+    const RecordedDraw half = label(0.5f);
+    ASSERT_GT(full.xScale, 0.0f);
+    EXPECT_FLOAT_EQ(full.xScale * 0.5f, half.xScale);
+    EXPECT_GT(half.x, full.x) << "the narrower text starts further right";
 
     Draws().Clear();
     SetDvar("compassPartialType", "1");
