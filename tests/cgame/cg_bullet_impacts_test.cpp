@@ -52,6 +52,12 @@ protected:
         cent->flags = valid ? static_cast<uint32_t>(CENT_FLAG_NEXT_VALID) : 0u;
         return cent;
     }
+    // The effect a flesh hit shows without mature content, following the bone it is played on.
+    void WriteBoltedBloodlessEffect()
+    {
+        harness.WriteFile("main_shared/fx/impacts/fx_flesh_hit_noblood.efx",
+                          EfxOneSegment(EfxDrawnSegment("noblood", "light", "").Field("flags", "runRelToEffect")));
+    }
     static WeaponDef Kind(int impactType)
     {
         WeaponDef def{};
@@ -192,8 +198,7 @@ TEST_F(CgBulletImpactsTest, FleshWithoutMatureContentShowsTheBloodlessEffectOnTh
     CgImpactRecorder recorder;
     CgTestWeapon small(Kind(1));
     // The bloodless effect follows the bone it is played on: the hit player's model has it.
-    harness.WriteFile("main_shared/fx/impacts/fx_flesh_hit_noblood.efx",
-                      EfxOneSegment(EfxDrawnSegment("noblood", "light", "").Field("flags", "runRelToEffect")));
+    WriteBoltedBloodlessEffect();
     CgWorldFixture world;
     InMemoryModel body(13);
     Entity(kShooter, ET_PLAYER);
@@ -221,9 +226,7 @@ TEST_F(CgBulletImpactsTest, AHitOnAGonePlayerMovesToHisFreshCorpseOnly)
     CgImpactTableFixture table;
     CgImpactRecorder recorder;
     CgTestWeapon small(Kind(1));
-    // The bloodless effect follows the bone of the body it is played on.
-    harness.WriteFile("main_shared/fx/impacts/fx_flesh_hit_noblood.efx",
-                      EfxOneSegment(EfxDrawnSegment("noblood", "light", "").Field("flags", "runRelToEffect")));
+    WriteBoltedBloodlessEffect();
     CgWorldFixture world;
     InMemoryModel body(13);
     EngineEnv_SetBool("cg_allow_mature", true);
