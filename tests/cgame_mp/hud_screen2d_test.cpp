@@ -14,6 +14,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -407,25 +408,37 @@ TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
     defaultMaterial.textureTable = &defaultTextures;
     Material *savedDefault = rgp.defaultMaterial;
     rgp.defaultMaterial = &defaultMaterial;
-    Cg().time = 10000;
     struct Case {
         int count;
         int start;
-        int end;
+        int end; // -1: the server never ends them
         bool thirdPerson;
         int sprites;
     };
     const Case cases[] = {
-        {60, 0, 20000, false, 50},
-        {7, 0, 20000, false, 7},
-        {0, 0, 20000, false, 0},
-        {60, 0, 20000, true, 0},
-        {60, 10000, 20000, false, 0}, // not faded in yet
-        {60, 0, 7500, false, 0},      // faded out 2500 ms after its end
+        {60, 0, -1, false, 50},
+        {7, 0, -1, false, 7},
+        {0, 0, -1, false, 0},
+        {60, 0, -1, true, 0},
+        {60, 10000, -1, false, 0}, // not faded in yet
+        {60, 0, 7500, false, 0},   // faded out 2500 ms after its end
+    };
+    // As the server's script sends them: "p <count>" when they start, "p 0" when they end.
+    auto serverCommand = [](const char *text) {
+        Cmd_PushArgs(text);
+        CG_ServerCommand(0);
+        Cmd_PopArgs();
     };
     for (const Case &c : cases) {
+        Cg().hitCount = {};
+        Cg().time = c.start;
+        serverCommand(va("p %i", c.count));
+        if (c.end >= 0) {
+            Cg().time = c.end;
+            serverCommand("p 0");
+        }
+        Cg().time = 10000;
         Cg().renderingThirdPerson = c.thirdPerson;
-        CG_SetWaterScreenDrops(0, c.count, c.start, c.end);
         FX_SpriteBegin();
         CG_AddWaterScreenDrops(0);
         const FxSpriteInfo *info = FX_SpriteGetInfo();
@@ -437,7 +450,7 @@ TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
         }
     }
     FX_SpriteBegin();
-    CG_SetWaterScreenDrops(0, 0, 0, 0);
+    Cg().hitCount = {};
     Cg().renderingThirdPerson = 0;
     rgp.defaultMaterial = savedDefault;
 }
