@@ -175,6 +175,8 @@ TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
 TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictures)
 {
     RendererFrameScope frame;
+    // The scope opens a fresh frame on the list; the recorder reads from its start.
+    Draws().Clear();
     Cg().time = 1000;
     // The two materials as the client game's start-up registers them.
     LinkMaterial("text_fx_letters");
