@@ -267,11 +267,11 @@ float AutoAimRange(const AimAssistGlobals &aa)
 
 float MeleeRange(const AimAssistGlobals &aa)
 {
-    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
+    const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.meleeWeapon);
     if (!def)
         return Dvar_GetFloat(aim_automelee_range);
     if (def->meleeChargeRange != 0.0f &&
-        (def->weaponType == WEAPTYPE_MELEE || BG_WeaponIsMeleeCapable(aa.ps.weapon)))
+        (def->weaponType == WEAPTYPE_MELEE || BG_WeaponIsMeleeCapable(aa.ps.meleeWeapon)))
         return UsableRange(def->meleeChargeRange);
     if (def->bayonet)
         return Dvar_GetFloat(aim_autobayonet_range);
@@ -929,6 +929,7 @@ void AimAssist_UpdatePlayerState(int localClientNum, const player_state_t *ps)
     out.fWeaponPosFrac = ps->fWeaponPosFrac;
     out.viewHeightCurrent = ps->viewHeightCurrent;
     out.weapon = CG_GetPlayerViewWeapon(ps, localClientNum);
+    out.meleeWeapon = CG_GetMeleeAttackWeapon(ps, localClientNum);
     out.hasAmmo = (out.weapon.weaponData &&
                    BG_GetAmmoInClip(ps, out.weapon) + BG_GetAmmoNotInClip(ps, out.weapon) > 0) ||
                   ps->throwBackGrenadeTimeLeft > 0;

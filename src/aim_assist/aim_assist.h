@@ -69,6 +69,8 @@ struct AimPlayerState {
     float fWeaponPosFrac;
     float viewHeightCurrent;
     Weapon weapon;
+    // The weapon a melee attack uses: the held one when it can melee, else the melee weapon.
+    Weapon meleeWeapon;
     bool hasAmmo;
     bool isDualWield;
     bool disableFlag;

@@ -315,10 +315,15 @@ CgImpactChoice CG_ChooseImpact(Weapon weapon, int surfType, int flags)
     if (kind < 0 || kind >= IMPACT_KINDS)
         kind = IMPACT_NONE;
     ChooseRowAndSound(def, kind, surfType, flags, &choice);
-    if (flags & CG_IMPACT_FLAG_VEHICLE_ARMOR)
-        choice.sound = s_sounds.armor[kind].c_str();
-    else if (flags & CG_IMPACT_FLAG_VEHICLE_LOCOMOTION)
-        choice.sound = s_sounds.locomotion[kind].c_str();
+    // A vehicle hit takes the vehicle's sound only where a bank holds it; else the surface's stays.
+    CG_RegisterImpactSounds();
+    if (flags & CG_IMPACT_FLAG_VEHICLE_ARMOR) {
+        if (SND_AliasExists(s_sounds.armor[kind].c_str()))
+            choice.sound = s_sounds.armor[kind].c_str();
+    } else if (flags & CG_IMPACT_FLAG_VEHICLE_LOCOMOTION) {
+        if (SND_AliasExists(s_sounds.locomotion[kind].c_str()))
+            choice.sound = s_sounds.locomotion[kind].c_str();
+    }
     choice.column = surfType == kSurfFlesh ? kFleshColumn + 2 * (flags & CG_IMPACT_FLAG_HEAD) +
                                                  ((flags & CG_IMPACT_FLAG_FLESH_ALT) ? 1 : 0)
                                            : surfType;
@@ -506,11 +511,14 @@ void CG_RandomImpactAxis(const vec3_t normal, vec3_t right, vec3_t up)
 int CG_RedirectImpactToCorpse(int localClientNum, int playerEnt)
 {
     const centity_t *player = EntityOrNull(localClientNum, playerEnt);
-    if (!player)
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!player || !cgameGlob || !cgameGlob->snap)
         return playerEnt;
+    // Only the body the player just left: an older corpse of his stays as it fell.
     for (int entnum = kPlayers; entnum < kPlayers + kCorpses; ++entnum) {
         const centity_t *corpse = CG_GetEntity(localClientNum, entnum);
-        if (IsValid(corpse) && corpse->nextState.clientNum == player->nextState.clientNum)
+        if (IsValid(corpse) && corpse->nextState.clientNum == player->nextState.clientNum &&
+            corpse->createTime >= cgameGlob->snap->serverTime)
             return entnum;
     }
     return playerEnt;

@@ -25,9 +25,11 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_player_queries.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
 #include "game/bullet.h"
@@ -43,6 +45,7 @@
 #include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 #include "xanim/dobj.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -101,6 +104,34 @@ void FromEntity(const centity_t *cent, BulletFireSetup *setup)
 {
     Vec3Copy(cent->pose.origin, setup->muzzle);
     AxisFromAngles(cent->pose.angles, setup->axis);
+}
+
+// The local player's shot from a vehicle: the muzzle moves by the vehicle's tracer offsets along
+// its forward and up axes; the driver of a tank aims and sees from his own view.
+void LocalVehicleShot(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *vehicle,
+                      BulletFireSetup *setup)
+{
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
+    if (!def)
+        return;
+    vec3_t axis[3];
+    AxisFromAngles(vehicle->pose.angles, axis);
+    // The offsets come from the vehicle file.
+    if (std::isfinite(def->tracerOffsetForward) && std::isfinite(def->tracerOffsetUp)) {
+        Vec3Mad(setup->muzzle, def->tracerOffsetForward, axis[0], setup->muzzle);
+        Vec3Mad(setup->muzzle, def->tracerOffsetUp, axis[2], setup->muzzle);
+    }
+    Vec3Copy(setup->muzzle, setup->tracerStart);
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool drives = (ps.eFlags & EF_VEHICLE) && ps.viewlocked_entNum == vehicle->nextState.number &&
+                        ps.vehiclePos == 0;
+    if (!drives || def->type != VEH_TYPE_TANK)
+        return;
+    vec3_t origin;
+    if (!CG_GetPlayerViewOrigin(localClientNum, &ps, origin))
+        return;
+    CG_GetPlayerAimVectors(localClientNum, &ps, nullptr, setup->axis[0], setup->axis[1], setup->axis[2]);
+    Vec3Copy(origin, setup->tracerStart);
 }
 
 bool IsLocalShot(const CgameGlobals *cgameGlob, const centity_t *shooter)
@@ -199,7 +230,12 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
     case ET_VEHICLE:
     case ET_VEHICLE_CORPSE:
         *minSpread = *maxSpread = local ? def->playerSpread : def->aiSpread;
-        break;
+        if (!FlashTag(localClientNum, shooter, flashTag, setup))
+            return false;
+        Vec3Copy(setup->muzzle, setup->tracerStart);
+        if (local)
+            LocalVehicleShot(localClientNum, cgameGlob, shooter, setup);
+        return true;
     case ET_ACTOR:
         *minSpread = *maxSpread = actorSpread;
         *fraction = SpeedFraction(cgameGlob, shooter);
@@ -256,13 +292,15 @@ float PenetrationDepth(Weapon weapon, int surfType, float scale)
     return BG_GetSurfacePenetrationDepth(BG_GetPenetrateType(weapon), surfType) * scale;
 }
 
+// The local player's predicted perks, another player's from his client info.
 bool HasPenetrationPerk(int localClientNum, const centity_t *shooter)
 {
     if (shooter->nextState.eType != ET_PLAYER)
         return false;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    return cgameGlob->predictedPlayerState.clientNum == shooter->nextState.number &&
-           BG_HasPerk(cgameGlob->predictedPlayerState.perks, kPerkBulletPenetration);
+    if (cgameGlob->predictedPlayerState.clientNum == shooter->nextState.number)
+        return BG_HasPerk(cgameGlob->predictedPlayerState.perks, kPerkBulletPenetration);
+    return CG_ClientHasPerk(localClientNum, shooter->nextState.number, kPerkBulletPenetration);
 }
 
 int PassLimit(const WeaponDef *def)

@@ -30,10 +30,14 @@ void CG_DebugStar(const float *point, const float *color, int duration)
     CL_AddDebugStarWithText(point, color, noTextColor, nullptr, 1.0f, duration);
 }
 
-void CG_DebugStarWithText(const float *point, const float *color, const char *text, int, float scale, int duration)
+void CG_DebugStarWithText(const float *point, const float *color, const char *text, int depthTest, float scale,
+                          int duration)
 {
-    // The client's star reaches 5 x scale from the point; an empty text adds no text entry.
-    CL_AddDebugStarWithText(point, color, color, text && text[0] ? text : nullptr, scale, duration);
+    // The star reaches 5 x scale from the point and keeps the caller's depth test; an empty text
+    // adds no text entry.
+    CL_AddDebugStarLines(point, color, scale, depthTest, duration);
+    if (text && text[0])
+        CL_AddDebugString(point, color, scale, text, duration);
 }
 
 void CG_DebugBox(const float *origin, const float *mins, const float *maxs, const float (*axis)[3],

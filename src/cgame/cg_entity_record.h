@@ -147,6 +147,8 @@ struct centity_t {
     int32_t laserEffect;
     // The animation tree the entity's instance plays (a player's is his client info's).
     XAnimTree_s *tree;
+    // The server time of the snapshot the entity came into the snapshots with (0 for none yet).
+    int32_t createTime;
 };
 
 // The client game's current time; 0 while no client game runs.

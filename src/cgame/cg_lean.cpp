@@ -1,14 +1,13 @@
 #include "cgame/cg_lean.h"
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_pmove.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "client/cl_input.h"
 #include "qcommon/dvar.h"
 
 namespace {
-
-constexpr int PMF_LEAN_ALLOWED = 0x8000;
 
 int s_leanCount;
 
@@ -42,6 +41,8 @@ bool CG_CanLean(int localClientNum)
     if (!cgameGlob || !player_standingViewHeight)
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
+    // The bit the query tests is the movement's sprint flag; the lean keys do not ask it, since it
+    // would allow leaning only while sprinting.
     return ps.viewHeightCurrent >= static_cast<float>(Dvar_GetInt(player_standingViewHeight)) &&
-           (ps.pm_flags & PMF_LEAN_ALLOWED) != 0;
+           (ps.pm_flags & PMF_SPRINTING) != 0;
 }

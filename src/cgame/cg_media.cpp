@@ -260,6 +260,8 @@ void CG_RegisterFixedMedia()
     cgMedia.bigDevFont = CL_RegisterFont("fonts/bigDevFont", 0);
     cgMedia.extraBigFont = CL_RegisterFont(R_GetFontPath("extrabigfont"), 0);
     cgMedia.smallFont = CL_RegisterFont(R_GetFontPath("smallFont"), 0);
+    cgMedia.textFxMaterial = RegisterMaterial("text_fx_letters", IMAGE_TRACK_SCREEN);
+    cgMedia.textFxGlowMaterial = RegisterMaterial("text_fx_letters_glow", IMAGE_TRACK_SCREEN);
     RegisterMaterial("net_disconnect", IMAGE_TRACK_SCREEN);
     RegisterMaterials(s_keptHudMaterials, IMAGE_TRACK_SCREEN, cgMedia.keptHudMaterials);
     RegisterMaterials(s_residentMaterials, IMAGE_TRACK_SCREEN, nullptr);

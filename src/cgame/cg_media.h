@@ -18,6 +18,9 @@ struct cg_media_t {
     Font *bigDevFont;
     Font *extraBigFont;
     Font *smallFont;
+    // The letter strip and its glow that the HUD's text effects draw with.
+    Material *textFxMaterial;
+    Material *textFxGlowMaterial;
     Material *keptHudMaterials[5];
     Material *worldMaterials[16];
     Material *screenMaterials[96];

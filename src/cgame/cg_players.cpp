@@ -51,6 +51,7 @@
 #include "physics/phys_world.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_model.h"
+#include "cgame/cg_dobj.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
@@ -112,14 +113,19 @@ void EvaluateOwnFlash(CgameGlobals *cgameGlob, DObj *obj)
         CG_DObjGetWorldTagPos(&cgameGlob->predictedPlayerEntity.pose, obj, flash, origin);
 }
 
-// The shared game rebuilds the body when its model list changed; the impact marks on it follow
-// the models that stay and go with the models that went.
-void RebuildKeepingMarks(int localClientNum, centity_t *cent, clientinfo_t *ci)
+// The shared game rebuilds the body when its model list changed (or afresh, when the old instance
+// is let go first); the impact marks on it follow the models that stay and go with the models that
+// went.
+void RebuildKeepingMarks(int localClientNum, centity_t *cent, clientinfo_t *ci, bool fresh = false)
 {
     const int entnum = cent->nextState.number;
     DObj *obj = Com_GetClientDObj(entnum, localClientNum);
     FxMarkDObjUpdateContext marks;
     FX_SaveEntityMarkModels(&marks, obj, false, 0);
+    if (fresh) {
+        CG_FreeEntityDObj(localClientNum, entnum);
+        obj = nullptr;
+    }
     BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
     FX_CheckEntityMarkModels(&marks, localClientNum, entnum, Com_GetClientDObj(entnum, localClientNum), false, 0);
 }
@@ -627,17 +633,21 @@ void CG_BindPlayerModelHooks(bgs_t *state)
     state->weaponChanged = CG_PlayerWeaponChanged;
 }
 
-void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
+namespace {
+
+// The body of a player of the snapshot, built again from his client info; fresh lets the old
+// instance go first. False when the entity is no such player or runs outside the frame.
+bool UpdatePlayerDObj(int localClientNum, centity_t *cent, bool fresh)
 {
     if (!(cent->flags & CENT_FLAG_NEXT_VALID))
-        return;
+        return false;
     const int clientNum = cent->nextState.clientNum;
     if (clientNum != cent->nextState.number || clientNum >= CG_MAX_CLIENTS)
-        return;
+        return false;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     // The shared game's model code runs only inside the client game's frame.
     if (bgs != &cgameGlob->bgs)
-        return;
+        return false;
     // What the client game found changed (held weapon hidden or shown) rebuilds the body too:
     // the held weapon hidden by the torso animation or in a wall, the offhand drawn in the hand.
     cg_client_info_t &cgci = cgameGlob->clientinfo[clientNum];
@@ -648,7 +658,21 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
         ci.dobjDirty = 1;
         cgci.newModels = 0;
     }
-    RebuildKeepingMarks(localClientNum, cent, &ci);
+    RebuildKeepingMarks(localClientNum, cent, &ci, fresh);
+    return true;
+}
+
+} // namespace
+
+void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
+{
+    UpdatePlayerDObj(localClientNum, cent, false);
+}
+
+void CG_RebuildPlayerDObj(int localClientNum, centity_t *cent)
+{
+    if (!UpdatePlayerDObj(localClientNum, cent, true))
+        CG_FreeEntityDObj(localClientNum, cent->nextState.number);
 }
 
 namespace {

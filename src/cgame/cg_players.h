@@ -71,6 +71,9 @@ void CG_TrackPlayerMemory();
 // A stowed weapon's render options: the owner's options word with the weapon's own camouflage.
 uint32_t CG_PackRenderOptions(uint32_t options, uint8_t camo);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);
+// A new instance of the body on the reloaded definitions, the impact marks kept on the models that
+// stay; an entity that is no player of the snapshot only loses its instance.
+void CG_RebuildPlayerDObj(int localClientNum, centity_t *cent);
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation);
 // Stops the player's laser-sight effect, if one runs.
 void CG_StopPlayerLaser(int localClientNum, centity_t *cent);

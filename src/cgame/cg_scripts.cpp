@@ -240,9 +240,14 @@ void CG_ParseVoteState(int localClientNum)
     cgs->vote.yes = CG_ConfigStringInt(17);
     cgs->vote.no = CG_ConfigStringInt(18);
     CL_GetConfigString(16, text, sizeof(text));
-    // The server's text may name keys ("[{vote yes}]"); one left open stays as it came.
-    char expanded[CG_VOTE_STRING_SIZE];
-    const char *source = UI_ExpandKeyBindings(localClientNum, text, expanded, sizeof(expanded)) ? expanded : text;
+    // The server's text may name keys ("[{vote yes}]"); it holds players' names and maps too, so
+    // one left open or empty stays as it came.
+    char expanded[TRANSLATED_MESSAGE_SIZE];
+    const char *source = text;
+    if (UI_DirectivesAreClosed(text)) {
+        UI_ExpandKeyBindings(localClientNum, text, expanded);
+        source = expanded;
+    }
     const char *translated = SEH_TranslateMessage(source, "vote string", 0);
     I_strlcpy(cgs->vote.text, translated ? translated : "", sizeof(cgs->vote.text));
 }

@@ -1,6 +1,7 @@
 #include "bgame/bg_slidemove.h"
 #include "client/cl_cgame_servercmds.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "physics/phys_world.h"
 #include "cgame/cg_init.h"
@@ -170,7 +171,8 @@ void CloseScriptMenu(int localClientNum)
 void ChatCommand(int localClientNum, const char *messageType)
 {
     char text[kChatTextSize + 1];
-    SEH_LocalizeTextMessage(localClientNum, Cmd_Argv(1), messageType, text, sizeof(text));
+    SEH_LocalizeTextMessage(localClientNum, Cmd_Argv(1), messageType, text, sizeof(text),
+                            CG_HudElemGetBindingForDirective);
     char *out = text;
     for (const char *in = text; *in; ++in) {
         if (*in != 25)
@@ -361,10 +363,12 @@ void ScreenBlur(int localClientNum)
     CG_SetScreenBlur(localClientNum, time, blur, atoi(Cmd_Argv(3)), atoi(Cmd_Argv(4)));
 }
 
-// A message of the server, localized as the given kind, for the game-message areas.
+// A message of the server, localized as the given kind, for the game-message areas. Printed
+// messages take the HUD's directive lookups, within the handler's own buffer.
 void LocalizedMessage(int localClientNum, const char *messageType, char *text, size_t size)
 {
-    SEH_LocalizeTextMessage(localClientNum, Cmd_Argv(1), messageType, text, static_cast<int>(size));
+    SEH_LocalizeTextMessage(localClientNum, Cmd_Argv(1), messageType, text, static_cast<int>(size),
+                            CG_HudElemGetBindingForDirective);
 }
 
 void GameMessage(int localClientNum)

@@ -216,6 +216,8 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
     } else {
         CG_ResetEntity(localClientNum, cent, true);
     }
+    if (!continuous || demoJump)
+        cent->createTime = cgameGlob->nextSnap->serverTime;
     UpdateRagdollSettled(cent, wasInOld, demoJump);
     CG_UpdateClientFlags(cent, oldEFlags2, !continuous || demoJump);
     // A film's followed player has its fields from the player state.

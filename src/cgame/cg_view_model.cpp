@@ -16,6 +16,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_laser.h"
@@ -620,7 +621,7 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
     CG_ProcessWeaponFlashAndBrass(localClientNum, ps, cent, weapon, ps != nullptr, drawGun);
     CG_DrawWeaponTags(localClientNum, cent, weapon, ps != nullptr);
     if (!ps)
-        CG_DrawAnimAttachTags(localClientNum, cent->nextState.number, cent, 0);
+        CG_DrawAnimAttachTags(localClientNum, cent->nextState.number, cent, cent->nextState.lerp.eFlags);
 }
 
 void CG_ProcessWeaponFlashAndBrass(int localClientNum, const player_state_t *ps, centity_t *cent, Weapon weapon,
@@ -822,7 +823,13 @@ void CG_ProcessWeaponDefsReload(int localClientNum)
     cgameGlob->viewModelAnimWeapon = Weapon{0};
     CG_RegisterWeaponsFromConfigString(localClientNum);
     CG_RefreshViewModelHands(localClientNum);
-    // The players' models are built again by the entity pass.
-    for (int entnum = 0; entnum < kClientEntities; ++entnum)
-        CG_FreeEntityDObj(localClientNum, entnum);
+    // The players' bodies are built again on the new definitions, their marks kept. The handler
+    // runs inside the frame's shared-game scope, which set the shared-game pointer to ours.
+    for (int entnum = 0; entnum < kClientEntities; ++entnum) {
+        centity_t *cent = CG_GetEntity(localClientNum, entnum);
+        if (cent->nextState.number == entnum)
+            CG_RebuildPlayerDObj(localClientNum, cent);
+        else
+            CG_FreeEntityDObj(localClientNum, entnum);
+    }
 }

@@ -17,6 +17,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame/cg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
@@ -551,6 +552,9 @@ void RunRightHand(int localClientNum, const player_state_t &ps, viewModelInfo_t 
             blend *= Dvar_GetFloat(perk_weapSwitchMultiplier);
         cgameGlob->recentFire = 0;
         CG_StartIdleAnim(localClientNum, &ps, weapon, obj, blend, force);
+        // Back at idle the weapon is no longer busy: a switch asked for meanwhile stops blocking
+        // the cycling, also when no raise follows (an empty weapon that keeps its place).
+        CG_ClearWeaponSwitchPending(localClientNum);
     } else {
         bool unknown = false;
         const RightHandPick pick = PickRightHand(ps, weapon, number, suppressFire, &unknown);

@@ -28,9 +28,18 @@ constexpr int32_t kSurfaceTypeOverride = 0x100;
 constexpr int kPerkPelletFan = 3;
 constexpr float kDegToRad = 0.017453292f;
 
-bool IsCharacterType(int eType)
+// Flesh for a bullet: players, actors, their corpses, and script movers that stand for characters
+// (flesh as their entity surface type).
+bool IsFleshEntity(const entity_state_t &es)
 {
-    return eType == ET_PLAYER || eType == ET_PLAYER_CORPSE || eType == ET_ACTOR || eType == ET_ACTOR_CORPSE;
+    switch (es.eType) {
+    case ET_PLAYER:
+    case ET_PLAYER_CORPSE:
+    case ET_ACTOR:
+    case ET_ACTOR_CORPSE: return true;
+    case ET_SCRIPTMOVER: return es.surfType == (kCharacterSurfaceFlags >> 20);
+    default: return false;
+    }
 }
 
 // Squared distance from the origin to the segment from s to e.
@@ -92,7 +101,7 @@ bool CG_BulletTrace(BulletTraceResults *results, int localClientNum, const Bulle
     Vec3Mad(params->start, results->trace.fraction, path, results->hitPos);
     if (hitEnt != ENTITYNUM_WORLD) {
         const centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
-        if (hit && !results->trace.sflags && IsCharacterType(hit->nextState.eType))
+        if (hit && !results->trace.sflags && IsFleshEntity(hit->nextState))
             results->trace.sflags = kCharacterSurfaceFlags;
         results->ignoreHitEnt = hitEnt == attacker->nextState.number;
     }

@@ -642,7 +642,7 @@ bool CG_WeaponBlockOwnerDrawText(int localClientNum, int ownerDraw, const rectDe
     switch (ownerDraw) {
     case 5: CG_DrawAmmoCountText(localClientNum, rect, font, textScale, colour, textStyle); return true;
     case 81: CG_DrawWeaponName(localClientNum, rect, font, textScale, colour, textStyle); return true;
-    case 82: CG_DrawWeaponNamePanel(localClientNum, rect, colour, material); return true;
+    case 82: CG_DrawWeaponNamePanel(localClientNum, rect, font, textScale, colour, material); return true;
     case 120:
         CG_DrawClipAmmoText(localClientNum, rect, textAlignX, textAlignY, font, textScale, colour, textStyle);
         return true;

@@ -148,6 +148,7 @@ int CellIndex(float quotient, int last)
     return static_cast<int>(quotient);
 }
 
+// The rectangle comes from a menu file and compassSize: a drop, not the end of the process.
 void RaiseZeroRect()
 {
     Com_Error(ERR_DROP, "Compass ownerdraw had width or height of 0");
@@ -346,21 +347,21 @@ void CG_CompassFormatObjectiveDistance(float distance, char *text, int size)
 }
 
 void CG_CompassDrawObjectiveDistance(int localClientNum, float distance, float centreX, float top, float height,
-                                     const float *colour, const Font *font, int textStyle, const rectDef_s *rect)
+                                     const float *colour, const Font *font, float fontScale, int textStyle,
+                                     const rectDef_s *rect)
 {
     const float textColour[4] = {0.9f, 1.0f, 0.1f, colour[3]};
     char text[64];
     CG_CompassFormatObjectiveDistance(distance, text, sizeof(text));
-    const float scale = 0.25f;
-    const int width = UI_TextWidth(localClientNum, text, 20, font, scale);
+    const int width = UI_TextWidth(localClientNum, text, 20, font, fontScale);
     // Unsnapped, so the label glides with its icon as the view turns.
     UI_DrawTextScaled(ScrPlace_GetView(localClientNum), text, 0x7fffffff, font, textStyle,
                       centreX - static_cast<float>(width) * 0.5f, top + height + 2.0f, rect->horzAlign,
-                      rect->vertAlign, scale, textColour);
+                      rect->vertAlign, fontScale, textColour);
 }
 
 void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const rectDef_s *parentRect,
-                              const rectDef_s *rect, float, const float *colour, const Font *font,
+                              const rectDef_s *rect, float fontScale, const float *colour, const Font *font,
                               const Material *material, int textStyle, bool drawObjectives)
 {
     ASSERT(compassType == COMPASS_TYPE_PARTIAL);
@@ -412,7 +413,8 @@ void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const
         CL_DrawStretchPic(placement, centreX - iconW * 0.5f, top, iconW, iconH, rect->horzAlign, rect->vertAlign, 0.0f,
                           0.0f, 1.0f, 1.0f, faded,
                           CG_GetObjectiveMaterial(localClientNum, &objective, 0, 0, false));
-        CG_CompassDrawObjectiveDistance(localClientNum, dist, centreX, top, iconH, faded, font, textStyle, rect);
+        CG_CompassDrawObjectiveDistance(localClientNum, dist, centreX, top, iconH, faded, font, fontScale, textStyle,
+                                        rect);
     }
 }
 

@@ -47,8 +47,10 @@ void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const
 void CG_CompassGetObjectiveIconSize(float *w, float *h, CompassType compassType);
 // The text the distance shows ("9.9m" below the detail distance, "10m" from it).
 void CG_CompassFormatObjectiveDistance(float distance, char *text, int size);
+// The distance under an objective's icon, in the tickertape item's font and font scale.
 void CG_CompassDrawObjectiveDistance(int localClientNum, float distance, float centreX, float top, float height,
-                                     const float *colour, const Font *font, int textStyle, const rectDef_s *rect);
+                                     const float *colour, const Font *font, float fontScale, int textStyle,
+                                     const rectDef_s *rect);
 
 void CG_CompassLoadGridPoints();
 // 1 for a grid point of the current map ("A1" is row 0, column 0).

@@ -6,6 +6,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "client/cl_draw.h"
 #include "gfx_d3d/r_font.h"
@@ -276,10 +277,11 @@ void CG_DrawTypewriterText(int localClientNum, const rectDef_s *rect, const Font
     if (!state || !TextVisible(text, colour))
         return;
     const float scale = R_NormalizedTextScale(font, textScale);
-    CL_DrawText5(ScrPlace_GetView(localClientNum), text, kEffectChars, font, rect->x, rect->y, rect->horzAlign,
-                 rect->vertAlign, scale, scale, colour, textStyle, GlowColour(item), nullptr, nullptr,
-                 state->compassTextStartTime, CG_DvarInt("typeWriterVrn7LetterFXTime", 50), kDecayStart,
-                 kDecayDuration);
+    CL_DrawTextWithTypewriterEffect(ScrPlace_GetView(localClientNum), text, kEffectChars, font, rect->x, rect->y,
+                                    rect->horzAlign, rect->vertAlign, scale, scale, colour, textStyle,
+                                    GlowColour(item), cgMedia.textFxMaterial, cgMedia.textFxGlowMaterial,
+                                    state->compassTextStartTime, CG_DvarInt("typeWriterVrn7LetterFXTime", 50),
+                                    kDecayStart, kDecayDuration);
 }
 
 void CG_DrawPopInText(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
@@ -289,9 +291,10 @@ void CG_DrawPopInText(int localClientNum, const rectDef_s *rect, const Font *fon
     if (!state || !TextVisible(text, colour))
         return;
     const float scale = R_NormalizedTextScale(font, textScale);
-    CL_DrawText6(ScrPlace_GetView(localClientNum), text, kEffectChars, font, rect->x, rect->y, rect->horzAlign,
-                 rect->vertAlign, scale, scale, colour, textStyle, GlowColour(item), nullptr, nullptr,
-                 state->textEffectEventTime, CG_DvarInt("popInLetterFXTime", 40), kDecayStart, kDecayDuration);
+    CL_DrawTextWithPopInEffect(ScrPlace_GetView(localClientNum), text, kEffectChars, font, rect->x, rect->y,
+                               rect->horzAlign, rect->vertAlign, scale, scale, colour, textStyle, GlowColour(item),
+                               cgMedia.textFxMaterial, cgMedia.textFxGlowMaterial, state->textEffectEventTime,
+                               CG_DvarInt("popInLetterFXTime", 40), kDecayStart, kDecayDuration);
 }
 
 void CG_DrawRedactionText(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
@@ -302,9 +305,9 @@ void CG_DrawRedactionText(int localClientNum, const rectDef_s *rect, const Font 
         return;
     const float scale = R_NormalizedTextScale(font, textScale);
     CL_DrawText7(ScrPlace_GetView(localClientNum), text, 0x7fffffff, font, rect->x, rect->y, rect->horzAlign,
-                 rect->vertAlign, scale, scale, colour, textStyle, GlowColour(item), nullptr, nullptr,
-                 state->compassTextStartTime, CG_DvarInt("typeWriterVrn7LetterFXTime", 50),
-                 CG_DvarInt("redactionDisplayTime", 50), CG_DvarInt("redactionFadeDuration", 6500),
+                 rect->vertAlign, scale, scale, colour, textStyle, GlowColour(item), cgMedia.textFxMaterial,
+                 cgMedia.textFxGlowMaterial, state->compassTextStartTime,
+                 CG_DvarInt("typeWriterVrn7LetterFXTime", 50), CG_DvarInt("redactionDisplayTime", 50), CG_DvarInt("redactionFadeDuration", 6500),
                  CG_DvarInt("redactionStartStrokeTime", 1000), CG_DvarInt("redactionStrokeTime", 1000));
 }
 
@@ -352,7 +355,6 @@ void CG_DrawSwingingText(int localClientNum, int form, const rectDef_s *rect, co
                           scale, colour, textStyle);
         return;
     }
-    // The glowing text command draws upright.
-    CL_DrawText5(placement, text, kSwingChars, font, x, y, rect->horzAlign, rect->vertAlign, scale, scale, colour,
-                 textStyle, glow, nullptr, nullptr, 0, 0, 0, 0);
+    CL_DrawText5(placement, text, kSwingChars, font, x, y, angle, rect->horzAlign, rect->vertAlign, scale, scale,
+                 colour, textStyle, glow, cgMedia.textFxMaterial, cgMedia.textFxGlowMaterial, 0, 0, 0, 0);
 }

@@ -1,4 +1,5 @@
 #include "cgame_mp/cg_crosshair_mp.h"
+#include "ui/ui_active.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,7 +388,8 @@ void CG_GetCrosshairOffset(const CgameGlobals *cgameGlob, float *x, float *y)
 
 bool CG_CanDrawCrosshair(const player_state_t *ps, int localClientNum)
 {
-    if (Paused() || CG_IsHardcoreMode(localClientNum) || !CG_DvarBool("cg_drawCrosshair", true) || DemoGameHudHidden())
+    if (Paused() || CG_IsHardcoreMode(localClientNum) || !CG_DvarBool("cg_drawCrosshair", true) ||
+        !UI_IsCrosshairDrawn() || DemoGameHudHidden())
         return false;
     if (ps->locationSelectionInfo & 0xF)
         return false;

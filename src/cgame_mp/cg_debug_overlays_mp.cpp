@@ -43,6 +43,7 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_primarylights.h"
@@ -1090,6 +1091,18 @@ void CG_DrawDebugOverlays(int localClientNum)
     if (!cgameGlob)
         return;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
+    // cg_drawModelAxis: the axes of that bone of the model under the view, and its name.
+    if (const int bone = CG_DvarInt("cg_drawModelAxis", -1); bone != -1 && DebugFont()) {
+        const char *boneName = nullptr;
+        if (R_DrawModelBoneAxisAtTrace(-1, cgameGlob->refdef.vieworg, cgameGlob->refdef.viewaxis[0], bone,
+                                       &boneName) &&
+            boneName) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "bone %d: %s", bone, boneName);
+            UI_DrawText(ScrPlace_GetView(localClientNum), text, 0x7fffffff, DebugFont(), 24.0f, 240.0f, 0, 0,
+                        DebugTextScale(), kWhite, 3, localClientNum);
+        }
+    }
     if (CG_DvarBool("cg_drawrumbledebug", false))
         CG_DrawRumbleValues(localClientNum);
     if (CG_DvarBool("player_debugHealth", false)) {

@@ -81,13 +81,6 @@ constexpr uint8_t kWaterDropSeeds[kMaxWaterDrops] = {
     250, 77,  113, 186, 34,  219, 95,  158, 3,   171, 58,  228, 121, 46,  209, 137,
 };
 
-struct WaterScreenDrops {
-    int32_t count;
-    int32_t startTime;
-    int32_t endTime;
-};
-WaterScreenDrops s_waterDrops[MAX_LOCAL_CLIENTS];
-
 constexpr int kVoiceMenuOpenMsec = 2500;
 int32_t s_voiceMenuOpenTime[MAX_LOCAL_CLIENTS];
 
@@ -313,19 +306,13 @@ void CG_DrawScreen2D(int localClientNum)
     FX_DrawMarksGridLoad(localClientNum);
 }
 
-void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime)
-{
-    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
-        return;
-    s_waterDrops[localClientNum] = {count > 0 ? count : 0, startTime, endTime};
-}
-
 void CG_AddWaterScreenDrops(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+    if (!cgameGlob)
         return;
-    const WaterScreenDrops &drops = s_waterDrops[localClientNum];
+    // The server's drop command keeps the count and when the drops began and end.
+    const cg_hit_count_t &drops = cgameGlob->hitCount;
     if (drops.count <= 0 || cgameGlob->renderingThirdPerson)
         return;
     const int now = cgameGlob->time;

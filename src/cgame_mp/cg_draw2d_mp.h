@@ -9,11 +9,9 @@ void CG_DrawScreen2D(int localClientNum);
 // The text `debugOverlay` 1 shows in place of the pass (limited to 2048 characters with the nul).
 void CG_GetViewModelDebugText(int localClientNum, char *out, int size);
 
-// Water running down the screen: the drop count (0 for none) and the times its drops fade in from
-// and fade out after, in client-game milliseconds.
-void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime);
-// Queues at most 50 drops as camera-facing sprites in front of the view, unless the view is third
-// person or the droplet material is missing.
+// Water running down the screen, as the server's drop command set it (the count, and the times the
+// drops fade in from and fade out after): queues at most 50 drops as camera-facing sprites in front
+// of the view, unless the view is third person or the droplet material is missing.
 void CG_AddWaterScreenDrops(int localClientNum);
 
 // The client game's additions to the frame's scene: the HUD's waypoint records for the renderer

@@ -9,6 +9,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_shoutcaster.h"
 #include "cgame_mp/cg_local_mp.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_gamestate.h"
 #include "gfx_d3d/r_image.h"
@@ -57,8 +58,7 @@ const dvar_t *TeamColourDvar(int clientNum, int localClientNum, const CgameGloba
     const bool valid = clientNum >= 0 && clientNum < CG_MAX_CLIENTS;
     const int team = valid ? cgameGlob->clientinfo[clientNum].team : kTeamFree;
     const int viewerTeam = viewer >= 0 && viewer < CG_MAX_CLIENTS ? cgameGlob->clientinfo[viewer].team : kTeamFree;
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    const bool colourBlind = hud && hud->colorBlind;
+    const bool colourBlind = CG_IsColorblindAssistOn(localClientNum);
     if (team == kTeamSpectator)
         return CG_FindDvar("g_TeamColor_Spectator");
     if (clientNum != viewer && (team == kTeamFree || team != viewerTeam))

@@ -4,6 +4,7 @@
 
 #include "bgame/bg_perks.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -28,7 +29,7 @@ bool HasDeadShot(const player_state_t &ps)
     if (BG_HasPerk(ps.perks, PERK_DEADSHOT))
         return true;
     uint32_t weaponPerks[2] = {};
-    BG_GetWeaponPerks(ps.weapon, weaponPerks);
+    BG_GetWeaponPerks(BG_GetViewmodelWeapon(&ps), weaponPerks);
     return BG_HasPerk(weaponPerks, PERK_DEADSHOT);
 }
 
@@ -70,8 +71,12 @@ void CG_GetClientAimOffset(const CgameGlobals *cgameGlob, float out[3])
     const bool steadied = Com_SessionMode_IsZombiesGame() && HasDeadShot(ps) &&
                           BG_WeaponCanAimDownSight(ps.weapon) && ps.fWeaponPosFrac == 1.0f;
     const float scale = steadied ? kDeadShotKickScale : 1.0f;
-    for (int i = 0; i < 3; ++i)
-        out[i] = std::isfinite(cgameGlob->kickAngles[i]) ? cgameGlob->kickAngles[i] * scale : 0.0f;
+    // The scope's view error of this aim is the base; the dead shot steadies only the kick.
+    for (int i = 0; i < 3; ++i) {
+        const float base = std::isfinite(cgameGlob->adsViewErrorAngles[i]) ? cgameGlob->adsViewErrorAngles[i] : 0.0f;
+        const float kick = std::isfinite(cgameGlob->kickAngles[i]) ? cgameGlob->kickAngles[i] * scale : 0.0f;
+        out[i] = base + kick;
+    }
 }
 
 CgSceneViewFlags CG_GetFrameSceneViewFlags(const CgameGlobals *cgameGlob)

@@ -21,7 +21,9 @@
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include <cstdio>
+#include "bgame/bg_weapon_attachments.h"
 #include "cgame_mp/cg_drawtools.h"
+#include "demo/demo.h"
 #include "client/cl_draw.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
@@ -46,6 +48,8 @@ constexpr int kInventoryPrimary = 0;
 constexpr int kInventoryOffhand = 1;
 constexpr int kOffhandClassFrag = 1;
 constexpr int kMaxClients = 18;
+// The window group the remote-control car's hints fade with.
+constexpr int kVehicleControlsNotify = 8;
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 struct CursorHintState {
@@ -159,6 +163,20 @@ bool HoldsSeveralPrimaries(const player_state_t *ps)
     return primaries > 1;
 }
 
+// A primary weapon is named with its attachments: a space and each one's display name.
+void AppendAttachmentNames(Weapon weapon, char *weaponName)
+{
+    WeaponAttachment *attachments[3] = {};
+    BG_GetWeaponAttachments(weapon, attachments);
+    for (const WeaponAttachment *attachment : attachments) {
+        if (!attachment)
+            break;
+        const char *name = attachment->displayName;
+        I_strncat(weaponName, kTextSize, " ");
+        I_strncat(weaponName, kTextSize, name && *name ? UI_TranslateString(name) : "");
+    }
+}
+
 // The pick-up text of a weapon on the ground; the weapon name goes beside it.
 void WeaponHintText(int localClientNum, const player_state_t *ps, Weapon weapon, char *text, char *weaponName)
 {
@@ -169,6 +187,8 @@ void WeaponHintText(int localClientNum, const player_state_t *ps, Weapon weapon,
         *weaponName = 0;
         return;
     }
+    if (def->inventoryType == kInventoryPrimary)
+        AppendAttachmentNames(weapon, weaponName);
     const char *reference = def->inventoryType == kInventoryPrimary && HoldsSeveralPrimaries(ps)
                                 ? "PLATFORM_SWAPWEAPONS"
                                 : "PLATFORM_PICKUPNEWWEAPON";
@@ -565,7 +585,7 @@ void CG_DrawTalker(const rectDef_s *rect, const float *colour, int localClientNu
     enum { kTalkNone, kTalkAll, kTalkFriendly, kTalkEnemy };
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int mode = CG_DvarInt("cg_drawTalk", kTalkAll);
-    if (!cgameGlob || mode == kTalkNone)
+    if (!cgameGlob || mode == kTalkNone || Demo_IsRenderMovieMode())
         return;
     const int talker = UI_GetTalkingClient(localClientNum, index);
     if (talker < 0 || talker >= kMaxClients)
@@ -660,12 +680,12 @@ void CG_DrawRcCarHint(int localClientNum, const rectDef_s *rect, const Font *fon
                       int ownerDraw)
 {
     const player_state_t *ps = PredictedPs(localClientNum);
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    if (!ps || !hud || !CG_DvarBool("cg_drawBreathHint", true) || !ViewsRemoteControlCar(localClientNum, ps))
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!ps || !cgameGlob || !CG_DvarBool("cg_drawBreathHint", true) || !ViewsRemoteControlCar(localClientNum, ps))
         return;
     const float seconds = CG_DvarFloat("hud_fade_vehiclecontrols", 0.0f);
     const float colour[4] = {1.0f, 1.0f, 1.0f,
-                             CG_GetHudFadeAlpha(localClientNum, seconds, hud->vehicleControlsChangeTime,
+                             CG_GetHudFadeAlpha(localClientNum, seconds, cgameGlob->menuNotifyTime[kVehicleControlsNotify],
                                                 static_cast<int>(std::lround(seconds * 1000.0f)))};
     const char *text = nullptr;
     switch (ownerDraw) {

@@ -9,11 +9,9 @@ struct Material;
 
 enum : int {
     CG_HUD_DAMAGE_MARKERS = 4,
-    CG_IN_GAME_MENU_NAME_SIZE = 256,
     // The key catcher of the menus.
     CG_KEYCATCH_UI = 0x8,
     CG_SCOREBOARD_HEADER_ROWS = 10,
-    CG_OBJECTIVE_TEXT_SIZE = 64,
     // The snapshot's objectives, then as many client-side ones; two icon variants each.
     CG_OBJECTIVE_MATERIAL_SLOTS = 64,
     CG_OBJECTIVE_MATERIAL_VARIANTS = 2,
@@ -37,16 +35,9 @@ struct CgHudGlobals {
     Material *compassMapScrambledMaterial;
     float compassMapUpperLeft[2];
     float compassMapWorldSize[2];
-    // Copied each frame from the colour-blind assist setting.
-    uint8_t colorBlind;
     int32_t waypointAdsFadeStartTime;
-    char inGameMenuName[CG_IN_GAME_MENU_NAME_SIZE];
-    // Widget fade start times.
+    // The ammunition display's fade start.
     int32_t ammoDisplayChangeTime;
-    int32_t stanceChangeTime;
-    int32_t sprintChangeTime;
-    int32_t healthChangeTime;
-    int32_t vehicleControlsChangeTime;
     // Health bar trail.
     int32_t healthTrailClientNum;
     float healthTrailFraction;
@@ -64,12 +55,10 @@ struct CgHudGlobals {
     float healthOverlayLastHealth;
     int32_t healthOverlayDamageTime;
     // The stance widget: the last stance bits, the start of the stance hints, the end of the
-    // prone-blocked message; and the compass width the stance text moves with (0 until the compass
-    // is sized into it).
+    // prone-blocked message.
     int32_t stanceBits;
     int32_t stanceHintTime;
     int32_t proneBlockedEndTime;
-    float compassWidth;
     // Objective icons cached by slot and variant, and the default objective icon (null until
     // the media registration names one).
     Material *objectiveMaterials[CG_OBJECTIVE_MATERIAL_SLOTS][CG_OBJECTIVE_MATERIAL_VARIANTS];
@@ -77,12 +66,10 @@ struct CgHudGlobals {
     // The last pulse-text sound time of each element sound slot.
     int32_t pulseSoundTimes[CG_HUD_PULSE_SOUND_SLOTS];
     // The scoreboard list's header rows and the player of its selected row (id 0: none), which
-    // the list's layout on the menu side fills; and the game's objective text (a localization
-    // reference).
+    // the list's layout on the menu side fills.
     int32_t scoreboardHeaderRows[CG_SCOREBOARD_HEADER_ROWS];
     uint64_t selectedPlayerXuid;
     int32_t selectedPlayerClientNum;
-    char objectiveText[CG_OBJECTIVE_TEXT_SIZE];
     // The full-screen overlays: the rectangle (virtual, centred alignment) and colour the scope
     // overlay was last drawn with, the infrared overlay drawn inside that rectangle, the one-shot
     // overlay with its constant vectors, the static overlay, and the flag with which a remote

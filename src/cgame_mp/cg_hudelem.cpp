@@ -402,55 +402,16 @@ void CG_HudElemGetBindingForDirective(char *out, int localClientNum, const char 
     UI_ApplyBlinkGlyphs(out, CG_HUDELEM_STRING_SIZE);
 }
 
-// Replaces the first directive at or after *searchPos; the result must fit maxLength characters.
-static bool ReplaceDirective(int localClientNum, int *searchPos, int *dstLen, char *dstString, int maxLength)
-{
-    char *begin = std::strstr(dstString + *searchPos, "[{");
-    if (!begin)
-        return false;
-    const char *end = std::strstr(begin + 2, "}]");
-    if (!end)
-        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", dstString);
-    const int directiveLength = static_cast<int>(end - (begin + 2));
-    if (!directiveLength)
-        Com_Error(ERR_DROP, "Directive empty in string '%s'", dstString);
-    char directive[CG_HUDELEM_STRING_SIZE];
-    I_strlcpy(directive, begin + 2,
-              directiveLength + 1 < CG_HUDELEM_STRING_SIZE ? directiveLength + 1 : CG_HUDELEM_STRING_SIZE);
-    char binding[CG_HUDELEM_STRING_SIZE];
-    CG_HudElemGetBindingForDirective(binding, localClientNum, directive);
-    const int bindingLength = static_cast<int>(std::strlen(binding));
-    const int newLength = *dstLen + bindingLength - directiveLength - 4;
-    if (newLength > maxLength)
-        Com_Error(ERR_DROP, "String too long to add key binding: %s\n", dstString);
-    const int at = static_cast<int>(begin - dstString);
-    const int replaced = directiveLength + 4;
-    std::memmove(dstString + at + bindingLength, dstString + at + replaced,
-                 static_cast<size_t>(*dstLen - at - replaced) + 1);
-    std::memcpy(dstString + at, binding, static_cast<size_t>(bindingLength));
-    *searchPos = at + bindingLength;
-    *dstLen = newLength;
-    return true;
-}
-
 bool CG_ReplaceNextDirective(int localClientNum, int *searchPos, int *dstLen, char *dstString)
 {
-    return ReplaceDirective(localClientNum, searchPos, dstLen, dstString, CG_HUDELEM_DIRECTIVE_STRING - 1);
+    return SEH_ReplaceDirective(searchPos, dstString, localClientNum, dstLen, CG_HUDELEM_DIRECTIVE_STRING,
+                                CG_HudElemGetBindingForDirective);
 }
 
 void CG_TranslateHudElemMessage(int localClientNum, const char *message, const char *context, char *out)
 {
-    const char *translated = SEH_TranslateMessage(message, context, 0);
-    if (!translated)
-        translated = "";
-    const int length = static_cast<int>(std::strlen(translated));
-    if (length >= CG_HUDELEM_STRING_SIZE)
-        Com_Error(ERR_DROP, "Translated message too long to process: %s\n", translated);
-    std::memcpy(out, translated, static_cast<size_t>(length) + 1);
-    int searchPos = 0;
-    int dstLen = length;
-    while (ReplaceDirective(localClientNum, &searchPos, &dstLen, out, kHudStringMax))
-        ;
+    SEH_LocalizeTextMessage(localClientNum, message, context, out, CG_HUDELEM_STRING_SIZE,
+                            CG_HudElemGetBindingForDirective);
 }
 
 Material *CG_HudElemServerMaterial(int index, const char *suffix)

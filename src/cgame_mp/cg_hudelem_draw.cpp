@@ -6,6 +6,7 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_shoutcaster.h"
 #include "cgame/cscr_triggers.h"
 #include "client/cl_draw.h"
@@ -117,9 +118,8 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
     if (birth && hud && elem->soundID < CG_HUD_PULSE_SOUND_SLOTS)
         CL_TypewriterPulseSound(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
                                 elem->fxDecayStartTime, &hud->pulseSoundTimes[elem->soundID]);
-    // No media registration names the two text-effect materials, so the effects draw without them.
-    const Material *fxMaterial = nullptr;
-    const Material *fxMaterialGlow = nullptr;
+    const Material *fxMaterial = cgMedia.textFxMaterial;
+    const Material *fxMaterialGlow = cgMedia.textFxGlowMaterial;
     constexpr int kMaxChars = 0x7fffffff;
     constexpr int kStyle = 3;
     if (elem->flags & HUDELEM_FLAG_REDACT) {
@@ -138,8 +138,8 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
                                                 cghe->color, kStyle, glow, fxMaterial, fxMaterialGlow, birth,
                                                 elem->fxLetterTime, elem->fxDecayStartTime, elem->fxDecayDuration);
     } else {
-        CL_DrawTextPhysical5(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale, cghe->color, kStyle, glow,
-                             fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
+        CL_DrawTextPhysical5(text, kMaxChars, cghe->font, cghe->x, y, 0.0f, xScale, yScale, cghe->color, kStyle,
+                             glow, fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
                              elem->fxDecayDuration);
     }
 }
@@ -285,9 +285,9 @@ void CG_DrawHudElemPerkText(const hudelem_t *elem, const ScreenPlacement *placem
     float y = cghe->fontHeight + CG_HudElemOffsetY(elem, cghe, rowOffset - (cghe->height - cghe->fontHeight) + 10.0f);
     if (DualPlayEnabled())
         y += 32.0f;
-    CL_DrawTextPhysical5(text, 0x7fffffff, cghe->font, x, y, xScale, yScale, cghe->color, 0, s_perkGlow, nullptr,
-                         nullptr, elem->fxBirthTime, elem->fxLetterTime, elem->fxDecayStartTime,
-                         elem->fxDecayDuration);
+    CL_DrawTextPhysical5(text, 0x7fffffff, cghe->font, x, y, 0.0f, xScale, yScale, cghe->color, 0, s_perkGlow,
+                         cgMedia.textFxMaterial, cgMedia.textFxGlowMaterial, elem->fxBirthTime, elem->fxLetterTime,
+                         elem->fxDecayStartTime, elem->fxDecayDuration);
 }
 
 void CG_DrawHudElemPerks(const hudelem_t *elem, int localClientNum, const ScreenPlacement *placement,

@@ -50,7 +50,6 @@ constexpr float kCeilingAllowance = 70.0f;
 struct LocalIndicators {
     CgGrenadeIndicator grenades[CG_MAX_GRENADE_INDICATORS];
     int grenadeCount;
-    CgDamageFlash flash;
 };
 
 LocalIndicators s_local[MAX_LOCAL_CLIENTS];
@@ -344,10 +343,8 @@ void CG_DrawGrenadeIndicators(int localClientNum)
     float cx = 0.0f, cy = 0.0f;
     if (!IndicatorCentre(cgameGlob, placement, "cg_hudGrenadeIconInScope", &cx, &cy))
         return;
-    const bool dualPlay = CG_DvarBool("r_dualPlayActive", false);
-    const float scale = dualPlay && CL_IsSplitscreenActive() ? 2.0f : 1.0f;
-    // Dual play halves the icon's height.
-    const float iconYScale = dualPlay ? 0.5f : 1.0f;
+    // Dual play halves the icon's height: the rotated-quad drawing halves every corner y then.
+    const float scale = CG_DvarBool("r_dualPlayActive", false) && CL_IsSplitscreenActive() ? 2.0f : 1.0f;
     const float radius = CG_DvarFloat("cg_hudGrenadeIconOffset", 50.0f);
     const float pw = CG_DvarFloat("cg_hudGrenadePointerWidth", 25.0f) * placement->virtualToRealScale[0] * scale;
     const float ph = CG_DvarFloat("cg_hudGrenadePointerHeight", 12.0f) * placement->virtualToRealScale[1] * scale;
@@ -371,8 +368,7 @@ void CG_DrawGrenadeIndicators(int localClientNum)
         AnchorAt(placement, cx, cy, angle, radius, &ax, &ay);
         const float pointerCorners[4][2] = {{-px, -py}, {pw - px, -py}, {pw - px, ph - py}, {-px, ph - py}};
         CG_DrawRotatedQuadPic(placement, ax, ay, pointerCorners, -angle, colour, pointer);
-        const float iconCorners[4][2] = {
-            {-iw, -ih * iconYScale}, {iw, -ih * iconYScale}, {iw, ih * iconYScale}, {-iw, ih * iconYScale}};
+        const float iconCorners[4][2] = {{-iw, -ih}, {iw, -ih}, {iw, ih}, {-iw, ih}};
         CG_DrawRotatedQuadPic(placement, ax, ay, iconCorners, 0.0f, colour, entry.material);
     }
 }
@@ -432,20 +428,15 @@ float CG_DamageFlashAlpha(int endTime, int now, float rate)
     return intensity * 0.2f * 0.7f;
 }
 
-CgDamageFlash *CG_GetDamageFlash(int localClientNum)
-{
-    LocalIndicators *local = LocalOf(localClientNum);
-    return local ? &local->flash : nullptr;
-}
-
 void CG_DrawDamageFlash(int localClientNum)
 {
-    const LocalIndicators *local = LocalOf(localClientNum);
     const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
-    if (!local || !cgameGlob || DemoCameraAway())
+    if (!cgameGlob || DemoCameraAway())
         return;
-    const float rate = CG_DvarBool("tu_isolateDamageFlash", false) ? local->flash.isolatedRate : local->flash.rate;
-    const float alpha = CG_DamageFlashAlpha(local->flash.endTime, cgameGlob->time, rate);
+    // The damage feedback keeps the flash: its end with the damage time, the view kick's pitch as
+    // its rate, the whole kick as the isolated one.
+    const float rate = CG_DvarBool("tu_isolateDamageFlash", false) ? cgameGlob->v_dmg_kick : cgameGlob->v_dmg_pitch;
+    const float alpha = CG_DamageFlashAlpha(cgameGlob->damageTime, cgameGlob->time, rate);
     if (alpha <= 0.0f)
         return;
     const float colour[4] = {0.2f, 0.0f, 0.0f, alpha};

@@ -19,13 +19,6 @@ struct CgGrenadeIndicator {
     const Material *material;
 };
 
-// The damage flash: it shows until endTime; isolatedRate is used while tu_isolateDamageFlash is set.
-struct CgDamageFlash {
-    int32_t endTime;
-    float rate;
-    float isolatedRate;
-};
-
 void CG_ClearGrenadeIndicators(int localClientNum);
 // Appends one grenade with its range factor (0 = not shown, else 0.001..1) and fade-in; false when
 // it is not shown or the list already holds CG_MAX_GRENADE_INDICATORS grenades.
@@ -63,7 +56,6 @@ void CG_DrawDamageDirectionIndicators(int localClientNum);
 
 // The flash's alpha at now: min(|(end - now) x rate x 0.002|, 5) x 0.2 x 0.7; 0 at or after end.
 float CG_DamageFlashAlpha(int endTime, int now, float rate);
-CgDamageFlash *CG_GetDamageFlash(int localClientNum);
 void CG_DrawDamageFlash(int localClientNum);
 
 // Owner draw 199, zombies only: revive markers over teammates being revived (white) or bleeding

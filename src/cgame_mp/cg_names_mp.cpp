@@ -476,6 +476,12 @@ cg_crosshair_target_t *CG_GetCrosshairTarget(int localClientNum)
     return ValidLocalClient(localClientNum) ? &s_crosshair[localClientNum] : nullptr;
 }
 
+bool CG_IsColorblindAssistOn(int localClientNum)
+{
+    const cg_crosshair_target_t *target = CG_GetCrosshairTarget(localClientNum);
+    return target && target->colorblindAssist;
+}
+
 int CG_GetDrawNameEntities(int localClientNum, const cg_draw_name_entity_t **entities)
 {
     ASSERT(ValidLocalClient(localClientNum));

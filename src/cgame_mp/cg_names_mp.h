@@ -74,6 +74,8 @@ float CG_GetOverheadNameScale(float distanceSq);
 cg_overhead_fade_t *CG_GetOverheadFade(int localClientNum);
 cg_overhead_fade_t *CG_GetActorOverheadFade(int localClientNum);
 cg_crosshair_target_t *CG_GetCrosshairTarget(int localClientNum);
+// The colour-blind assist flag the 2-D frame copied from the profile: the "Alt" team colours.
+bool CG_IsColorblindAssistOn(int localClientNum);
 // The names waiting to draw this frame.
 int CG_GetDrawNameEntities(int localClientNum, const cg_draw_name_entity_t **entities);
 const cg_overhead_name_t *CG_GetOverheadNameCache(int localClientNum, int clientNum);

@@ -87,8 +87,9 @@ float CG_GetHudFadeAlpha(int localClientNum, float fadeSeconds, int startTime, i
 
 const char *CG_GetInGameMenuName(int localClientNum)
 {
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    return hud ? hud->inGameMenuName : "";
+    // The server names it with its client value 12.
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob ? cgameGlob->clientDvarShortText : "";
 }
 
 bool CG_GetServerMaterialName(int, int index, char *buffer, int size)

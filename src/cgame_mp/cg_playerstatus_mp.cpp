@@ -34,6 +34,10 @@
 namespace {
 
 constexpr int kPmDead = 10;
+// The window groups whose last showing starts the widgets' fades.
+constexpr int kHealthNotify = 0;
+constexpr int kStanceNotify = 4;
+constexpr int kSprintNotify = 7;
 
 const player_state_t *NextSnapPlayerState(int localClientNum)
 {
@@ -41,8 +45,12 @@ const player_state_t *NextSnapPlayerState(int localClientNum)
     return cgameGlob && cgameGlob->nextSnap ? &cgameGlob->nextSnap->ps : nullptr;
 }
 
-float FadeAlpha(int localClientNum, const char *fadeDvar, float fallback, int startTime)
+// The widget fades out after its window group was last shown (the shown time is 0 once the group
+// has faded and hidden).
+float FadeAlpha(int localClientNum, const char *fadeDvar, float fallback, int notifyKind)
 {
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int startTime = cgameGlob ? cgameGlob->menuNotifyTime[notifyKind] : 0;
     const float seconds = CG_DvarFloat(fadeDvar, fallback);
     return CG_GetHudFadeAlpha(localClientNum, seconds, startTime, static_cast<int>(std::lround(seconds * 1000.0f)));
 }
@@ -196,7 +204,7 @@ void CG_DrawPlayerHealthBar(int localClientNum, const rectDef_s *rect, float *co
     if (!hud || !ps || !CG_DvarBool("cg_drawHealth", false))
         return;
     const float fraction = CG_GetHealthFraction(ps);
-    const float alpha = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, hud->healthChangeTime);
+    const float alpha = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, kHealthNotify);
     colour[3] = alpha;
     if (alpha == 0.0f)
         return;
@@ -223,7 +231,7 @@ void CG_DrawHealthPulsePanel(int localClientNum, const rectDef_s *rect, const Ma
     const player_state_t *ps = NextSnapPlayerState(localClientNum);
     if (!hud || !ps || !CG_DvarBool("cg_drawHealth", false))
         return;
-    const float fade = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, hud->healthChangeTime);
+    const float fade = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, kHealthNotify);
     if (fade == 0.0f)
         return;
     colour[3] = fade;
@@ -287,7 +295,7 @@ void CG_DrawSprintMeterBackground(const rectDef_s *rect, int localClientNum, con
     const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
     if (!hud)
         return;
-    const float fade = FadeAlpha(localClientNum, "hud_fade_sprint", 1.7f, hud->sprintChangeTime);
+    const float fade = FadeAlpha(localClientNum, "hud_fade_sprint", 1.7f, kSprintNotify);
     if (fade == 0.0f)
         return;
     colour[3] *= fade;
@@ -300,7 +308,7 @@ void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s
     const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
     if (!hud || !ps)
         return;
-    const float fade = FadeAlpha(localClientNum, "hud_fade_sprint", 1.7f, hud->sprintChangeTime);
+    const float fade = FadeAlpha(localClientNum, "hud_fade_sprint", 1.7f, kSprintNotify);
     if (fade == 0.0f)
         return;
     const int maxSprint = BG_GetMaxSprintTime(ps);
@@ -395,7 +403,7 @@ void CG_DrawStanceText(const Font *font, int localClientNum, const rectDef_s *re
     if (!hud || !cgameGlob)
         return;
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
-    const float fade = FadeAlpha(localClientNum, "hud_fade_stance", 1.7f, hud->stanceChangeTime);
+    const float fade = FadeAlpha(localClientNum, "hud_fade_stance", 1.7f, kStanceNotify);
     if (fade == 0.0f)
         return;
     const int time = cgameGlob->time;
@@ -407,7 +415,10 @@ void CG_DrawStanceText(const Font *font, int localClientNum, const rectDef_s *re
         hud->stanceHintTime = time;
     hud->stanceBits = stanceBits;
 
-    const float x = (CG_DvarFloat("compassSize", 1.0f) - 1.0f) * hud->compassWidth * 0.7f + rect->x;
+    // The compass menu's width, which the media registration took from the HUD menus.
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const float compassWidth = cgs ? cgs->compassWindow[2] : 0.0f;
+    const float x = (CG_DvarFloat("compassSize", 1.0f) - 1.0f) * compassWidth * 0.7f + rect->x;
     DrawProneBlocked(localClientNum, hud, ps, time, font, colour, textScale, textStyle);
     if (!hints || time >= hud->stanceHintTime + kStanceHintMsec)
         return;

@@ -475,14 +475,15 @@ int CG_ScoreboardGetPlaceForScore(int localClientNum, int score)
 
 const char *CG_ScoreboardGetObjectiveText(int localClientNum)
 {
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    // The objective text is the server's client value 2.
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     // The limit's type comes from the game-type definition, which a fast file brings.
-    if (!hud || Com_GametypeSettings_GetType("scoreLimit") != DDL_UINT_TYPE)
+    if (!cgameGlob || Com_GametypeSettings_GetType("scoreLimit") != DDL_UINT_TYPE)
         return "";
     const int limit = static_cast<int>(Com_GametypeSettings_GetValueByName("scoreLimit", false));
     if (limit <= 0)
-        return SEH_TranslateMessage(hud->objectiveText, "game objective display", 0);
-    return UI_FormatWithIntArg(UI_TranslateString(hud->objectiveText), limit);
+        return SEH_TranslateMessage(cgameGlob->clientDvarText, "game objective display", 0);
+    return UI_FormatWithIntArg(UI_TranslateString(cgameGlob->clientDvarText), limit);
 }
 
 char CG_GetTeamColorCode(int team, int localClientNum)

@@ -14,6 +14,7 @@
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_local_mp.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_draw.h"
@@ -70,9 +71,8 @@ void HighlightColour(int localClientNum, const float *colour, const char *altDva
 {
     for (int i = 0; i < 4; ++i)
         out[i] = colour[i];
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
     const dvar_t *alt = CG_FindDvar(altDvar);
-    if (!hud || !hud->colorBlind || !alt)
+    if (!CG_IsColorblindAssistOn(localClientNum) || !alt)
         return;
     float altColour[4];
     Dvar_GetColor(alt, altColour);

@@ -19,6 +19,7 @@
 #include "gfx_d3d/r_waypoint.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -503,6 +504,7 @@ void RB_AddWaypoints(int localClientNum)
 {
     if (!ValidClient(localClientNum))
         return;
+    const PixNamedEventScope event("RB_AddWaypoints");
     s_rbWaypoints[localClientNum].count.store(0, std::memory_order_release);
     const hudelem_t *list[CG_HUDELEM_SORT_LIST];
     const int count = CG_GetSortedHudElems(localClientNum, list);
@@ -556,9 +558,8 @@ bool RB_AddWayPoint(int localClientNum, const hudelem_t *elem, int slot)
         origin[2] += size;
         size *= 0.0043f;
     }
-    float colour[4];
-    CG_HudElemColorToFloat(&bytes, colour);
-    colour[3] = 1.0f;
+    // The world icon keeps its colour while the game is paused: no pause dimming here.
+    const float colour[4] = {bytes.r * (1.0f / 255.0f), bytes.g * (1.0f / 255.0f), bytes.b * (1.0f / 255.0f), 1.0f};
     return CG_AddRenderWaypoint(localClientNum, material, colour, origin, size, raised, raised, false);
 }
 
@@ -609,6 +610,7 @@ bool RB_HasWaypoints(int localClientNum)
 
 void RB_DrawWaypoints(int localClientNum, const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("RB_DrawWaypoints");
     const int count = RB_GetWaypointCount(localClientNum);
     for (int i = 0; i < count; ++i) {
         const RbWaypoint &w = s_rbWaypoints[localClientNum].records[i];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
@@ -318,6 +319,9 @@ bool CG_DrawFhj18HUD(int localClientNum)
     bool anyLocked = false;
     bool anyShown = false;
     DrawLauncherMarkers(localClientNum, cg, &nearest, &anyLocked, &anyShown);
+    // A loaded launcher shows its round beside the lock cell, from the cell left of it.
+    if (BG_GetAmmoInClip(&ps, BG_GetViewmodelWeapon(&ps)) > 0)
+        Picture(336.0f, 400.0f, 64.0f, 64.0f, "mtl_q7_wpn_launch_fhj18_ui3d_background", 0.5f, 0.8f, 0.65f, 0.95f);
     if (anyLocked || anyShown)
         Picture(400.0f, 400.0f, 64.0f, 64.0f, "mtl_q7_wpn_launch_fhj18_ui3d_background", anyLocked ? 0.8f : 0.65f,
                 0.8f, anyLocked ? 0.95f : 0.8f, 0.95f);

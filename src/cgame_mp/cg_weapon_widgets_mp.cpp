@@ -614,8 +614,8 @@ void CG_DrawWeaponName(int localClientNum, const rectDef_s *rect, const Font *fo
                 rect->vertAlign, textScale, drawColour, textStyle, localClientNum);
 }
 
-void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const float *colour,
-                            const Material *material)
+void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
+                            const float *colour, const Material *material)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const CgWeaponWidgetState *state = StateOf(localClientNum);
@@ -628,7 +628,7 @@ void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const flo
         return;
     char text[256];
     WeaponNameText(localClientNum, weapon, text, sizeof(text));
-    const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, UI_GetFontForScale(1.0f), 1.0f) + kWeaponNamePad + 8);
+    const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, font, textScale) + kWeaponNamePad + 8);
     const float drawColour[4] = {colour[0], colour[1], colour[2], colour[3] * alpha};
     DrawPart(localClientNum, rect, rect->x + rect->w - width, width, 1.0f, drawColour, material);
 }

@@ -70,8 +70,9 @@ void CG_DrawAirburstLaseTimer(int localClientNum, const rectDef_s *rect, const f
 void CG_DrawSingleRoundIcons(int localClientNum, const rectDef_s *rect, const float *colour);
 void CG_DrawWeaponName(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
                        const float *colour, int textStyle);
-void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const float *colour,
-                            const Material *material);
+// The panel behind the name: as wide as the name in the item's font and scale, and the pads.
+void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
+                            const float *colour, const Material *material);
 // The weapon information was shown or the weapon changed: the name shows for 1800 ms from now.
 void CG_SetWeaponNameTime(int localClientNum, int time);
 // The weapon information was shown: the ammo display's fade starts again from now.

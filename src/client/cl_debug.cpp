@@ -184,8 +184,7 @@ void CL_AddDebugAxis(const float *origin, const float (*axis)[3], float length, 
     }
 }
 
-void CL_AddDebugStarWithText(const float *point, const float *lineColor, const float *textColor, const char *text,
-                             float scale, int duration)
+void CL_AddDebugStarLines(const float *point, const float *color, float scale, int depthTest, int duration)
 {
     const float half = 5.0f * scale;
     for (int axis = 0; axis < 3; ++axis) {
@@ -194,8 +193,14 @@ void CL_AddDebugStarWithText(const float *point, const float *lineColor, const f
         Copy3(to, point);
         from[axis] += half;
         to[axis] -= half;
-        CL_AddDebugLine(from, to, lineColor, 0, duration);
+        CL_AddDebugLine(from, to, color, depthTest, duration);
     }
+}
+
+void CL_AddDebugStarWithText(const float *point, const float *lineColor, const float *textColor, const char *text,
+                             float scale, int duration)
+{
+    CL_AddDebugStarLines(point, lineColor, scale, 0, duration);
     if (text && text[0])
         CL_AddDebugString(point, textColor, scale, text, duration);
 }

@@ -96,7 +96,9 @@ bool CL_AddDebugSphere(const float *center, float radius, const float *color, in
                        int duration);
 // Red, green and blue lines along the three axis vectors.
 void CL_AddDebugAxis(const float *origin, const float (*axis)[3], float length, int depthTest, int duration);
-// Three lines of length 10 x scale crossing at the point, and the text above it when given.
+// Three lines of length 10 x scale crossing at the point along the axes.
+void CL_AddDebugStarLines(const float *point, const float *color, float scale, int depthTest, int duration);
+// The star's lines without depth test, and the text above it when given.
 void CL_AddDebugStarWithText(const float *point, const float *lineColor, const float *textColor, const char *text,
                              float scale, int duration);
 void CL_AddDebugStar(const float *point, const float *color, int duration);

@@ -316,24 +316,25 @@ void CL_DrawTextPhysical4(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithGlow(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour, forceGlow);
 }
 
-void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
-                          float yScale, const float *colour, int style, const float *glowColour,
+void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float rotation,
+                          float xScale, float yScale, const float *colour, int style, const float *glowColour,
                           const Material *fxMaterial, const Material *fxMaterialGlow, int fxBirthTime,
                           int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
 {
-    R_AddCmdDrawTextWithEffect(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, glowColour,
-                               fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+    R_AddCmdDrawTextWithEffect(text, maxChars, font, x, y, 1.0f, xScale, yScale, rotation, colour, style,
+                               glowColour, fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                fxDecayDuration);
 }
 
 void CL_DrawText5(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
-                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
-                  const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
-                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
+                  float y, float rotation, int horzAlign, int vertAlign, float xScale, float yScale,
+                  const float *colour, int style, const float *glowColour, const Material *fxMaterial,
+                  const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime, int fxDecayStartTime,
+                  int fxDecayDuration)
 {
     ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
-    CL_DrawTextPhysical5(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour, fxMaterial,
-                         fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
+    CL_DrawTextPhysical5(text, maxChars, font, x, y, rotation, xScale, yScale, colour, style, glowColour,
+                         fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
 }
 
 void CL_DrawTextPhysical6(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
@@ -344,16 +345,6 @@ void CL_DrawTextPhysical6(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithEffectA(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                 fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                 fxDecayDuration);
-}
-
-void CL_DrawText6(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
-                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
-                  const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
-                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
-{
-    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
-    CL_DrawTextPhysical6(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour, fxMaterial,
-                         fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
 }
 
 void CL_DrawText7(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -377,6 +368,41 @@ void CL_DrawTextPhysicalWithTypewriterEffect(const char *text, int maxChars, con
     R_AddCmdDrawTextWithEffectB(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                 fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                 fxDecayDuration);
+}
+
+void CL_DrawTextWithTypewriterEffect(const ScreenPlacement *placement, const char *text, int maxChars,
+                                     const Font *font, float x, float y, int horzAlign, int vertAlign, float xScale,
+                                     float yScale, const float *colour, int style, const float *glowColour,
+                                     const Material *fxMaterial, const Material *fxMaterialGlow, int fxBirthTime,
+                                     int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysicalWithTypewriterEffect(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour,
+                                            fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                            fxDecayDuration);
+}
+
+void CL_DrawTextPhysicalWithPopInEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                        float xScale, float yScale, const float *colour, int style,
+                                        const float *glowColour, const Material *fxMaterial,
+                                        const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                        int fxDecayStartTime, int fxDecayDuration)
+{
+    R_AddCmdDrawTextWithEffectC(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
+                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                fxDecayDuration);
+}
+
+void CL_DrawTextWithPopInEffect(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                                float x, float y, int horzAlign, int vertAlign, float xScale, float yScale,
+                                const float *colour, int style, const float *glowColour, const Material *fxMaterial,
+                                const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                int fxDecayStartTime, int fxDecayDuration)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysicalWithPopInEffect(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour,
+                                       fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                       fxDecayDuration);
 }
 
 void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const Font *font, float x, float y,

@@ -80,7 +80,8 @@ int CL_IsUICatcherUp(int localClientNum);
 
 // Text wrappers: the "Physical" ones take real pixels; the others take a virtual position and
 // scale that the placement and alignment codes convert first. Each forwards to one text command:
-// 1 padded, 2 plain, 3 with a cursor, 4 glowing, 5 with the fade effect, 6 scrambled, 7 redacted.
+// 1 padded, 2 plain, 3 with a cursor, 4 glowing, 5 with the fade effect, 6 scrambled (real pixels
+// only), 7 redacted.
 void CL_DrawText(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x, float y,
                  int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style);
 void CL_DrawTextRotate(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -98,34 +99,47 @@ void CL_DrawText3(const ScreenPlacement *placement, const char *text, int maxCha
                   int cursorPos, char cursorLetter);
 void CL_DrawTextPhysical4(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
                           float yScale, const float *colour, int style, const float *glowColour, bool forceGlow);
-void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
-                          float yScale, const float *colour, int style, const float *glowColour,
+void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float rotation,
+                          float xScale, float yScale, const float *colour, int style, const float *glowColour,
                           const Material *fxMaterial, const Material *fxMaterialGlow, int fxBirthTime,
                           int fxLetterTime, int fxDecayStartTime, int fxDecayDuration);
 void CL_DrawText5(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
-                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
-                  const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
-                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration);
+                  float y, float rotation, int horzAlign, int vertAlign, float xScale, float yScale,
+                  const float *colour, int style, const float *glowColour, const Material *fxMaterial,
+                  const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime, int fxDecayStartTime,
+                  int fxDecayDuration);
 void CL_DrawTextPhysical6(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
                           float yScale, const float *colour, int style, const float *glowColour,
                           const Material *fxMaterial, const Material *fxMaterialGlow, int fxBirthTime,
                           int fxLetterTime, int fxDecayStartTime, int fxDecayDuration);
-void CL_DrawText6(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
-                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
-                  const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
-                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration);
 void CL_DrawText7(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
                   float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
                   const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
                   int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
                   int fxRedactDecayStartTime, int fxRedactDecayDuration);
 
-// Real-pixel texts with the typewriter and the redact letter effects.
+// Texts with the typewriter, the pop-in and the redact letter effects; the Physical ones in real
+// pixels.
 void CL_DrawTextPhysicalWithTypewriterEffect(const char *text, int maxChars, const Font *font, float x, float y,
                                              float xScale, float yScale, const float *colour, int style,
                                              const float *glowColour, const Material *fxMaterial,
                                              const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
                                              int fxDecayStartTime, int fxDecayDuration);
+void CL_DrawTextWithTypewriterEffect(const ScreenPlacement *placement, const char *text, int maxChars,
+                                     const Font *font, float x, float y, int horzAlign, int vertAlign, float xScale,
+                                     float yScale, const float *colour, int style, const float *glowColour,
+                                     const Material *fxMaterial, const Material *fxMaterialGlow, int fxBirthTime,
+                                     int fxLetterTime, int fxDecayStartTime, int fxDecayDuration);
+void CL_DrawTextPhysicalWithPopInEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                        float xScale, float yScale, const float *colour, int style,
+                                        const float *glowColour, const Material *fxMaterial,
+                                        const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                        int fxDecayStartTime, int fxDecayDuration);
+void CL_DrawTextWithPopInEffect(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                                float x, float y, int horzAlign, int vertAlign, float xScale, float yScale,
+                                const float *colour, int style, const float *glowColour, const Material *fxMaterial,
+                                const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                int fxDecayStartTime, int fxDecayDuration);
 void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const Font *font, float x, float y,
                                          float xScale, float yScale, const float *colour, int style,
                                          const float *glowColour, const Material *fxMaterial,

@@ -165,6 +165,11 @@ void Demo_ResetClientGameTimes(int localClientNum, int serverTime)
     cgameGlob->nextSnapServerTime = serverTime;
     cgameGlob->time = serverTime;
     cgameGlob->oldTime = serverTime;
+    // What ran towards the old time does not carry over the jump: the view weapon's sway starts
+    // again from the current view angles, and no landing dip or damage kick goes on.
+    cgameGlob->weaponViewReset = 1;
+    cgameGlob->landTime = 0;
+    cgameGlob->damageTime = 0;
 }
 
 void Demo_SetClientGameProcessedSnapshot(int localClientNum, int snapshotNum)

@@ -5,6 +5,8 @@
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_weapon_attachments.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_client.h"
 #include "game/g_local.h"
@@ -31,7 +33,7 @@ void FreeServerDObj(int handle, int)
     Com_SafeServerDObjFree(handle);
 }
 
-// The world model of the weapon the client holds, in its right hand.
+// The world model of the weapon the client holds, on the bone the client's body puts it on.
 int AddHeldWeaponModel(DObjModel *models, int count, clientinfo_t *ci, int)
 {
     if (!BG_GetWeaponIndex(ci->weapon) || count >= BG_MAX_PLAYER_MODELS)
@@ -45,7 +47,7 @@ int AddHeldWeaponModel(DObjModel *models, int count, clientinfo_t *ci, int)
     DObjModel &entry = models[count];
     entry = {};
     entry.model = model;
-    entry.boneName = static_cast<uint16_t>(SL_FindString("tag_weapon_right"));
+    entry.boneName = static_cast<uint16_t>(CG_GetWeaponAttachTag(false, def->weaponType, def->inventoryType));
     return count + 1;
 }
 

@@ -51,15 +51,18 @@ const char *SEH_TranslateExeString(const char *reference);
 const char *SEH_TranslateMessage(const char *message, const char *messageType, int mode);
 // One reference's text into out (1,024 bytes); false only in mode 1 for an unknown reference.
 bool SEH_GetLocalizedTokenReference(const char *token, const char *messageType, char *out, int mode);
+// The key text for a directive (dest holds 256 bytes).
+void SEH_GetBindingForDirective(char *dest, int localClientNum, const char *directive);
+// What replaces one directive: this module's lookup, or the client game's own order of lookups.
+using SEH_DirectiveLookup = void (*)(char *dest, int localClientNum, const char *directive);
 // Translates (mode 0) into finalString and replaces every key-binding directive "[{...}]".
 void SEH_LocalizeTextMessage(int localClientNum, const char *message, const char *messageType, char *finalString,
-                             int finalSize);
+                             int finalSize, SEH_DirectiveLookup lookup = SEH_GetBindingForDirective);
 // Copies translated text into out (1,024 bytes) and replaces its directives; 0 when the text is too long.
 int SEH_ReplaceDirectivesInString(int localClientNum, const char *text, char *out);
 // Replaces the first directive at or after *searchPos; true when one was replaced.
-bool SEH_ReplaceDirective(int *searchPos, char *dstString, int localClientNum, int *dstLen, int size);
-// The key text for a directive (dest holds 256 bytes).
-void SEH_GetBindingForDirective(char *dest, int localClientNum, const char *directive);
+bool SEH_ReplaceDirective(int *searchPos, char *dstString, int localClientNum, int *dstLen, int size,
+                          SEH_DirectiveLookup lookup = SEH_GetBindingForDirective);
 
 // Display letters: one-, two- and three-byte UTF-8 sequences; anything else is one byte.
 unsigned int SEH_DecodeLetter(unsigned char b0, unsigned char b1, unsigned char b2, int *lengthOut);

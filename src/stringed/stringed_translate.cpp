@@ -211,7 +211,8 @@ void SEH_GetBindingForDirective(char *dest, int localClientNum, const char *dire
     UI_ApplyBlinkGlyphs(dest, BINDING_SIZE);
 }
 
-bool SEH_ReplaceDirective(int *searchPos, char *dstString, int localClientNum, int *dstLen, int size)
+bool SEH_ReplaceDirective(int *searchPos, char *dstString, int localClientNum, int *dstLen, int size,
+                          SEH_DirectiveLookup lookup)
 {
     ASSERT(searchPos);
     ASSERT((size <= 1024));
@@ -234,7 +235,7 @@ bool SEH_ReplaceDirective(int *searchPos, char *dstString, int localClientNum, i
     char directive[BINDING_SIZE];
     I_strlcpy(directive, begin + 2, directiveLength + 1 < BINDING_SIZE ? directiveLength + 1 : BINDING_SIZE);
     char binding[BINDING_SIZE];
-    SEH_GetBindingForDirective(binding, localClientNum, directive);
+    lookup(binding, localClientNum, directive);
 
     const int bindingLength = static_cast<int>(strlen(binding));
     const int replacedLength = directiveLength + 4;
@@ -251,7 +252,7 @@ bool SEH_ReplaceDirective(int *searchPos, char *dstString, int localClientNum, i
 }
 
 void SEH_LocalizeTextMessage(int localClientNum, const char *message, const char *messageType, char *finalString,
-                             int finalSize)
+                             int finalSize, SEH_DirectiveLookup lookup)
 {
     ASSERT(message);
     ASSERT(finalString);
@@ -262,7 +263,7 @@ void SEH_LocalizeTextMessage(int localClientNum, const char *message, const char
     memcpy(finalString, translated, static_cast<size_t>(length) + 1);
     int searchPos = 0;
     int dstLen = length;
-    while (SEH_ReplaceDirective(&searchPos, finalString, localClientNum, &dstLen, finalSize))
+    while (SEH_ReplaceDirective(&searchPos, finalString, localClientNum, &dstLen, finalSize, lookup))
         ;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame_mp/cg_hudelem.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
@@ -25,8 +26,7 @@ namespace {
 bool s_loadingComplete;
 float s_previousLoadProgress;
 
-constexpr int kBindingTextSize = 1024;
-constexpr int kKeyNameSize = 256;
+constexpr int kBindingTextSize = CG_HUDELEM_DIRECTIVE_STRING;
 
 // A negative size mirrors the picture on that axis.
 void MirrorAxis(float *size, float *from, float *to)
@@ -46,28 +46,23 @@ float RoundToPixel(float value)
 
 } // namespace
 
-bool UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize)
+void UI_ExpandKeyBindings(int localClientNum, const char *text, char *out)
 {
-    int used = 0;
-    out[0] = 0;
-    for (const char *cursor = text; *cursor && used < outSize - 1;) {
-        if (cursor[0] != '[' || cursor[1] != '{') {
-            out[used++] = *cursor++;
-            continue;
-        }
-        const char *end = std::strstr(cursor + 2, "}]");
-        if (!end)
+    I_strlcpy(out, text, kBindingTextSize);
+    int searchPos = 0;
+    int length = static_cast<int>(std::strlen(out));
+    while (CG_ReplaceNextDirective(localClientNum, &searchPos, &length, out))
+        ;
+}
+
+bool UI_DirectivesAreClosed(const char *text)
+{
+    for (const char *begin = std::strstr(text, "[{"); begin; begin = std::strstr(begin, "[{")) {
+        const char *end = std::strstr(begin + 2, "}]");
+        if (!end || end == begin + 2)
             return false;
-        char command[kKeyNameSize];
-        const int length = static_cast<int>(end - (cursor + 2));
-        I_strlcpy(command, cursor + 2, length + 1 < kKeyNameSize ? length + 1 : kKeyNameSize);
-        char keys[kKeyNameSize];
-        UI_GetKeyBindingName(localClientNum, command, keys, sizeof(keys));
-        for (const char *k = keys; *k && used < outSize - 1; ++k)
-            out[used++] = *k;
-        cursor = end + 2;
+        begin = end + 2;
     }
-    out[used] = 0;
     return true;
 }
 
@@ -239,8 +234,7 @@ void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placemen
                              const float *colour, int style)
 {
     char expanded[kBindingTextSize];
-    if (!UI_ExpandKeyBindings(localClientNum, text ? text : "", expanded, sizeof(expanded)))
-        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
+    UI_ExpandKeyBindings(localClientNum, text ? text : "", expanded);
     UI_ApplyBlinkGlyphs(expanded, sizeof(expanded));
     UI_DrawTextRounded(placement, expanded, maxChars, font, x, y, horzAlign, vertAlign, scale, colour, style);
 }

@@ -71,9 +71,12 @@ void UI_DrawTextRoundedRotated(const ScreenPlacement *placement, const char *tex
 void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
                            float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
                            int cursorPos, char cursorChar, int style);
-// The text with every "[{command}]" replaced by the key bound to the command; false when a
-// "[{" has no "}]" (menu text makes that a drop error, the server's vote text stays as it came).
-bool UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize);
+// The text (1,023 characters at most) copied into out (1,024 bytes) with every "[{directive}]"
+// replaced through the client game's directive replacement; a malformed directive or a result too
+// long for out is that replacement's drop error.
+void UI_ExpandKeyBindings(int localClientNum, const char *text, char *out);
+// Whether every "[{" of the text has a directive and a "}]" after it.
+bool UI_DirectivesAreClosed(const char *text);
 // Replaces each "[{command}]" by the key bound to the command (drop error without the "}]"),
 // then blinks the glyphs and draws at whole pixels.
 void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placement, const char *text, int maxChars,

@@ -1,6 +1,7 @@
 #include "ui/ui_feeders.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,9 +164,17 @@ const MatchScoreBoardClient *ScoreboardRow(int row, int team)
     return index >= 0 && index < CG_MAX_CLIENTS ? &matchScoreBoardData[0].clients[index] : nullptr;
 }
 
-void TeamRowColour(const MatchScoreBoardClient *client, int row, float *colour)
+// The local player's own row: the row's user id as the scoreboard's row feed gives it.
+bool IsOwnScoreboardRow(int controllerIndex, int row, int team)
 {
-    if (client && client->team == 1)
+    char own[32];
+    I_snprintf(own, sizeof(own), "%" PRIu64, Live_GetXuid(controllerIndex));
+    return !std::strcmp(CG_ScoreboardGetRowXuidText(0, row, team), own);
+}
+
+void TeamRowColour(int row, float *colour)
+{
+    if (CG_ScoreboardGetRowTeam(0, row, SCOREBOARD_ORDER_STORED) == 1)
         SetColour(colour, 0.6f, 0.5f, 0.5f, 0.5f);
     else
         SetColour(colour, 0.5f, 0.55f, 0.6f, 0.5f);
@@ -182,13 +191,13 @@ void ScoreboardColour(int controllerIndex, ItemDef *item, int feeder, int team, 
 {
     listBoxDef *list = ListData(item);
     const MatchScoreBoardClient *client = ScoreboardRow(row, team);
-    const bool own = client && client->xuid == Live_GetXuid(controllerIndex);
+    const bool own = IsOwnScoreboardRow(controllerIndex, row, team);
     if (feeder == 82 || feeder == 83) {
         if (column == 0) {
             if (feeder == 83 || own)
                 std::memcpy(colour, item->window.foreColor, sizeof(float) * 4);
             else
-                TeamRowColour(client, row, colour);
+                TeamRowColour(row, colour);
         } else if (column == 1 && feeder == 82) {
             SetColour(colour, 0.0f, 0.0f, 0.0f, 0.1f);
         } else if ((column == 2 || column == 4) && feeder == 83) {

@@ -481,8 +481,7 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     if (!shown[0])
         return;
     char text[kTextSize];
-    if (!UI_ExpandKeyBindings(localClientNum, shown, text, sizeof(text)))
-        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", shown);
+    UI_ExpandKeyBindings(localClientNum, shown, text);
     float colour[4];
     Item_TextColor(dc, item, colour);
     Item_SetTextRect(item, localClientNum, dc->contextIndex, text);

@@ -6,6 +6,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "client_mp/party_client.h"
+#include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_members.h"
@@ -279,6 +280,8 @@ void UI_Refresh(int localClientNum)
             UI_DrawGameModeHistory(localClientNum);
         }
     }
+    // While the server loads a new map the menus close once and the waiting line shows.
+    CG_DrawWaitingForServerLoad(localClientNum);
     LocalClientState *client = CL_GetLocalClientState(localClientNum);
     if (client && !IsFrontEndShowing(dc) && !Menus_GetFocusedMenu(dc) && (client->keyCatchers & UI_KEYCATCH_UI) &&
         !CG_IsPopupMenuActive(localClientNum))

@@ -356,9 +356,17 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
         int dist;
         int ent;
     } cases[] = {{300.0f, 255, 40}, {200.0f, 170, 40}, {20.0f, 0, ENTITYNUM_NONE}};
+    // The player holds a rifle that cannot melee: the charge is his knife's.
+    const int first = BG_GetNumWeapons();
+    WeaponDef rifleDef{};
+    WeaponVariantDef rifleVariant{};
+    rifleVariant.szInternalName = "aa_test_rifle_mp";
+    rifleVariant.weapDef = &rifleDef;
+    ps.weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&rifleVariant));
+    ps.meleeWeapon = weapon;
     for (const Case &c : cases) {
         AimAssist_Reset(0, &ps);
-        aa->ps.weapon = weapon;
+        ASSERT_EQ(weapon.weaponData, aa->ps.meleeWeapon.weaponData);
         Vec3Set(aa->viewOrigin, -100.0f, 0.0f, 64.0f);
         Vec3Copy(aa->viewOrigin, cgameGlob->refdef.vieworg);
         AimScreenTarget target{};
@@ -385,7 +393,6 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
     for (float bad : {-50.0f, std::numeric_limits<float>::quiet_NaN()}) {
         def->meleeChargeRange = bad;
         AimAssist_Reset(0, &ps);
-        aa->ps.weapon = weapon;
         AimScreenTarget target{};
         target.entIndex = 40;
         target.clipMins[0] = target.clipMins[1] = -0.1f;
@@ -402,6 +409,8 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
         EXPECT_EQ(output.meleeChargeEnt, ENTITYNUM_NONE) << bad;
     }
     *def = saved;
+    bg_weaponVariantDefs[first] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 } // namespace

@@ -52,6 +52,12 @@ protected:
         cent->flags = valid ? static_cast<uint32_t>(CENT_FLAG_NEXT_VALID) : 0u;
         return cent;
     }
+    // The effect a flesh hit shows without mature content, following the bone it is played on.
+    void WriteBoltedBloodlessEffect()
+    {
+        harness.WriteFile("main_shared/fx/impacts/fx_flesh_hit_noblood.efx",
+                          EfxOneSegment(EfxDrawnSegment("noblood", "light", "").Field("flags", "runRelToEffect")));
+    }
     static WeaponDef Kind(int impactType)
     {
         WeaponDef def{};
@@ -84,8 +90,9 @@ TEST_F(CgBulletImpactsTest, KindSurfaceAndFlagsChooseTheCellAndTheSound)
         {5, 5, 0, 5, 5, "prj_bulletspray_small_concrete"},
         {12, 5, 0, 16, 5, "wpn_mortar_shell_concrete"},
         {14, 20, 4, 19, 20, "prj_bolt_impact_exit_water"},
-        {2, 5, 16, 3, 5, "prj_impact_veh_armor_bullet_large"},
-        {2, 5, 32, 3, 5, "prj_impact_veh_locomotion_bullet_large"},
+        // No bank holds a vehicle sound here: the surface's stays.
+        {2, 5, 16, 3, 5, "prj_bullet_impact_large_concrete"},
+        {2, 5, 32, 3, 5, "prj_bullet_impact_large_concrete"},
         {0, 5, 0, -1, 5, nullptr},
     };
     for (const Case &c : cases) {
@@ -102,6 +109,30 @@ TEST_F(CgBulletImpactsTest, KindSurfaceAndFlagsChooseTheCellAndTheSound)
     CgTestWeapon small(Kind(1));
     for (int surface : {-1, 32, 255})
         EXPECT_EQ(-1, CG_ChooseImpact(small.weapon(), surface, 0).row) << surface;
+}
+
+// A vehicle hit takes the impact type's armour or locomotion sound where a bank holds it, else
+// keeps the surface's.
+TEST_F(CgBulletImpactsTest, AVehicleHitTakesItsVehicleSoundOnlyWhereABankHoldsIt)
+{
+    CgImpactRecorder recorder;
+    recorder.AddAliases({"prj_impact_veh_armor_bullet_large"});
+    CgTestWeapon weapon(Kind(2));
+    struct Case {
+        int flags;
+        const char *sound;
+    };
+    const Case cases[] = {
+        {CG_IMPACT_FLAG_VEHICLE_ARMOR, "prj_impact_veh_armor_bullet_large"},
+        {CG_IMPACT_FLAG_VEHICLE_LOCOMOTION, "prj_bullet_impact_large_concrete"},
+        {0, "prj_bullet_impact_large_concrete"},
+    };
+    for (const Case &c : cases) {
+        const FxEffectDef *fx = nullptr;
+        const char *sound = nullptr;
+        CG_GetImpactEffectAndSound(weapon.weapon(), 5, c.flags, &fx, &sound);
+        EXPECT_STREQ(c.sound, sound) << c.flags;
+    }
 }
 
 // A dynamic entity's impact names only the bullet impact type (1 to 5) of the attacker's weapon:
@@ -167,8 +198,7 @@ TEST_F(CgBulletImpactsTest, FleshWithoutMatureContentShowsTheBloodlessEffectOnTh
     CgImpactRecorder recorder;
     CgTestWeapon small(Kind(1));
     // The bloodless effect follows the bone it is played on: the hit player's model has it.
-    harness.WriteFile("main_shared/fx/impacts/fx_flesh_hit_noblood.efx",
-                      EfxOneSegment(EfxDrawnSegment("noblood", "light", "").Field("flags", "runRelToEffect")));
+    WriteBoltedBloodlessEffect();
     CgWorldFixture world;
     InMemoryModel body(13);
     Entity(kShooter, ET_PLAYER);
@@ -187,6 +217,48 @@ TEST_F(CgBulletImpactsTest, FleshWithoutMatureContentShowsTheBloodlessEffectOnTh
     EXPECT_EQ(recorder.Effects()[0].entity, 7);
     EXPECT_EQ(recorder.Effects()[0].bone, 12);
     EXPECT_EQ(recorder.Sounds(), std::vector<std::string>{"prj_bullet_impact_small_flesh"});
+}
+
+// A flesh hit on a player who is gone moves to the corpse he just left, one that came in with the
+// current snapshot or later; an older corpse of his keeps its marks to itself.
+TEST_F(CgBulletImpactsTest, AHitOnAGonePlayerMovesToHisFreshCorpseOnly)
+{
+    CgImpactTableFixture table;
+    CgImpactRecorder recorder;
+    CgTestWeapon small(Kind(1));
+    WriteBoltedBloodlessEffect();
+    CgWorldFixture world;
+    InMemoryModel body(13);
+    EngineEnv_SetBool("cg_allow_mature", true);
+    EngineEnv_SetBool("cg_allow_mature", false);
+    Entity(kShooter, ET_PLAYER);
+    centity_t *gone = Entity(7, ET_PLAYER, false);
+    gone->nextState.clientNum = 7;
+    cgameGlob->snap->serverTime = 4950;
+    struct Corpse {
+        int number;
+        int createTime;
+    };
+    const Corpse corpses[] = {{18, 1000}, {19, 4950}};
+    for (const Corpse &c : corpses) {
+        centity_t *corpse = Entity(c.number, ET_PLAYER_CORPSE);
+        corpse->nextState.clientNum = 7;
+        corpse->createTime = c.createTime;
+        world.GiveModel(c.number, body.Get());
+    }
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    const vec3_t position = {50.0f, 0.0f, 40.0f};
+    const vec3_t normal = {-1.0f, 0.0f, 0.0f};
+    CG_BulletImpact(start, position, 0, kShooter, 7, small.weapon(), normal, 7, 0, 0, 12);
+    ASSERT_EQ(1u, recorder.Effects().size());
+    EXPECT_EQ(19, recorder.Effects()[0].entity) << "the corpse of this snapshot, not the older one";
+    EXPECT_EQ(19, CG_RedirectImpactToCorpse(0, 7));
+    CG_GetEntity(0, 19)->createTime = 4000;
+    EXPECT_EQ(7, CG_RedirectImpactToCorpse(0, 7)) << "no fresh corpse: the player himself";
+    for (const Corpse &c : corpses)
+        *CG_GetEntity(0, c.number) = centity_t{};
+    *gone = centity_t{};
+    EngineEnv_SetBool("cg_allow_mature", true);
 }
 
 TEST_F(CgBulletImpactsTest, EventValuesOutOfRangeGiveNoEffectAndNoSound)

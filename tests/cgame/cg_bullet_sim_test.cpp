@@ -87,11 +87,11 @@ protected:
     }
     // Through the box at x 44..76 along y 50, z 16, toward the room's east wall at x 128: the
     // impacts the bullet leaves past the player, who takes no client-side impact of his own.
-    std::vector<CgImpactRecorder::Entry> ImpactsPastAPlayer(CgTestWeapon &weapon)
+    std::vector<CgImpactRecorder::Entry> ImpactsPastAPlayer(CgTestWeapon &weapon, int shooterType = ET_GENERAL)
     {
         centity_t *shooter = CG_GetEntity(0, kShooter);
         shooter->nextState.number = kShooter;
-        shooter->nextState.eType = ET_GENERAL;
+        shooter->nextState.eType = static_cast<int16_t>(shooterType);
         Place(kTarget, 60.0f, ET_PLAYER);
         BulletFireParams params{};
         params.weaponEntIndex = 1022;
@@ -197,6 +197,26 @@ TEST_F(CgBulletSimTest, PenetrationFollowsTheServersSwitchAndTheShotsOwnType)
     EXPECT_EQ(0u, ImpactsPastAPlayer(weapon).size()) << "switched off";
     EngineEnv_SetBool("bullet_penetrationEnabled", true);
     EXPECT_EQ(1u, ImpactsPastAPlayer(weapon).size()) << "switched on";
+}
+
+// The bullet-penetration perk of another player, known from his client info, doubles the depth and
+// keeps the damage: his bullet passes a body too thick for it without the perk.
+TEST_F(CgBulletSimTest, ARemotePlayersPenetrationPerkCarriesHisBulletThrough)
+{
+    m_depths.reset();
+    m_depths.emplace(std::vector<std::pair<std::string, std::string>>{{"small_flesh", "20"}});
+    WeaponDef def{};
+    def.weaponType = 0;
+    def.penetrateType = 1;
+    def.impactType = 1;
+    CgTestWeapon weapon(def);
+    cgameGlob->predictedPlayerState.clientNum = 0;
+    cg_client_info_t &shooterInfo = cgameGlob->clientinfo[kShooter];
+    shooterInfo.infoValid = 1;
+    EXPECT_EQ(0u, ImpactsPastAPlayer(weapon, ET_PLAYER).size()) << "20 units of depth stop in a 32-unit body";
+    shooterInfo.perks[0] |= 1u << 6;
+    EXPECT_EQ(1u, ImpactsPastAPlayer(weapon, ET_PLAYER).size()) << "with the perk the bullet reaches the wall";
+    shooterInfo = cg_client_info_t{};
 }
 
 // With g_debugLocHit above 1 a bullet that hits a player leaves its line and two stars for three

@@ -12,7 +12,9 @@
 #include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "qcommon/com_dobj.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/engine_env.h"
@@ -105,6 +107,56 @@ TEST_F(CgBulletTagsTest, ShootersFireFromTheirFlashTagAndWithoutAModelDropTheSho
         EXPECT_FLOAT_EQ(setup.muzzle[2], c.muzzleZ);
         EXPECT_FLOAT_EQ(setup.tracerStart[2], c.muzzleZ);
     }
+}
+
+// The local player's shot from a vehicle leaves its flash tag moved by the vehicle's tracer
+// offsets; the driver of a tank aims and sees from his own view.
+TEST_F(CgBulletTagsTest, ALocalVehicleShotTakesTheTracerOffsetsAndATanksDriverHisView)
+{
+    InMemoryModel tank{3, "cgw_bullet_tank_model"};
+    tank.NameBones({"tag_origin", "tag_flash", "tag_player"}, 1, {0, 0});
+    tank.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+    tank.Local(2, {0, 0, 0, 32767}, {0.0f, 0.0f, 60.0f});
+    DObjModel dobjModel{};
+    dobjModel.model = tank.Get();
+    ASSERT_NE(Com_ClientDObjCreate(&dobjModel, 1, nullptr, kShooter, 0), nullptr);
+    static VehicleDef vehicle{};
+    vehicle.tracerOffsetForward = 5.0f;
+    vehicle.tracerOffsetUp = 2.0f;
+    vehicle.type = VEH_TYPE_4_WHEEL;
+    const int defIndex = BG_AddVehicleDef(&vehicle);
+    centity_t *shooter = Shooter(ET_VEHICLE);
+    shooter->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+    WeaponDef def{};
+    def.impactType = 1;
+    CgTestWeapon weapon(def);
+    BulletFireSetup setup{};
+    ASSERT_TRUE(CG_DrawBulletImpacts(0, shooter, "tag_flash", nullptr, weapon.weapon(), EV_FIRE_WEAPON, false, &setup));
+    EXPECT_FLOAT_EQ(100.0f, setup.muzzle[0]) << "another's vehicle: the bare tag";
+    ASSERT_TRUE(CG_DrawBulletImpacts(0, shooter, "tag_flash", nullptr, weapon.weapon(), EV_FIRE_WEAPON, true, &setup));
+    EXPECT_FLOAT_EQ(105.0f, setup.muzzle[0]) << "5 along the vehicle's forward axis";
+    EXPECT_FLOAT_EQ(42.0f, setup.muzzle[2]) << "2 along its up axis";
+    EXPECT_FLOAT_EQ(105.0f, setup.tracerStart[0]);
+    // Its driver, looking to the left, in a tank.
+    player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
+    ps.eFlags |= EF_VEHICLE;
+    ps.viewlocked_entNum = kShooter;
+    ps.vehiclePos = 0;
+    ps.viewangles[1] = 90.0f;
+    vehicle.type = VEH_TYPE_TANK;
+    ASSERT_TRUE(CG_DrawBulletImpacts(0, shooter, "tag_flash", nullptr, weapon.weapon(), EV_FIRE_WEAPON, true, &setup));
+    vec3_t eye, forward;
+    ASSERT_TRUE(CG_GetPlayerViewOrigin(0, &ps, eye));
+    CG_GetPlayerAimVectors(0, &ps, nullptr, forward, nullptr, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(eye[i], setup.tracerStart[i]) << i;
+        EXPECT_NEAR(forward[i], setup.axis[0][i], 1e-6f) << i;
+    }
+    EXPECT_FLOAT_EQ(105.0f, setup.muzzle[0]) << "the muzzle stays at the tag";
+    ps = player_state_t{};
+    Com_SafeClientDObjFree(kShooter, 0);
+    tank.ReleaseNames();
+    BG_ClearVehicleDefs();
 }
 
 // Another player's shot takes the sights' spread in place of the hip minimum while his entity

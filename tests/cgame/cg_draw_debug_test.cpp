@@ -73,4 +73,28 @@ TEST_F(DrawDebugTest, ABoxHasTwelveEdgesBetweenItsTurnedCorners)
     ExpectPoint(TestDebug_Lines()[0].end, 12.0f, 24.0f, 27.0f);
 }
 
+// A star with text keeps the caller's depth test on its three lines; its text sits at the point.
+TEST_F(DrawDebugTest, AStarWithTextKeepsItsDepthTest)
+{
+    const float point[3] = {10.0f, 20.0f, 30.0f};
+    for (int depthTest : {1, 0}) {
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
+        CG_DebugStarWithText(point, kColor, "marked", depthTest, 2.0f, 4);
+        ASSERT_EQ(3, TestDebug_LineCount());
+        for (int axis = 0; axis < 3; ++axis) {
+            const TestDebugLine &line = TestDebug_Lines()[axis];
+            EXPECT_EQ(depthTest, line.depthTest) << axis;
+            EXPECT_EQ(point[axis] + 10.0f, line.start[axis]);
+            EXPECT_EQ(point[axis] - 10.0f, line.end[axis]);
+            EXPECT_EQ(4, line.duration);
+        }
+        ASSERT_EQ(1, TestDebug_StringCount());
+        EXPECT_STREQ("marked", TestDebug_Strings()[0].text);
+    }
+    TestDebug_ClearStrings();
+    CG_DebugStarWithText(point, kColor, "", 1, 1.0f, 0);
+    EXPECT_EQ(0, TestDebug_StringCount()) << "an empty text adds none";
+}
+
 } // namespace

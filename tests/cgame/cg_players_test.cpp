@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "EffectsCore/fx_marks.h"
+#include "EffectsCore/fx_marks_test_support.h"
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -18,6 +20,9 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
+#include "cgame/cg_view_model.h"
+#include "cgame/cg_weapons.h"
+#include "gfx_d3d/r_marks.h"
 #include "support/bsp_writer.h"
 #include "cgame/cg_player_weapon.h"
 #include "bgame/bg_player_model.h"
@@ -634,6 +639,57 @@ TEST_F(CgPlayersFrameTest, ARocketLaunchersClipStaysAttachedAndPendingClipChange
     cent->nextState.lerp.eFlags2 = 0;
     bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
+}
+
+// Reloaded weapon definitions build every player's body again at once, on the new definitions,
+// and the impact marks on it stay; an entity that is no player of the snapshot only loses its
+// instance.
+TEST_F(CgPlayersFrameTest, AWeaponDefinitionReloadBuildsTheBodiesAgainKeepingTheirMarks)
+{
+    FX_InitMarksSystem(0);
+    constexpr int kClient = 6;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[kClient];
+    OwnTree tree;
+    ci.infoValid = 1;
+    std::strcpy(ci.model, model.Get()->name);
+    ci.pXAnimTree = tree.Get();
+    static XModel *s_body;
+    s_body = model.Get();
+    const auto registerModel = cgameGlob->bgs.registerModel;
+    cgameGlob->bgs.registerModel = [](const char *) { return s_body; };
+    centity_t *cent = CG_GetEntity(0, kClient);
+    cent->nextState.number = kClient;
+    cent->nextState.clientNum = kClient;
+    cent->nextState.eType = ET_PLAYER;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    Body(kClient + 1, ET_GENERAL, 0); // no player: nothing to build it from
+    // The frame's shared-game scope, as the reload runs inside it.
+    bgs = &cgameGlob->bgs;
+    CG_UpdatePlayerDObj(0, cent);
+    const DObj *before = Com_GetClientDObj(kClient, 0);
+    ASSERT_NE(before, nullptr);
+    const float origin[3] = {64.0f, 32.0f, 8.0f};
+    FxTest_AddMark(1, origin, 1.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL, kClient));
+    ASSERT_EQ(FxTest_LiveMarks(), 1);
+
+    harness.SetConfigString(CS_WEAPONS_REGISTERED, "1"); // weapon 0 alone: nothing to register
+    CG_OnWeaponDefsReloaded();
+    CG_ProcessWeaponDefsReload(0);
+    bgs = nullptr;
+    EXPECT_FALSE(CG_WeaponDefsReloadPending());
+    const DObj *after = Com_GetClientDObj(kClient, 0);
+    ASSERT_NE(after, nullptr) << "the body is built again at once";
+    EXPECT_EQ(DObjGetModel(after, 0), s_body);
+    EXPECT_EQ(FxTest_LiveMarks(), 1) << "its mark stays";
+    EXPECT_TRUE(FxTest_MarksConsistent());
+    EXPECT_EQ(Com_GetClientDObj(kClient + 1, 0), nullptr);
+
+    Com_SafeClientDObjFree(kClient, 0);
+    cgameGlob->bgs.registerModel = registerModel;
+    ci = clientinfo_t{};
+    *cent = centity_t{};
+    FX_InitMarksSystem(0);
 }
 
 // The body's weapon pieces follow its model list: the held weapon's model in the hand slot, the

@@ -184,6 +184,26 @@ TEST_F(CgServerCommands, ChatCommandDropsByte25AndHonoursTeamChatsOnly)
     EXPECT_EQ(std::string(cgs->teamChatMsgs[1]), "team");
 }
 
+// Printed messages replace their directives as the HUD does (the intro seconds count from the
+// client game's time), inside the chat's own 128 characters.
+TEST_F(CgServerCommands, ChatDirectivesFollowTheHudsLookupsWithinTheChatsBuffer)
+{
+    Dvar_SetInt(cg_chatHeight, 8);
+    Dvar_SetInt(cg_chatTime, 12000);
+    cgameGlob->time = 12345;
+    cgs->teamChatPos = cgs->teamLastChatPos = 0;
+    Run("+ \"go in [{FAKE_INTRO_SECONDS:5}]\"");
+    EXPECT_EQ(std::string(cgs->teamChatMsgs[0]), "go in 17");
+    // The unbound key's text would not fit the 128 characters of a chat line.
+    const std::string full = std::string(110, 'x') + "[{+noSuchCommand}]";
+    EXPECT_TRUE(EngineEnv_Raises([&] { Run("+ \"" + full + "\""); }));
+    EXPECT_EQ(0u, std::string(com_errorMessage).find("String too long to add key binding")) << com_errorMessage;
+    EngineEnv_ClearPendingError();
+    EXPECT_EQ(1, cgs->teamChatPos);
+    Dvar_Reset(cg_chatHeight, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(cg_chatTime, DVAR_SOURCE_INTERNAL);
+}
+
 TEST_F(CgServerCommands, BadScriptMenusAreAnsweredAndNothingWaits)
 {
     harness.SetConfigString(CS_SCRIPT_MENUS + 1, "../secret");

@@ -40,6 +40,7 @@
 #include "support/bsp_writer.h"
 #include "support/cg_bite_effects.h"
 #include "support/cg_bullet_fixture.h"
+#include "support/cl_debug_capture.h"
 #include "support/cg_harness.h"
 #include "support/cg_shield_weapon.h"
 #include "support/cg_snapshot_feed.h"
@@ -276,6 +277,33 @@ TEST_F(CgViewModelTest, AReloadOnAnotherThreadOnlyMarksTheViewModel)
     EXPECT_FALSE(CG_WeaponDefsReloadPending());
     EXPECT_EQ(kKeptList, info->anims);
     info->anims = nullptr;
+}
+
+// A third-person player's attach-tag display puts his eye at his stance's height: 60 standing, 39
+// crouched, 11 prone.
+TEST_F(CgViewModelTest, AThirdPersonPlayersEyeSphereSitsAtHisStancesHeight)
+{
+    WeaponDef def{};
+    CgTestWeapon weapon(def);
+    centity_t *cent = CG_GetEntity(0, 4);
+    cent->nextState.number = 4;
+    cent->nextState.weapon = weapon.weapon();
+    Vec3Set(cent->pose.origin, 10.0f, 20.0f, 100.0f);
+    SetBoolDvar("cg_drawAnimAttachTags", true);
+    struct Case {
+        int eFlags;
+        float height;
+    };
+    for (const Case &c : {Case{0, 60.0f}, Case{EF_CROUCHING, 39.0f}, Case{EF_PRONE, 11.0f}}) {
+        TestDebug_ClearSpheres();
+        cent->nextState.lerp.eFlags = c.eFlags;
+        CG_AddPlayerWeapon(0, nullptr, nullptr, cent, true);
+        ASSERT_GT(TestDebug_SphereCount(), 0) << c.eFlags;
+        EXPECT_FLOAT_EQ(100.0f + c.height, TestDebug_Spheres()[TestDebug_SphereCount() - 1].center[2]) << c.eFlags;
+    }
+    SetBoolDvar("cg_drawAnimAttachTags", false);
+    TestDebug_ClearSpheres();
+    *cent = centity_t{};
 }
 
 // --- riot shield ---

@@ -2,6 +2,8 @@
 // animation last the weapon's time, the perk scales, and the animation each weapon number starts.
 #include <gtest/gtest.h>
 
+#include "cgame/cg_weapon_switch.h"
+
 #include <string>
 #include <vector>
 
@@ -236,6 +238,22 @@ TEST_F(CgWeaponAnimsTest, WeaponNumbersStartTheirAnimations)
     Run(17 | WEAP_ANIM_TOGGLEBIT);
     EXPECT_EQ(kReload, viewModel()->currentAnimRight);
     EXPECT_EQ(17 | WEAP_ANIM_TOGGLEBIT, viewModel()->handledAnimRight);
+}
+
+// A switch asked for while the weapon was busy stops blocking the cycling once the weapon's
+// animation is back at idle; a busy animation leaves it.
+TEST_F(CgWeaponAnimsTest, BackAtIdleASwitchNoLongerWaits)
+{
+    Anim(kIdle, "cgw_idle", 31, true);
+    Anim(kReload, "cgw_reload", 61);
+    Build();
+    cg_weapon_switch_t *state = CG_GetWeaponSwitchState(0);
+    ASSERT_NE(nullptr, state);
+    state->weaponSwitchPending = true;
+    Run(17);
+    EXPECT_TRUE(state->weaponSwitchPending) << "still reloading";
+    Run(1);
+    EXPECT_FALSE(state->weaponSwitchPending) << "idle again";
 }
 
 TEST_F(CgWeaponAnimsTest, SimulatedShotsSuppressTheirFireAnimations)

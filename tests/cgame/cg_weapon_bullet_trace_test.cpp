@@ -1,5 +1,5 @@
 // The client's bullet trace in the room map: a character hit without surface flags counts as
-// flesh (surface type 7), the attacker is told when it hit itself, and a surface without a type
+// flesh (surface type 7), as does a script mover standing for one, the attacker is told when it hit itself, and a surface without a type
 // keeps the previous one.
 #include <gtest/gtest.h>
 
@@ -38,13 +38,14 @@ protected:
         CG_FreeLocalClientRecords();
         m_scope.reset();
     }
-    static centity_t *Place(int entityNum, float x, int eType)
+    static centity_t *Place(int entityNum, float x, int eType, int surfType = 0)
     {
         centity_t *cent = CG_GetEntity(0, entityNum);
         cent->nextState.number = entityNum;
         cent->nextState.eType = static_cast<int16_t>(eType);
         cent->nextState.solid = kBoxSolid;
         cent->nextState.index = 1;
+        cent->nextState.surfType = static_cast<uint8_t>(surfType);
         cent->flags |= CENT_FLAG_NEXT_VALID;
         Vec3Set(cent->pose.origin, x, 50.0f, 0.0f);
         CG_LinkEntity(0, entityNum);
@@ -64,12 +65,17 @@ TEST_F(CgBulletTraceTest, ACharacterWithoutSurfaceFlagsIsFlesh)
     CG_UnlinkEntity(0, 5);
     struct Case {
         int eType;
+        int surfType; // the entity's own surface type
         int lastSurface;
         int surface;
     };
-    const Case cases[] = {{ET_PLAYER_CORPSE, 0, 7}, {ET_PLAYER, 3, 7}};
+    // A script mover is flesh only when it stands for a character; else it keeps the previous
+    // surface as a box without surface flags does.
+    const Case cases[] = {{ET_PLAYER_CORPSE, 0, 0, 7}, {ET_PLAYER, 0, 3, 7}, {ET_SCRIPTMOVER, 7, 3, 7},
+                          {ET_SCRIPTMOVER, 9, 3, 3}, {ET_GENERAL, 7, 3, 3}};
     for (const Case &c : cases) {
-        Place(42, 60.0f, c.eType);
+        SCOPED_TRACE(c.eType);
+        Place(42, 60.0f, c.eType, c.surfType);
         BulletTraceResults results;
         ASSERT_TRUE(CG_BulletTrace(&results, 0, &params, &def, attacker, c.lastSurface, false)) << c.eType;
         EXPECT_EQ(42, Trace_GetEntityHitId(&results.trace));

@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_state.h"
 #include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_frame_state_mp.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "qcommon/com_sessionmode.h"
+#include "universal/com_vector.h"
 #include "support/cg_mp_state_reset.h"
 #include "support/client_harness.h"
 #include "hud_fixture.h"
@@ -87,6 +90,42 @@ TEST_F(CgFrameStateTest, TheAimOffsetIsTheKickQuarteredOnlyForAnAimedDeadShotInZ
     }
     Cg().shellshock.lookSensitivityScale = savedLook;
     Cg().kickAngles[0] = Cg().kickAngles[1] = Cg().kickAngles[2] = 0.0f;
+}
+
+// The scope's view error is the base of the aim offset, added whole; the dead shot of the weapon
+// the view model shows (a grenade in hand here) quarters only the kick.
+TEST_F(CgFrameStateTest, TheAimOffsetAddsTheScopesViewErrorToTheKick)
+{
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon rifle = weapons.Add("frame_state_scoped_rifle", &def);
+    def->aimDownSight = true;
+    WeaponDef *fragDef = nullptr;
+    const Weapon frag = weapons.Add("frame_state_frag", &fragDef);
+    weapons.Variant(frag).perks1 = 1u << PERK_DEADSHOT;
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.weapon = rifle;
+    ps.fWeaponPosFrac = 1.0f;
+    Vec3Set(Cg().kickAngles, 4.0f, -2.0f, 0.0f);
+    Vec3Set(Cg().adsViewErrorAngles, 1.5f, 359.0f, 0.0f);
+    float offset[3];
+    CG_GetClientAimOffset(&Cg(), offset);
+    EXPECT_FLOAT_EQ(5.5f, offset[0]);
+    EXPECT_FLOAT_EQ(357.0f, offset[1]);
+    const bool wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    ps.weapFlags |= PWF_USING_OFFHAND;
+    ps.weaponstate = WEAPON_OFFHAND_INIT;
+    ps.offHandWeapon = frag;
+    CG_GetClientAimOffset(&Cg(), offset);
+    EXPECT_FLOAT_EQ(1.5f + 1.0f, offset[0]) << "the view model's weapon gives the dead shot";
+    EXPECT_FLOAT_EQ(359.0f - 0.5f, offset[1]);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
+    ps.weapFlags &= ~PWF_USING_OFFHAND;
+    ps.weaponstate = 0;
+    ps.offHandWeapon = Weapon{0};
+    Vec3Set(Cg().kickAngles, 0.0f, 0.0f, 0.0f);
+    Vec3Set(Cg().adsViewErrorAngles, 0.0f, 0.0f, 0.0f);
 }
 
 // The weapon choice and the extra button bits go to the client with the frame, each bit once.

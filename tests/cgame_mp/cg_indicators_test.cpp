@@ -12,6 +12,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_playerstate.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_entity_record.h"
 #include "client/client.h"
@@ -164,6 +165,33 @@ TEST_F(CgDamageMarkersDraw, DrawsLiveRecordsOnly)
         record = {};
 }
 
+// A hit's damage feedback starts the red flash: it lasts 500 ms, its strength from the view kick's
+// pitch, or from the whole kick while tu_isolateDamageFlash is set.
+TEST_F(CgDamageMarkersDraw, AHitsFeedbackFlashesTheScreenRed)
+{
+    CgameGlobals &cg = Cg();
+    cg.time = 20000;
+    SetDvar("bg_viewKickScale", "0.2");
+    SetDvar("bg_viewKickMin", "5");
+    SetDvar("bg_viewKickMax", "90");
+    CG_DamageFeedback(0, 255, 255, 50);
+    auto flashAlpha = [&]() {
+        Draws().Clear();
+        CG_DrawDamageFlash(0);
+        return Draws().Draws().empty() ? 0.0f : Draws().Draws()[0].colour[3];
+    };
+    cg.time = 20100;
+    const float normal = flashAlpha();
+    EXPECT_NEAR(DrawnColour(CG_DamageFlashAlpha(cg.damageTime, cg.time, cg.v_dmg_pitch)), normal, 1e-6f);
+    EXPECT_GT(normal, 0.0f);
+    SetBoolDvar("tu_isolateDamageFlash", true);
+    EXPECT_NEAR(DrawnColour(CG_DamageFlashAlpha(cg.damageTime, cg.time, cg.v_dmg_kick)), flashAlpha(), 1e-6f);
+    SetBoolDvar("tu_isolateDamageFlash", false);
+    cg.time = 20500;
+    EXPECT_EQ(0.0f, flashAlpha()) << "over 500 ms after the hit";
+    cg.damageTime = 0;
+}
+
 } // namespace
 
 namespace {
@@ -269,6 +297,31 @@ TEST_F(CgGrenadeIntake, KeepsLiveGrenadesNearThePlayerThatCanHurtIt)
     centity_t *cent = Grenade(300, frag->weapon(), 1, 100);
     cent->nextState.lerp.pos.trDelta[1] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(CG_AddGrenadeIndicator(0, cent));
+}
+
+// With two players on one screen the grenade icon is drawn at half its height, once.
+TEST_F(CgGrenadeIntake, DualPlayHalvesTheGrenadeIconOnce)
+{
+    LinkMaterial("hud_grenadeicon");
+    // A steady colour, not the pointer's pulse.
+    SetDvar("cg_hudGrenadeIndicatorFadeUp", "1");
+    auto iconHeight = [&](bool dualPlay) {
+        SetBoolDvar("r_dualPlayActive", dualPlay);
+        CG_ClearGrenadeIndicators(0);
+        EXPECT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300, frag->weapon(), 1, 100.0f)));
+        Draws().Clear();
+        CG_DrawGrenadeIndicators(0);
+        const Material *icon = CG_GetGrenadeIndicators(0)[0].material;
+        for (const RecordedDraw &d : Draws().Draws()) {
+            if (d.kind == CL_DRAW_QUAD_PIC && d.material == icon)
+                return d.quad[2][1] - d.quad[0][1];
+        }
+        return -1.0f;
+    };
+    const float full = iconHeight(false);
+    ASSERT_GT(full, 0.0f);
+    EXPECT_NEAR(full * 0.5f, iconHeight(true), 1e-3f);
+    CG_ClearGrenadeIndicators(0);
 }
 
 // A grenade above the player shows only below the ceiling over him (plus 70 units): the ceiling

@@ -2,6 +2,12 @@
 // readouts and rulers, and the text widgets.
 #include <gtest/gtest.h>
 
+#include "ui/ui_menu_def.h"
+
+#include "gfx_d3d/rb_text.h"
+
+#include "cgame/cg_media.h"
+
 #include <cmath>
 #include <string>
 
@@ -151,6 +157,21 @@ TEST_F(CompassTest, TickertapeScrollsWithTheViewAndPinsObjectivesBehindToAnEnd)
         }
     }
     EXPECT_EQ(2, Draws().CountText("10m"));
+    // The distance takes the item's font scale, and stays centred under its icon.
+    auto label = [&](float fontScale) {
+        Draws().Clear();
+        CG_CompassDrawTickertape(0, COMPASS_TYPE_PARTIAL, &parent, &rect, fontScale, colour, &m_font, nullptr, 0, true);
+        for (const RecordedDraw &draw : Draws().Draws()) {
+            if (draw.kind == CL_DRAW_TEXT)
+                return draw;
+        }
+        return RecordedDraw{};
+    };
+    const RecordedDraw full = label(1.0f);
+    const RecordedDraw half = label(0.5f);
+    ASSERT_GT(full.xScale, 0.0f);
+    EXPECT_FLOAT_EQ(full.xScale * 0.5f, half.xScale);
+    EXPECT_GT(half.x, full.x) << "the narrower text starts further right";
 
     Draws().Clear();
     SetDvar("compassPartialType", "1");
@@ -242,6 +263,60 @@ TEST_F(CompassTest, SwingingTextWaitsForItsEventAndFormZeroAlwaysDraws)
     CG_DrawSwingingText(0, 1, &rect, &m_font, 1.0f, colour, 0, nullptr, "swing");
     EXPECT_EQ(0.0f, state->swingAngle);
     EXPECT_EQ(0.0f, state->swingVelocity);
+}
+
+// The typewriter, pop-in and redaction widgets queue their own letter effect from their start time,
+// and a glowing swinging text keeps its angle; all of them with the client game's two effect
+// materials.
+TEST_F(CompassTest, TextWidgetsQueueTheirOwnEffectsWithTheEffectMaterials)
+{
+    Material letters{};
+    Material lettersGlow{};
+    const cg_media_t savedMedia = cgMedia;
+    cgMedia.textFxMaterial = &letters;
+    cgMedia.textFxGlowMaterial = &lettersGlow;
+    CgCompassTextState *state = CG_GetCompassTextState(0);
+    state->compassTextStartTime = Cg().time - 10;
+    state->textEffectEventTime = Cg().time - 100;
+    state->swingAngle = 5.0f;
+    textDef glowing{};
+    glowing.glowColor[3] = 1.0f;
+    ItemDef item{};
+    item.typeData.text = &glowing;
+    const itemDef_s *asItem = reinterpret_cast<const itemDef_s *>(&item);
+    float colour[4] = {1, 1, 1, 1};
+    const rectDef_s parent = {0.0f, 0.0f, 640.0f, 480.0f, 0, 0};
+    struct Case {
+        int ownerDraw;
+        int effect;
+        int birth;
+    };
+    const Case cases[] = {
+        {337, TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR, state->compassTextStartTime},
+        {338, TEXT_RENDERFLAG_FX_TYPEWRITER_POP, state->textEffectEventTime},
+        {383, TEXT_RENDERFLAG_FX_REDACT, state->compassTextStartTime},
+        {329, 0, 0},
+    };
+    constexpr int kEffects = TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR | TEXT_RENDERFLAG_FX_TYPEWRITER_POP |
+                             TEXT_RENDERFLAG_FX_REDACT | TEXT_RENDERFLAG_FX_SCRAMBLE | TEXT_RENDERFLAG_FX_FADE;
+    for (const Case &c : cases) {
+        Draws().Clear();
+        CG_OwnerDrawText(0, &parent, 10, 10, 100, 20, 0, 0, 0, 0, c.ownerDraw, 0, 0, &m_font, 1.0f, colour, nullptr,
+                         0, 0, asItem, "effect");
+        ASSERT_EQ(1, Draws().CountText("effect")) << c.ownerDraw;
+        const RecordedDraw &draw = Draws().Draws().back();
+        EXPECT_EQ(c.effect, draw.renderFlags & kEffects) << c.ownerDraw;
+        EXPECT_EQ(c.birth, draw.fxBirthTime) << c.ownerDraw;
+        if (c.ownerDraw == 329) {
+            // No effect times: the glow alone, at the swing's angle.
+            EXPECT_NE(0, draw.renderFlags & TEXT_RENDERFLAG_GLOW) << "drawn with the glow";
+            EXPECT_NE(0.0f, draw.angle) << "the glowing text swings too";
+            continue;
+        }
+        EXPECT_EQ(&letters, draw.fxMaterial) << c.ownerDraw;
+        EXPECT_EQ(&lettersGlow, draw.fxMaterialGlow) << c.ownerDraw;
+    }
+    cgMedia = savedMedia;
 }
 
 } // namespace

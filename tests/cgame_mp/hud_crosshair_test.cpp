@@ -190,6 +190,18 @@ TEST_F(HudCrosshairTest, TheDrawnCrosshairShrinksWhileAimingAndGoesAtFullAds)
     }
 }
 
+// A menu that switches the UI's crosshair off hides the hip reticle too.
+TEST_F(HudCrosshairTest, TheUisCrosshairSwitchHidesTheReticle)
+{
+    SetBoolDvar("ui_drawCrosshair", false);
+    Draws().Clear();
+    EXPECT_FALSE(CG_DrawCrosshair(0));
+    EXPECT_TRUE(DrawsOf(&m_center).empty());
+    SetBoolDvar("ui_drawCrosshair", true);
+    EXPECT_TRUE(CG_DrawCrosshair(0));
+    EXPECT_EQ(1u, DrawsOf(&m_center).size());
+}
+
 TEST_F(HudCrosshairTest, AFriendUnderTheCrosshairTintsItWhileTheWeaponChangesColour)
 {
     SetDvar("cg_crosshairAlpha", "1");

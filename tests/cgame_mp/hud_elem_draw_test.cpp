@@ -1,6 +1,8 @@
 // HUD element drawing: sort order, the passes, who may see an element, clocks.
 #include <gtest/gtest.h>
 
+#include "cgame/cg_media.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "bgame/bg_unlockable_items_mp.h"
 #include "game/g_hudelem.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_ui3d.h"
@@ -166,20 +169,29 @@ TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
 }
 
 // Each text effect flag picks its text command (redact over decode over typewriter, else the pulse
-// form, whose effect starts only with a birth time); two players on one screen squash a plain
-// picture to half its height and widen a 45-pixel one about its centre.
+// form), every one with the client game's two effect materials, so that the pulse of a plain text
+// with a birth time shows too; two players on one screen squash a plain picture to half its height
+// and widen a 45-pixel one about its centre.
 TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictures)
 {
     RendererFrameScope frame;
     // The scope opens a fresh frame on the list; the recorder reads from its start.
     Draws().Clear();
     Cg().time = 1000;
+    // The two materials as the client game's start-up registers them.
+    LinkMaterial("text_fx_letters");
+    LinkMaterial("text_fx_letters_glow");
+    const cg_media_t savedMedia = cgMedia;
+    CG_RegisterFixedMedia();
+    const Material *letters = Material_RegisterHandle("text_fx_letters", 0, false, 0);
+    const Material *lettersGlow = Material_RegisterHandle("text_fx_letters_glow", 0, false, 0);
+    ASSERT_TRUE(letters && lettersGlow);
     const uint32_t flags[] = {HUDELEM_FLAG_REDACT | HUDELEM_FLAG_DECODE, HUDELEM_FLAG_DECODE | HUDELEM_FLAG_TYPEWRITER,
                               HUDELEM_FLAG_TYPEWRITER, 0};
     const int expected[] = {TEXT_RENDERFLAG_FX_REDACT, TEXT_RENDERFLAG_FX_SCRAMBLE,
-                            TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR, 0};
+                            TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR, TEXT_RENDERFLAG_FX_FADE};
     constexpr int kEffects = TEXT_RENDERFLAG_FX_REDACT | TEXT_RENDERFLAG_FX_SCRAMBLE |
-                             TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR;
+                             TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR | TEXT_RENDERFLAG_FX_FADE;
     for (int i = 0; i < 4; ++i) {
         hudelem_t &elem = Add(0, 1, 0.0f, flags[i]);
         elem.fxBirthTime = 1;
@@ -189,7 +201,10 @@ TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictu
         ASSERT_FALSE(cmds.empty()) << i;
         const auto *text = reinterpret_cast<const GfxCmdDrawText2D *>(cmds.back() + 1);
         EXPECT_EQ(expected[i], text->renderFlags & kEffects) << i;
+        EXPECT_EQ(letters, text->fxMaterial) << i;
+        EXPECT_EQ(lettersGlow, text->fxMaterialGlow) << i;
     }
+    cgMedia = savedMedia;
     EXPECT_EQ((std::vector<std::string>{"first", "first", "first", "first"}), Texts());
 
     Snap().ps.hud.current[0] = {};

@@ -7,9 +7,15 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "hud_fixture.h"
 #include "hud_weapons_fixture.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "demo/demo.h"
 #include "gfx_d3d/r_font.h"
 #include "ui/ui_fonts.h"
 #include "platform/dsound/dsound.h"
@@ -146,6 +152,53 @@ TEST_F(HudHintsTest, HintIndicesStayInsideTheirTables)
     }
 }
 
+// A primary weapon on the ground is named with its attachments; an off-hand one by its own name.
+TEST_F(HudHintsTest, AWeaponHintNamesAPrimarysAttachments)
+{
+    SetBoolDvar("cg_weaponHintsVrn1Style", true);
+    LocTest_LinkLocalize("HINT_TEST_ACOG", "Scope");
+    LocTest_LinkLocalize("HINT_TEST_GRIP", "Grip");
+    m_linkedTexts = true;
+    HudTestWeapons weapons;
+    WeaponDef *rifleDef = nullptr;
+    WeaponDef *mineDef = nullptr;
+    const Weapon rifle = weapons.Add("hint_test_rifle", &rifleDef);
+    const Weapon mine = weapons.Add("hint_test_mine", &mineDef);
+    rifleDef->hudIcon = &m_icon;
+    mineDef->hudIcon = &m_icon;
+    mineDef->inventoryType = 1;
+    WeaponAttachment acog{};
+    acog.displayName = "HINT_TEST_ACOG";
+    WeaponAttachment grip{};
+    grip.displayName = "HINT_TEST_GRIP";
+    WeaponAttachment *table[ATTACHMENT_TYPE_COUNT + 1] = {};
+    table[2] = &acog;
+    table[5] = &grip;
+    weapons.Variant(rifle).attachments = table;
+    const Weapon fitted = BG_SetWeaponAttachmentField(BG_SetWeaponAttachmentField(rifle, 1, 2), 2, 5);
+    struct Case {
+        Weapon weapon;
+        const char *name;
+    };
+    const Case cases[] = {{fitted, "hint_test_rifle Scope Grip"}, {rifle, "hint_test_rifle"}, {mine, "hint_test_mine"}};
+    for (const Case &c : cases) {
+        CG_ClearCursorHint(0);
+        Ps().cursorHint = HINT_WEAPON;
+        Ps().cursorHintString = -1;
+        Ps().cursorHintEntIndex = -1;
+        Ps().cursorHintWeapon = static_cast<int32_t>(c.weapon.weaponData);
+        HintAt(40000);
+        bool named = false;
+        for (const RecordedDraw &draw : Draws().Draws())
+            named = named || draw.text.find(c.name) != std::string::npos;
+        EXPECT_TRUE(named) << c.name;
+        if (c.weapon.weaponData == rifle.weaponData) {
+            EXPECT_EQ(0, Draws().CountText("Scope")) << "no attachment, no name for it";
+        }
+    }
+    Ps().cursorHint = 0;
+}
+
 TEST_F(HudHintsTest, TheInvalidCommandHintBlinksThenEnds)
 {
     SetDvar("cg_invalidCmdHintDuration", "1800");
@@ -243,6 +296,15 @@ TEST_F(HudHintsTest, TalkersShowByTheTeamFilter)
     }
     SetDvar("cg_drawTalk", "ALL");
     float colour[4] = {1, 1, 1, 1};
+    // A film rendered to a movie shows no talkers.
+    const uint8_t savedMode = demo.playMode;
+    Demo_SetState(DEMO_STATE_PLAYING);
+    demo.playMode = static_cast<uint8_t>(demo.playMode | DEMO_PLAY_MODE_RENDER_MOVIE);
+    EXPECT_EQ("<none>", TextOf(195, colour)) << "rendering a movie";
+    demo.playMode = static_cast<uint8_t>(demo.playMode & ~DEMO_PLAY_MODE_RENDER_MOVIE);
+    EXPECT_EQ("Speaker", TextOf(195, colour)) << "plain playback";
+    demo.playMode = savedMode;
+    Demo_SetState(DEMO_STATE_IDLE);
     EXPECT_EQ("<none>", TextOf(196, colour)) << "a talker without valid info";
     EXPECT_EQ("<none>", TextOf(197, colour)) << "nobody third";
     clock.Advance(1);
@@ -283,6 +345,41 @@ TEST_F(HudHintsTest, TheTargetReadoutMeasuresToTheNearestLivingEnemy)
     EXPECT_EQ("<none>", TextOf(367, colour)) << "the weapon is not aimed";
     for (const Body &b : bodies)
         *CG_GetEntity(0, b.client) = centity_t{};
+}
+
+// The remote-control car's hints fade with its window group: shown when the group shows, gone
+// once the fade time has passed.
+TEST_F(HudHintsTest, TheCarHintsFadeFromTheirGroupsShowing)
+{
+    static VehicleDef car{};
+    car.remoteControl = 1;
+    car.type = VEH_TYPE_4_WHEEL;
+    const int defIndex = BG_AddVehicleDef(&car);
+    constexpr int kCar = 40;
+    centity_t *vehicle = CG_GetEntity(0, kCar);
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+    Ps().eFlags |= EF_VEHICLE;
+    Ps().viewlocked_entNum = kCar;
+    SetDvar("hud_fade_vehiclecontrols", "2");
+    LocTest_LinkLocalize("PLATFORM_RC_BOMB_STEERING", "steer the car");
+    m_linkedTexts = true;
+    float colour[4] = {1, 1, 1, 1};
+    auto alpha = [&] {
+        Draws().Clear();
+        CG_OwnerDrawText(0, nullptr, 100, 100, 200, 40, 1, 1, 0, 0, 373, 0, 0, nullptr, 1.0f, colour, nullptr, 0, 0,
+                         nullptr, "");
+        return Draws().Draws().empty() ? 0.0f : Draws().Draws()[0].colour[3];
+    };
+    EXPECT_EQ(0.0f, alpha()) << "the group was not shown";
+    CG_MenuShowNotify(0, 8);
+    Cg().time += 100;
+    EXPECT_EQ(1.0f, alpha());
+    Cg().time += 2000;
+    EXPECT_EQ(0.0f, alpha()) << "faded out";
+    Ps().eFlags &= ~EF_VEHICLE;
+    *vehicle = centity_t{};
+    BG_ClearVehicleDefs();
 }
 
 TEST_F(HudHintsTest, TheZoomHintWantsTwoZoomLevelsOnAnAimedScope)

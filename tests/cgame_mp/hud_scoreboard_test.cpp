@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cgame/cg_servercmds.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "client/client.h"
@@ -13,11 +14,14 @@
 #include "live/live_base.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
+#include "support/gametype_settings_ddl.h"
+#include "support/loc_test_support.h"
 #include "support/live_test_support.h"
 #include "ui/ui_active.h"
 #include "ui/ui_feeders.h"
@@ -368,6 +372,27 @@ TEST_F(ScoreboardTest, ASecondStartKeepsTheFirstFocusCommand)
     EXPECT_EQ(SCOREBOARD_MENU, UI_GetActiveMenu(0));
     if (!existed)
         Cmd_RemoveCommand("setFocusScoreboard");
+}
+
+} // namespace
+
+namespace {
+
+// The objective text the menus show is the one the server sets as its client value 2, with the
+// game type's score limit put in when there is one.
+TEST_F(ScoreboardTest, TheObjectiveTextIsTheServersWithTheScoreLimit)
+{
+    GametypeSettingsTest_Install();
+    GametypeSettingsTest_Reset();
+    LocTest_LinkLocalize("OBJ_SCOREBOARD_TEST", "Reach &&1 points");
+    Cmd_PushArgs("^ 2 OBJ_SCOREBOARD_TEST");
+    CG_ServerCommand(0);
+    Cmd_PopArgs();
+    ASSERT_TRUE(Com_GametypeSettings_SetValueByName("scoreLimit", 30));
+    EXPECT_STREQ("Reach 30 points", CG_ScoreboardGetObjectiveText(0));
+    ASSERT_TRUE(Com_GametypeSettings_SetValueByName("scoreLimit", 0));
+    EXPECT_STREQ("Reach &&1 points", CG_ScoreboardGetObjectiveText(0)) << "translated, with nothing put in";
+    GametypeSettingsTest_Reset();
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
+#include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
@@ -24,15 +26,18 @@
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "game/g_gamerprofile.h"
 #include "EffectsCore/fx_sprite.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "hud_draw_order.h"
 #include "hud_fixture.h"
 #include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
 #include "support/console_test_support.h"
 #include "support/cg_mp_state_reset.h"
 #include "support/engine_env.h"
+#include "support/gamerprofile_ddl.h"
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
@@ -354,6 +359,43 @@ TEST_F(Screen2DTest, ThePassKeepsTheCrosshairResultAndEndsTimedScreenStates)
     EXPECT_EQ(0, CG_GetElectrifiedState(0)->endTime);
 }
 
+// The pass copies the profile's colour-blind assist, and the team colours of players and the
+// highlights follow it from then on.
+TEST_F(Screen2DTest, TheProfilesColourBlindAssistTurnsTeamColoursToTheirAltPair)
+{
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    ASSERT_TRUE(GamerProfile_IsProfileInitialized(0));
+    Dvar_RegisterColor("g_TeamColor_MyTeam", 0.4f, 0.7f, 0.4f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_EnemyTeam", 1.0f, 0.315f, 0.35f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_MyTeamAlt", 0.313726f, 0.929412f, 0.976471f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_EnemyTeamAlt", 1.0f, 0.5f, 0.0f, 1.0f, 0, "");
+    Cg().clientNum = 0;
+    Cg().clientinfo[kOtherPlayer].team = 2;
+    Snap().ps.pm_type = 0;
+    const int setting = GamerProfile_FindSetting("colorblind_assist");
+    ASSERT_GE(setting, 0);
+    struct Case {
+        int assist;
+        float mineBlue;
+        float enemyGreen;
+    };
+    const Case cases[] = {{1, 0.976471f, 0.5f}, {0, 0.4f, 0.315f}};
+    for (const Case &c : cases) {
+        GamerProfile_SetInt(setting, 0, c.assist);
+        Pass();
+        float mine[4] = {0, 0, 0, 1};
+        float enemy[4] = {0, 0, 0, 1};
+        CG_GetClientTeamColor(0, mine, 0);
+        CG_GetClientTeamColor(kOtherPlayer, enemy, 0);
+        EXPECT_NEAR(c.mineBlue, mine[2], 0.005f) << c.assist;
+        EXPECT_NEAR(c.enemyGreen, enemy[1], 0.005f) << c.assist;
+        EXPECT_EQ(c.assist != 0, CG_IsColorblindAssistOn(0));
+    }
+    Cg().clientinfo[kOtherPlayer].team = 1;
+    GamerProfile_Shutdown();
+}
+
 TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
 {
     LinkMaterial("gfx_fxt_fx_distortion_water_droplet");
@@ -366,25 +408,37 @@ TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
     defaultMaterial.textureTable = &defaultTextures;
     Material *savedDefault = rgp.defaultMaterial;
     rgp.defaultMaterial = &defaultMaterial;
-    Cg().time = 10000;
     struct Case {
         int count;
         int start;
-        int end;
+        int end; // -1: the server never ends them
         bool thirdPerson;
         int sprites;
     };
     const Case cases[] = {
-        {60, 0, 20000, false, 50},
-        {7, 0, 20000, false, 7},
-        {0, 0, 20000, false, 0},
-        {60, 0, 20000, true, 0},
-        {60, 10000, 20000, false, 0}, // not faded in yet
-        {60, 0, 7500, false, 0},      // faded out 2500 ms after its end
+        {60, 0, -1, false, 50},
+        {7, 0, -1, false, 7},
+        {0, 0, -1, false, 0},
+        {60, 0, -1, true, 0},
+        {60, 10000, -1, false, 0}, // not faded in yet
+        {60, 0, 7500, false, 0},   // faded out 2500 ms after its end
+    };
+    // As the server's script sends them: "p <count>" when they start, "p 0" when they end.
+    auto serverCommand = [](const char *text) {
+        Cmd_PushArgs(text);
+        CG_ServerCommand(0);
+        Cmd_PopArgs();
     };
     for (const Case &c : cases) {
+        Cg().hitCount = {};
+        Cg().time = c.start;
+        serverCommand(va("p %i", c.count));
+        if (c.end >= 0) {
+            Cg().time = c.end;
+            serverCommand("p 0");
+        }
+        Cg().time = 10000;
         Cg().renderingThirdPerson = c.thirdPerson;
-        CG_SetWaterScreenDrops(0, c.count, c.start, c.end);
         FX_SpriteBegin();
         CG_AddWaterScreenDrops(0);
         const FxSpriteInfo *info = FX_SpriteGetInfo();
@@ -396,7 +450,7 @@ TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
         }
     }
     FX_SpriteBegin();
-    CG_SetWaterScreenDrops(0, 0, 0, 0);
+    Cg().hitCount = {};
     Cg().renderingThirdPerson = 0;
     rgp.defaultMaterial = savedDefault;
 }

@@ -2,13 +2,17 @@
 // and the loading line.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
+#include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame_mp/cg_loadingtext.h"
 #include "demo/demo_keyframe.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_local_mp.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "client/cl_keys.h"
 #include "qcommon/com_localclients.h"
@@ -147,6 +151,47 @@ TEST_F(HudStatusTest, HealthFractionAndBar)
     EXPECT_NEAR(60.0f - 6.0f, trailWidth(), 1e-3f) << "then shrinks 0.0012 a millisecond";
     Snap().ps.clientNum = 4;
     EXPECT_EQ(0.0f, trailWidth()) << "another client starts without a trail";
+}
+
+// With the default fades the health and sprint widgets show once their window groups are shown
+// (as the damage feedback and the HUD windows show them) and fade out after their fade time.
+TEST_F(HudStatusTest, HealthAndSprintShowFromTheirGroupsShowingWithTheDefaultFades)
+{
+    SetBoolDvar("cg_drawHealth", true);
+    SetBoolDvar("hud_enable", true);
+    SetDvar("hud_fade_healthbar", "2");
+    SetDvar("hud_fade_sprint", "1.7");
+    Snap().ps.stats[0] = 50;
+    Snap().ps.stats[2] = 100;
+    const rectDef_s rect = {0, 0, 100, 10, 1, 1};
+    struct Widget {
+        const char *name;
+        int notifyKind;
+        int fadeMsec;
+        std::function<void()> draw;
+    };
+    const Widget widgets[] = {
+        {"health bar", 0, 2000, [&] { float c[4] = {1, 1, 1, 1}; CG_DrawPlayerHealthBar(0, &rect, c, nullptr); }},
+        {"health pulse", 0, 2000, [&] { float c[4] = {1, 1, 1, 1}; CG_DrawHealthPulsePanel(0, &rect, nullptr, c); }},
+        {"sprint", 7, 1700, [&] { float c[4] = {1, 1, 1, 1}; CG_DrawSprintMeterBackground(&rect, 0, nullptr, c); }},
+    };
+    int time = 10000;
+    for (const Widget &w : widgets) {
+        time += 10000;
+        Cg().time = time;
+        Draws().Clear();
+        w.draw();
+        EXPECT_TRUE(Draws().Draws().empty()) << w.name << ": its group was not shown";
+        CG_MenuShowNotify(0, w.notifyKind);
+        Cg().time = time + 100;
+        Draws().Clear();
+        w.draw();
+        EXPECT_FALSE(Draws().Draws().empty()) << w.name << ": shown";
+        Cg().time = time + w.fadeMsec;
+        Draws().Clear();
+        w.draw();
+        EXPECT_TRUE(Draws().Draws().empty()) << w.name << ": faded out";
+    }
 }
 
 // The low-health overlay ramps through its pulse phases, waits for a running ramp before it fades
@@ -331,6 +376,39 @@ TEST_F(HudStanceTest, StanceHintsNameTheFirstBoundKeyForEachOtherStance)
     Cg().predictedPlayerState.pm_flags = 0;
     Cg().time = 20000;
     EXPECT_TRUE(DrawStance().empty()) << "no hints without the setting";
+}
+
+// The stance texts show with the stance group's default fade, and move right with the compass
+// when the compass is scaled up: by the compass menu's width the media registration kept.
+TEST_F(HudStanceTest, StanceTextsFadeWithTheirGroupAndMoveWithTheCompass)
+{
+    SetBoolDvar("hud_enable", true);
+    SetBoolDvar("cg_hudStanceHintPrints", true);
+    SetDvar("hud_fade_stance", "1.7");
+    LocTest_LinkLocalize("PLATFORM_STANCEHINT_STAND", "stand with &&1");
+    LocTest_LinkLocalize("PLATFORM_STANCEHINT_PRONE", "prone with &&1");
+    Bind('g', "+gostand");
+    Cg().time = 30000;
+    Cg().predictedPlayerState.pm_flags = 2;
+    EXPECT_TRUE(DrawStance().empty()) << "the stance group was not shown";
+    CG_MenuShowNotify(0, 4);
+    Cg().time = 30100;
+    const std::vector<RecordedDraw> plain = DrawStance();
+    ASSERT_FALSE(plain.empty());
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    const float savedWidth = cgs->compassWindow[2];
+    cgs->compassWindow[2] = 100.0f;
+    SetDvar("compassSize", "2");
+    const std::vector<RecordedDraw> moved = DrawStance();
+    ASSERT_EQ(plain.size(), moved.size());
+    const float pixels = 70.0f * ScrPlace_GetView(0)->virtualToRealScale[0];
+    EXPECT_NEAR(plain[0].x + pixels, moved[0].x, 0.51f) << "(2 - 1) x 100 x 0.7 virtual units to the right";
+    SetDvar("compassSize", "1");
+    cgs->compassWindow[2] = savedWidth;
+    Cg().time = 31800;
+    EXPECT_TRUE(DrawStance().empty()) << "faded out 1.7 s after the group showed";
+    SetBoolDvar("cg_hudStanceHintPrints", false);
+    Cg().predictedPlayerState.pm_flags = 0;
 }
 
 TEST_F(HudStanceTest, ProneBlockedBlinksForOneAndAHalfSeconds)

@@ -11,6 +11,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_entity_record.h"
 #include "hud_fixture.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "gfx_d3d/r_utils.h"
 
 namespace {
 
@@ -111,6 +114,35 @@ TEST_F(HudWaypointTest, TheSceneAdditionsFillTheRenderersListWhileTheHudIsDrawab
     CG_GenerateSceneVerts(0);
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     EXPECT_EQ(0, RB_GetWaypointCount(0));
+}
+
+// A paused game dims the HUD's elements, but a waypoint's world quad keeps its colour.
+TEST_F(HudWaypointTest, APausedGameLeavesTheWorldQuadsColourAsItIs)
+{
+    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+    LinkMaterial("waypoint_world");
+    hudelem_t &elem = Snap().ps.hud.current[0];
+    elem = Elem(HE_TYPE_WAYPOINT);
+    elem.materialIndex = 3;
+    elem.height = 16;
+    elem.x = 100.0f;
+    elem.color = {{204, 102, 51, 128}};
+    const dvar_t *savedPaused = cl_paused;
+    cl_paused = Dvar_FindByName("cl_paused");
+    if (!cl_paused)
+        cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    SetDvar("cl_paused", "1");
+    float dimmed[4];
+    CG_HudElemColorToFloat(&elem.color, dimmed);
+    EXPECT_LT(dimmed[0], 0.7f) << "the HUD's own colours dim";
+    CG_ClearRenderWaypoints(0);
+    CG_GenerateSceneVerts(0);
+    ASSERT_EQ(1, RB_GetWaypointCount(0));
+    const RbWaypoint *record = RB_GetWaypoint(0, 0);
+    const float undimmed[4] = {0.8f, 0.4f, 0.2f, 1.0f};
+    EXPECT_EQ(Byte4PackRgba(undimmed), record->colour) << "the element's bytes with a full alpha";
+    SetDvar("cl_paused", "0");
+    cl_paused = savedPaused;
 }
 
 TEST_F(HudWaypointTest, TheClientsDisconnectEmptiesTheRenderersList)

@@ -3,6 +3,8 @@
 // ammo display's fade.
 #include <gtest/gtest.h>
 
+#include "client/cl_scrplace.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -296,6 +298,33 @@ TEST_F(HudWeaponBlockTest, SelectingAWeaponShowsItsNameForAWhile)
         if (!texts.empty()) {
             EXPECT_NE(std::string::npos, texts[0].find("hud_name_")) << texts[0];
         }
+    }
+}
+
+// The panel behind the name is measured in the item's own font and scale, so that it reaches 8
+// units past the left end of the name at any text scale.
+TEST_F(HudWeaponBlockTest, TheNamePanelFitsTheNameAtTheItemsTextScale)
+{
+    TestWeapon &rifle = AddWeapon("hud_panel_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
+    Hold(rifle, 10, 20, 0);
+    Cg().time = 10000;
+    CG_SetWeaponNameTime(0, Cg().time);
+    for (float scale : {0.5f, 1.0f}) {
+        m_recorder->Clear();
+        float colour[4] = {1, 1, 1, 1};
+        for (int id : {81, 82})
+            CG_OwnerDrawText(0, nullptr, 400, 400, 100, 20, 0, 0, 0, 0, id, 0, 0, &m_font, scale, colour,
+                             m_recorder->White(), 0, 0, nullptr, "");
+        const std::vector<RecordedDraw> pics = Pics();
+        ASSERT_EQ(1u, Texts().size()) << scale;
+        ASSERT_EQ(1u, pics.size()) << scale;
+        const RecordedDraw *name = nullptr;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            if (d.kind == CL_DRAW_TEXT)
+                name = &d;
+        const float pad = 8.0f * ScrPlace_GetView(0)->virtualToRealScale[0];
+        EXPECT_NEAR(name->x - pad, pics[0].x, 1.0f) << scale;
+        EXPECT_NEAR(400.0f + 100.0f, (pics[0].x + pics[0].w) / ScrPlace_GetView(0)->virtualToRealScale[0], 0.01f);
     }
 }
 

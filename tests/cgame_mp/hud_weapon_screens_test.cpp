@@ -280,6 +280,25 @@ TEST_F(HeldScreenTest, TheLauncherBlinksLockRequiredFromTheMomentItIsAsked)
     lockTextAlpha();
 }
 
+// A loaded launcher shows the ammo picture; an empty one does not.
+TEST_F(HeldScreenTest, TheLauncherShowsItsRoundWhileTheClipHoldsOne)
+{
+    HoldWeapon("fhj18_mp");
+    player_state_t &ps = Cg().predictedPlayerState;
+    auto ammoPictures = [&](int clip) {
+        HudTestWeapons::Hold(ps, 0, ps.weapon, clip, 3);
+        Draws().Clear();
+        EXPECT_TRUE(CG_DrawFhj18HUD(0));
+        int count = 0;
+        for (const RecordedDraw &d : Draws().Draws())
+            count += d.x == 336.0f && d.y == 400.0f && d.w == 64.0f;
+        return count;
+    };
+    EXPECT_EQ(1, ammoPictures(1));
+    EXPECT_EQ(0, ammoPictures(0)) << "the reserve alone shows no round";
+    HudTestWeapons::Hold(ps, 0, Weapon{0}, 0, 0);
+}
+
 // The launcher's markers are placed through the view model's "tag_hud" bone: with the bone 10
 // units above the view, a target straight ahead sits below the screen's middle.
 TEST_F(HeldScreenTest, TheLauncherMarksTargetsThroughTheHudBone)

@@ -9,6 +9,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
@@ -213,8 +214,21 @@ TEST_F(DemoKeyframeTest, AJumpBackPutsTheClientGameAtTheKeyframeAndEndsWhatTheSn
     cgs.processedSnapshotNum = Cl().snap.messageNum;
     CG_StartBurning(0, 60000);
     CG_StartElectrified(0, 60000);
+    cg.landTime = 7900;
+    cg.damageTime = 8300;
+    cg.frametime = 16;
     Demo_JumpToStart();
     EXPECT_EQ(CG_GetBurningState(0)->endTime, 0) << "the jump ends the burning view";
+    EXPECT_EQ(0, cg.landTime);
+    EXPECT_EQ(0, cg.damageTime);
+    // The view weapon's next frame starts its sway again from the current view angles.
+    cg.predictedPlayerState.viewangles[1] = 45.0f;
+    weaponViewState_t ws{};
+    CG_FillWeaponViewState(&ws, &cg);
+    EXPECT_EQ(1.0f, ws.frametime);
+    EXPECT_EQ(45.0f, ws.lastViewAngles[1]);
+    CG_FillWeaponViewState(&ws, &cg);
+    EXPECT_FLOAT_EQ(0.016f, ws.frametime) << "once";
     EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, 0);
     // Left ahead, the client game would wait for snapshots the film has already passed.
     EXPECT_EQ(cgs.processedSnapshotNum, Cl().snap.messageNum - 1) << "the keyframe's snapshot is read next";

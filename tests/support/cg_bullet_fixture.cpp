@@ -27,6 +27,14 @@ TableStore s_store;
 
 } // namespace
 
+void CgImpactRecorder::AddAliases(const std::vector<std::string> &names)
+{
+    std::vector<SndTestAliasList> lists;
+    for (const std::string &name : names)
+        lists.push_back({name, {SndTestVariant{}}});
+    m_sound->AddBank(lists);
+}
+
 CgImpactRecorder::CgImpactRecorder()
 {
     m_sound = std::make_unique<SoundRunningScope>();

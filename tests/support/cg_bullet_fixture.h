@@ -39,6 +39,8 @@ public:
     std::vector<Entry> Effects() const;
     std::vector<Entry> SoundEntries() const;
     std::vector<std::string> Sounds() const;
+    // A loaded bank that holds these aliases, for the recorder's life.
+    void AddAliases(const std::vector<std::string> &names);
 
 private:
     bool m_startedEffects = false;

@@ -12,12 +12,13 @@ namespace {
 
 // Root members of the settings: the nine pre-resolved ones, two float kinds, the restriction
 // arrays and seven create-a-class roots (strings byte-aligned), each with five preset classes of
-// the 40 per-class slots.
+// the 40 per-class slots; then the score limit.
 enum : int {
     CAC_CLASS_SLOTS = 40,
     CAC_CLASS_BITS = CAC_CLASS_SLOTS * 8,
     CAC_LOADOUT_BITS = 648 + 5 * CAC_CLASS_BITS,
-    SETTINGS_ROOT_BITS = 360 + 7 * CAC_LOADOUT_BITS,
+    SCORE_LIMIT_BIT = 360 + 7 * CAC_LOADOUT_BITS,
+    SETTINGS_ROOT_BITS = SCORE_LIMIT_BIT + 16,
 };
 
 const ddlMemberDef_t s_cacMembers[] = {
@@ -44,6 +45,7 @@ const ddlMemberDef_t s_rootMembers[] = {
     {"restrictedItems", 1, 67, DDL_UINT_TYPE, 0, 256, 0},
     {"restrictedAttachments", 1, 323, DDL_UINT_TYPE, 0, 30, 0},
     {"cacLoadouts", CAC_LOADOUT_BITS, 360, DDL_STRUCT_TYPE, 1, 7, 0},
+    {"scoreLimit", 16, SCORE_LIMIT_BIT, DDL_UINT_TYPE, 0, 1, 0},
 };
 
 const ddlStructDef_t s_structs[] = {

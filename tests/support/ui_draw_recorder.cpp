@@ -102,6 +102,9 @@ void ReadText(const GfxCmdDrawText2D *cmd, RecordedDraw &draw)
     draw.renderFlags = cmd->renderFlags;
     draw.cursorPos = cursor ? cmd->cursorPos : 0;
     draw.cursorChar = cursor ? static_cast<char>(cmd->cursorLetter) : '\0';
+    draw.fxMaterial = cmd->fxMaterial;
+    draw.fxMaterialGlow = cmd->fxMaterialGlow;
+    draw.fxBirthTime = cmd->fxBirthTime;
     draw.text = reinterpret_cast<const char *>(cmd + 1);
     SetColour(draw, cmd->color);
 }

@@ -39,6 +39,10 @@ struct RecordedDraw {
     int renderFlags;
     int cursorPos;
     char cursorChar;
+    // Texts with a letter effect: its two materials and its start.
+    const Material *fxMaterial;
+    const Material *fxMaterialGlow;
+    int fxBirthTime;
     // Sized pictures: the border sizes and the side flags.
     float sizeX, sizeY;
     int flags;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_servercmds.h"
 #include "client/cl_keys.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -143,7 +144,10 @@ TEST_F(UiActiveMenu, TheInGameMenuIsTheOneTheClientGameNames)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UI_OpenMenu(0, "above1");
-        I_strlcpy(cgame->hudState.inGameMenuName, c.name, sizeof(cgame->hudState.inGameMenuName));
+        // As the server names it: its client value 12.
+        Cmd_PushArgs(va("^ 12 \"%s\"", c.name));
+        CG_ServerCommand(0);
+        Cmd_PopArgs();
         EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_INGAME));
         EXPECT_TRUE(IsOpen(c.opens));
         EXPECT_EQ(1, uiInfoArray.openMenuCount) << "the menus before it are closed";

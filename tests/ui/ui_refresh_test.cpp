@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "client/cl_server_load.h"
 #include "client/client.h"
 #include "ddl/livestats_history.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/cmd.h"
 #include "support/ddl_builder.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_text.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -202,4 +204,51 @@ TEST_F(UiRefresh, TheGameModeHistoryShowsTheCountsTheMenusRecorded)
     EXPECT_EQ(2, m_draws.CountText("quit: 1"));
     EXPECT_EQ(1, m_draws.CountText("completed: 1"));
     EXPECT_EQ(6, m_draws.CountText("dashboard: 0"));
+}
+
+// While the server loads a new map the refresh closes the open menus once for the wait and draws
+// the waiting line, until the load shows progress.
+TEST_F(UiRefresh, WaitingForTheServersMapClosesTheMenusOnceAndShowsTheWaitingLine)
+{
+    Load("menuDef { name waiting_menu visible 1 rect 0 0 100 50 }");
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    const uint8_t savedWaiting = cl_waitingForMapLoad;
+    const uint8_t savedChanging = cl_serverChangingMaps;
+    // Loose files: the server's load progress, not yet measured, says whether the load began.
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const bool savedFastFile = useFastFile && Dvar_GetBool(useFastFile);
+    if (useFastFile)
+        Dvar_SetFromStringByName("useFastFile", "0");
+    const float savedProgress = cl_serverLoadProgress;
+    cl_serverLoadProgress = 0.0f;
+    CL_SetLocalClientConnectionState(0, CA_CONNECTING);
+    cl_waitingForMapLoad = 1;
+    cl_serverChangingMaps = 1;
+    CL_SetServerLoadMessageShown(0, false);
+    Menus_OpenByName(0, &uiInfoArray, "waiting_menu");
+    ASSERT_TRUE(Menus_FindByName(&uiInfoArray, "waiting_menu") && uiInfoArray.openMenuCount == 1);
+    const std::string line = SEH_TranslateExeString("CGAME_WAITINGFORSERVERLOAD");
+    Frame(10);
+    EXPECT_EQ(0, uiInfoArray.openMenuCount) << "closed for the wait";
+    EXPECT_EQ(1, m_draws.CountText(line));
+    EXPECT_TRUE(CL_IsServerLoadMessageShown(0));
+    // A menu opened during the wait stays open: the menus close once a wait.
+    Menus_OpenByName(0, &uiInfoArray, "waiting_menu");
+    Frame(10);
+    EXPECT_EQ(1, uiInfoArray.openMenuCount);
+    EXPECT_EQ(1, m_draws.CountText(line));
+    // Not changing maps: nothing drawn; the wait over: the mark is cleared.
+    cl_serverChangingMaps = 0;
+    Frame(10);
+    EXPECT_EQ(0, m_draws.CountText(line));
+    cl_waitingForMapLoad = 0;
+    Frame(10);
+    EXPECT_FALSE(CL_IsServerLoadMessageShown(0));
+    Menus_CloseAll(0, &uiInfoArray);
+    cl_waitingForMapLoad = savedWaiting;
+    cl_serverChangingMaps = savedChanging;
+    cl_serverLoadProgress = savedProgress;
+    if (useFastFile)
+        Dvar_SetFromStringByName("useFastFile", savedFastFile ? "1" : "0");
+    CL_SetLocalClientConnectionState(0, savedState);
 }

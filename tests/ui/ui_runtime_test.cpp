@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cgame/cg_main.h"
 #include "client/cl_field.h"
 #include "client/cl_keys.h"
 #include "client/cl_keyevents.h"
@@ -1096,6 +1097,35 @@ TEST_F(UiRuntime, ItemTextTurnsWithTheItemsRotationAndNamesTheKeysOfItsCommands)
     EXPECT_EQ(0.0f, level) << "the bound key stands in for the command";
     Key_UnbindCommand(0, 0, "+forward");
     UseDevice(device);
+}
+
+// Item texts replace their directives as the HUD's strings do: an unbound command names itself,
+// the intro seconds count, and an empty directive is a drop.
+TEST_F(UiRuntime, ItemTextDirectivesTakeTheHudsReplacement)
+{
+    ProfileForTest profile;
+    Key_UnbindCommand(0, 0, "+rt_nothing");
+    MenuDef *menu = Load("menuDef { name directives rect 0 0 640 480 "
+                         "itemDef { type 1 visible 1 rect 10 10 100 20 text \"use [{+rt_nothing}]\" } "
+                         "itemDef { type 1 visible 1 rect 10 40 100 20 text \"in [{FAKE_INTRO_SECONDS:7}]\" } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "directives");
+    Frame(10);
+    const std::string unbound = std::string("use ") + SEH_TranslateExeString("KEY_UNBOUND") + "(+rt_nothing)";
+    EXPECT_EQ(1, m_draws.CountText(unbound.c_str())) << unbound;
+    // Two digits at most, as the directive prints them.
+    const int seconds = 7 + CG_GetLocalClientTime(0) / 1000;
+    const std::string digits = seconds < 10 ? "0" + std::to_string(seconds) : std::to_string(seconds).substr(0, 2);
+    EXPECT_EQ(1, m_draws.CountText(("in " + digits).c_str()));
+    MenuDef *empty = Load("menuDef { name emptydirective rect 0 0 640 480 "
+                          "itemDef { type 1 visible 1 rect 10 10 100 20 text \"use [{}]\" } }");
+    ASSERT_TRUE(empty);
+    Menus_CloseAll(0, &uiInfoArray);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "emptydirective");
+    FilesPrintCapture prints;
+    EXPECT_TRUE(FilesRaises([&] { Frame(10); }));
+    EXPECT_TRUE(prints.Saw("Directive empty in string 'use [{}]'")) << prints.Text();
+    Menus_CloseAll(0, &uiInfoArray);
 }
 
 TEST_F(UiRuntime, ProfileItemsReadAndWriteTheGamerProfileSetting)
