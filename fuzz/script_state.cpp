@@ -77,6 +77,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
             }
         }
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+        // The level's shutdown keeps the game variable; the store's end frees it.
+        Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
     }
     // The game's shutdown drops the class map it restored.
     for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
@@ -116,5 +118,20 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         else
             w.NoRef();
     }
-    return {w.Bytes()};
+    // A thread of the level (2) waiting until time 100 in its time list (3) with a stack that
+    // resumes at main's third instruction; the time array (4) holds the list; then the animation
+    // object, the pause array and the game variable's array (5 to 7).
+    ScrSaveWriter waits;
+    waits.U32(0).U32(100).U16(7);
+    waits.Struct().U16(0);
+    waits.TimeThread(1, 100).U16(0);
+    waits.Array().U16(1).Stack(0, "maps/mp/fuzz.gsc", "main", 3, 2).ObjectKey(2);
+    waits.Struct().U16(1).Ref(3).FieldName(100);
+    waits.Struct().U16(0);
+    waits.Array().U16(0);
+    waits.Array().U16(0);
+    waits.Ref(7).Ref(1).Ref(5).Ref(4).Ref(6).NoRef();
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        waits.NoRef().NoRef();
+    return {w.Bytes(), waits.Bytes()};
 }

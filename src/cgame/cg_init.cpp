@@ -293,6 +293,7 @@ int CountFakeEntsInUse(int localClientNum)
 void CG_StartClientScripts(int localClientNum)
 {
     ASSERT((Sys_IsMainThread()));
+    const ScrLoadingScope loading(SCRIPTINSTANCE_CLIENT);
     // The map's structs, then its actor types and footstep tables.
     CScr_InitStructs();
     CScr_RunEntityTypePrecache(false);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_objcheck.h"
 #include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_debugger.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_code.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_print.h"
@@ -56,12 +59,31 @@ void RaiseRootCount(scriptInstance_t inst, unsigned int id)
         debug->rootRefCount[id] = static_cast<uint16_t>(debug->rootRefCount[id] + 1);
 }
 
-// What the checking pass keeps of each child: its integer key (-1 for any other key), its value's
-// type and the saved id of an object value.
+// How a child is keyed: a field name (every object but an array), or an array's integer, string
+// or object key.
+enum class KeyKind : uint8_t { Field, Int, String, Object };
+
+// What the checking pass keeps of each child: its key, its value's type, the saved id of an object
+// value and the saved stack a stack value is (an index of the pass's stacks).
 struct SavedChild {
-    int intKey = -1;
+    KeyKind keyKind = KeyKind::Field;
+    unsigned int name = 0;      // a field name
+    int intKey = -1;            // an integer key, -1 for any other key
+    std::string stringKey;      // a string key
+    unsigned int keyObject = 0; // an object key
     int valueType = VAR_UNDEFINED;
     unsigned int valueObject = 0;
+    int stack = -1;
+};
+
+// What the checking pass keeps of each saved stack.
+struct SavedStack {
+    unsigned int localId = 0; // the innermost thread
+    unsigned int frames = 0;  // frames above the start thread's: its VAR_CODEPOS slots
+    bool atInstruction = false;
+    int afterOpcode = -1;        // the opcode of an instruction that begins right before the position
+    unsigned int matchCount = 0; // the byte at the position (a waittillmatch's count)
+    unsigned int topValues = 0;  // the plain values above the innermost frame's marker
 };
 
 // What the checking pass keeps of each saved object for the checks across objects.
@@ -71,8 +93,23 @@ struct SavedObject {
     unsigned int classnum = 0;
     unsigned int nextDead = 0; // a dead entity's link in the removed-entity list
     unsigned int parent = 0;   // a child thread's parent
+    unsigned int self = 0;     // a thread's self
+    unsigned int waitTime = 0; // a time thread's
+    bool hasNotifyName = false;
+    std::string notifyName; // a notify thread's
     std::vector<SavedChild> children;
 };
+
+// What the restoring pass does beyond reading, as the checking pass found it: the threads of a
+// saved stack's frames below its innermost one, which the stack holds as the VM's stacks hold
+// each thread of their chain, and the threads that neither wait nor belong to a waiting chain.
+struct RestorePlan {
+    std::vector<unsigned int> chainRefs;
+    std::vector<unsigned int> orphans;
+};
+
+// The saved ids of the orphan threads of the last restore of each instance: ended with it.
+std::vector<unsigned int> s_orphanThreads[SCRIPT_INSTANCE_MAX];
 
 // The roots of the instance, as saved ids.
 struct SavedRoots {
@@ -87,9 +124,17 @@ struct SavedRoots {
 
 using EntityTableSizes = unsigned int[CLASS_NUM_COUNT];
 
-// What a saved code position must be: a function value the first instruction of a function, any
-// other position (a resume position, a return position) the start of an instruction.
-enum class CodePosKind { Instruction, Function };
+// What a saved code position must be: a function value the first instruction of a function, a
+// saved stack's resume position the start of an instruction or a waittillmatch's count (which the
+// wait steps over when it matches), any other position (a return position) the start of an
+// instruction.
+enum class CodePosKind { Instruction, Function, Resume };
+
+// Where a resume position lies.
+struct ResumeInfo {
+    bool atInstruction = false;
+    int afterOpcode = -1;
+};
 
 // The instruction starts of each function a code position lay in (Scr_MarkInstructionStarts), by
 // the function's first instruction: each function is walked once for the whole restore.
@@ -100,12 +145,12 @@ using InstructionStarts = std::map<const char *, std::vector<uint8_t>>;
 class Restorer {
 public:
     Restorer(scriptInstance_t inst, MemoryFile *file, bool apply, InstructionStarts *starts,
-             const EntityTableSizes *tableSizes = nullptr)
-        : m_inst(inst), m_file(file), m_apply(apply), m_starts(starts), m_tableSizes(tableSizes)
+             const EntityTableSizes *tableSizes = nullptr, RestorePlan *plan = nullptr)
+        : m_inst(inst), m_file(file), m_apply(apply), m_starts(starts), m_tableSizes(tableSizes), m_plan(plan)
     {
     }
     void Run();
-    const char *ReadCodePos(CodePosKind kind);
+    const char *ReadCodePos(CodePosKind kind, ResumeInfo *resume = nullptr);
 
 private:
     void Read(void *out, int size);
@@ -115,8 +160,9 @@ private:
     // A float that scripts may compute with: never a NaN.
     float Number(const char *what);
     std::string Text(int maxChars, const char *what);
+    std::string StringText();
+    unsigned int Intern(const std::string &text) const;
     unsigned int ReadString();
-    unsigned int ReadOptionalString();
     unsigned int ObjectRef(uint8_t tag);
     unsigned int RootRef(const char *what);
     VariableValue ReadValue();
@@ -136,7 +182,9 @@ private:
     void CheckThreads() const;
     void CheckObjectValues() const;
     void CheckRoots(const SavedRoots &roots) const;
+    void CheckFieldNames(const SavedRoots &roots) const;
     void CheckWaits(const SavedRoots &roots) const;
+    void CheckChain(unsigned int start, const SavedStack &stack, std::vector<bool> &live) const;
     void CheckCycles(const SavedRoots &roots) const;
     void CheckCapacity() const;
 
@@ -145,16 +193,19 @@ private:
     bool m_apply;
     InstructionStarts *m_starts;
     const EntityTableSizes *m_tableSizes;
+    RestorePlan *m_plan;
     unsigned int m_count = 0;
     bool m_array = false; // the object whose children are read is an array
     // Checking pass: the saved objects by saved id, and the one whose contents are read.
     std::vector<SavedObject> m_saved;
     SavedObject *m_current = nullptr;
     std::vector<unsigned int> m_threads; // saved ids that must be threads: stack locals, parents
-    // Saved ids that scripts and the VM take as objects of their own, never threads: object
-    // values and the selves of threads.
+    // Saved ids that scripts take as objects of their own, never threads: object values.
     std::vector<unsigned int> m_objectValues;
-    unsigned int m_children = 0; // every child the state creates
+    std::vector<SavedStack> m_stacks;
+    int m_lastStack = -1;             // the stack the last value read was
+    std::vector<unsigned int> m_refs; // references to each saved id in the stream
+    unsigned int m_children = 0;      // every child the state creates
 };
 
 void Restorer::Read(void *out, int size)
@@ -208,17 +259,21 @@ std::string Restorer::Text(int maxChars, const char *what)
     }
 }
 
-unsigned int Restorer::ReadString()
+std::string Restorer::StringText()
 {
-    const std::string text = Text(SL_MAX_STRING_LEN - 1, "string");
+    return Text(SL_MAX_STRING_LEN - 1, "string");
+}
+
+unsigned int Restorer::Intern(const std::string &text) const
+{
     if (!m_apply)
         return 0;
     return SL_GetStringOfSize(text.c_str(), 0, static_cast<int>(text.size()) + 1, MT_TYPE_SCRIPT_STRING);
 }
 
-unsigned int Restorer::ReadOptionalString()
+unsigned int Restorer::ReadString()
 {
-    return U8() ? ReadString() : 0;
+    return Intern(StringText());
 }
 
 void Restorer::CheckPayload(uint32_t value, const char *what)
@@ -240,6 +295,8 @@ unsigned int Restorer::ObjectRef(uint8_t tag)
     }
     if (saved > m_count)
         Refuse("object id " + std::to_string(saved) + " not in the state");
+    if (!m_apply && saved)
+        ++m_refs[saved];
     s_recentIds[s_recentPos] = static_cast<uint16_t>(saved);
     s_recentPos = (s_recentPos + RESTORE_RING_SIZE - 1) % RESTORE_RING_SIZE;
     if (!m_apply || !saved)
@@ -261,7 +318,7 @@ unsigned int Restorer::RootRef(const char *what)
 
 // Code positions
 
-const char *Restorer::ReadCodePos(CodePosKind kind)
+const char *Restorer::ReadCodePos(CodePosKind kind, ResumeInfo *resume)
 {
     const std::string path = Text(RESTORE_FILE_NAME_MAX - 1, "file name");
     char file[RESTORE_FILE_NAME_MAX];
@@ -302,7 +359,17 @@ const char *Restorer::ReadCodePos(CodePosKind kind)
     auto found = m_starts->find(functionStart);
     if (found == m_starts->end())
         found = m_starts->emplace(functionStart, Scr_MarkInstructionStarts(m_inst, functionStart, functionEnd)).first;
-    if (!found->second[pos - functionStart])
+    const std::vector<uint8_t> &starts = found->second;
+    const size_t at = static_cast<size_t>(pos - functionStart);
+    const bool atInstruction = at < starts.size() && starts[at];
+    if (kind == CodePosKind::Resume) {
+        const int afterOpcode = at && at <= starts.size() && starts[at - 1] ? Scr_GetCodeOpcode(m_inst, pos - 1) : -1;
+        if (!atInstruction && afterOpcode != OP_WaitTillMatch)
+            Refuse("code offset inside an instruction");
+        *resume = {atInstruction, afterOpcode};
+        return pos;
+    }
+    if (!atInstruction)
         Refuse("code offset inside an instruction");
     return pos;
 }
@@ -365,7 +432,8 @@ VariableStackBuffer *Restorer::ReadStack()
 {
     const unsigned int size = U16();
     const unsigned int bufLen = SCR_STACK_ARCHIVE_HEADER_SIZE + SCR_STACK_ARCHIVE_SLOT_SIZE * size;
-    if (bufLen >= 0x10000)
+    // The VM takes a resumed stack onto its value stack, below its top slot.
+    if (bufLen >= 0x10000 || size > SCR_VM_STACK_SIZE - 2)
         Refuse("saved stack too large");
     VariableStackBuffer *stack = nullptr;
     if (m_apply) {
@@ -375,7 +443,8 @@ VariableStackBuffer *Restorer::ReadStack()
         stack->bufLen = static_cast<uint16_t>(bufLen);
         stack->callSitePos = nullptr;
     }
-    const char *pos = ReadCodePos(CodePosKind::Instruction);
+    ResumeInfo resume;
+    const char *pos = ReadCodePos(CodePosKind::Resume, &resume);
     const uint8_t tag = U8();
     if (!(tag & 7))
         Refuse("saved stack without a thread");
@@ -389,16 +458,31 @@ VariableStackBuffer *Restorer::ReadStack()
         stack->localId = static_cast<uint16_t>(localId);
         stack->waitMs = waitMs;
     }
+    SavedStack saved;
+    saved.localId = localId;
+    saved.atInstruction = resume.atInstruction;
+    saved.afterOpcode = resume.afterOpcode;
+    saved.matchCount = static_cast<uint8_t>(*pos);
     char *slot = stack ? reinterpret_cast<char *>(stack) + SCR_STACK_ARCHIVE_HEADER_SIZE : nullptr;
     for (unsigned int i = 0; i < size; ++i) {
         const VariableValue value = ReadValue();
         if (value.type == VAR_STACK)
             Refuse("stack inside a stack");
+        // A frame marker holds the position its frame returns to.
+        if (value.type == VAR_CODEPOS && !value.u.codePosValue)
+            Refuse("saved stack frame without a position");
+        if (value.type == VAR_CODEPOS)
+            ++saved.frames;
+        saved.topValues = value.type == VAR_CODEPOS || value.type == VAR_PRECODEPOS ? 0 : saved.topValues + 1;
         if (slot) {
             slot[0] = static_cast<char>(value.type);
             std::memcpy(slot + 1, &value.u, 4);
             slot += SCR_STACK_ARCHIVE_SLOT_SIZE;
         }
+    }
+    if (!m_apply) {
+        m_lastStack = static_cast<int>(m_stacks.size());
+        m_stacks.push_back(saved);
     }
     return stack;
 }
@@ -422,14 +506,23 @@ int Restorer::ReadObjectKind(unsigned int id)
         const unsigned int self = ObjectRef(d);
         if (!self)
             Refuse("thread without a self");
-        if (!m_apply)
-            m_objectValues.push_back(self);
+        if (m_current)
+            m_current->self = self;
         uint32_t payload = 0;
-        if (kind == 2)
-            payload = ReadOptionalString();
-        else if (kind == 3)
+        if (kind == 2) {
+            if (U8()) {
+                const std::string name = StringText();
+                payload = Intern(name);
+                if (m_current) {
+                    m_current->hasNotifyName = true;
+                    m_current->notifyName = name;
+                }
+            }
+        } else if (kind == 3) {
             payload = U32();
-        else if (kind == 4) {
+            if (m_current)
+                m_current->waitTime = payload;
+        } else if (kind == 4) {
             const uint8_t parentTag = U8();
             if (!(parentTag & 7))
                 Refuse("child thread without a parent");
@@ -487,9 +580,14 @@ unsigned int Restorer::ReadArrayKey(VariableValue *keyRef, int *intKey)
     case 2: index = (b >> 3) << 16 | U16(); break;
     case 3: index = static_cast<int>(U32()); break;
     case 4: {
-        const unsigned int name = ReadString();
+        const std::string text = StringText();
+        const unsigned int name = Intern(text);
         keyRef->type = VAR_STRING;
         keyRef->u.stringValue = name;
+        if (m_current) {
+            m_current->children.back().keyKind = KeyKind::String;
+            m_current->children.back().stringKey = text;
+        }
         return name;
     }
     case 5: {
@@ -498,6 +596,10 @@ unsigned int Restorer::ReadArrayKey(VariableValue *keyRef, int *intKey)
             Refuse("array key of no object");
         keyRef->type = VAR_POINTER;
         keyRef->u.pointerValue = id;
+        if (m_current) {
+            m_current->children.back().keyKind = KeyKind::Object;
+            m_current->children.back().keyObject = id;
+        }
         return OBJECT_KEY_BASE + id;
     }
     default: Refuse("bad array key");
@@ -505,9 +607,13 @@ unsigned int Restorer::ReadArrayKey(VariableValue *keyRef, int *intKey)
     if (!IsValidArrayIndex(m_inst, index))
         Refuse("array index out of range");
     *intKey = index;
+    if (m_current)
+        m_current->children.back().keyKind = KeyKind::Int;
     return GetInternalVariableIndex(m_inst, index);
 }
 
+// The name as saved; which names an object can hold is checked once the roots are known
+// (CheckFieldNames).
 unsigned int Restorer::ReadFieldName()
 {
     const uint8_t b = U8();
@@ -515,8 +621,8 @@ unsigned int Restorer::ReadFieldName()
     static const int shifts[3] = {6, 14, 22};
     for (int i = 0; i < (b & 3); ++i)
         name |= static_cast<unsigned int>(U8()) << shifts[i];
-    if (!name || name > Scr_GetCanonicalStringCount())
-        Refuse("unknown field name " + std::to_string(name));
+    if (m_current)
+        m_current->children.back().name = name;
     return name;
 }
 
@@ -538,25 +644,28 @@ void Restorer::ReadChildren(unsigned int id)
     const unsigned int count = U16();
     m_children += count;
     for (unsigned int i = 0; i < count; ++i) {
+        m_lastStack = -1;
         const VariableValue value = ReadValue();
-        // The VM keeps saved stacks only in its wait lists, which a restored state cannot hold
-        // (see CheckWaits): a stack anywhere else would never run nor be freed.
-        if (value.type == VAR_STACK)
-            Refuse("saved stack outside a wait list");
-        SavedChild child;
-        child.valueType = value.type;
-        if (value.type == VAR_POINTER)
-            child.valueObject = value.u.pointerValue;
+        if (m_current) {
+            SavedChild child;
+            child.valueType = value.type;
+            if (value.type == VAR_POINTER)
+                child.valueObject = value.u.pointerValue;
+            if (value.type == VAR_STACK)
+                child.stack = m_lastStack;
+            m_current->children.push_back(child);
+        }
         if (m_array) {
             VariableValue keyRef;
-            const unsigned int name = ReadArrayKey(&keyRef, &child.intKey);
+            int intKey = -1;
+            const unsigned int name = ReadArrayKey(&keyRef, &intKey);
+            if (m_current)
+                m_current->children.back().intKey = intKey;
             StoreChild(id, name, value);
             Release(keyRef);
         } else {
             StoreChild(id, ReadFieldName(), value);
         }
-        if (m_current)
-            m_current->children.push_back(child);
     }
 }
 
@@ -580,8 +689,10 @@ void Restorer::Run()
             pub.saveIdMap[id] = static_cast<uint16_t>(saved);
         }
     }
-    if (!m_apply)
+    if (!m_apply) {
         m_saved.resize(m_count + 1);
+        m_refs.assign(m_count + 1, 0);
+    }
     for (unsigned int saved = 1; saved <= m_count; ++saved) {
         const unsigned int id = m_apply ? pub.saveIdMapRev[saved] : 0;
         m_current = m_apply ? nullptr : &m_saved[saved];
@@ -634,13 +745,18 @@ void Restorer::Run()
     }
     if (!m_apply) {
         CheckRoots(saved);
+        CheckFieldNames(saved);
         CheckEntities(saved);
         CheckThreads();
         CheckObjectValues();
         CheckWaits(saved);
         CheckCycles(saved);
         CheckCapacity();
+        return;
     }
+    // Each thread of a saved stack's chain is the stack's to end, as the VM's stacks hold them.
+    for (const unsigned int thread : m_plan->chainRefs)
+        Scr_AddRefToObject(m_inst, pub.saveIdMapRev[thread]);
 }
 
 bool Restorer::IsThread(unsigned int saved) const
@@ -668,7 +784,7 @@ void Restorer::CheckRoots(const SavedRoots &roots) const
     }
 }
 
-// Threads are the VM's own: no value of a script and no thread's self is one.
+// Threads are the VM's own: no value of a script is one.
 void Restorer::CheckObjectValues() const
 {
     for (const unsigned int saved : m_objectValues) {
@@ -677,19 +793,239 @@ void Restorer::CheckObjectValues() const
     }
 }
 
-// A restored state has no notify lists (their names are no field names) and no saved stacks in
-// its wait lists, so no thread can be waiting: the pause array (threads waiting on notifies) is
-// empty, and each entry of the time array leads to an empty list of waiting threads.
+// The names the store and the VM give the children of an object: the time array's are times,
+// an object that is notified holds its notify list under a name of its own and a parked thread
+// its saved stack; every other name is a field's.
+void Restorer::CheckFieldNames(const SavedRoots &roots) const
+{
+    for (unsigned int saved = 1; saved <= m_count; ++saved) {
+        const SavedObject &object = m_saved[saved];
+        if (object.type == VAR_ARRAY)
+            continue;
+        std::set<unsigned int> names;
+        for (const SavedChild &child : object.children) {
+            const unsigned int name = child.name;
+            if (saved == roots.timeArray) {
+                if (name > SCR_TIME_MASK)
+                    Refuse("a time array entry is no time");
+                if (!names.insert(name).second)
+                    Refuse("a time saved twice");
+                continue;
+            }
+            if (name == OBJECT_NOTIFY_LIST(m_inst)) {
+                if (object.type != VAR_STRUCT && object.type != VAR_ENTITY)
+                    Refuse("a notify list on an object that takes no notify");
+            } else if (name == OBJECT_STACK(m_inst)) {
+                if (object.type != VAR_NOTIFY_THREAD || object.hasNotifyName || child.valueType != VAR_STACK)
+                    Refuse("a parked stack outside a parked thread");
+            } else {
+                if (!name || name > Scr_GetCanonicalStringCount())
+                    Refuse("unknown field name " + std::to_string(name));
+                continue;
+            }
+            if (!names.insert(name).second)
+                Refuse("a wait list saved twice");
+        }
+    }
+}
+
+// A saved stack's frames lead from its innermost thread through child threads, one for each
+// frame above the start thread's, to the thread that waits with it; the VM's frame and local
+// stacks hold them. No thread is in two chains.
+void Restorer::CheckChain(unsigned int start, const SavedStack &stack, std::vector<bool> &live) const
+{
+    if (stack.frames > MAX_VM_STACK_DEPTH - 2)
+        Refuse("a saved stack has too many frames");
+    unsigned int at = stack.localId;
+    size_t locals = 0;
+    for (unsigned int frame = 0;; ++frame) {
+        if (live[at])
+            Refuse("a thread is in two saved stacks");
+        live[at] = true;
+        locals += m_saved[at].children.size();
+        if (frame == stack.frames)
+            break;
+        if (m_saved[at].type != VAR_CHILD_THREAD)
+            Refuse("a saved stack's frames lead to no waiting thread");
+        at = m_saved[at].parent;
+        m_plan->chainRefs.push_back(at);
+    }
+    if (at != start)
+        Refuse("a saved stack's frames lead to no waiting thread");
+    if (locals >= SCR_LOCAL_VARS_STACK_SIZE)
+        Refuse("a saved stack's threads hold too many variables");
+}
+
+// The waits, in the shapes the VM makes and walks them:
+// - the time array holds, under a time, a list of the threads that wait until then, each keyed
+//   by its start thread (a time thread of that time) and holding its saved stack;
+// - an object that is notified (a struct or an entity) holds its notify list, which holds under
+//   each notify name a list keyed by thread: a waiting start thread (a notify thread of that name)
+//   with its saved stack, or an end-on (a notify thread without variables whose self is the
+//   waiting thread it ends) with nothing;
+// - the pause array holds, under the self of each such thread, a list that names the object it
+//   waits on: one entry for each wait on a notify, and none else;
+// - a parked thread (a notify thread without a name) keeps the stack of a chain that only its
+//   end-ons still hold, ending at a thread with an end-on.
+// Each list is held once, by its place; a wait's stack resumes where its wait left it; the
+// threads of a stack's frames form its chain. A thread that is none of these is ended with the
+// restore; no value, array key or self but an end-on's is a thread.
 void Restorer::CheckWaits(const SavedRoots &roots) const
 {
-    if (!m_saved[roots.pauseArray].children.empty())
-        Refuse("threads wait on notifies");
-    for (const SavedChild &entry : m_saved[roots.timeArray].children) {
-        if (entry.valueType != VAR_POINTER)
-            Refuse("a time array entry is no object");
-        const SavedObject &list = m_saved[entry.valueObject];
-        if (list.type != VAR_ARRAY || !list.children.empty())
-            Refuse("a time array entry is no empty list");
+    const unsigned int timeArray = roots.timeArray;
+    const unsigned int pauseArray = roots.pauseArray;
+    if (m_refs[timeArray] != 1 || m_refs[pauseArray] != 1)
+        Refuse("the time or the pause array is held elsewhere");
+    enum : uint8_t { NONE, TIME_LIST, NOTIFY_LIST, NAME_LIST, PAUSE_LIST };
+    std::vector<uint8_t> role(m_count + 1, NONE);
+    const auto takeList = [&](const SavedChild &holder, uint8_t kind, bool nonEmpty) -> const SavedObject & {
+        const unsigned int list = holder.valueObject;
+        if (holder.valueType != VAR_POINTER)
+            Refuse(kind == TIME_LIST ? "a time array entry is no object" : "a wait list entry is no object");
+        if (m_saved[list].type != VAR_ARRAY)
+            Refuse("a wait list is no array");
+        if (role[list] != NONE || m_refs[list] != 1)
+            Refuse("a wait list is held elsewhere");
+        if (nonEmpty && m_saved[list].children.empty())
+            Refuse("an empty wait list");
+        role[list] = kind;
+        return m_saved[list];
+    };
+    // A list's entries are keyed by objects (threads), each once.
+    const auto keyedByObjects = [](const SavedObject &list, const char *what) {
+        std::set<unsigned int> keys;
+        for (const SavedChild &entry : list.children) {
+            if (entry.keyKind != KeyKind::Object || !keys.insert(entry.keyObject).second)
+                Refuse(what);
+        }
+    };
+
+    struct Wait {
+        bool onNotify = false;
+        bool endOn = false;
+        unsigned int object = 0; // notified
+        int stack = -1;
+        bool paused = false;
+    };
+    std::map<unsigned int, Wait> waits; // by thread
+    const auto addWait = [&](unsigned int thread, const Wait &wait) {
+        if (!waits.emplace(thread, wait).second)
+            Refuse("a thread waits twice");
+    };
+
+    for (const SavedChild &entry : m_saved[timeArray].children) {
+        const SavedObject &list = takeList(entry, TIME_LIST, false);
+        keyedByObjects(list, "a time list entry is no thread's");
+        for (const SavedChild &waiter : list.children) {
+            const SavedObject &thread = m_saved[waiter.keyObject];
+            if (waiter.valueType != VAR_STACK)
+                Refuse("a time list entry holds no saved stack");
+            if (thread.type != VAR_TIME_THREAD || thread.waitTime != entry.name)
+                Refuse("a thread waits for another time than its list's");
+            addWait(waiter.keyObject, {.stack = waiter.stack});
+        }
+    }
+    for (unsigned int owner = 1; owner <= m_count; ++owner) {
+        if (owner == timeArray || m_saved[owner].type == VAR_ARRAY)
+            continue;
+        for (const SavedChild &holder : m_saved[owner].children) {
+            if (holder.name != OBJECT_NOTIFY_LIST(m_inst))
+                continue;
+            const SavedObject &notifyList = takeList(holder, NOTIFY_LIST, true);
+            std::set<std::string> names;
+            for (const SavedChild &nameEntry : notifyList.children) {
+                if (nameEntry.keyKind != KeyKind::String || !names.insert(nameEntry.stringKey).second)
+                    Refuse("a notify list entry is no notify name's");
+                const SavedObject &list = takeList(nameEntry, NAME_LIST, true);
+                keyedByObjects(list, "a notify name's list entry is no thread's");
+                for (const SavedChild &waiter : list.children) {
+                    const SavedObject &thread = m_saved[waiter.keyObject];
+                    const bool endOn = waiter.valueType == VAR_UNDEFINED;
+                    if (!endOn && waiter.valueType != VAR_STACK)
+                        Refuse("a notify name's list entry is neither a saved stack nor an end-on");
+                    if (thread.type != VAR_NOTIFY_THREAD || !thread.hasNotifyName ||
+                        thread.notifyName != nameEntry.stringKey)
+                        Refuse("a thread waits for another notify than its list's");
+                    if (endOn && !thread.children.empty())
+                        Refuse("an end-on holds variables");
+                    addWait(waiter.keyObject, {.onNotify = true, .endOn = endOn, .object = owner, .stack = waiter.stack});
+                }
+            }
+        }
+    }
+
+    std::set<unsigned int> pauseKeys;
+    keyedByObjects(m_saved[pauseArray], "a pause array entry is no object's");
+    for (const SavedChild &entry : m_saved[pauseArray].children) {
+        pauseKeys.insert(entry.keyObject);
+        const SavedObject &list = takeList(entry, PAUSE_LIST, true);
+        keyedByObjects(list, "a pause list entry is no thread's");
+        for (const SavedChild &waiter : list.children) {
+            const auto found = waits.find(waiter.keyObject);
+            if (found == waits.end() || !found->second.onNotify || found->second.paused ||
+                waiter.valueType != VAR_POINTER || waiter.valueObject != found->second.object ||
+                m_saved[waiter.keyObject].self != entry.keyObject)
+                Refuse("a pause entry names no wait on a notify");
+            found->second.paused = true;
+        }
+    }
+
+    std::vector<bool> live(m_count + 1, false);
+    for (const auto &[thread, wait] : waits) {
+        if (wait.onNotify && !wait.paused)
+            Refuse("a wait on a notify has no pause entry");
+        if (wait.endOn)
+            continue;
+        const SavedStack &stack = m_stacks[wait.stack];
+        CheckChain(thread, stack, live);
+        // A waittill resumes after the instruction; a waittillmatch at its count, which it steps
+        // over once the values below the name match the notify's.
+        const bool resumes =
+            !wait.onNotify ? stack.atInstruction
+                           : (stack.atInstruction && stack.afterOpcode == OP_WaitTill) ||
+                                 (!stack.atInstruction && stack.afterOpcode == OP_WaitTillMatch &&
+                                  stack.matchCount <= stack.topValues);
+        if (!resumes)
+            Refuse(wait.onNotify ? "a wait on a notify resumes at no waittill" : "a saved stack resumes inside an instruction");
+    }
+    for (unsigned int parked = 1; parked <= m_count; ++parked) {
+        for (const SavedChild &child : m_saved[parked].children) {
+            if (m_saved[parked].type == VAR_ARRAY || child.name != OBJECT_STACK(m_inst))
+                continue;
+            const SavedStack &stack = m_stacks[child.stack];
+            if (waits.count(parked))
+                Refuse("a parked thread waits");
+            CheckChain(parked, stack, live);
+            if (!stack.atInstruction)
+                Refuse("a saved stack resumes inside an instruction");
+            if (!pauseKeys.count(stack.localId))
+                Refuse("a parked thread has no end-on");
+        }
+    }
+
+    // Saved stacks lie only where the VM keeps them; threads are keys only of its lists.
+    for (unsigned int saved = 1; saved <= m_count; ++saved) {
+        const SavedObject &object = m_saved[saved];
+        const bool waitList = role[saved] == TIME_LIST || role[saved] == NAME_LIST;
+        for (const SavedChild &child : object.children) {
+            const bool parkedStack = object.type != VAR_ARRAY && child.name == OBJECT_STACK(m_inst);
+            if (child.valueType == VAR_STACK && !waitList && !parkedStack)
+                Refuse("saved stack outside a wait list");
+            if (child.keyKind == KeyKind::Object && IsThread(child.keyObject) && role[saved] == NONE &&
+                saved != pauseArray)
+                Refuse("a thread as an array key");
+        }
+    }
+    for (unsigned int thread = 1; thread <= m_count; ++thread) {
+        if (!IsThread(thread))
+            continue;
+        const auto found = waits.find(thread);
+        const bool endOn = found != waits.end() && found->second.endOn;
+        const unsigned int self = m_saved[thread].self;
+        if (endOn ? !live[self] : IsThread(self))
+            Refuse(endOn ? "an end-on belongs to no waiting thread" : "a value or a thread's self is a thread");
+        if (!live[thread] && !endOn)
+            m_plan->orphans.push_back(thread);
     }
 }
 
@@ -817,21 +1153,24 @@ bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memF
     // The check reads a copy of the reader, so the restore starts where it started.
     auto checkFile = std::make_unique<MemoryFile>(*memFile);
     InstructionStarts starts;
+    RestorePlan plan;
+    s_orphanThreads[inst].clear();
     try {
-        Restorer(inst, checkFile.get(), false, &starts, &entityTableSizes).Run();
+        Restorer(inst, checkFile.get(), false, &starts, &entityTableSizes, &plan).Run();
     } catch (const RestoreRefused &refused) {
         Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
         return false;
     }
     pub.varUsagePos = "<save game variable>";
     try {
-        Restorer(inst, memFile, true, &starts).Run();
+        Restorer(inst, memFile, true, &starts, nullptr, &plan).Run();
     } catch (const RestoreRefused &refused) {
         // The check read the same bytes; only a code position can resolve differently now.
         Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
         pub.varUsagePos = nullptr;
         return false;
     }
+    s_orphanThreads[inst] = std::move(plan.orphans);
     return true;
 }
 
@@ -882,15 +1221,17 @@ const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok
 void Scr_ReleaseRestoredObjects(scriptInstance_t inst)
 {
     scrVarPub_t &pub = gScrVarPub[inst];
-    for (unsigned int saved = 1; saved <= pub.savecount; ++saved) {
+    // A thread that neither waits nor belongs to a waiting chain would never run again: it is
+    // ended, so its self (and its notify name) go as they go with a thread that ends.
+    for (const unsigned int saved : s_orphanThreads[inst]) {
         const unsigned int id = pub.saveIdMapRev[saved];
-        // A restored thread neither runs nor waits (the state holds no wait): it is ended, so its
-        // self is let go as the VM lets go of the self of a thread that ends.
-        const int type = GetObjectType(inst, id);
-        if (type >= VAR_THREAD && type <= VAR_CHILD_THREAD)
-            Scr_KillThread(inst, id);
-        Scr_RemoveRefToObject(inst, id);
+        if (GetObjectType(inst, id) == VAR_NOTIFY_THREAD && Scr_GetThreadNotifyName(inst, id))
+            Scr_ClearThreadNotifyName(inst, id);
+        Scr_KillThread(inst, id);
     }
+    s_orphanThreads[inst].clear();
+    for (unsigned int saved = 1; saved <= pub.savecount; ++saved)
+        Scr_RemoveRefToObject(inst, pub.saveIdMapRev[saved]);
     pub.savecount = 0;
     Scr_DebuggerMarkRefresh(inst);
     pub.varUsagePos = nullptr;

@@ -121,6 +121,18 @@ void Scr_Init(scriptInstance_t inst);
 void Scr_Settings(scriptInstance_t inst, bool developer, bool developer_script, bool abort_on_error);
 void Scr_Shutdown(scriptInstance_t inst);
 void Scr_SetLoading(scriptInstance_t inst, int value);
+// While a game's scripts start (or its saved state is read) the instance is loading: a
+// developer's script error then ends the start, and the long-call warning keeps quiet. Cleared
+// however the start ends.
+struct ScrLoadingScope {
+    explicit ScrLoadingScope(scriptInstance_t inst) : m_inst(inst) { Scr_SetLoading(inst, 1); }
+    ~ScrLoadingScope() { Scr_SetLoading(m_inst, 0); }
+    ScrLoadingScope(const ScrLoadingScope &) = delete;
+    ScrLoadingScope &operator=(const ScrLoadingScope &) = delete;
+
+private:
+    scriptInstance_t m_inst;
+};
 // The server frame's reset of the marker a script exception is compared with. This VM raises its
 // errors through ScrErrorUnwind and compares no such marker, so nothing is stored.
 void Scr_ClearStepMarker(scriptInstance_t inst, int value);

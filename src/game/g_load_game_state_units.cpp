@@ -14,6 +14,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
+#include "clientscript/scr_vm.h"
 #include "game/g_bot.h"
 #include "game/g_client.h"
 #include "game/g_corpse.h"
@@ -366,14 +367,18 @@ void LoadModelState(MemoryFile *memFile, int32_t entnum)
 
 } // namespace
 
+// The script interpreter loads with the game: a developer's script error while the image is read
+// ends the migrated start, and the long-call warning keeps quiet.
 HistoryLoadMarker::HistoryLoadMarker()
 {
     s_loadingHistory = true;
+    Scr_SetLoading(SCRIPTINSTANCE_SERVER, 1);
 }
 
 HistoryLoadMarker::~HistoryLoadMarker()
 {
     s_loadingHistory = false;
+    Scr_SetLoading(SCRIPTINSTANCE_SERVER, 0);
 }
 
 bool G_IsLoadingHistory()

@@ -339,15 +339,6 @@ static void G_SpawnMap(int restart)
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 }
 
-// While the map's scripts start, the interpreter knows it is loading: a developer's script error
-// then ends the start, and the long-call warning keeps quiet. Cleared however the start ends.
-struct GameScriptsStarting {
-    GameScriptsStarting() { Scr_SetLoading(SCRIPTINSTANCE_SERVER, 1); }
-    ~GameScriptsStarting() { Scr_SetLoading(SCRIPTINSTANCE_SERVER, 0); }
-    GameScriptsStarting(const GameScriptsStarting &) = delete;
-    GameScriptsStarting &operator=(const GameScriptsStarting &) = delete;
-};
-
 // The game-type scripts' start: structs, path nodes, the level and game-type mains.
 static void G_StartGameScripts()
 {
@@ -361,7 +352,7 @@ static void G_StartGameScripts()
     }
     // The actor types have precached their definitions.
     BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
-    const GameScriptsStarting starting;
+    const ScrLoadingScope loading(SCRIPTINSTANCE_SERVER);
     {
         const PixNamedEventScope game("Load Game");
         GScr_LoadGameTypeScript();

@@ -56,6 +56,7 @@
 #include "universal/com_hunk.h"
 #include "universal/blackbox.h"
 #include "universal/com_stream.h"
+#include "universal/com_stringtable.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -232,8 +233,14 @@ void Com_Restart()
     // Debug geometry of the old level is not drawn in the next one.
     CL_ShutdownDebugData();
     const bool useFastFile = IsFastFileLoad();
-    if (useFastFile)
+    if (useFastFile) {
+        // The old level's holders have let go: only what is looked up again from here on, or what
+        // a zone that stays refers to, keeps its default asset once the level's zones unload.
+        // The table cache holds its tables across levels, so it lets them go as well.
+        DB_ClearInUseFlags();
+        StringTable_ClearCache();
         Com_UnloadZonesWithFlags(ZONE_FLAGS_LEVEL);
+    }
     CM_ResetQuiet();
     CM_Unload();
     FX_ClearLooseFileTable();

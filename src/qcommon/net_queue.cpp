@@ -144,8 +144,11 @@ static bool NET_TakeQueueBlock(PacketQueue *queue)
 static bool NET_EnqueueLocked(PacketQueue *queue, int userValue, int source, const netadr_t *from, int size,
                               const void *data)
 {
+    // An unlimited queue is not metered at all: its lifetime count would otherwise pass the limit
+    // after some 268 MB and refuse everything, and a limit set later would refuse at once.
+    const bool metered = queue->bandwidthLimitBits != PACKET_QUEUE_UNLIMITED;
     const int64_t bits = 8 * static_cast<int64_t>(size) + PACKET_OVERHEAD_BITS;
-    if (queue->bandwidthBitsUsed + bits > queue->bandwidthLimitBits) {
+    if (metered && queue->bandwidthBitsUsed + bits > queue->bandwidthLimitBits) {
         Com_Printf(CON_CHANNEL_NETWORK, "Dropping %dbyte packet in queue '%s' due to bandwidth restrictions\n", size,
                    queue->name);
         return false;
@@ -192,7 +195,8 @@ static bool NET_EnqueueLocked(PacketQueue *queue, int userValue, int source, con
 
     queue->queuedBytes += size;
     queue->queuedPackets++;
-    queue->bandwidthBitsUsed += bits;
+    if (metered)
+        queue->bandwidthBitsUsed += bits;
     return true;
 }
 

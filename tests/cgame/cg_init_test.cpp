@@ -38,7 +38,10 @@
 #include "qcommon/dvar.h"
 #include "ui/ui_menus.h"
 #include "xanim/xanim.h"
+#include "clientscript/scr_opcodes.h"
+#include "support/gsc_function_writer.h"
 #include "support/map_entity_text.h"
+#include "support/scr_gscobj_writer.h"
 #include "support/player_anim_files.h"
 #include "support/cg_harness.h"
 #include "clientscript/scr_stringlist.h"
@@ -576,6 +579,27 @@ TEST(CgInitTest, AClientOfARemoteServerLoadsItsOwnPlayerAnimationScript)
         harness.Shutdown();
         EXPECT_EQ(ClientAnimBlocks(), blocksBefore) << "the list and the trees are freed";
     });
+}
+
+// While the client scripts start the interpreter is loading: for a developer a script error in
+// the level's main ends the start; outside developer mode it ends only its thread. The flag is
+// down again however the start ends.
+TEST(CgInitTest, ADevelopersScriptErrorWhileTheClientScriptsStartEndsTheStart)
+{
+    GscObjWriter level("clientscripts/mp/mp_room.csc");
+    {
+        GscFunction f(level, "main");
+        f.Do(f.Binary(OP_Add, f.Undefined(), f.Int(1)));
+        f.End();
+    }
+    for (const bool developer : {true, false}) {
+        CgHarness harness({.scripts = {{"clientscripts/mp/mp_room.csc", level.Build()}}});
+        Scr_Settings(SCRIPTINSTANCE_CLIENT, developer, false, false);
+        const std::string error = InitError(harness);
+        Scr_Settings(SCRIPTINSTANCE_CLIENT, false, false, false);
+        EXPECT_EQ(developer, error.find("client script runtime error") != std::string::npos) << error;
+        EXPECT_EQ(0, gScrVmGlob[SCRIPTINSTANCE_CLIENT].loading) << developer;
+    }
 }
 
 // The map's graphics show their progress under each of their labels, in order.

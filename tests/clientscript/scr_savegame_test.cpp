@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_var_test_support.h"
 #include "support/scr_savegame_writer.h"
@@ -297,8 +299,9 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
     EXPECT_FALSE(Restore(tooMany));
 }
 
-// No restored thread runs or waits: ending the restore ends each one, and what it held (its self,
-// its locals) goes with it; a child thread never held its parent.
+// A thread that neither waits nor belongs to a waiting chain would never run: ending the restore
+// ends each one, and what it held (its self, its locals) goes with it; a child thread never held
+// its parent.
 TEST_F(ScriptSaveGameTest, RestoredThreadsEndWithTheRestoreAndHoldNothingBack)
 {
     struct Case {
@@ -331,8 +334,8 @@ TEST_F(ScriptSaveGameTest, RestoredThreadsEndWithTheRestoreAndHoldNothingBack)
 }
 
 // What the game's shutdown walks must be there and of the VM's own shapes: threads are never
-// values, selves or roots, and a restored state holds no waiting thread (the pause array is empty;
-// the time array's entries lead to empty lists).
+// values, selves or roots, the pause array's entries are lists under objects and the time array's
+// entries lists of the threads that wait.
 TEST_F(ScriptSaveGameTest, StatesTheShutdownCannotWalkAreRefused)
 {
     // kind 1: a thread; its self (a saved id) and no children
@@ -377,17 +380,17 @@ TEST_F(ScriptSaveGameTest, StatesTheShutdownCannotWalkAreRefused)
          "a root object is of another kind"},
         {"a pause array that is a struct", 1, [](ScrSaveWriter &w) { w.Struct().U16(0); }, {.pauseArray = 1},
          "a root object is of another kind"},
-        {"a thread waiting on a notify", 1, [](ScrSaveWriter &w) { w.Array().U16(1).Int(1).IntKey(0); },
-         {.pauseArray = 1}, "threads wait on notifies"},
+        {"a pause array entry under no object", 1, [](ScrSaveWriter &w) { w.Array().U16(1).Int(1).IntKey(0); },
+         {.pauseArray = 1}, "a pause array entry is no object's"},
         {"a time array entry that is no object", 1,
          [](ScrSaveWriter &w) { w.Struct().U16(1).Int(5).FieldName(Canon("x")); }, {.timeArray = 1},
          "a time array entry is no object"},
         {"a time array entry leading to a struct", 2,
          [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(2).FieldName(Canon("x")).Struct().U16(0); }, {.timeArray = 1},
-         "a time array entry is no empty list"},
-        {"a time array entry leading to a list with an entry", 2,
+         "a wait list is no array"},
+        {"a time array entry leading to a list with an entry of no thread", 2,
          [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(2).FieldName(Canon("x")).Array().U16(1).Int(1).IntKey(0); },
-         {.timeArray = 1}, "a time array entry is no empty list"},
+         {.timeArray = 1}, "a time list entry is no thread's"},
     };
     const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
     for (const Case &c : cases) {
@@ -597,8 +600,9 @@ TEST_F(ScriptSaveGameCodeTest, CodePositionsBeginAnInstructionOfALoadedFunction)
         {"a function value at a later instruction", kFunction, "main", at(pushInt),
          "function value is no function's start"},
         {"a resume position inside an instruction", kStack, "main", at(pushInt) + 1, "code offset inside an instruction"},
-        // A stack that resumes at an instruction passes the position; no state can hold it.
-        {"a resume position at an instruction", kStack, "main", at(pop), "saved stack outside a wait list"},
+        // A stack that resumes at an instruction passes the position; this one's thread is a struct.
+        {"a resume position at an instruction", kStack, "main", at(pop),
+         "a stack's local object or a thread's parent is no thread"},
     };
     for (const Case &c : cases) {
         ScrSaveWriter w = Head(1);
@@ -624,5 +628,390 @@ TEST_F(ScriptSaveGameCodeTest, CodePositionsBeginAnInstructionOfALoadedFunction)
         EXPECT_EQ(pos.u.codePosValue, Scr_GetFunctionHandle(kServer, "maps/mp/pos", c.function, nullptr, true) + c.offset)
             << c.what;
         Finish();
+    }
+}
+
+// Waiting threads a saved state brings back, over a loaded file: main calls waiter, which waits and
+// sets level.y; main then sets level.x. notified waits for "go" on level and puts what came with
+// it in level.z; matched waits for "go" with the value 1 and then sets level.w.
+class ScriptSaveGameWaitTest : public SavedStateFixture<ScriptLoadTest> {
+protected:
+    static constexpr const char *kFile = "maps/mp/waits.gsc";
+    static constexpr uint32_t kTime = 100; // the time the head writes
+
+    void SetUp() override
+    {
+        SavedStateFixture::SetUp();
+        GscObjWriter obj(kFile);
+        ScrAssembler &code = obj.Code();
+        const auto label = [&code] {
+            const auto l = code.NewLabel();
+            code.Bind(l);
+            return l;
+        };
+        const auto main = obj.Export("main");
+        code.Op(OP_CheckParams);
+        code.Op(OP_PushCallMarker);
+        obj.Import(GSC_IMPORT_FUNCTION_CALL, "waiter", "", 0);
+        const auto afterCall = label();
+        code.Op(OP_Pop);
+        SetLevelField(obj, "x", 1);
+        code.Op(OP_End);
+        const auto waiter = obj.Export("waiter");
+        code.Op(OP_CheckParams);
+        code.PushFloat(0.05f);
+        code.Op(OP_Wait);
+        const auto afterWait = label();
+        SetLevelField(obj, "y", 2);
+        code.Op(OP_End);
+        const auto notified = obj.Export("notified");
+        code.Op(OP_CheckParams);
+        obj.PushString("go");
+        code.Op(OP_PushLevel);
+        code.Op(OP_WaitTill);
+        const auto afterWaittill = label();
+        code.Op(OP_SelectLevel);
+        obj.StringOperand(OP_FieldRef, "z", GSC_STRING_CANONICAL);
+        code.Op(OP_Assign);
+        code.Op(OP_ClearParams);
+        code.Op(OP_End);
+        const auto matched = obj.Export("matched");
+        code.Op(OP_CheckParams);
+        code.PushInt(1);
+        obj.PushString("go");
+        code.Op(OP_PushLevel);
+        code.Op(OP_WaitTillMatch);
+        const auto matchCount = label();
+        code.U8(1);
+        code.Op(OP_ClearParams);
+        SetLevelField(obj, "w", 4);
+        code.Op(OP_End);
+        AddScript(obj, kFile);
+        ASSERT_EQ(LoadAll({"maps/mp/waits"}), "");
+        // A migrated level restores its state into a script system shut down after the load.
+        Scr_ShutdownSystem(kServer, SCR_SYS_GAME, false);
+        const auto offset = [&](ScrAssembler::Label function, ScrAssembler::Label at) {
+            return static_cast<int32_t>(obj.FileOffset(at) - obj.FileOffset(function));
+        };
+        m_afterCall = offset(main, afterCall);
+        m_afterWait = offset(waiter, afterWait);
+        m_afterWaittill = offset(notified, afterWaittill);
+        m_matchCount = offset(matched, matchCount);
+        m_objectsBefore = gScrVarPub[kServer].numScriptObjects;
+        m_valuesBefore = gScrVarPub[kServer].numScriptValues;
+        m_threadsBefore = Scr_GetNumScriptThreads(kServer);
+    }
+
+    // Restores the state and ends the restore, as the game's load does before the level runs.
+    bool RestoreAndRelease(ScrSaveWriter &w)
+    {
+        const bool restored = Restore(w);
+        if (restored)
+            Scr_ReleaseRestoredObjects(kServer);
+        return restored;
+    }
+    // The game's shutdown frees everything the state brought back.
+    void ExpectShutDownClean(const char *what)
+    {
+        ShutDownGame();
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, m_objectsBefore) << what;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptValues, m_valuesBefore) << what;
+        EXPECT_EQ(Scr_GetNumScriptThreads(kServer), m_threadsBefore) << what;
+    }
+    static bool LevelFieldSet(const char *name)
+    {
+        return FindVariable(kServer, gScrVarPub[kServer].levelId, Canon(name)) != 0;
+    }
+    static unsigned int NotifyList() { return OBJECT_NOTIFY_LIST(kServer); }
+
+    // Saved objects 1 (the level) to 5: main's thread (3) waits until kTime in its time list (2)
+    // with waiter called from it (4), which the time array (5) holds. Ids from 6 are the case's.
+    void WaitingChain(ScrSaveWriter &w, uint32_t threadTime = kTime, uint16_t parent = 3) const
+    {
+        w.Struct().U16(0);
+        w.Array().U16(1).Stack(1, kFile, "waiter", m_afterWait, 4).CodePos(kFile, "main", m_afterCall).ObjectKey(3);
+        w.TimeThread(1, threadTime).U16(0);
+        w.ChildThread(1, parent).U16(0);
+        w.Struct().U16(1).Ref(2).FieldName(kTime);
+    }
+    static Roots ChainRoots() { return {.level = 1, .timeArray = 5}; }
+
+    // Saved objects 1 (the level) to 6: a thread (4) waits on level for "go" in the level's notify
+    // list (2, then the list of the name, 3) with its stack (size values on it, resuming in
+    // function at offset), and the pause array (6) names the level for it in its self's list (5).
+    void WaitingOnNotify(ScrSaveWriter &w, const char *function, int32_t offset, uint16_t size = 0,
+                         const char *threadName = "go", uint16_t pauseKey = 1, uint16_t pausedOn = 1) const
+    {
+        w.Struct().U16(1).Ref(2).FieldName(NotifyList());
+        w.Array().U16(1).Ref(3).StringKey("go");
+        w.Array().U16(1).Stack(size, kFile, function, offset, 4);
+        for (uint16_t i = 0; i < size; ++i)
+            w.Int(1);
+        w.ObjectKey(4);
+        w.NotifyThread(1, threadName).U16(0);
+        w.Array().U16(1).Ref(pausedOn).ObjectKey(4);
+        w.Array().U16(1).Ref(5).ObjectKey(pauseKey);
+    }
+    static Roots NotifyRoots() { return {.level = 1, .pauseArray = 6}; }
+
+    int32_t m_afterCall = 0;
+    int32_t m_afterWait = 0;
+    int32_t m_afterWaittill = 0;
+    int32_t m_matchCount = 0;
+    int m_objectsBefore = 0;
+    int m_valuesBefore = 0;
+    int m_threadsBefore = 0;
+};
+
+// A thread called from another waits in the time list: at its time it resumes, ends and returns
+// into its caller, which runs on to its end. Before its time nothing runs, and a shutdown while it
+// waits frees it all.
+TEST_F(ScriptSaveGameWaitTest, ATimedWaitResumesAtItsTimeAndReturnsToItsCaller)
+{
+    for (const bool run : {true, false}) {
+        ScrSaveWriter w = Head(5);
+        WaitingChain(w);
+        Tail(w, ChainRoots());
+        ASSERT_TRUE(RestoreAndRelease(w)) << m_prints;
+        EXPECT_EQ(Scr_GetNumScriptThreads(kServer), m_threadsBefore + 1);
+        EXPECT_FALSE(LevelFieldSet("y"));
+        if (run) {
+            Frame();
+            EXPECT_EQ(FieldInt("y"), 2);
+            EXPECT_EQ(FieldInt("x"), 1);
+            EXPECT_EQ(Scr_GetNumScriptThreads(kServer), m_threadsBefore);
+        }
+        ExpectShutDownClean(run ? "run" : "shut down waiting");
+    }
+}
+
+// A thread waiting on a notify wakes when it arrives, with what came with it; a waittillmatch wakes
+// only for the values it waits for, stepping over its count.
+TEST_F(ScriptSaveGameWaitTest, ANotifyWakesTheThreadsThatWaitForIt)
+{
+    {
+        ScrSaveWriter w = Head(6);
+        WaitingOnNotify(w, "notified", m_afterWaittill);
+        Tail(w, NotifyRoots());
+        ASSERT_TRUE(RestoreAndRelease(w)) << m_prints;
+        Scr_AddInt(kServer, 7);
+        Scr_NotifyLevel(Intern("go"));
+        Frame();
+        EXPECT_EQ(FieldInt("z"), 7);
+        ExpectShutDownClean("waittill");
+    }
+    {
+        ScrSaveWriter w = Head(6);
+        WaitingOnNotify(w, "matched", m_matchCount, 1);
+        Tail(w, NotifyRoots());
+        ASSERT_TRUE(RestoreAndRelease(w)) << m_prints;
+        for (const int value : {2, 1}) {
+            Scr_AddInt(kServer, value);
+            Scr_NotifyLevel(Intern("go"));
+            Frame();
+            EXPECT_EQ(LevelFieldSet("w"), value == 1) << value;
+        }
+        EXPECT_EQ(FieldInt("w"), 4);
+        ExpectShutDownClean("waittillmatch");
+    }
+    // Shut down while it waits: the pause array's walk frees the wait.
+    ScrSaveWriter w = Head(6);
+    WaitingOnNotify(w, "notified", m_afterWaittill);
+    Tail(w, NotifyRoots());
+    ASSERT_TRUE(RestoreAndRelease(w)) << m_prints;
+    ExpectShutDownClean("shut down waiting");
+}
+
+// An end-on comes back with the thread it ends: its notify ends a waiting thread, and ends a
+// parked chain's frame, whose caller then resumes.
+TEST_F(ScriptSaveGameWaitTest, AnEndOnEndsTheThreadItBelongsTo)
+{
+    {
+        // main's chain waits (1 to 5); an end-on (8) of waiter's thread waits on level for "stop".
+        ScrSaveWriter w = Head(10);
+        w.Struct().U16(1).Ref(6).FieldName(NotifyList());
+        w.Array().U16(1).Stack(1, kFile, "waiter", m_afterWait, 4).CodePos(kFile, "main", m_afterCall).ObjectKey(3);
+        w.TimeThread(1, kTime).U16(0);
+        w.ChildThread(1, 3).U16(0);
+        w.Struct().U16(1).Ref(2).FieldName(kTime);
+        w.Array().U16(1).Ref(7).StringKey("stop");
+        w.Array().U16(1).Undefined().ObjectKey(8);
+        w.NotifyThread(4, "stop").U16(0);
+        w.Array().U16(1).Ref(1).ObjectKey(8);
+        w.Array().U16(1).Ref(9).ObjectKey(4);
+        Tail(w, {.level = 1, .timeArray = 5, .pauseArray = 10});
+        ASSERT_TRUE(RestoreAndRelease(w)) << m_prints;
+        Scr_NotifyLevel(Intern("stop"));
+        Frame();
+        // waiter ended before its wait was over; main went on from the call.
+        EXPECT_FALSE(LevelFieldSet("y"));
+        EXPECT_EQ(FieldInt("x"), 1);
+        ExpectShutDownClean("waiting chain");
+    }
+    for (const bool notify : {true, false}) {
+        // main's thread (6) is parked with the stack of its chain, which ends at waiter's thread
+        // (7); its end-on (4) waits on level for "stop".
+        ScrSaveWriter w = Head(8);
+        w.Struct().U16(1).Ref(2).FieldName(NotifyList());
+        w.Array().U16(1).Ref(3).StringKey("stop");
+        w.Array().U16(1).Undefined().ObjectKey(4);
+        w.NotifyThread(7, "stop").U16(0);
+        w.Array().U16(1).Ref(1).ObjectKey(4);
+        w.NotifyThread(1, nullptr).U16(1).Stack(1, kFile, "gone", 0, 7).CodePos(kFile, "main", m_afterCall);
+        w.FieldName(OBJECT_STACK(kServer));
+        w.ChildThread(1, 6).U16(0);
+        w.Array().U16(1).Ref(5).ObjectKey(7);
+        Tail(w, {.level = 1, .pauseArray = 8});
+        ASSERT_TRUE(RestoreAndRelease(w)) << m_prints;
+        if (notify) {
+            Scr_NotifyLevel(Intern("stop"));
+            Frame();
+            EXPECT_EQ(FieldInt("x"), 1);
+        }
+        ExpectShutDownClean(notify ? "parked chain, notified" : "parked chain, shut down");
+    }
+}
+
+// Waits the VM could not walk are refused before anything is restored.
+TEST_F(ScriptSaveGameWaitTest, WaitsOutOfTheVmsShapesAreRefused)
+{
+    struct Case {
+        const char *what;
+        uint16_t count;
+        std::function<void(ScrSaveWriter &)> objects;
+        Roots roots;
+        const char *refusal;
+    };
+    const auto chain = [this](uint32_t time, uint16_t parent) {
+        return [=, this](ScrSaveWriter &w) { WaitingChain(w, time, parent); };
+    };
+    const Case cases[] = {
+        {"a thread of another time than its list's", 5, chain(kTime + 1, 3), ChainRoots(),
+         "a thread waits for another time than its list's"},
+        {"a frame whose thread calls from another thread", 6,
+         [&](ScrSaveWriter &w) {
+             WaitingChain(w, kTime, 6);
+             w.Thread(1).U16(0);
+         },
+         ChainRoots(), "a saved stack's frames lead to no waiting thread"},
+        {"a frame with no thread of its own", 5,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(0);
+             w.Array().U16(1).Stack(1, kFile, "waiter", m_afterWait, 3).CodePos(kFile, "main", m_afterCall);
+             w.ObjectKey(3);
+             w.TimeThread(1, kTime).U16(0);
+             w.Struct().U16(0);
+             w.Struct().U16(1).Ref(2).FieldName(kTime);
+         },
+         ChainRoots(), "a saved stack's frames lead to no waiting thread"},
+        {"a timed wait at a waittillmatch's count", 5,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(0);
+             w.Array().U16(1).Stack(1, kFile, "matched", m_matchCount, 3).Int(1).ObjectKey(3);
+             w.TimeThread(1, kTime).U16(0);
+             w.Struct().U16(0);
+             w.Struct().U16(1).Ref(2).FieldName(kTime);
+         },
+         ChainRoots(), "a saved stack resumes inside an instruction"},
+        {"a time list a level field holds as well", 5,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(Canon("x"));
+             w.Array().U16(1).Stack(1, kFile, "waiter", m_afterWait, 4).CodePos(kFile, "main", m_afterCall);
+             w.ObjectKey(3).TimeThread(1, kTime).U16(0).ChildThread(1, 3).U16(0);
+             w.Struct().U16(1).Ref(2).FieldName(kTime);
+         },
+         ChainRoots(), "a wait list is held elsewhere"},
+        {"a wait on a notify after a plain wait", 6, [&](ScrSaveWriter &w) { WaitingOnNotify(w, "waiter", m_afterWait); },
+         NotifyRoots(), "a wait on a notify resumes at no waittill"},
+        {"a waittillmatch with fewer values than its count", 6,
+         [&](ScrSaveWriter &w) { WaitingOnNotify(w, "matched", m_matchCount, 0); }, NotifyRoots(),
+         "a wait on a notify resumes at no waittill"},
+        {"a thread under another notify name", 6,
+         [&](ScrSaveWriter &w) { WaitingOnNotify(w, "notified", m_afterWaittill, 0, "other"); }, NotifyRoots(),
+         "a thread waits for another notify than its list's"},
+        {"a wait on a notify without its pause entry", 6,
+         [&](ScrSaveWriter &w) { WaitingOnNotify(w, "notified", m_afterWaittill); }, {.level = 1},
+         "a wait on a notify has no pause entry"},
+        {"a pause entry under another self", 7,
+         [&](ScrSaveWriter &w) {
+             WaitingOnNotify(w, "notified", m_afterWaittill, 0, "go", 7);
+             w.Struct().U16(0);
+         },
+         NotifyRoots(), "a pause entry names no wait on a notify"},
+        {"a pause entry naming another object", 7,
+         [&](ScrSaveWriter &w) {
+             WaitingOnNotify(w, "notified", m_afterWaittill, 0, "go", 1, 7);
+             w.Struct().U16(0);
+         },
+         NotifyRoots(), "a pause entry names no wait on a notify"},
+        {"an empty list of a notify name", 3,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(NotifyList());
+             w.Array().U16(1).Ref(3).StringKey("go");
+             w.Array().U16(0);
+         },
+         {.level = 1}, "an empty wait list"},
+        {"a notify list on a thread", 2,
+         [&](ScrSaveWriter &w) { w.Struct().U16(0).Thread(1).U16(1).Int(1).FieldName(NotifyList()); }, {.level = 1},
+         "a notify list on an object that takes no notify"},
+        {"an end-on of a thread that waits nowhere", 7,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(NotifyList());
+             w.Array().U16(1).Ref(3).StringKey("stop");
+             w.Array().U16(1).Undefined().ObjectKey(4);
+             w.NotifyThread(6, "stop").U16(0);
+             w.Array().U16(1).Ref(1).ObjectKey(4);
+             w.Thread(1).U16(0);
+             w.Array().U16(1).Ref(5).ObjectKey(6);
+         },
+         {.level = 1, .pauseArray = 7}, "an end-on belongs to no waiting thread"},
+        {"a parked thread without an end-on", 3,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(0);
+             w.NotifyThread(1, nullptr).U16(1).Stack(1, kFile, "gone", 0, 3).CodePos(kFile, "main", m_afterCall);
+             w.FieldName(OBJECT_STACK(kServer));
+             w.ChildThread(1, 2).U16(0);
+         },
+         {.level = 1}, "a parked thread has no end-on"},
+        {"a parked stack in a named notify thread", 3,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(0);
+             w.NotifyThread(1, "go").U16(1).Stack(1, kFile, "gone", 0, 3).CodePos(kFile, "main", m_afterCall);
+             w.FieldName(OBJECT_STACK(kServer));
+             w.ChildThread(1, 2).U16(0);
+         },
+         {.level = 1}, "a parked stack outside a parked thread"},
+        {"a saved stack in a level field", 2,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(1).Stack(0, kFile, "waiter", m_afterWait, 2).FieldName(Canon("x"));
+             w.TimeThread(1, kTime).U16(0);
+         },
+         {.level = 1}, "saved stack outside a wait list"},
+        {"a thread as a script array's key", 3,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(Canon("x"));
+             w.Array().U16(1).Int(1).ObjectKey(3);
+             w.Thread(1).U16(0);
+         },
+         {.level = 1}, "a thread as an array key"},
+        {"a frame marker of no position", 5,
+         [&](ScrSaveWriter &w) {
+             w.Struct().U16(0);
+             w.Array().U16(1).Stack(1, kFile, "waiter", m_afterWait, 4).CodePos(kFile, "main", -1).ObjectKey(3);
+             w.TimeThread(1, kTime).U16(0);
+             w.ChildThread(1, 3).U16(0);
+             w.Struct().U16(1).Ref(2).FieldName(kTime);
+         },
+         ChainRoots(), "saved stack frame without a position"},
+    };
+    for (const Case &c : cases) {
+        ScrSaveWriter w = Head(c.count);
+        c.objects(w);
+        Tail(w, c.roots);
+        EXPECT_FALSE(Restore(w)) << c.what;
+        EXPECT_NE(m_prints.find(c.refusal), std::string::npos) << c.what << ": " << m_prints;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, m_objectsBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].levelId, 0u) << c.what;
+        EXPECT_EQ(Scr_GetNumScriptThreads(kServer), m_threadsBefore) << c.what;
     }
 }

@@ -20,10 +20,14 @@
 #include "gfx_d3d/rb_fonticon.h"
 #include "live/live_storage_ffotd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_levelzones.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/fastfile_writer.h"
+#include "support/files_test_support.h"
 #include "support/zone_asset_writer.h"
 #include "universal/com_stream.h"
+#include "universal/com_stringtable.h"
 #include "universal/physicalmemory.h"
 
 namespace {
@@ -209,6 +213,47 @@ TEST_F(ZoneManager, FontIconsOfLoadedZonesAreSearchedInZoneOrderAndLeaveWithThei
 
     DB_UnloadAllZones();
     EXPECT_EQ(nullptr, IconEntry("kill", 0));
+}
+
+// A map change resets the level first: the assets looked up during the old level are marked in
+// use no longer, so its zone's unload leaves no default stubs behind for them, and a default
+// made for a missing asset goes too. What is looked up again after the reset keeps its stub, and
+// a table the table cache held is looked up anew.
+TEST_F(ZoneManager, TheLevelResetBeforeAMapChangeLetsUnreferencedDefaultsGo)
+{
+    FilesTest_EnsureHunk();
+    StringTable_ClearCache();
+    WriteZone("defaults_common_z",
+              {ZoneAsset_Material("$default"), ZoneAsset_StringTableRows("mp/defaultStringTable.csv", {{"none"}})});
+    WriteZone("stub_level_z", {ZoneAsset_Material("level_mat"), ZoneAsset_Material("asked_again_mat"),
+                               ZoneAsset_StringTableRows("mp/rankicontable.csv", {{"rank", "icon"}})});
+    const XZoneInfo common = {"defaults_common_z", 0x80, 0};
+    const XZoneInfo level = {"stub_level_z", 0x8000, 0};
+    DB_LoadXAssets(&common, 1, true);
+    DB_LoadXAssets(&level, 1, true);
+    ASSERT_TRUE(Loaded("stub_level_z"));
+    for (const char *name : {"level_mat", "asked_again_mat", "missing_mat"})
+        ASSERT_NE(DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, true, 0).material, nullptr) << name;
+    const StringTable *rankIcons = nullptr;
+    StringTable_GetCoreTable(9, &rankIcons);
+    ASSERT_EQ(rankIcons, DbTest_FindRecord<StringTable>(ASSET_TYPE_STRINGTABLE, "mp/rankicontable.csv"));
+    ASSERT_EQ(g_defaultAssetCount, 1);
+
+    Com_Restart();
+    DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "asked_again_mat", true, 0);
+    Com_UnloadModeZones();
+    ASSERT_FALSE(Loaded("stub_level_z"));
+    EXPECT_EQ(DbTest_FindRecord<Material>(ASSET_TYPE_MATERIAL, "level_mat"), nullptr);
+    EXPECT_EQ(DbTest_FindRecord<Material>(ASSET_TYPE_MATERIAL, "missing_mat"), nullptr);
+    EXPECT_EQ(DbTest_FindRecord<StringTable>(ASSET_TYPE_STRINGTABLE, "mp/rankicontable.csv"), nullptr);
+    EXPECT_NE(DbTest_FindRecord<Material>(ASSET_TYPE_MATERIAL, "asked_again_mat"), nullptr);
+    EXPECT_EQ(g_defaultAssetCount, 1);
+
+    // The core table is asked for again: the default table under its name.
+    StringTable_GetCoreTable(9, &rankIcons);
+    ASSERT_EQ(rankIcons, DbTest_FindRecord<StringTable>(ASSET_TYPE_STRINGTABLE, "mp/rankicontable.csv"));
+    EXPECT_STREQ(StringTable_GetColumnValueForRow(rankIcons, 0, 0), "none");
+    StringTable_ClearCache();
 }
 
 // An image whose pixels the zone left for later is finished by the batch's delayed-image pass:

@@ -15,6 +15,7 @@
 #include "bgame/bg_pmove.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
 #include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
@@ -773,6 +774,7 @@ protected:
         writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.vehicles = {}, .objectives = objectives, .gameClients = {}}));
         const std::string error = Migrate(writer);
         EXPECT_FALSE(G_IsLoadingHistory());
+        EXPECT_EQ(0, gScrVmGlob[SCRIPTINSTANCE_SERVER].loading);
         m_loaded = level.objectives[5];
         RestartAfterRefusal();
         return error;
@@ -798,14 +800,17 @@ TEST_F(HistoryUnitsStartTest, AMigratedStartTakesTheObjectivesAndRefusesANumberP
 
 TEST(HistoryLoadMarkerTest, TheMarkerHoldsWhileTheHistoryIsReadAndGoesWithItsEndOrRefusal)
 {
+    // The script interpreter is loading with the game.
     EXPECT_FALSE(G_IsLoadingHistory());
     try {
         const HistoryLoadMarker loading;
         EXPECT_TRUE(G_IsLoadingHistory());
+        EXPECT_EQ(1, gScrVmGlob[SCRIPTINSTANCE_SERVER].loading);
         throw 1;
     } catch (int) {
     }
     EXPECT_FALSE(G_IsLoadingHistory());
+    EXPECT_EQ(0, gScrVmGlob[SCRIPTINSTANCE_SERVER].loading);
 }
 
 } // namespace

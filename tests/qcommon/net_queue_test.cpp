@@ -26,6 +26,8 @@ protected:
     {
         NetProtoTest_DrainQueues();
         NetProtoTest_Command("netqueue deferred reset");
+        // A finite limit set by a later test must not see this test's count.
+        deferredQueue.bandwidthBitsUsed = 0;
     }
     static bool Put(PacketQueue *queue, int value, int size = 4)
     {
@@ -140,6 +142,30 @@ TEST_F(NetQueueTest, BandwidthLimitRefusesNewPacketsAndResetLiftsIt)
     EXPECT_EQ(deferredQueue.bandwidthLimitBits, PACKET_QUEUE_UNLIMITED);
     EXPECT_EQ(deferredQueue.maxBytes, PACKET_QUEUE_UNLIMITED);
     EXPECT_TRUE(Put(&deferredQueue, 31, 1));
+}
+
+TEST_F(NetQueueTest, AnUnlimitedQueueIsNeverMeteredForBandwidth)
+{
+    // A queue that has carried almost 2^31 bits in its life still takes packets at its defaults.
+    deferredQueue.bandwidthBitsUsed = PACKET_QUEUE_UNLIMITED - 100;
+    {
+        NetPrintCapture print;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(Put(&deferredQueue, i, 1000)) << i;
+        EXPECT_FALSE(print.Saw("due to bandwidth restrictions"));
+    }
+    EXPECT_EQ(deferredQueue.bandwidthBitsUsed, PACKET_QUEUE_UNLIMITED - 100);
+    while (Take(&deferredQueue) != -1) {
+    }
+
+    // Traffic carried while unlimited does not count against a limit set afterwards.
+    deferredQueue.bandwidthBitsUsed = 0;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(Put(&deferredQueue, i, 1)) << i;
+    NetProtoTest_Command("netqueue deferred bandwidth 10");
+    for (int i = 0; i < 29; ++i)
+        ASSERT_TRUE(Put(&deferredQueue, i, 1)) << i;
+    EXPECT_FALSE(Put(&deferredQueue, 29, 1));
 }
 
 TEST_F(NetQueueTest, CommandSetsListsAndResetsSettings)

@@ -79,6 +79,13 @@ ScrSaveWriter &ScrSaveWriter::CodePos(const std::string &file, const std::string
     return U8(TypeTag(VAR_CODEPOS)).Text(file).Text(function).U32(0).U32(static_cast<uint32_t>(offset));
 }
 
+ScrSaveWriter &ScrSaveWriter::Stack(uint16_t size, const std::string &file, const std::string &function,
+                                    int32_t offset, uint16_t localId, uint32_t waitMs)
+{
+    U8(TypeTag(VAR_STACK)).U16(size).Text(file).Text(function).U32(0).U32(static_cast<uint32_t>(offset));
+    return Ref(localId).U32(waitMs);
+}
+
 ScrSaveWriter &ScrSaveWriter::Struct()
 {
     return U8(TypeTag(VAR_STRUCT));
@@ -99,6 +106,27 @@ ScrSaveWriter &ScrSaveWriter::DeadEntity(uint16_t nextSavedId)
     return U8(5).U16(nextSavedId);
 }
 
+ScrSaveWriter &ScrSaveWriter::Thread(uint16_t self)
+{
+    return U8(1).U16(self);
+}
+
+ScrSaveWriter &ScrSaveWriter::NotifyThread(uint16_t self, const char *name)
+{
+    U8(2).U16(self);
+    return name ? U8(1).Text(name) : U8(0);
+}
+
+ScrSaveWriter &ScrSaveWriter::TimeThread(uint16_t self, uint32_t time)
+{
+    return U8(3).U16(self).U32(time);
+}
+
+ScrSaveWriter &ScrSaveWriter::ChildThread(uint16_t self, uint16_t parent)
+{
+    return U8(4).U16(self).Ref(parent);
+}
+
 ScrSaveWriter &ScrSaveWriter::IntKey(int32_t key)
 {
     const uint32_t k = static_cast<uint32_t>(key);
@@ -116,13 +144,17 @@ ScrSaveWriter &ScrSaveWriter::StringKey(const std::string &key)
     return U8(4).Text(key);
 }
 
+ScrSaveWriter &ScrSaveWriter::ObjectKey(uint16_t savedId)
+{
+    return U8(5).U16(savedId);
+}
+
 ScrSaveWriter &ScrSaveWriter::FieldName(unsigned int canonId)
 {
-    if (canonId < 64)
-        return U8(static_cast<uint8_t>(canonId << 2));
-    if (canonId < (1u << 14))
-        return U8(static_cast<uint8_t>((canonId & 63) << 2 | 1)).U8(static_cast<uint8_t>(canonId >> 6));
-    return U8(static_cast<uint8_t>((canonId & 63) << 2 | 2))
-        .U8(static_cast<uint8_t>(canonId >> 6))
-        .U8(static_cast<uint8_t>(canonId >> 14));
+    // The low 6 bits with the count of the bytes after them, then 8 bits a byte.
+    const int extra = canonId < (1u << 6) ? 0 : canonId < (1u << 14) ? 1 : canonId < (1u << 22) ? 2 : 3;
+    U8(static_cast<uint8_t>((canonId & 63) << 2 | extra));
+    for (int i = 0; i < extra; ++i)
+        U8(static_cast<uint8_t>(canonId >> (6 + 8 * i)));
+    return *this;
 }
