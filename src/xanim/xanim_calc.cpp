@@ -808,6 +808,10 @@ static bool XAnimTimingHoldsTogether(const XAnimParts *parts)
 
 bool XAnimPartsHoldTogether(const XAnimParts *parts)
 {
+    // An info's bone map has room for an object's bones, and each part is found by its name.
+    const int partCount = parts->boneCount[PART_TYPE_ALL];
+    if (partCount > DOBJ_MAX_PARTS || (partCount && !parts->partNames))
+        return false;
     if (!XAnimTimingHoldsTogether(parts) || !XAnimRootDeltaHoldsTogether(parts))
         return false;
     // A stream without its data holds nothing, whatever its count says.

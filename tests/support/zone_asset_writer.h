@@ -55,9 +55,10 @@ ZoneAsset ZoneAsset_Image(const std::string &name, const std::vector<uint8_t> &p
 ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t indexCount, uint16_t lastKey);
 
 // An animation that moves no bone: numframes frame intervals at framerate and the closing "end"
-// note, whose name is the entry endString of the zone's script-string list.
+// note, whose name is the entry endString of the zone's script-string list. Its parts, when given,
+// name bones (entries of that list) it does not move.
 ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
-                               uint16_t endString);
+                               uint16_t endString, const std::vector<uint16_t> &partNames = {});
 
 // An animation whose root moves by translation over its numframes frame intervals at framerate
 // (two byte-packed keys), with the closing "end" note as ZoneAsset_StillXAnim has it.
@@ -106,6 +107,21 @@ struct ZoneModelBone {
     // The hit location a bullet's hit-box trace gives the bone (0: its parent's).
     uint8_t partClass = 0;
 };
+// A hit-trace surface of a model (without triangles): the bone it moves with and its contents.
+struct ZoneCollSurface {
+    int32_t boneIdx;
+    int32_t contents;
+};
+// What a boned model carries besides its bones: the per-bone arrays the record may leave out, and
+// hit-trace surfaces.
+struct ZoneModelShape {
+    bool boneNames = true;
+    bool partClass = true;
+    bool basePose = true;
+    bool boneBounds = true;
+    std::vector<ZoneCollSurface> collSurfs;
+};
 // A model of those bones and no surfaces (the server's models need none), its bounds those of the
 // boxes.
-ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones);
+ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones,
+                                const ZoneModelShape &shape = {});
