@@ -404,7 +404,7 @@ static void XAnimBlendInto(const DObj *obj, const XAnimCalcContext *context, con
                 q[i] = -q[i];
         }
         const float s = XAnimQuatLengthSq(q);
-        if (s != 0.0f) {
+        if (XAnimQuatHasLength(s)) {
             const float scale = weight * XAnimRSqrt(s);
             for (int i = 0; i < 4; ++i)
                 m->quat[i] += scale * q[i];
@@ -427,7 +427,7 @@ static void XAnimApplyAdditive(const DObj *obj, const XAnimCalcContext *context,
         DObjAnimMat *m = &mat[bone];
         const DObjAnimMat *a = &additive[bone];
         const float s = XAnimQuatLengthSq(a->quat);
-        if (s != 0.0f) {
+        if (XAnimQuatHasLength(s)) {
             const float length = std::sqrt(s);
             const float t = length * weight;
             const float ax = t * (a->quat[0] / length);
