@@ -21,6 +21,7 @@
 #include "client/cl_keyevents.h"
 #include "client/client.h"
 #include "devgui/devgui.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
@@ -514,6 +515,7 @@ TEST_F(AimAssistTest, ThePlayerOnASlidingMoverOfTheLocalServerIsOnFlaggedGround)
     const uint32_t savedFlags = static_cast<uint32_t>(g_entities[kMover].flags);
     g_entities[kMover].flags = static_cast<int32_t>(savedFlags | static_cast<uint32_t>(FL_MOVER_SLIDE));
     ps.groundEntityNum = kMover;
+    const bool savedRunning = Com_IsServerRunning();
     struct Case {
         bool localServer;
         int ground;
@@ -526,7 +528,7 @@ TEST_F(AimAssistTest, ThePlayerOnASlidingMoverOfTheLocalServerIsOnFlaggedGround)
         EXPECT_EQ(AimAssist_GetGlobals(0)->ps.onFlaggedGround, c.flagged) << c.localServer << " " << c.ground;
     }
     g_entities[kMover].flags = static_cast<int32_t>(savedFlags);
-    EngineEnv_SetBool("sv_running", true);
+    EngineEnv_SetBool("sv_running", savedRunning);
 }
 
 } // namespace
