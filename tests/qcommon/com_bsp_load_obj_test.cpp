@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "game/g_dvars.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/crc.h"
-#include "game/g_dvars.h"
 #include "support/bsp_writer.h"
 #include "support/files_test_support.h"
 #include "universal/com_hunk.h"
@@ -121,6 +121,7 @@ TEST(ComBspLoad, HeaderChecks)
         {"a directory far past the end", Bytes(std::string("IBSP\x3e\0\0\0\0\0\0\x10", 12)), false},
     };
     // A path-connection run refuses them the same way: the load never goes on past its drop.
+    EngineEnv_InitCore();
     G_RegisterPathDvars();
     const int saved = Dvar_GetInt(g_connectpaths);
     for (const int connectPaths : {0, 2}) {

@@ -607,7 +607,7 @@ ZoneAsset ZoneAsset_GfxWorld(const std::string &name, const std::vector<ZoneAsse
             }};
 }
 
-ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material)
+ZoneAsset ZoneAsset_SurfacedXModel(const std::string &name, std::function<void(ZoneStreamBuilder &)> surface)
 {
     const std::vector<ZoneModelBone> root = {{0, -1, {0, 0, 0}, 0.0f}};
     XModel model = BonedModelRecord(root, {});
@@ -617,11 +617,18 @@ ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material)
     return ModelAsset(model, [=](ZoneStreamBuilder &b) {
         b.String(name.c_str());
         WriteModelSkeleton(b, root, {});
+        surface(b);
+        WriteModelCollision(b, root, {});
+    });
+}
+
+ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material)
+{
+    return ZoneAsset_SurfacedXModel(name, [=](ZoneStreamBuilder &b) {
         b.Align(15);
         b.Write(ZoneRecord(80).Bytes().data(), 80);
         b.Align(3);
         b.U32(material.code);
         ZoneStream_WriteRef(b, material);
-        WriteModelCollision(b, root, {});
     });
 }

@@ -6,6 +6,7 @@
 // holds, and its record and owned data follow when that code is -1 or -2.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,9 @@ ZoneAsset ZoneAsset_GfxWorld(const std::string &name, const std::vector<ZoneAsse
 
 // A model whose one surface uses the given material.
 ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material);
+// A model of one nameless root bone and one surface, whose record and what follows it (the surface,
+// its data and its material reference) surface writes.
+ZoneAsset ZoneAsset_SurfacedXModel(const std::string &name, std::function<void(ZoneStreamBuilder &)> surface);
 
 // A bone of a model without surfaces: its name as the entry of the zone's script-string list, its
 // parent (an earlier bone; -1 for the one root, which must come first) and its offset from the
