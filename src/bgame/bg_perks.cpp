@@ -20,6 +20,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "riotshield/bg_riotshield.h"
+#include "vehicle/vehicle_def.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
@@ -198,11 +199,6 @@ static const char *const s_vehicleCameraModeNames[] = {"first", "chase", "view",
                                                        "horse", "oldtank", "hover", "vtol"};
 static const char *const s_tractionTypeNames[] = {"TRACTION_TYPE_FRONT", "TRACTION_TYPE_BACK", "TRACTION_TYPE_ALL_WD"};
 
-enum : int {
-    VEHICLE_TEAM_ALLIES = 1,
-    VEHICLE_TEAM_AXIS = 2,
-};
-
 static int32_t s_perkHashes[PERK_COUNT];
 static bool s_perkHashesBuilt;
 
@@ -315,9 +311,9 @@ static bool BG_ParseVehicleTeam(VehicleDef *vehicleDef, const char *text, int fi
 {
     int32_t team;
     if (!I_stricmp(text, "axis")) {
-        team = VEHICLE_TEAM_AXIS;
+        team = VEH_TEAM_AXIS;
     } else if (!I_stricmp(text, "allies")) {
-        team = VEHICLE_TEAM_ALLIES;
+        team = VEH_TEAM_ALLIES;
     } else {
         Com_Error(ERR_DROP, "unknown team '%s', should be axis or allies\n", text);
         return false;

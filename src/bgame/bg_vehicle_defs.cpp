@@ -776,22 +776,70 @@ static bool BG_VehicleKeyReported(int index)
     return false;
 }
 
-static void BG_CheckVehicleFloats(const char *name, VehicleDef *def)
+// An enumerated field holds what the file's names give: a vehicle type, camera mode or traction
+// type of the tables, no team, allies or axis; or the default. Other fields have no entries.
+static int BG_VehicleKindCount(int kind)
+{
+    switch (kind) {
+    case VFT_TYPE:
+        return VEH_TYPE_COUNT;
+    case VFT_CAMERAMODE:
+        return VEH_CAMERA_MODE_COUNT;
+    case VFT_TRACTION_TYPE:
+        return VEH_TRACTION_TYPE_COUNT;
+    case VFT_TEAM:
+        return VEH_TEAM_AXIS + 1;
+    default:
+        return 0;
+    }
+}
+
+// The type and the camera mode are 16 bits wide, traction and team 32.
+static size_t BG_VehicleKindSize(int kind)
+{
+    return kind == VFT_TYPE || kind == VFT_CAMERAMODE ? sizeof(int16_t) : sizeof(int32_t);
+}
+
+static int32_t BG_ReadVehicleKind(const uint8_t *at, size_t size)
+{
+    if (size == sizeof(int16_t)) {
+        int16_t value;
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    }
+    int32_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+// Every float and every enumerated value as a file's text can give it; one that is not takes the
+// default, with one line.
+static void BG_CheckVehicleValues(const char *name, VehicleDef *def)
 {
     uint8_t *record = reinterpret_cast<uint8_t *>(def);
     const uint8_t *defaults = reinterpret_cast<const uint8_t *>(&BG_VehicleDefDefaults());
     for (int i = 0; i < VEHICLE_DEF_FIELD_COUNT; ++i) {
         const cspField_t &field = s_vehicleFields[i];
-        if (!BG_IsVehicleFloatKind(field.iFieldType))
-            continue;
-        float value;
-        std::memcpy(&value, record + field.iOffset, sizeof(value));
-        if (BG_VehicleFloatValid(static_cast<size_t>(field.iOffset), value))
-            continue;
-        if (!BG_VehicleKeyReported(i))
-            Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: vehicle %s: %s %g is not valid, the default is used\n", name,
+        uint8_t *at = record + field.iOffset;
+        const uint8_t *fallback = defaults + field.iOffset;
+        if (BG_IsVehicleFloatKind(field.iFieldType)) {
+            float value;
+            std::memcpy(&value, at, sizeof(value));
+            if (BG_VehicleFloatValid(static_cast<size_t>(field.iOffset), value))
+                continue;
+            if (!BG_VehicleKeyReported(i))
+                Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: vehicle %s: %s %g is not valid, the default is used\n",
+                                 name, field.szName, value);
+            std::memcpy(at, fallback, sizeof(value));
+        } else if (const int count = BG_VehicleKindCount(field.iFieldType)) {
+            const size_t size = BG_VehicleKindSize(field.iFieldType);
+            const int32_t value = BG_ReadVehicleKind(at, size);
+            if ((value >= 0 && value < count) || value == BG_ReadVehicleKind(fallback, size))
+                continue;
+            Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: vehicle %s: %s %d is not valid, the default is used\n", name,
                              field.szName, value);
-        std::memcpy(record + field.iOffset, defaults + field.iOffset, sizeof(value));
+            std::memcpy(at, fallback, size);
+        }
     }
 }
 
@@ -814,7 +862,7 @@ static void BG_CheckVehicleBodyBox(const char *name, VehiclePhysDef *params)
 
 void BG_CheckVehicleDef(const char *name, VehicleDef *def)
 {
-    BG_CheckVehicleFloats(name, def);
+    BG_CheckVehicleValues(name, def);
     BG_CheckVehicleBodyBox(name, &def->nitrousVehParams);
 }
 

@@ -10,6 +10,7 @@
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
 #include "xanim/xfile_reader.h"
+#include "xanim/xmodel_utils.h"
 
 XModel **varXModelPtr;
 XAnimParts **varXAnimPartsPtr;
@@ -134,11 +135,22 @@ static void Load_XModelCollSurfs(XModel *model)
     }
 }
 
-// What the skeleton and bounds code takes as it is: every non-root bone with its data and a
+// Every bone has its name, hit-location class, base pose and hit box; there is a root, and no more
+// bones than an object of this model alone can take (the loose loader's bound).
+static bool DB_XModelBonesCarried(const XModel *model)
+{
+    return model->numRootBones >= 1 && model->numBones < DOBJ_MAX_PARTS && model->boneNames && model->partClass &&
+           model->basePose && model->boneBounds;
+}
+
+// What the skeleton and bounds code takes as it is: the bones' data, every non-root bone with a
 // parent before it, offsets and base poses within the coordinate bound (sums over a skeleton stay
-// finite), a finite radius, and contents only on a model whose hit-trace surfaces are there.
+// finite), a finite radius, and contents only on a model whose hit-trace surfaces are there, each
+// on a bone of the model.
 static bool DB_XModelHoldsTogether(const XModel *model)
 {
+    if (!DB_XModelBonesCarried(model))
+        return false;
     const int nonRoot = model->numBones - model->numRootBones;
     if (nonRoot && (!model->parentList || !model->localQuats || !model->localTrans))
         return false;
@@ -147,7 +159,7 @@ static bool DB_XModelHoldsTogether(const XModel *model)
         if (parentBack < 1 || parentBack > model->numRootBones + k || !XFile_CoordsInRange(model->localTrans[k], 3))
             return false;
     }
-    for (int bone = 0; model->basePose && bone < model->numBones; ++bone) {
+    for (int bone = 0; bone < model->numBones; ++bone) {
         const DObjAnimMat &pose = model->basePose[bone];
         if (!XFile_CoordsInRange(pose.quat, 4) || !XFile_CoordsInRange(pose.trans, 3) ||
             !XFile_CoordsInRange(&pose.transWeight, 1))
@@ -155,7 +167,9 @@ static bool DB_XModelHoldsTogether(const XModel *model)
     }
     if (!XFile_CoordsInRange(&model->radius, 1))
         return false;
-    return model->collSurfs || (!model->collSurfCount && !model->contents);
+    if (!model->collSurfs)
+        return !model->collSurfCount && !model->contents;
+    return XModelCollSurfacesOnBones(model);
 }
 
 static void Load_XModelFields(XModel *model)

@@ -174,16 +174,9 @@ void Com_Error(errorCode_t code, const char *format, ...)
 {
     Dvar_SetConfigBlockOpen(false);
 
-    if (G_IsConnectingPaths() && (code == ERR_DROP || code == ERR_SCRIPT_COMPILE)) {
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(com_errorMessage, sizeof(com_errorMessage), format, ap);
-        va_end(ap);
-        std::fputs(com_errorMessage, stdout);
-        Com_Printf(CON_CHANNEL_SYSTEM, "%s", com_errorMessage);
-        Com_PrintStack(nullptr);
-        return;
-    }
+    // A path-connection run also shows its drops on its own output. They unwind like any other drop
+    // (the code that raises one never expects it back) and leave the run up.
+    const bool pathRunDrop = G_IsConnectingPaths() && (code == ERR_DROP || code == ERR_SCRIPT_COMPILE);
 
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     Assert_ClearStack();
@@ -204,6 +197,8 @@ void Com_Error(errorCode_t code, const char *format, ...)
     std::vsnprintf(com_errorMessage, sizeof(com_errorMessage), format, ap);
     va_end(ap);
     com_errorMessage[sizeof(com_errorMessage) - 1] = 0;
+    if (pathRunDrop)
+        std::fputs(com_errorMessage, stdout);
 
     // The sinks get the text before anything else can fail.
     Sys_Print(com_errorMessage);
@@ -247,7 +242,7 @@ void Com_Error(errorCode_t code, const char *format, ...)
     Com_Printf(CON_CHANNEL_SYSTEM, "Com_ERROR: %s", com_errorMessage);
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n\n");
 
-    if (G_IsPathConnectErrorFatal(code)) {
+    if (!pathRunDrop && G_IsPathConnectErrorFatal(code)) {
         std::printf("Fatal Error: %s\n", com_errorMessage);
         LiveSteam_Shutdown();
         std::fflush(stdout);

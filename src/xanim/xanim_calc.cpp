@@ -404,7 +404,7 @@ static void XAnimBlendInto(const DObj *obj, const XAnimCalcContext *context, con
                 q[i] = -q[i];
         }
         const float s = XAnimQuatLengthSq(q);
-        if (s != 0.0f) {
+        if (XAnimQuatHasLength(s)) {
             const float scale = weight * XAnimRSqrt(s);
             for (int i = 0; i < 4; ++i)
                 m->quat[i] += scale * q[i];
@@ -427,7 +427,7 @@ static void XAnimApplyAdditive(const DObj *obj, const XAnimCalcContext *context,
         DObjAnimMat *m = &mat[bone];
         const DObjAnimMat *a = &additive[bone];
         const float s = XAnimQuatLengthSq(a->quat);
-        if (s != 0.0f) {
+        if (XAnimQuatHasLength(s)) {
             const float length = std::sqrt(s);
             const float t = length * weight;
             const float ax = t * (a->quat[0] / length);
@@ -808,6 +808,10 @@ static bool XAnimTimingHoldsTogether(const XAnimParts *parts)
 
 bool XAnimPartsHoldTogether(const XAnimParts *parts)
 {
+    // An info's bone map has room for an object's bones, and each part is found by its name.
+    const int partCount = parts->boneCount[PART_TYPE_ALL];
+    if (partCount > DOBJ_MAX_PARTS || (partCount && !parts->partNames))
+        return false;
     if (!XAnimTimingHoldsTogether(parts) || !XAnimRootDeltaHoldsTogether(parts))
         return false;
     // A stream without its data holds nothing, whatever its count says.

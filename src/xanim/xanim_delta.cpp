@@ -124,7 +124,7 @@ static void XAnimFinishDeltaBlend(float weight, XAnimDeltaOptions options, const
         return;
     }
     const float s = XAnimQuatLengthSq(target->rot);
-    if (s != 0.0f) {
+    if (XAnimQuatHasLength(s)) {
         const float scale = weight * XAnimRSqrt(s);
         for (int i = 0; i < 4; ++i)
             acc->rot[i] += target->rot[i] * scale;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "universal/assertive.h"
 #include "universal/com_rsqrt.h"
@@ -57,15 +58,26 @@ inline float XAnimQuatLengthSq(const float *q)
     return q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
 }
 
+// A rotation sum of squared length s has a direction to take. One past the float range (additive
+// levels multiply lengths) or no number has none: it adds nothing to a blend.
+inline bool XAnimQuatHasLength(float s)
+{
+    return s > 0.0f && s <= std::numeric_limits<float>::max();
+}
+
 // A blended rotation, translation sum and translation weight made into a rotation of length
 // weight and the average translation times weight (bone matrices and root-motion sums alike).
 inline void XAnimNormalizeAndWeightSum(float weight, float *quat, float *trans, float *transWeight)
 {
     const float s = XAnimQuatLengthSq(quat);
-    if (s != 0.0f) {
+    if (XAnimQuatHasLength(s)) {
         const float scale = weight * XAnimRSqrt(s);
         for (int i = 0; i < 4; ++i)
             quat[i] *= scale;
+    } else {
+        // No direction: no rotation.
+        for (int i = 0; i < 4; ++i)
+            quat[i] = 0.0f;
     }
     if (*transWeight != 0.0f) {
         const float scale = weight / *transWeight;

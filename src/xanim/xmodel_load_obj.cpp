@@ -18,6 +18,7 @@
 #include "universal/q_shared.h"
 #include "xanim/xfile_reader.h"
 #include "xanim/xmodel_load_phys_collmap.h"
+#include "xanim/xmodel_utils.h"
 
 enum : int {
     XMODEL_VERSION = 64,
@@ -416,14 +417,10 @@ static bool XModelReadLods(XFileReader *r, const char *name, const XModelFileHea
 // Every surface that collides belongs to a bone of the skeleton.
 static bool XModelCheckCollSurfaceBones(const char *name, const XModel *model)
 {
-    for (int i = 0; i < model->collSurfCount; ++i) {
-        const XCollSurface *surf = &model->collSurfs[i];
-        if (surf->contents && (surf->boneIdx < 0 || surf->boneIdx >= model->numBones)) {
-            XFile_Refused("xmodel", name, "has a collision surface with contents on no bone");
-            return false;
-        }
-    }
-    return true;
+    if (XModelCollSurfacesOnBones(model))
+        return true;
+    XFile_Refused("xmodel", name, "has a collision surface with contents on no bone");
+    return false;
 }
 
 static bool XModelReadBoneBounds(XFileReader *r, const char *name, XModel *model, XModelAllocFn alloc)

@@ -196,6 +196,16 @@ bool XModelHasCollision(const XModel *model)
     return model->collmapCount != 0 || model->collLod >= 0;
 }
 
+bool XModelCollSurfacesOnBones(const XModel *model)
+{
+    for (int i = 0; i < model->collSurfCount; ++i) {
+        const XCollSurface *surf = &model->collSurfs[i];
+        if (surf->contents && (surf->boneIdx < 0 || surf->boneIdx >= model->numBones))
+            return false;
+    }
+    return true;
+}
+
 CollmapGeomList *XModelGetPhysCollmap(const XModel *model, int index)
 {
     if (index < 0 || index >= model->collmapCount)

@@ -40,6 +40,9 @@ void XModelSetLodDistOverride(int lodLevel, float dist);
 int XModelGetContents(const XModel *model);
 bool XModelHasPhysCollmap(const XModel *model);
 bool XModelHasCollision(const XModel *model);
+// Every hit-trace surface with contents moves with a bone of the model (traces pose and mark it by
+// that bone).
+bool XModelCollSurfacesOnBones(const XModel *model);
 CollmapGeomList *XModelGetPhysCollmap(const XModel *model, int index);
 CollmapGeomList *XModelGetBonePhysCollmap(const XModel *model, int boneIndex);
 

@@ -207,8 +207,20 @@ TEST_F(VehicleDefsTest, AnAssetsValuesAreCheckedAsAFilesAre)
     def.nitrousVehParams.suspDampK = 0.0f;
     def.cameraFOV = nan;
     def.nitrousVehParams.bboxMin[0] = 5.0f;
+    // Enumerated values past their names' tables: a game team would assert on the team.
+    def.type = VEH_TYPE_COUNT;
+    def.cameraMode = -1;
+    def.nitrousVehParams.tractionType = VEH_TRACTION_TYPE_COUNT;
+    def.team = 7;
     FilesPrintCapture prints;
     BG_CheckVehicleDef("asset", &def);
+    VehicleDef fresh;
+    BG_InitVehicleDefDefaults(&fresh);
+    EXPECT_EQ(def.type, fresh.type);
+    EXPECT_EQ(def.cameraMode, fresh.cameraMode);
+    EXPECT_EQ(def.nitrousVehParams.tractionType, fresh.nitrousVehParams.tractionType);
+    EXPECT_EQ(def.team, fresh.team);
+    EXPECT_TRUE(prints.Saw("WARNING: vehicle asset: team 7 is not valid, the default is used\n")) << prints.Text();
     EXPECT_EQ(def.nitrousVehParams.tireFricSide, 2.3f);
     EXPECT_EQ(def.nitrousVehParams.tireFricHandBrake, 0.0f);
     EXPECT_EQ(def.nitrousVehParams.suspDampK, 1.0f);
@@ -216,7 +228,7 @@ TEST_F(VehicleDefsTest, AnAssetsValuesAreCheckedAsAFilesAre)
     EXPECT_EQ(def.nitrousVehParams.bboxMin[0], 0.0f);
     EXPECT_TRUE(prints.Saw("WARNING: vehicle asset: nitrous_tire_fric_side nan is not valid, the default is used\n"))
         << prints.Text();
-    EXPECT_EQ(prints.Count("WARNING: vehicle asset: "), 5) << prints.Text();
+    EXPECT_EQ(prints.Count("WARNING: vehicle asset: "), 9) << prints.Text();
     // Checked again, nothing is left to refuse.
     prints.Clear();
     BG_CheckVehicleDef("asset", &def);

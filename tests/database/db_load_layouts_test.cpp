@@ -259,17 +259,33 @@ TEST_F(AssetLayouts, AWalkingAnimationAndABonedModelLoadAsWritten)
     EXPECT_EQ(46.0f, body->maxs[2]);
 }
 
-// Models and animations whose values the skeleton and the evaluation would take as they are:
-// each one refuses its zone.
+// Models and animations whose values the skeleton, the evaluation, the bone maps and the traces
+// would take as they are: each one refuses its zone. Just within the bounds the same kinds load.
 TEST_F(AssetLayouts, ModelsAndAnimationsTheSkeletonCannotTakeRefuseTheirZone)
 {
     const std::vector<std::string> strings = {"", "end", "tag_origin", "tag_eye"};
-    const auto body = [](float offset, int parent = 0) {
-        return ZoneAsset_BonedXModel("body", {{2, -1, {0, 0, 0}, 12.0f}, {3, parent, {0, 0, offset}, 6.0f}});
+    const auto body = [](float offset, int parent = 0, const ZoneModelShape &shape = {}) {
+        return ZoneAsset_BonedXModel("body", {{2, -1, {0, 0, 0}, 12.0f}, {3, parent, {0, 0, offset}, 6.0f}}, shape);
+    };
+    // A root and its chain of children: an object of this model alone has that many bones.
+    const auto chain = [](int bones) {
+        std::vector<ZoneModelBone> list = {{2, -1, {0, 0, 0}, 12.0f}};
+        for (int i = 1; i < bones; ++i)
+            list.push_back({3, i - 1, {0, 0, 1}, 1.0f});
+        return ZoneAsset_BonedXModel("chain", list);
+    };
+    const auto shaped = [&](void (*change)(ZoneModelShape *)) {
+        ZoneModelShape shape;
+        change(&shape);
+        return body(40.0f, 0, shape);
     };
     ZoneAsset contentsWithoutSurfaces = body(40.0f);
     const int32_t solid = 1;
     std::memcpy(contentsWithoutSurfaces.record.data() + offsetof(XModel, contents), &solid, sizeof(solid));
+    const ZoneAsset noBones = {ASSET_TYPE_XMODEL, ZoneRecord(sizeof(XModel)).U32(0, ZONE_PTR_INLINE).Bytes(),
+                               [](ZoneStreamBuilder &b) { b.String("empty"); }};
+    ZoneAsset unnamedParts = ZoneAsset_StillXAnim("still", 30, 30.0f, false, 1);
+    unnamedParts.record[offsetof(XAnimParts, boneCount) + PART_TYPE_ALL] = 5;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char *what;
@@ -279,9 +295,21 @@ TEST_F(AssetLayouts, ModelsAndAnimationsTheSkeletonCannotTakeRefuseTheirZone)
         {"a bone offset past the coordinate bound", body(2.0e6f)},
         {"a bone that hangs from itself", body(40.0f, 1)},
         {"contents without hit-trace surfaces", contentsWithoutSurfaces},
+        {"as many bones as an object holds", chain(DOBJ_MAX_PARTS)},
+        {"no root bone", noBones},
+        {"bones without their names", shaped([](ZoneModelShape *s) { s->boneNames = false; })},
+        {"bones without their hit-location classes", shaped([](ZoneModelShape *s) { s->partClass = false; })},
+        {"bones without their base poses", shaped([](ZoneModelShape *s) { s->basePose = false; })},
+        {"bones without their hit boxes", shaped([](ZoneModelShape *s) { s->boneBounds = false; })},
+        {"a solid hit-trace surface past the last bone", shaped([](ZoneModelShape *s) { s->collSurfs = {{2, 1}}; })},
+        {"a solid hit-trace surface before the first bone",
+         shaped([](ZoneModelShape *s) { s->collSurfs = {{0, 1}, {-1, 1}}; })},
         {"a root translation that is no number", ZoneAsset_WalkXAnim("walk", 30, 30.0f, true, 1, nan)},
         {"a looping animation without frames", ZoneAsset_StillXAnim("still", 0, 30.0f, true, 1)},
         {"a frame rate that is no number", ZoneAsset_StillXAnim("still", 30, nan, false, 1)},
+        {"more animation parts than an object has bones",
+         ZoneAsset_StillXAnim("still", 1, 30.0f, false, 1, std::vector<uint16_t>(DOBJ_MAX_PARTS + 1, 3))},
+        {"animation parts without their names", unnamedParts},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +320,21 @@ TEST_F(AssetLayouts, ModelsAndAnimationsTheSkeletonCannotTakeRefuseTheirZone)
     EXPECT_EQ(LoadZone(ZoneStream_Build(strings, {},
                                         {body(40.0f), ZoneAsset_WalkXAnim("walk", 30, 30.0f, true, 1, 96.0f)})),
               "");
+    // A surface without contents is never traced, whatever bone it names.
+    AssetRegistryTest_Reset();
+    EXPECT_EQ(LoadZone(ZoneStream_Build(
+                  strings, {},
+                  {chain(DOBJ_MAX_PARTS - 1), shaped([](ZoneModelShape *s) { s->collSurfs = {{1, 1}, {7, 0}}; }),
+                   ZoneAsset_StillXAnim("still", 1, 30.0f, false, 1, std::vector<uint16_t>(DOBJ_MAX_PARTS, 3))})),
+              "");
+    const XModel *surfaced = Record<XModel>(ASSET_TYPE_XMODEL, "body");
+    ASSERT_NE(surfaced, nullptr);
+    ASSERT_EQ(surfaced->collSurfCount, 2);
+    EXPECT_EQ(surfaced->collSurfs[0].boneIdx, 1);
+    EXPECT_EQ(surfaced->contents, 1);
+    const XAnimParts *still = Record<XAnimParts>(ASSET_TYPE_XANIMPARTS, "still");
+    ASSERT_NE(still, nullptr);
+    EXPECT_STREQ(SL_ConvertToString(still->partNames[DOBJ_MAX_PARTS - 1]), "tag_eye");
 }
 
 // A second variant names the first one's weapon definition by offset and shares it; the two
@@ -542,6 +585,13 @@ ZoneAsset DeepPathTree(int depth)
             }};
 }
 
+ZoneRecord RecordOf(const ZoneAsset &asset)
+{
+    ZoneRecord record(asset.record.size());
+    record.Put(0, asset.record.data(), asset.record.size());
+    return record;
+}
+
 ZoneAsset WithRecord(ZoneAsset asset, const ZoneRecord &record)
 {
     asset.record = record.Bytes();
@@ -566,7 +616,7 @@ std::vector<CorruptCase> CorruptCases()
     const ZoneAsset materialByImageSlot = {ASSET_TYPE_MATERIAL, {}, nullptr, ZoneOffset(XFILE_BLOCK_VIRTUAL, 24)};
     const ZoneAsset model = ZoneAsset_Minimal(ASSET_TYPE_XMODEL, "m");
     const ZoneAsset gfxWorld = ZoneAsset_Minimal(ASSET_TYPE_GFXWORLD, "w");
-    const ZoneRecord modelRecord = ZoneRecord(248).U32(0, ZONE_PTR_INLINE);
+    const ZoneRecord modelRecord = RecordOf(model);
     const ZoneRecord world = ZoneRecord(1028).U32(0, ZONE_PTR_INLINE);
     const ZoneRecord mapEnts = ZoneRecord(36).U32(0, ZONE_PTR_INLINE).U32(4, ZONE_PTR_INLINE).U32(8, 2);
     const ZoneRecord fx = ZoneRecord(76).U32(0, ZONE_PTR_INLINE).U16(8, 0xFFFF).U32(28, ZONE_PTR_INLINE);
@@ -609,9 +659,8 @@ TEST_F(AssetLayouts, CorruptCountsAndOffsetsAreRefused)
     EXPECT_EQ(Load({DeepPathTree(DB_MAX_RECORD_DEPTH - 1)}), "");
     AssetRegistryTest_Reset();
     ResetSingleRecords();
-    EXPECT_EQ(Load({WithRecord(ZoneAsset_Minimal(ASSET_TYPE_XMODEL, "m"),
-                               ZoneRecord(248).U32(0, ZONE_PTR_INLINE).U8(7, 1))}),
-              "");
+    const ZoneAsset model = ZoneAsset_Minimal(ASSET_TYPE_XMODEL, "m");
+    EXPECT_EQ(Load({WithRecord(model, ZoneRecord(RecordOf(model)).U8(7, 1))}), "");
 }
 
 // ---- reference marking ------------------------------------------------------------------------

@@ -207,8 +207,8 @@ TEST_F(CorruptZone, EachBrokenRuleIsTheCorruptZoneError)
     }
 }
 
-// In a path-connection run Com_Error only prints a drop and returns; a zone that cannot be read
-// still ends in its drop error, at the loader's recovery point, and the process goes on.
+// In a path-connection run a zone that cannot be read ends in its drop error, at the loader's
+// recovery point, and the process goes on.
 TEST_F(CorruptZone, PathConnectionRunsEndACorruptZoneWithItsDropError)
 {
     struct PathRun {

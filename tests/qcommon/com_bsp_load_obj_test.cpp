@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/g_dvars.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/crc.h"
@@ -117,20 +118,30 @@ TEST(ComBspLoad, HeaderChecks)
         {"version 63", Bytes(std::string("IBSP\x3f\0\0\0\0\0\0\0", 12)), false},
         {"shorter than ident and version", Bytes("IBS"), false},
         {"an old lump table cut short", oldShort, false},
+        {"a directory far past the end", Bytes(std::string("IBSP\x3e\0\0\0\0\0\0\x10", 12)), false},
     };
-    for (const auto &c : cases) {
-        BspLoadScope scope;
-        EXPECT_EQ(!c.loads, LoadRaises(scope, c.image)) << c.what;
-        if (c.loads) {
-            EXPECT_TRUE(Com_IsBspLoaded()) << c.what;
-            EXPECT_TRUE(EngineEnv_Raises([] { LumpText(1); })) << "its lumps fail when asked for";
-        } else {
-            EXPECT_FALSE(Com_IsBspLoaded()) << c.what;
-            EXPECT_EQ(std::string("EXE_ERR_WRONG_MAP_VERSION_NUM\x15") + BspLoadScope::kName,
-                      std::string(com_errorMessage))
-                << c.what;
+    // A path-connection run refuses them the same way: the load never goes on past its drop.
+    EngineEnv_InitCore();
+    G_RegisterPathDvars();
+    const int saved = Dvar_GetInt(g_connectpaths);
+    for (const int connectPaths : {0, 2}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(connectPaths);
+            EngineEnv_SetDvar(g_connectpaths, connectPaths);
+            BspLoadScope scope;
+            EXPECT_EQ(!c.loads, LoadRaises(scope, c.image)) << c.what;
+            if (c.loads) {
+                EXPECT_TRUE(Com_IsBspLoaded()) << c.what;
+                EXPECT_TRUE(EngineEnv_Raises([] { LumpText(1); })) << "its lumps fail when asked for";
+            } else {
+                EXPECT_FALSE(Com_IsBspLoaded()) << c.what;
+                EXPECT_EQ(std::string("EXE_ERR_WRONG_MAP_VERSION_NUM\x15") + BspLoadScope::kName,
+                          std::string(com_errorMessage))
+                    << c.what;
+            }
         }
     }
+    EngineEnv_SetDvar(g_connectpaths, saved);
 }
 
 TEST(ComBspLoad, LumpsOutsideTheFileAndOddSizes)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bgame/bg_state.h"
+#include "game/g_dvars.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -166,6 +167,29 @@ TEST_F(ComErrorTest, ScriptAndCompileErrorsBecomeDrops)
         EXPECT_EQ(ERR_DROP, com_errorCode) << code;
         CoreTest_ClearPendingError();
     }
+}
+
+// A path-connection run writes its drops and compile errors to its output as well, and unwinds
+// them like any drop: the code after the error never runs and the run stays up.
+TEST_F(ComErrorTest, PathConnectionRunsShowTheirDropsAndUnwindThem)
+{
+    G_RegisterPathDvars();
+    const int saved = Dvar_GetInt(g_connectpaths);
+    EngineEnv_SetDvar(g_connectpaths, 2);
+    for (errorCode_t code : {ERR_DROP, ERR_SCRIPT_COMPILE}) {
+        g_afterErrorRan = false;
+        StdoutCapture capture;
+        EXPECT_FALSE(Com_RunWithRecovery([code] {
+            Com_Error(code, "path run trouble %d", code);
+            g_afterErrorRan = true;
+        }));
+        EXPECT_FALSE(g_afterErrorRan) << code;
+        EXPECT_TRUE(com_errorEntered) << code;
+        EXPECT_EQ(ERR_DROP, com_errorCode) << code;
+        Com_ErrorCleanup();
+        EXPECT_NE(std::string::npos, capture.Text().find("path run trouble " + std::to_string(code))) << code;
+    }
+    EngineEnv_SetDvar(g_connectpaths, saved);
 }
 
 TEST_F(ComErrorTest, ShowMenuReturnsToTheCaller)

@@ -7,7 +7,6 @@
 namespace {
 
 enum : int {
-    TYPE_XMODEL = 5,
     TYPE_MATERIAL = 6,
     TYPE_TECHNIQUE_SET = 7,
     TYPE_IMAGE = 8,
@@ -155,31 +154,28 @@ ZoneAsset ZoneAsset_RenderMaterialStates(const std::string &name, const ZoneAsse
 
 ZoneAsset ZoneAsset_RenderModel(const std::string &name, const ZoneAsset &material, uint32_t indexSlotBytes)
 {
-    ZoneRecord record(248);
-    record.U32(0, ZONE_PTR_INLINE).U8(6, 1).U32(32, ZONE_PTR_INLINE).U32(36, ZONE_PTR_INLINE);
-    return {TYPE_XMODEL, record.Bytes(), [=](ZoneStreamBuilder &b) {
-                b.String(name.c_str());
-                b.Align(15);
-                b.Write(ZoneRecord(80)
-                            .U16(4, 3)
-                            .U16(6, 1)
-                            .U32(12, ZONE_PTR_INLINE)
-                            .U32(32, ZONE_PTR_INLINE)
-                            .U32(36, 0x44444444)
-                            .U32(44, indexSlotBytes)
-                            .Bytes()
-                            .data(),
-                        80);
-                std::vector<uint8_t> verts(3 * 32);
-                for (size_t i = 0; i < verts.size(); ++i)
-                    verts[i] = static_cast<uint8_t>(i);
-                b.Align(15);
-                b.Write(verts.data(), verts.size());
-                const uint16_t indices[3] = {0, 1, 2};
-                b.Align(15);
-                b.Write(indices, sizeof(indices));
-                b.Align(3);
-                b.U32(material.code);
-                ZoneStream_WriteRef(b, material);
-            }};
+    return ZoneAsset_SurfacedXModel(name, [=](ZoneStreamBuilder &b) {
+        b.Align(15);
+        b.Write(ZoneRecord(80)
+                    .U16(4, 3)
+                    .U16(6, 1)
+                    .U32(12, ZONE_PTR_INLINE)
+                    .U32(32, ZONE_PTR_INLINE)
+                    .U32(36, 0x44444444)
+                    .U32(44, indexSlotBytes)
+                    .Bytes()
+                    .data(),
+                80);
+        std::vector<uint8_t> verts(3 * 32);
+        for (size_t i = 0; i < verts.size(); ++i)
+            verts[i] = static_cast<uint8_t>(i);
+        b.Align(15);
+        b.Write(verts.data(), verts.size());
+        const uint16_t indices[3] = {0, 1, 2};
+        b.Align(15);
+        b.Write(indices, sizeof(indices));
+        b.Align(3);
+        b.U32(material.code);
+        ZoneStream_WriteRef(b, material);
+    });
 }

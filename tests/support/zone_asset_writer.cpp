@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <type_traits>
 
@@ -41,6 +42,7 @@ const std::map<int, TypeRecord> &TypeRecords()
 
 enum : int {
     TYPE_MATERIAL = 6,
+    TYPE_XMODEL = 5,
     TYPE_IMAGE = 8,
     TYPE_GFXWORLD = 17,
     TYPE_FONT = 20,
@@ -82,6 +84,9 @@ ZoneAsset ZoneAsset_Minimal(int type, const std::string &name)
     ZoneRecord record(static_cast<size_t>(info.bytes));
     if (info.nameOffset < 0)
         return {type, record.Bytes(), nullptr};
+    // A model carries its one root bone (nameless: entry 0 of the zone's script-string list).
+    if (type == TYPE_XMODEL)
+        return ZoneAsset_BonedXModel(name, {{0, -1, {0, 0, 0}, 0.0f}});
     record.U32(static_cast<size_t>(info.nameOffset), ZONE_PTR_INLINE);
     // A localized entry reads its text first, then its name.
     if (type == TYPE_LOCALIZE) {
@@ -254,7 +259,7 @@ ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t 
 }
 
 ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
-                               uint16_t endString)
+                               uint16_t endString, const std::vector<uint16_t> &partNames)
 {
     XAnimParts parts;
     std::memset(static_cast<void *>(&parts), 0, sizeof(parts));
@@ -265,9 +270,15 @@ ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, floa
     parts.framerate = framerate;
     parts.frequency = numframes ? framerate / static_cast<float>(numframes) : 0.0f;
     parts.notify = reinterpret_cast<XAnimNotify *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+    parts.boneCount[PART_TYPE_ALL] = static_cast<uint8_t>(partNames.size());
+    if (!partNames.empty())
+        parts.partNames = reinterpret_cast<uint16_t *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&parts);
-    return {4, std::vector<uint8_t>(bytes, bytes + sizeof(parts)), [name, endString](ZoneStreamBuilder &b) {
+    return {4, std::vector<uint8_t>(bytes, bytes + sizeof(parts)), [name, endString, partNames](ZoneStreamBuilder &b) {
                 b.String(name.c_str());
+                b.Align(1);
+                for (const uint16_t part : partNames)
+                    b.Write(&part, 2);
                 b.Align(3);
                 const XAnimNotify end = {endString, 1.0f};
                 b.Write(&end, sizeof(end));
@@ -316,91 +327,155 @@ ZoneAsset ZoneAsset_WalkXAnim(const std::string &name, uint16_t numframes, float
     return ZoneAsset_MovingXAnim(name, numframes, framerate, loop, endString, {distance, 0.0f, 0.0f});
 }
 
-ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones)
+namespace {
+
+// Each bone's place in the model: its parent's plus its offset.
+std::vector<std::array<float, 3>> BonePlaces(const std::vector<ZoneModelBone> &bones)
+{
+    std::vector<std::array<float, 3>> places(bones.size());
+    for (size_t i = 0; i < bones.size(); ++i) {
+        for (int axis = 0; axis < 3; ++axis)
+            places[i][axis] = bones[i].offset[axis] + (bones[i].parent >= 0 ? places[bones[i].parent][axis] : 0.0f);
+    }
+    return places;
+}
+
+template <class T> void FollowsInline(T *&field)
+{
+    field = reinterpret_cast<T *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+}
+
+// The record of a boned model: its pointers to what follows, its bounds those of the bones' boxes.
+XModel BonedModelRecord(const std::vector<ZoneModelBone> &bones, const ZoneModelShape &shape)
 {
     const int count = static_cast<int>(bones.size());
-    const int nonRoot = count - 1;
-    // Each bone's place in the model: its parent's plus its offset.
-    std::vector<std::array<float, 3>> places(bones.size());
-    float mins[3] = {0, 0, 0};
-    float maxs[3] = {0, 0, 0};
-    for (int i = 0; i < count; ++i) {
-        for (int axis = 0; axis < 3; ++axis) {
-            places[i][axis] = bones[i].offset[axis] + (bones[i].parent >= 0 ? places[bones[i].parent][axis] : 0.0f);
-            mins[axis] = std::min(mins[axis], places[i][axis] - bones[i].half);
-            maxs[axis] = std::max(maxs[axis], places[i][axis] + bones[i].half);
-        }
-    }
+    const std::vector<std::array<float, 3>> places = BonePlaces(bones);
     XModel model;
     std::memset(static_cast<void *>(&model), 0, sizeof(model));
-    const auto follows = [](auto *&field) {
-        field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
-    };
-    follows(model.name);
+    FollowsInline(model.name);
     model.numBones = static_cast<uint8_t>(count);
     model.numRootBones = 1;
-    follows(model.boneNames);
-    if (nonRoot) {
-        follows(model.parentList);
-        follows(model.localQuats);
-        follows(model.localTrans);
+    if (shape.boneNames)
+        FollowsInline(model.boneNames);
+    if (count > 1) {
+        FollowsInline(model.parentList);
+        FollowsInline(model.localQuats);
+        FollowsInline(model.localTrans);
     }
-    follows(model.partClass);
-    follows(model.basePose);
-    follows(model.boneBounds);
+    if (shape.partClass)
+        FollowsInline(model.partClass);
+    if (shape.basePose)
+        FollowsInline(model.basePose);
+    if (shape.boneBounds)
+        FollowsInline(model.boneBounds);
+    if (!shape.collSurfs.empty()) {
+        FollowsInline(model.collSurfs);
+        model.collSurfCount = static_cast<int32_t>(shape.collSurfs.size());
+        model.collLod = 0;
+        for (const ZoneCollSurface &surf : shape.collSurfs)
+            model.contents |= surf.contents;
+    } else {
+        model.collLod = -1;
+    }
     model.numLods = 1;
-    model.collLod = -1;
-    for (int axis = 0; axis < 3; ++axis) {
-        model.mins[axis] = mins[axis];
-        model.maxs[axis] = maxs[axis];
-        model.radius = std::max(model.radius, std::max(-mins[axis], maxs[axis]));
+    for (int i = 0; i < count; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            model.mins[axis] = std::min(model.mins[axis], places[i][axis] - bones[i].half);
+            model.maxs[axis] = std::max(model.maxs[axis], places[i][axis] + bones[i].half);
+        }
     }
+    for (int axis = 0; axis < 3; ++axis)
+        model.radius = std::max(model.radius, std::max(-model.mins[axis], model.maxs[axis]));
+    return model;
+}
+
+// The bone data of the skeleton, as the loader reads it right behind the model's name.
+void WriteModelSkeleton(ZoneStreamBuilder &b, const std::vector<ZoneModelBone> &bones, const ZoneModelShape &shape)
+{
+    const int count = static_cast<int>(bones.size());
+    const std::vector<std::array<float, 3>> places = BonePlaces(bones);
+    b.Align(1);
+    if (shape.boneNames) {
+        for (const ZoneModelBone &bone : bones)
+            b.Write(&bone.nameString, 2);
+    }
+    for (int i = 1; i < count; ++i) {
+        const uint8_t back = static_cast<uint8_t>(i - bones[i].parent);
+        b.Write(&back, 1);
+    }
+    if (count > 1) {
+        b.Align(1);
+        for (int i = 1; i < count; ++i) {
+            const int16_t identity[4] = {0, 0, 0, 32767};
+            b.Write(identity, sizeof(identity));
+        }
+        b.Align(3);
+        for (int i = 1; i < count; ++i) {
+            const float trans[4] = {bones[i].offset[0], bones[i].offset[1], bones[i].offset[2], 0.0f};
+            b.Write(trans, sizeof(trans));
+        }
+    }
+    if (shape.partClass) {
+        for (const ZoneModelBone &bone : bones)
+            b.Write(&bone.partClass, 1);
+    }
+    if (shape.basePose) {
+        b.Align(3);
+        for (int i = 0; i < count; ++i) {
+            DObjAnimMat pose = {};
+            pose.quat[3] = 1.0f;
+            std::copy(places[i].begin(), places[i].end(), pose.trans);
+            pose.transWeight = 2.0f;
+            b.Write(&pose, sizeof(pose));
+        }
+    }
+}
+
+// The hit-trace surfaces and the bones' hit boxes, which follow the render surfaces.
+void WriteModelCollision(ZoneStreamBuilder &b, const std::vector<ZoneModelBone> &bones, const ZoneModelShape &shape)
+{
+    if (!shape.collSurfs.empty()) {
+        b.Align(3);
+        for (const ZoneCollSurface &surf : shape.collSurfs) {
+            XCollSurface record = {};
+            record.boneIdx = surf.boneIdx;
+            record.contents = surf.contents;
+            b.Write(&record, sizeof(record));
+        }
+    }
+    if (!shape.boneBounds)
+        return;
+    b.Align(3);
+    for (const ZoneModelBone &bone : bones) {
+        XBoneBounds box = {};
+        float radiusSquared = 0.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            box.bounds[0][axis] = -bone.half;
+            box.bounds[1][axis] = bone.half;
+            radiusSquared += bone.half * bone.half;
+        }
+        box.radiusSquared = radiusSquared;
+        box.collmapIndex = 255;
+        b.Write(&box, sizeof(box));
+    }
+}
+
+ZoneAsset ModelAsset(const XModel &model, std::function<void(ZoneStreamBuilder &)> owned)
+{
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&model);
-    return {5, std::vector<uint8_t>(bytes, bytes + sizeof(model)), [=](ZoneStreamBuilder &b) {
-                b.String(name.c_str());
-                b.Align(1);
-                for (const ZoneModelBone &bone : bones)
-                    b.Write(&bone.nameString, 2);
-                for (int i = 1; i < count; ++i) {
-                    const uint8_t back = static_cast<uint8_t>(i - bones[i].parent);
-                    b.Write(&back, 1);
-                }
-                if (nonRoot) {
-                    b.Align(1);
-                    for (int i = 1; i < count; ++i) {
-                        const int16_t identity[4] = {0, 0, 0, 32767};
-                        b.Write(identity, sizeof(identity));
-                    }
-                    b.Align(3);
-                    for (int i = 1; i < count; ++i) {
-                        const float trans[4] = {bones[i].offset[0], bones[i].offset[1], bones[i].offset[2], 0.0f};
-                        b.Write(trans, sizeof(trans));
-                    }
-                }
-                for (const ZoneModelBone &bone : bones)
-                    b.Write(&bone.partClass, 1);
-                b.Align(3);
-                for (int i = 0; i < count; ++i) {
-                    DObjAnimMat pose = {};
-                    pose.quat[3] = 1.0f;
-                    std::copy(places[i].begin(), places[i].end(), pose.trans);
-                    pose.transWeight = 2.0f;
-                    b.Write(&pose, sizeof(pose));
-                }
-                b.Align(3);
-                for (const ZoneModelBone &bone : bones) {
-                    XBoneBounds box = {};
-                    float radiusSquared = 0.0f;
-                    for (int axis = 0; axis < 3; ++axis) {
-                        box.bounds[0][axis] = -bone.half;
-                        box.bounds[1][axis] = bone.half;
-                        radiusSquared += bone.half * bone.half;
-                    }
-                    box.radiusSquared = radiusSquared;
-                    box.collmapIndex = 255;
-                    b.Write(&box, sizeof(box));
-                }
-            }};
+    return {5, std::vector<uint8_t>(bytes, bytes + sizeof(model)), std::move(owned)};
+}
+
+} // namespace
+
+ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones,
+                                const ZoneModelShape &shape)
+{
+    return ModelAsset(BonedModelRecord(bones, shape), [=](ZoneStreamBuilder &b) {
+        b.String(name.c_str());
+        WriteModelSkeleton(b, bones, shape);
+        WriteModelCollision(b, bones, shape);
+    });
 }
 
 namespace {
@@ -532,16 +607,28 @@ ZoneAsset ZoneAsset_GfxWorld(const std::string &name, const std::vector<ZoneAsse
             }};
 }
 
+ZoneAsset ZoneAsset_SurfacedXModel(const std::string &name, std::function<void(ZoneStreamBuilder &)> surface)
+{
+    const std::vector<ZoneModelBone> root = {{0, -1, {0, 0, 0}, 0.0f}};
+    XModel model = BonedModelRecord(root, {});
+    model.numsurfs = 1;
+    FollowsInline(model.surfs);
+    FollowsInline(model.surfMaterials);
+    return ModelAsset(model, [=](ZoneStreamBuilder &b) {
+        b.String(name.c_str());
+        WriteModelSkeleton(b, root, {});
+        surface(b);
+        WriteModelCollision(b, root, {});
+    });
+}
+
 ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material)
 {
-    ZoneRecord record = NamedRecord(248);
-    record.U8(6, 1).U32(32, ZONE_PTR_INLINE).U32(36, ZONE_PTR_INLINE);
-    return {5, record.Bytes(), [=](ZoneStreamBuilder &b) {
-                b.String(name.c_str());
-                b.Align(15);
-                b.Write(ZoneRecord(80).Bytes().data(), 80);
-                b.Align(3);
-                b.U32(material.code);
-                ZoneStream_WriteRef(b, material);
-            }};
+    return ZoneAsset_SurfacedXModel(name, [=](ZoneStreamBuilder &b) {
+        b.Align(15);
+        b.Write(ZoneRecord(80).Bytes().data(), 80);
+        b.Align(3);
+        b.U32(material.code);
+        ZoneStream_WriteRef(b, material);
+    });
 }

@@ -6,6 +6,7 @@
 // holds, and its record and owned data follow when that code is -1 or -2.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,9 +56,10 @@ ZoneAsset ZoneAsset_Image(const std::string &name, const std::vector<uint8_t> &p
 ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t indexCount, uint16_t lastKey);
 
 // An animation that moves no bone: numframes frame intervals at framerate and the closing "end"
-// note, whose name is the entry endString of the zone's script-string list.
+// note, whose name is the entry endString of the zone's script-string list. Its parts, when given,
+// name bones (entries of that list) it does not move.
 ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
-                               uint16_t endString);
+                               uint16_t endString, const std::vector<uint16_t> &partNames = {});
 
 // An animation whose root moves by translation over its numframes frame intervals at framerate
 // (two byte-packed keys), with the closing "end" note as ZoneAsset_StillXAnim has it.
@@ -94,6 +96,9 @@ ZoneAsset ZoneAsset_GfxWorld(const std::string &name, const std::vector<ZoneAsse
 
 // A model whose one surface uses the given material.
 ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material);
+// A model of one nameless root bone and one surface, whose record and what follows it (the surface,
+// its data and its material reference) surface writes.
+ZoneAsset ZoneAsset_SurfacedXModel(const std::string &name, std::function<void(ZoneStreamBuilder &)> surface);
 
 // A bone of a model without surfaces: its name as the entry of the zone's script-string list, its
 // parent (an earlier bone; -1 for the one root, which must come first) and its offset from the
@@ -106,6 +111,21 @@ struct ZoneModelBone {
     // The hit location a bullet's hit-box trace gives the bone (0: its parent's).
     uint8_t partClass = 0;
 };
+// A hit-trace surface of a model (without triangles): the bone it moves with and its contents.
+struct ZoneCollSurface {
+    int32_t boneIdx;
+    int32_t contents;
+};
+// What a boned model carries besides its bones: the per-bone arrays the record may leave out, and
+// hit-trace surfaces.
+struct ZoneModelShape {
+    bool boneNames = true;
+    bool partClass = true;
+    bool basePose = true;
+    bool boneBounds = true;
+    std::vector<ZoneCollSurface> collSurfs;
+};
 // A model of those bones and no surfaces (the server's models need none), its bounds those of the
 // boxes.
-ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones);
+ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones,
+                                const ZoneModelShape &shape = {});

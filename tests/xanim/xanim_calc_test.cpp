@@ -397,6 +397,66 @@ TEST_F(XAnimCalcTest, AdditivesThatOverflowALongChainLeaveItANumber)
     }
 }
 
+// Within one bone, nested levels whose many additives all play a half turn lengthen its rotation
+// by their sum at each level, and nothing normalises in between: above the eleventh level the
+// squared length is past the float range. The blends above refuse such a rotation (it adds
+// nothing, or leaves none) instead of taking its reciprocal square root, and the bone stays a
+// number.
+TEST_F(XAnimCalcTest, RotationsPastTheFloatRangeAddNothingToABlend)
+{
+    const int levels = 11;
+    const int additives = 41;
+    Load("base", XAnimFileWriter().Part(Turn("b1", {0, 0, 0})));
+    Load("turn", XAnimFileWriter().Part(Turn("b1", {0, 0, 32767})));
+    // root -> "base", y; y -> "base", x; x -> n11, "base"; nk -> n(k-1), 41 additive nodes ->
+    // "turn"; n0 is "base". x and y blend what n11 gives into their parent's sums.
+    const unsigned int size = 7 + levels * (2 * additives + 1);
+    XAnim_s *anims = XAnimCreateAnimList("grows", size, Hunk_AllocXAnimPrecache);
+    unsigned int next = 1;
+    const auto block = [&](unsigned int count) {
+        const unsigned int first = next;
+        next += count;
+        return first;
+    };
+    unsigned int node = 0;
+    for (const char *blend : {"root", "y"}) {
+        const unsigned int first = block(2);
+        XAnimBlend(anims, node, blend, first, 2, 0);
+        XAnimCreate(anims, first, "base");
+        node = first + 1;
+    }
+    unsigned int first = block(2);
+    XAnimBlend(anims, node, "x", first, 2, 0);
+    XAnimCreate(anims, first + 1, "base");
+    node = first;
+    for (int level = levels; level > 0; --level) {
+        first = block(1 + additives);
+        XAnimBlend(anims, node, ("n" + std::to_string(level)).c_str(), first, 1 + additives, 0);
+        for (int k = 1; k <= additives; ++k) {
+            const unsigned int leaf = block(1);
+            XAnimBlend(anims, first + k, "add", leaf, 1, XANIM_ADDITIVE);
+            XAnimCreate(anims, leaf, "turn");
+        }
+        node = first;
+    }
+    XAnimCreate(anims, node, "base");
+    ASSERT_EQ(next, size);
+    XAnimProcessListFlags(anims);
+    DObj *obj = Object(m_body.Get(), anims);
+    for (unsigned int i = 1; i < size; ++i)
+        Weigh(obj, i, 1.0f);
+    EngineAssertCapture asserts;
+    EnginePrintCapture prints;
+    const DObjAnimMat *mat = Eval(obj, Bits({1}));
+    EXPECT_EQ(asserts.Count(), 0) << asserts.Text();
+    EXPECT_FALSE(DObjAnimMatHasNaN(&mat[1])) << prints.Text();
+    EXPECT_EQ(prints.Count("is not a number"), 0) << prints.Text();
+    EXPECT_EQ(mat[1].quat[0], 0.0f);
+    EXPECT_EQ(mat[1].quat[1], 0.0f);
+    EXPECT_EQ(mat[1].quat[2], 0.0f) << "only the refused sum turned the bone";
+    EXPECT_GT(mat[1].quat[3], 0.0f);
+}
+
 // A looping animation never takes its last keys: one without frames that got past the loaders
 // is reported there.
 TEST_F(XAnimCalcTest, ALoopingAnimationWithoutFramesIsReported)
