@@ -17,6 +17,7 @@
 #include "game/actor_events.h"
 #include "game/g_antilag.h"
 #include "game/g_client.h"
+#include "game/g_player_link.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
 #include "game/g_dobj.h"
@@ -74,7 +75,6 @@ constexpr int DAMAGE_FLAG_PENETRATION = 8;
 constexpr int IMPACT_FLAG_HEADSHOT = 1;
 constexpr int IMPACT_FLAG_EXIT = 4;
 constexpr int CHARGE_SHOT_MAX_HITS = 5;
-constexpr int LINK_FLAG_VIEW_LOCKED = 0x4;
 constexpr int PERK_BULLET_PENETRATION = 6;
 constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -128,13 +128,13 @@ game_entity_t *BulletInflictor(game_entity_t *attacker)
     return &g_entities[used];
 }
 
-// A player's own shot passes through him unless he rides a vehicle or his view is locked to a tag.
+// A player's own shot passes through him unless he rides a vehicle or his weapon view is linked.
 bool ShooterIgnoresHit(const game_entity_t *hit, const game_entity_t *attacker)
 {
     if (hit != attacker || !hit->client)
         return false;
     const player_state_t &ps = hit->client->ps;
-    return !(ps.eFlags & EF_VEHICLE) && !(ps.linkFlags & LINK_FLAG_VIEW_LOCKED);
+    return !(ps.eFlags & EF_VEHICLE) && !(ps.linkFlags & LINK_FLAG_WEAPON_VIEW);
 }
 
 bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const BulletShot &shot, int lastSurfaceType)

@@ -28,6 +28,7 @@
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
+#include "game/g_player_link.h"
 #include "game/g_melee.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
@@ -87,7 +88,6 @@ enum : int {
     // The head is under water from this water level on.
     WATER_LEVEL_UNDER = 5,
     EXTRAPOLATE_DURATION_MSEC = 50,
-    LINK_FLAG_VIEW_LOCKED = 0x4,
     VEHICLE_SEAT_FIRST_PASSENGER = 1,
     VEHICLE_SEAT_LAST_PASSENGER = 4,
     NO_VEHICLE_DEF = 32,
@@ -308,7 +308,7 @@ bool G_InPassengerSeat(const player_state_t *ps)
 static bool G_ClientCanBeUpright(const game_entity_t *ent)
 {
     const player_state_t *ps = &ent->client->ps;
-    if ((ps->linkFlags & LINK_FLAG_VIEW_LOCKED) || (ps->eFlags & (EF_TURRET_PRONE | EF_TURRET_DUCK)))
+    if ((ps->linkFlags & LINK_FLAG_WEAPON_VIEW) || (ps->eFlags & (EF_TURRET_PRONE | EF_TURRET_DUCK)))
         return false;
     return !G_InPassengerSeat(ps) && !(ps->eFlags2 & EF2_REMOTE_CONTROL);
 }
@@ -513,7 +513,7 @@ static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEv
     }
     G_UpdateClientEntityState(ent);
     G_PlacePlayerEntity(ent, pm);
-    if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED))
+    if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_WEAPON_VIEW))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
     ClientEvents(ent, oldEventSequence);
     SV_LinkEntity(ent);
@@ -769,7 +769,7 @@ static void G_UpdateLinkedMoveType(game_entity_t *ent)
     player_state_t *ps = &client->ps;
     if (client->clientFlags & CLIENT_FLAG_NOCLIP)
         return;
-    if (!ent->tagInfo || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED)) {
+    if (!ent->tagInfo || (ps->linkFlags & LINK_FLAG_WEAPON_VIEW)) {
         if (ps->pm_type == PM_NORMAL_LINKED)
             ps->pm_type = PM_NORMAL;
         else if (ps->pm_type == PM_DEAD_LINKED)

@@ -33,6 +33,7 @@
 #include "game/g_client_endframe.h"
 #include "game/actor_corpse.h"
 #include "bgame/bg_dvars.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -110,6 +111,7 @@ static void G_UpdateClientTouchFlags(game_entity_t *ent)
 // Touches, gas and weapon heat, and the touch-driven flags of every connected client.
 static void G_UpdateClients()
 {
+    const PixNamedEventScope profile("Update clients");
     for (int i = 0; i < level.maxclients; ++i) {
         game_entity_t *ent = &level.gentities[i];
         if (!ent->r.inuse)
@@ -127,6 +129,7 @@ static void G_UpdateClients()
 
 static void G_UpdateEntityAnimations()
 {
+    const PixNamedEventScope profile("G_XAnimUpdate");
     const float dtime = static_cast<float>(level.frametime) * 0.001f;
     for (int i = 0; i < level.num_entities; ++i) {
         game_entity_t *ent = &level.gentities[i];
@@ -171,6 +174,7 @@ static bool G_RunTriggerPass(uint8_t pass, uint8_t *notifiedPass)
 
 void G_ProcessTriggerList()
 {
+    const PixNamedEventScope profile("G_TriggerChecks");
     ASSERT(level.currentTriggerListSize == 0);
     std::memcpy(level.currentTriggerList, level.pendingTriggerList,
                 level.pendingTriggerListSize * sizeof(trigger_info_t));
@@ -182,6 +186,7 @@ void G_ProcessTriggerList()
     do {
         ++s_pass;
         heldBack = G_RunTriggerPass(s_pass, s_notifiedPass);
+        const PixNamedEventScope threadsProfile("Scr_RunCurrentThreads");
         Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
     } while (heldBack);
     ASSERT(level.currentTriggerListSize == 0);
@@ -195,6 +200,7 @@ static void G_RunDueThreadsAfterNote(game_entity_t *, unsigned int)
 
 static void G_ProcessEntityNoteTracks()
 {
+    const PixNamedEventScope profile("G_XAnimUpdate");
     for (int i = 0; i < level.num_entities; ++i) {
         game_entity_t *ent = &level.gentities[i];
         if (ent->r.inuse && !(ent->r.svFlags & SVF_NO_NOTETRACKS))
@@ -204,6 +210,7 @@ static void G_ProcessEntityNoteTracks()
 
 static void G_RunEntities()
 {
+    const PixNamedEventScope profile("G_RunFrameForEntity");
     ASSERT(level.currentEntityThink == -1);
     for (int i = 0; i < level.num_entities; ++i) {
         level.currentEntityThink = i;
@@ -282,6 +289,7 @@ static void G_AnnounceClientWeaponStates()
 
 static void G_EndClientFrames()
 {
+    const PixNamedEventScope profile("ClientEndFrame");
     for (int spectators = 0; spectators < 2; ++spectators) {
         for (int i = 0; i < level.maxclients; ++i) {
             game_entity_t *ent = &level.gentities[i];
@@ -359,9 +367,15 @@ void G_RunFrame(int levelTime)
     Path_RunFrame();
     VP_DebugDrawFrame();
     Bot_DrawDebug();
-    G_UpdateObjectiveToClients();
+    {
+        const PixNamedEventScope profile("G_UpdateObjectiveToClients");
+        G_UpdateObjectiveToClients();
+    }
     G_UpdateMatchState();
-    G_UpdateHudElemsToClients();
+    {
+        const PixNamedEventScope profile("G_UpdateHudElemsToClients");
+        G_UpdateHudElemsToClients();
+    }
     G_EndClientFrames();
     G_CheckVote();
     G_ListEntitiesOnRequest();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_trajectory.h"
+#include "game/g_player_link.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_client.h"
@@ -26,8 +27,6 @@ enum : int {
     PM_NORMAL_LINKED = 1,
     PM_DEAD = 10,
     PM_DEAD_LINKED = 11,
-    LINK_FLAG_1 = 0x2,
-    LINK_FLAG_2 = 0x4,
     PLAYER_UNLINK_MASK = 0x2818011,
 };
 
@@ -83,8 +82,8 @@ static bool G_FindLinkTag(const game_entity_t *ent, const game_entity_t *parent,
 static void G_LinkPlayerState(game_entity_t *ent, const game_entity_t *parent, int index)
 {
     player_state_t *ps = &ent->client->ps;
-    ps->linkFlags &= ~LINK_FLAG_1;
-    if (!(ps->linkFlags & LINK_FLAG_2)) {
+    ps->linkFlags &= ~LINK_FLAG_OFFSET;
+    if (!(ps->linkFlags & LINK_FLAG_WEAPON_VIEW)) {
         if (ps->pm_type == PM_NORMAL)
             ps->pm_type = PM_NORMAL_LINKED;
         else if (ps->pm_type == PM_DEAD)
@@ -167,13 +166,13 @@ static void G_RemoveFromParentChain(game_entity_t *ent)
 static void G_UnlinkPlayerState(game_entity_t *ent, bool relinking)
 {
     player_state_t *ps = &ent->client->ps;
-    if (ps->linkFlags & LINK_FLAG_2) {
+    if (ps->linkFlags & LINK_FLAG_WEAPON_VIEW) {
         SetClientViewAngle(ent, ent->r.currentAngles);
-        ps->linkFlags &= ~LINK_FLAG_2;
+        ps->linkFlags &= ~LINK_FLAG_WEAPON_VIEW;
         ps->viewlocked_entNum = ENTITYNUM_NONE;
     }
     if (!relinking)
-        ps->linkFlags &= ~(LINK_FLAG_1 | LINK_FLAG_2);
+        ps->linkFlags &= ~(LINK_FLAG_OFFSET | LINK_FLAG_WEAPON_VIEW);
     if (ps->pm_type == PM_NORMAL_LINKED)
         ps->pm_type = PM_NORMAL;
     else if (ps->pm_type == PM_DEAD_LINKED)

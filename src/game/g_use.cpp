@@ -6,6 +6,7 @@
 
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_mantle.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
@@ -204,11 +205,56 @@ bool ItemUnusable(const game_entity_t *item, game_entity_t *player)
     return held && held->pickupBlocked;
 }
 
-bool InSight(const vec3_t eye, game_entity_t *candidate)
+// A player riding a mover that keeps a history saw the movers, and what rides them, where they
+// were at his command time: the use test looks at that moment and puts everything back after it.
+// His own origin already belongs to that moment.
+class UseMoverFrame {
+public:
+    explicit UseMoverFrame(game_entity_t *player)
+        : m_player(player), m_time(player->client->ps.commandTime),
+          m_active(m_time != level.time && G_EntNumHasEFlag2Bit31(BG_GetEntityGroundMover(player), level.num_entities))
+    {
+        if (!m_active)
+            return;
+        Vec3Copy(player->r.currentOrigin, m_origin);
+        Vec3Copy(player->r.currentAngles, m_angles);
+        AdjustMovers(MOVER_SIDE_SERVER, 0, m_time, 1);
+    }
+    ~UseMoverFrame()
+    {
+        if (!m_active)
+            return;
+        RestoreMovers(MOVER_SIDE_SERVER, 0, 1);
+        Vec3Copy(m_origin, m_player->r.currentOrigin);
+        Vec3Copy(m_angles, m_player->r.currentAngles);
+    }
+    UseMoverFrame(const UseMoverFrame &) = delete;
+    UseMoverFrame &operator=(const UseMoverFrame &) = delete;
+
+    // A point of an entity that rides a mover with a history, moved to where it was then.
+    void Place(const game_entity_t *rider, vec3_t point) const
+    {
+        if (!m_active)
+            return;
+        const int mover = BG_GetEntityGroundMover(rider);
+        if (G_EntNumHasEFlag2Bit31(mover, level.num_entities))
+            BG_EvaluateMoverPosition(MOVER_SIDE_SERVER, 0, mover, level.time, m_time, point, nullptr);
+    }
+
+private:
+    game_entity_t *m_player;
+    int m_time;
+    bool m_active;
+    vec3_t m_origin = {};
+    vec3_t m_angles = {};
+};
+
+bool InSight(const vec3_t eye, game_entity_t *candidate, const UseMoverFrame &frame)
 {
     vec3_t target;
     for (int i = 0; i < 3; ++i)
         target[i] = (candidate->r.absmin[i] + candidate->r.absmax[i]) * 0.5f;
+    frame.Place(candidate, target);
     if (candidate->s.eType == ET_VEHICLE)
         target[2] += candidate->r.maxs[2] * 0.5f;
     // A turret is seen at its aim tag when its model has one.
@@ -572,6 +618,7 @@ void SP_trigger_use(game_entity_t *ent, const SpawnVar *spawnVar)
 int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
 {
     player_state_t *ps = &ent->client->ps;
+    const UseMoverFrame frame(ent);
     const bool zombies = Com_SessionMode_IsZombiesGame();
     const float unit = 2.0f * (zombies ? 256.0f : 128.0f);
     float s = std::max(zombies ? 384.0f : 192.0f, ThrowbackOuterRadius());
@@ -617,7 +664,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
     }
     // The touch triggers skip the line of sight.
     for (int i = 0; i < listed; ++i) {
-        if (list[i].score != kTouchTriggerScore && list[i].score != kZombiesTouchTriggerScore && list[i].score < UNUSABLE_SCORE / 2 && !InSight(eye, list[i].ent))
+        if (list[i].score != kTouchTriggerScore && list[i].score != kZombiesTouchTriggerScore && list[i].score < UNUSABLE_SCORE / 2 && !InSight(eye, list[i].ent, frame))
             list[i].score += UNUSABLE_SCORE;
     }
     SortUseList(list, listed);

@@ -240,6 +240,12 @@ void G_FreeEntityRefs(game_entity_t *ent)
         }
     }
     G_DropEntitiesStandingOn(ent);
+    // A lock kept on the number would hold whatever entity takes the slot next.
+    for (int i = 0; i < level.maxclients; ++i) {
+        game_entity_t *player = &level.gentities[i];
+        if (player->r.inuse && player->client && player->client->ps.weapLockedEntnum == ent->s.number)
+            player->client->ps.weapLockedEntnum = ENTITYNUM_NONE;
+    }
     if (ent->flags & FL_CURSOR_HINT_TARGET) {
         for (int i = 0; i < level.maxclients; ++i) {
             game_entity_t *player = &level.gentities[i];

@@ -39,6 +39,7 @@
 #include "qcommon/huffman.h"
 #include "qcommon/msg_usercmd.h"
 #include "qcommon/net_oob.h"
+#include "win32/win_net_addr.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
@@ -545,19 +546,27 @@ static bool SV_UserinfoIdentity(server_client_t *cl)
     return true;
 }
 
-static bool SV_OnlineAddressText(const server_client_t *cl, char *text, int size)
+bool SV_GetClientAddressText(const server_client_t *cl, char *text, int size, int *natType)
 {
-    const netadr_t address = cl->netchan.remoteAddress;
-    if (address.type == NA_LOOPBACK) {
-        I_strlcpy(text, NET_AdrToString(address), size);
+    if (cl->netchan.remoteAddress.type == NA_LOOPBACK) {
+        // The local client has no peer record: it is reached at the server's own address.
+        char own[2 * XNADDR_SIZE + 1];
+        NET_XNAddrToString(NET_GetLocalXNAddr(false), own);
+        I_strlcpy(text, own, size);
+        *natType = cl->natType;
         return true;
     }
-    if (Com_IsXenonClientPlatform()) {
+    return Live_GetClientAddressText(cl->netchan.remoteAddress, text, size, natType) && text[0];
+}
+
+static bool SV_OnlineAddressText(const server_client_t *cl, char *text, int size)
+{
+    if (cl->netchan.remoteAddress.type != NA_LOOPBACK && Com_IsXenonClientPlatform()) {
         I_strlcpy(text, Info_ValueForKey(cl->userinfo, "xnaddr"), size);
         return text[0] != 0;
     }
     int natType = 0;
-    return Live_GetClientAddressText(address, text, size, &natType) && text[0];
+    return SV_GetClientAddressText(cl, text, size, &natType);
 }
 
 static void SV_RegisterPlayerId(server_client_t *cl)
@@ -579,9 +588,6 @@ static void SV_RegisterPlayerId(server_client_t *cl)
     Com_Printf(CON_CHANNEL_SERVER, "Client %i userinfo has NATTYPE %s\n", clientNum,
                Info_ValueForKey(cl->userinfo, "natType"));
     char address[ONLINE_ADDRESS_TEXT_SIZE];
-    // Without the online service nobody joins a session, and no address record can be built.
-    if (!Live_IsSignedIn(0) && cl->netchan.remoteAddress.type != NA_LOOPBACK)
-        return;
     if (!SV_OnlineAddressText(cl, address, sizeof(address))) {
         Com_PrintWarning(CON_CHANNEL_SERVER,
                          "Unregistering client %d (%s) xuid %llx because we failed to get their xnaddr\n", clientNum,

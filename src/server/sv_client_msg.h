@@ -27,6 +27,9 @@ void SV_UserMove(server_client_t *cl, msg_t *msg, bool delta);
 void SV_ClientThink(server_client_t *cl, user_cmd_t *cmd);
 // Applies the user info to the client record and queues the slot's session registration.
 void SV_UserinfoChanged(server_client_t *cl);
+// The client's online address record as text and its NAT type: the peer's record, or the
+// server's own for the local client; false when the peer stack knows no record.
+bool SV_GetClientAddressText(const server_client_t *cl, char *text, int size, int *natType);
 // Main thread: hands pending session registrations to the online session.
 void SV_SyncSessionPlayers();
 // Bytes received from a client for its traffic figures.

@@ -5,6 +5,7 @@
 #include "aim_assist/aim_assist.h"
 #include "client/cl_connect_host.h"
 #include "client/cl_connection.h"
+#include "client/client.h"
 #include "server/sv_snapshot_archive.h"
 
 #include <algorithm>
@@ -566,11 +567,10 @@ void SV_SetClientXuidConfigStrings()
             continue;
         char address[NET_COMMON_ADDR_TEXT_SIZE];
         int natType = 0;
-        if (!Live_GetClientAddressText(cl->netchan.remoteAddress, address, sizeof(address), &natType)) {
+        if (!SV_GetClientAddressText(cl, address, sizeof(address), &natType)) {
             SV_DropClientWithReason(cl, "EXE_TRANSMITERROR", true);
             continue;
         }
-        ASSERT(natType >= 1 && natType <= 3);
         const char *xuidText = va("%llu", static_cast<unsigned long long>(svs.sessionXuids[i]));
         SV_PrintClientIdentity(i, xuidText, natType);
         SV_SetConfigstring(CS_CLIENT_XUIDS + i, va("%s %s %d %d %s", xuidText, address, natType,
@@ -1000,6 +1000,18 @@ static void SV_LoadLevel(const char *mapName, int keepFiles, bool replacesLevel)
     CCS_LoadConstantConfigStrings(mapName, Dvar_GetString(sv_gametype));
 }
 
+// A host that plays on its own server names the server after its player. The name comes from the
+// profile or the configuration: an empty one leaves the host name as it was.
+static void SV_NameServerAfterLocalPlayer()
+{
+    if (!CL_AnyLocalClientActive())
+        return;
+    const int localClientNum = CL_GetFirstActiveLocalClient();
+    const char *name = CL_GetPlayerName(Com_LocalClient_GetControllerIndex(localClientNum));
+    if (name[0])
+        Dvar_SetString(sv_hostname, name);
+}
+
 void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int persist)
 {
     ASSERT(!std::strchr(mapName, '\\'));
@@ -1008,6 +1020,7 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     SV_LoadLevel(mapName, keepFiles, replacesLevel);
     if ((Com_SessionMode_IsOnlineGame() || Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK)) && !G_IsConnectingPaths())
         Session_CreateHostSession(0, Com_GetPrivateClients(), MAX_CLIENTS - Com_GetPrivateClients());
+    SV_NameServerAfterLocalPlayer();
     SV_SetClientXuidConfigStrings();
     GamerProfile_MapStart();
     ScoreInfo_Reset();

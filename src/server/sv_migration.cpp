@@ -192,14 +192,3 @@ void SV_SetMigrationCount(int count)
     Com_Printf(CON_CHANNEL_MIGRATE, "Migrate #%d at %d\n", count, migGlob.lastMigrateTime);
 }
 
-bool SV_IsHostMigrationWaitDone()
-{
-    int active = 0;
-    int migrated = 0;
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
-    for (int i = 0; i < maxClients && i < MIGRATION_CLIENT_COUNT; ++i) {
-        active += svs.clients[i].header.state == CS_ACTIVE ? 1 : 0;
-        migrated += migGlob.clients[i].state == CS_ACTIVE ? 1 : 0;
-    }
-    return active <= migrated;
-}

@@ -63,9 +63,6 @@ bool SV_MigrationPacket(const char *name, netadr_t from, msg_t *msg);
 // Ends the migration and releases the migration buffer.
 void SV_MigrationEnd();
 bool SV_IsMigrating();
-// True unless more clients (up to com_maxclients) are active than have finished their migration
-// (migration state 5).
-bool SV_IsHostMigrationWaitDone();
 // At every map spawn: no migration under way, no new host, and the time noted.
 void SV_MigrationReset();
 int SV_GetMigrationCount();

@@ -86,6 +86,8 @@ void SV_ReleaseReservedSlot(int slot);
 void SV_SetGeoLocationGroup(const char *geoText);
 int SV_GetGeoLocationGroup();
 
+// True unless more slots are active than are still expected back after a restored level (the
+// menus' host-migration wait).
 bool SV_IsWaitingForPlayers();
 // The next master heartbeat is due at once.
 void SV_ForceHeartbeat();

@@ -960,7 +960,9 @@ void SV_WriteFinalSnapshot(server_client_t *cl)
     SV_SetupSvsHeader();
     msg_t msg;
     SV_BeginClientSnapshot(cl, &msg, s_buffer, sizeof(s_buffer));
-    SV_WriteClientSnapshot(cl, &msg, false, false);
+    // A client still loading has no game state to code a snapshot against.
+    if (cl->header.state == CS_ACTIVE || cl->header.state == CS_ZOMBIE)
+        SV_WriteClientSnapshot(cl, &msg, false, false);
     MSG_WriteByte(&msg, SVC_EOF);
     if (!msg.overflowed)
         SV_TransmitClientMessage(&msg, cl, false);

@@ -10,6 +10,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/sv_main.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_core.h"
@@ -49,8 +50,9 @@ enum : int {
 
 uint32_t SND_UsecSince(int64_t counter)
 {
-    const double usec = static_cast<double>(Sys_GetPerformanceCounter() - counter) * Sys_GetUsecPerRawTimerTick();
-    return usec > 0.0 ? static_cast<uint32_t>(usec) : 0u;
+    int32_t usec = 0;
+    Sys_ElapsedMicroseconds(counter, &usec);
+    return static_cast<uint32_t>(usec);
 }
 
 float SND_MeterValue(float level)

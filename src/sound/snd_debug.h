@@ -53,6 +53,7 @@ enum : int {
     SND_DRAW3D_VERBOSE = 3,
 };
 
+// Microseconds since a performance-counter value, read with the server's stopwatch.
 uint32_t SND_UsecSince(int64_t counter);
 
 // Fills up to maxcount records of the RAM (kind 1) or stream (kind 2) voices; the count.

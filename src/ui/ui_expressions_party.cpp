@@ -26,7 +26,7 @@
 #include "live/live_menu_state.h"
 #include "ddl/livestats_unlocks.h"
 #include "client_mp/party_menu_state.h"
-#include "server/sv_migration.h"
+#include "server/sv_query.h"
 #include "ui/ui_text.h"
 #include "universal/info_string.h"
 #include "qcommon/net_oob.h"
@@ -167,7 +167,7 @@ EXPRESSION_HANDLER(Expr_PartyMissingMapPackError)
 EXPRESSION_HANDLER(Expr_HostMigrationWaitingForPlayers)
 {
     const dvar_t *running = Dvar_FindByName("sv_running");
-    Expression_PushInt(stack, running && Dvar_GetBool(running) && SV_IsHostMigrationWaitDone() ? 1 : 0);
+    Expression_PushInt(stack, running && Dvar_GetBool(running) && SV_IsWaitingForPlayers() ? 1 : 0);
 }
 
 // Maps and game types

@@ -10,6 +10,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -685,6 +686,41 @@ TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)
 
 // Live grenades the player may throw back: a lethal frag of the slot and a second one whose
 // definition names another weapon to come back as.
+// A player riding a mover that keeps a history looks at the moment of his command: a use trigger
+// that rides the same mover is seen where it was then, not behind the block the mover has since
+// carried it into; the movers are put back afterwards.
+TEST_F(UseTest, ATriggerRidingThePlayersMoverIsSeenWhereItWasAtHisCommandTime)
+{
+    game_entity_t *mover = G_Spawn();
+    mover->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    const vec3_t now = {100.0f, 0.0f, 0.0f};
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    BG_MoverHistoryRecord(mover, start, zero, level.time - 50);
+    BG_MoverHistoryRecord(mover, now, zero, level.time);
+    G_SetEntityOrigin(mover, now);
+    SV_LinkEntity(mover);
+    // Now inside the block at x 100..200, z 64..96; 50 ms ago 100 units nearer, in the open.
+    game_entity_t *trigger = Trigger("trigger_use", 105, 0, 70);
+    trigger->s.groundEntityNum = mover->s.number;
+    player_state_t *ps = &m_player->client->ps;
+
+    ps->commandTime = level.time;
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE)) << "at the level time the block hides it";
+
+    ps->commandTime = level.time - 50;
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE)) << "a player on no mover sees the present";
+    ps->moverEntityNum = mover->s.number;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(trigger->s.number, ps->cursorHintEntIndex);
+    EXPECT_EQ(HINT_ACTIVATE, ps->cursorHint);
+    EXPECT_EQ(100.0f, mover->r.currentOrigin[0]) << "the mover is put back";
+    EXPECT_EQ(105.0f, trigger->r.currentOrigin[0]);
+
+    ps->moverEntityNum = ENTITYNUM_NONE;
+    G_FreeEntity(mover);
+}
+
 class ThrowbackTest : public UseTest {
 protected:
     void SetUp() override

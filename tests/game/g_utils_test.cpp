@@ -57,6 +57,23 @@ TEST_F(GameEntityTest, FreeingAMoverRemovesItsAutoBody)
     physics.Stop();
 }
 
+// A player's weapon lock on a freed entity that is no sentient (a missile, a mover) is let go, so
+// the entity that takes the slot next is locked onto by nobody.
+TEST_F(GameEntityTest, AFreedEntityIsNoLongerAPlayersLockedTarget)
+{
+    game_entity_t *player = &g_entities[0];
+    player->r.inuse = 1;
+    player->client = &g_clients[0];
+    game_entity_t *target = G_Spawn();
+    target->s.eType = ET_SCRIPTMOVER;
+    player->client->ps.weapLockedEntnum = target->s.number;
+    G_FreeEntity(target);
+    EXPECT_EQ(ENTITYNUM_NONE, player->client->ps.weapLockedEntnum);
+    player->client->ps = player_state_t{};
+    player->client = nullptr;
+    player->r.inuse = 0;
+}
+
 TEST_F(GameEntityTest, FreedSlotComesBackAfterHalfASecondWithTheNextUseCount)
 {
     const int first = level.num_entities;

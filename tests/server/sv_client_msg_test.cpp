@@ -20,6 +20,7 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
+#include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_client_msg.h"
@@ -30,6 +31,7 @@
 #include "support/engine_test_env.h"
 #include "support/test_client.h"
 #include "universal/info_string.h"
+#include "win32/win_net_addr.h"
 
 namespace {
 
@@ -384,3 +386,55 @@ TEST_F(ClientMessageTest, AnIdlePlayerIsWarnedAtTwentySecondsAndDroppedAfterThir
 }
 
 } // namespace
+
+namespace {
+
+std::string ConfigString(int index)
+{
+    char text[1024];
+    SV_GetConfigstring(index, text, sizeof(text));
+    return text;
+}
+
+// The server's own address record as the config strings write it.
+std::string OwnAddressText()
+{
+    char text[2 * XNADDR_SIZE + 1];
+    NET_XNAddrToString(NET_GetLocalXNAddr(false), text);
+    return text;
+}
+
+} // namespace
+
+// A remote player's user info gives his xuid record and emblem at once, signed in to the online
+// service or not; the local player's record carries the server's own address, and the map spawn's
+// pass over the slots keeps him.
+TEST_F(ClientMessageTest, TheXuidRecordAndEmblemComeWithTheUserInfoAndTheLocalPlayerHasTheOwnAddress)
+{
+    testclient::TestClient &remote = NewClient();
+    ASSERT_EQ("connectResponse", ChallengeAndConnect(remote, "\\xuid\\1234abcd\\natType\\1\\emblem\\7"));
+    server_client_t *cl = SlotOf(remote);
+    ASSERT_NE(nullptr, cl);
+    const int slot = static_cast<int>(cl - svs.clients);
+    EXPECT_EQ(0, ConfigString(CS_CLIENT_XUIDS + slot).rfind("1234abcd ", 0)) << ConfigString(CS_CLIENT_XUIDS + slot);
+    EXPECT_EQ("7", ConfigString(CS_CLIENT_EMBLEMS + slot));
+
+    server_client_t *host = ActivateClient(NewClient(), "host");
+    ASSERT_NE(nullptr, host);
+    const int hostSlot = static_cast<int>(host - svs.clients);
+    host->netchan.remoteAddress = netadr_t{};
+    host->netchan.remoteAddress.type = NA_LOOPBACK;
+    Info_SetValueForKey(host->userinfo, "xuid", "abc");
+    Info_SetValueForKey(host->userinfo, "natType", "2");
+    Info_SetValueForKey(host->userinfo, "emblem", "3");
+    SV_UserinfoChanged(host);
+    const std::string own = "abc " + OwnAddressText() + " 2 0 0";
+    EXPECT_EQ(own, ConfigString(CS_CLIENT_XUIDS + hostSlot));
+
+    EnginePrintCapture prints;
+    SV_SetClientXuidConfigStrings();
+    EXPECT_FALSE(prints.Saw("EXE_TRANSMITERROR")) << prints.Text();
+    EXPECT_EQ(CS_ACTIVE, host->header.state);
+    EXPECT_EQ(std::to_string(0xabc) + " " + OwnAddressText() + " 2 0 0", ConfigString(CS_CLIENT_XUIDS + hostSlot));
+    EXPECT_EQ("3", ConfigString(CS_CLIENT_EMBLEMS + hostSlot));
+}

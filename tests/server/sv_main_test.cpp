@@ -11,10 +11,14 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
+#include "client/cl_dvars.h"
+#include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/common.h"
+#include "qcommon/dvar.h"
+#include "universal/q_shared.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "qcommon/huffman.h"
@@ -308,6 +312,49 @@ TEST(ServerMapSpawn, LooseFilesRestartTheFileSystemWithTheFeedAndTheConsoleLogKe
         EXPECT_NE(std::string::npos, game) << log;
         EXPECT_NE(std::string::npos, after) << log;
         EXPECT_EQ(std::string::npos, log.find("Server: mp_room", after)) << "one copy of the spawn's lines";
+    });
+}
+
+// A host that plays on its own server names it after its player at each map spawn; an empty
+// player name leaves the host name as it was.
+TEST(ServerMapSpawn, AnActiveLocalPlayerNamesTheServer)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        ASSERT_EQ(SS_GAME, sv.state);
+        Dvar_SetString(sv_hostname, "Dedicated");
+        if (!player_name)
+            CL_RegisterClientDvars();
+        Dvar_SetString(player_name, "Hosting Player");
+        EXPECT_EQ("", RunMapCommand("map mp_room"));
+        EXPECT_STREQ("Dedicated", Dvar_GetString(sv_hostname)) << "no local player is active";
+        CL_SetLocalClientActive(0, true);
+        EXPECT_EQ("", RunMapCommand("map mp_room"));
+        EXPECT_STREQ("Hosting Player", Dvar_GetString(sv_hostname));
+        Dvar_SetString(player_name, "");
+        EXPECT_EQ("", RunMapCommand("map mp_room"));
+        EXPECT_STREQ("Hosting Player", Dvar_GetString(sv_hostname));
+        CL_SetLocalClientActive(0, false);
+    });
+}
+
+// The last message of a shutdown carries a snapshot only to a player in the game: one still
+// loading has no game state to read it against.
+TEST(ServerShutdown, TheFinalMessageSendsNoSnapshotToAClientStillLoading)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        EngineEnv_SetInt("developer", 1);
+        server_client_t *cl = &svs.clients[3];
+        cl->header.state = CS_CONNECTED;
+        cl->netchan.remoteAddress.type = NA_BOT;
+        I_strlcpy(cl->name, "loader", sizeof(cl->name));
+        cl->hasAckedBaselineData = 1;
+        EnginePrintCapture prints;
+        SV_Shutdown("EXE_SERVERQUIT");
+        EXPECT_FALSE(prints.Saw("snapshot to 'loader'")) << prints.Text();
     });
 }
 

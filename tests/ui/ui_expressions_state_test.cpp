@@ -2,6 +2,7 @@
 // items and emblems, the HUD, menu items and the stats: one table a family through command text,
 // against the stand-ins' recorded state; and a painted menu that follows those functions.
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "server/server.h"
+#include "server/sv_init.h"
 #include "support/client_harness.h"
 #include "support/ddl_builder.h"
 #include "support/emblem_set_builder.h"
@@ -1527,6 +1530,32 @@ TEST_F(ExpressionUnlockables, EmblemLayersIconsBackgroundsAndFilters)
     EXPECT_EQ("-1", EvalText("(EmblemIconCost(1))", nullptr, nullptr));
     EXPECT_EQ("1", EvalText("(EmblemBackgroundIsLocked(0))", nullptr, nullptr));
     EXPECT_EQ("0", EvalText("(EmblemLayerState(0))", nullptr, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// After a migrated level is loaded, the menus wait while the players expected back are at least as
+// many as those already in the game; nothing waits while no server runs.
+TEST_F(ExpressionState, HostMigrationWaitsForThePlayersExpectedBack)
+{
+    const dvar_t *running = Dvar_FindByName("sv_running");
+    if (!running)
+        running = Dvar_RegisterBool("sv_running", false, 0, "Server is running");
+    if (!com_maxclients)
+        com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
+    SV_AllocClientArrays(MAX_CLIENTS);
+    svs.clients[0].header.state = CS_ACTIVE;
+    svs.clients[3].restoredState = CS_ACTIVE;
+    EXPECT_EQ("0", Eval("(HostMigrationWaitingForPlayers())")) << "no server runs";
+    Dvar_SetBoolFromSource(running, true, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ("1", Eval("(HostMigrationWaitingForPlayers())")) << "one in the game, one expected back";
+    svs.clients[5].header.state = CS_ACTIVE;
+    EXPECT_EQ("0", Eval("(HostMigrationWaitingForPlayers())")) << "more in the game than expected";
+    Dvar_SetBoolFromSource(running, false, DVAR_SOURCE_INTERNAL);
+    SV_FreeClientArrays();
+    std::memset(&svs, 0, sizeof(svs));
 }
 
 } // namespace
