@@ -96,7 +96,7 @@ int FakeIndexArg(unsigned int index)
 // The client-only entity in use that the arguments (local client, index) name; null after the error.
 centity_t *FakeEntArgs(int *localClientNum, int *fakeIndex)
 {
-    *localClientNum = CScr_GetLocalClientInGameArg(0);
+    *localClientNum = CScr_GetLocalClientNumArg(0);
     if (*localClientNum < 0)
         return nullptr;
     *fakeIndex = FakeIndexArg(1);
@@ -527,7 +527,7 @@ bool CScr_IsLivingType(int eType)
 void CScr_Spawn()
 {
     const CScrProfileEvent event("spawn");
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     vec3_t origin;
@@ -544,7 +544,7 @@ void CScr_Spawn()
 
 void CScr_DeleteFakeEnt()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int fakeIndex = FakeIndexArg(1);
@@ -556,7 +556,7 @@ void CScr_DeleteFakeEnt()
 
 void CScr_GetEntByNum()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int entnum = Scr_GetInt(kInst, 1);
@@ -571,7 +571,7 @@ void CScr_GetEntByNum()
 
 void CScr_GetEnt()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     unsigned int hash = 0, handle = 0;
@@ -596,7 +596,7 @@ void CScr_GetEnt()
 
 void CScr_GetEntArray()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);
@@ -659,7 +659,7 @@ void CScr_GetNonPredictedLocalPlayer()
 
 void CScr_SpawnFakeEnt()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int fakeIndex = CScr_AllocFakeEnt(localClientNum);
@@ -826,7 +826,7 @@ bool CScr_FadeArg(unsigned int index, const char *builtin, int *fadeMs)
 
 void CScr_SpawnPlane()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     vec3_t origin;

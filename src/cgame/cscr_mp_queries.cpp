@@ -307,7 +307,7 @@ void CScr_GetOwner(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     // Twelve bits of the snapshot: only the numbers of snapshot entities name one.
