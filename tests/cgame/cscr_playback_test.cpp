@@ -644,10 +644,17 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
         CScr_UpdateLightMixers(0);
     ASSERT_NE(mixer->spinEnt, 0);
     EXPECT_EQ(Cent(mixer->spinEnt).nextState.index, 5);
+    // The entity pass told the scripts of it; the swap frees it without the shutdown callback.
+    const int spun = mixer->spinEnt;
+    Cent(spun).flags |= CENT_FLAG_SPAWN_NOTIFIED;
+    CScrCallbackOverride shutdown(CG_SCRIPT_ENTITY_SHUTDOWN, "clientscripts/mp/_fx", "stopLightLoopExploder");
     CScr_LightState(Cent(entnum).nextState.lerp).intensity = 0.0f;
     for (int frame = 0; frame < 2; ++frame)
         CScr_UpdateLightMixers(0);
     EXPECT_EQ(mixer->spinEnt, 0);
+    CScr_FreePendingFakeEnts(0);
+    EXPECT_FALSE(CG_FakeEntInUse(0, spun - CG_MAX_SNAPSHOT_ENTITIES));
+    EXPECT_EQ(H().LevelInt("stopped_count"), 0);
 }
 
 TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
