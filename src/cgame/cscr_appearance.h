@@ -38,8 +38,6 @@ struct CScrEntityLooks {
     uint32_t triggerClassMask;
     uint32_t flags2;
     GfxShaderConstantSet shaderConstants;
-    // The weapon options a script mover showing a weapon model draws with.
-    uint32_t weaponOptions;
     // Set by hide, cleared by show: the entity draws nothing meanwhile.
     bool hidden;
 };
