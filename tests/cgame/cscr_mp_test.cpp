@@ -31,6 +31,7 @@
 #include "cgame_mp/cg_indicators_mp.h"
 #include "cgame_mp/hud_fixture.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "game/g_csindex.h"
 #include "gfx_d3d/r_material.h"
 #include "game/g_scr_const.h"
@@ -297,6 +298,17 @@ TEST_F(CScrMP, NameFadesGoToThePlayersOverheadFadeRecord)
     EXPECT_NE(MethodErrorOf("setalphafadeforname", 3, {Float(std::numeric_limits<float>::quiet_NaN())}), "");
     EXPECT_EQ(fades[3].alphaScale, 0.25f);
     fades[3].alphaScale = 1.0f;
+}
+
+// The map's calibration is the one the tactical insertion read-out turns view positions with.
+TEST_F(CScrMP, MapCalibrationReachesTheTacticalInsertionReadOut)
+{
+    EXPECT_EQ(ErrorOf("setmaplatlong", {Float(1000.0f), Float(2000.0f), Float(13.4f), Float(52.5f)}), "");
+    float latitude = 0.0f, longitude = 0.0f;
+    CG_TacticalInsertionLatLong(0, 1000.0f, 2000.0f, &latitude, &longitude);
+    EXPECT_FLOAT_EQ(latitude, 52.5f);
+    EXPECT_FLOAT_EQ(longitude, 13.4f);
+    CG_SetMapLatLong(0, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(CScrMP, ObjectivesCheckIndexStateAndCountAndChangeNothingOnError)
