@@ -68,7 +68,7 @@ CScrHarness::Options Level()
         f.SetLevel("crate", f.Call("spawndynent", {f.Str("p_crate"), f.Vec(0, 0, 40), f.Vec(0, 90, 0)}));
         f.Do(f.Call("launchdynent", {f.LevelField("crate"), f.Vec(0, 0, 500)}));
         f.SetLevel("thrown", f.Call("createdynentandlaunch", {f.Int(0), f.Str("P_CRATE"), f.Vec(32, 0, 40),
-                                                              f.Vec(0, 0, 0), f.Vec(300, 0, 0), f.Vec(0, 0, 0),
+                                                              f.Vec(0, 0, 0), f.Vec(300, 0, 0), f.Vec(0, 0, 5),
                                                               f.Int(kThrownEffect)}));
         f.End();
     }
@@ -255,6 +255,11 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     const float bias = Dvar_GetFloat(phys_bulletUpBias);
     EXPECT_NEAR(Push(thrown).x, 300.0f / std::sqrt(1.0f + bias * bias), 0.001f);
     EXPECT_NEAR(Push(thrown).z, 300.0f * bias / std::sqrt(1.0f + bias * bias), 0.001f);
+    // The thrown crate's body spins as the script asked.
+    const phys_vec3 spin =
+        static_cast<physObjId>(DynEnt_GetClientEntity(thrown, DYNENT_DRAW_MODEL)->physObjId)->body->a_vel;
+    EXPECT_FLOAT_EQ(spin.x, 0.0f);
+    EXPECT_FLOAT_EQ(spin.z, 5.0f);
 
     // An animation-speed field on an actor past the rate slots sets no rate and ends nothing.
     centity_t *actor = CG_GetEntity(0, kFarActor);
