@@ -72,6 +72,11 @@ void String_Init()
     std::memset(s_strHandle, 0, sizeof(s_strHandle));
 }
 
+void String_RegisterStaticMemory()
+{
+    track_static_alloc(s_strHandle, sizeof(s_strHandle), "g_strHandle", TRACK_UI);
+}
+
 const char *String_Alloc(const char *text)
 {
     ASSERT(Sys_IsMainThread());
@@ -462,8 +467,9 @@ void UI_LoadGameTypeScripts()
         Com_ListGameTypeScriptsInFolder("maps/mp/gametypes",
                                         [](const char *name) { return UI_AddGameTypeScript(name, "gametypes", 1); });
     }
+    // The scripts are game data: without any the menus show no game type, the client goes on.
     if (list.count <= 1)
-        Com_Error(ERR_FATAL, "No game type scripts found in %sgametypes folder", "maps/mp/");
+        Com_PrintError(CON_CHANNEL_UI, "No game type scripts found in %sgametypes folder\n", "maps/mp/");
 }
 
 bool UI_ParseFloatOnLine(const char **text, float *out)

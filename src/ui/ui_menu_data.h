@@ -65,6 +65,8 @@ enum : int32_t {
 // Permanent memory from the low end of the hunk; never freed one by one.
 void *UI_Alloc(int size, int alignment);
 void String_Init();
+// Registers the shared strings' chain table with the memory tracker.
+void String_RegisterStaticMemory();
 // One shared copy of each text (main thread); null for null.
 const char *String_Alloc(const char *text);
 // The same sharing for the string tables' cells, from the zone rather than the hunk: the tables
