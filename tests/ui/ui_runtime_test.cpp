@@ -905,6 +905,48 @@ TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
     EXPECT_EQ("", prints.Text());
 }
 
+// "menuarea" builds the rows a script fills, as "menuItemsDef" does, one column a line; "userarea"
+// lays out the columns of the rows' cells.
+TEST_F(UiRuntime, AreaKeywordsBuildTheRowsAndPlaceTheColumns)
+{
+    MenuDef *menu = Load("menuDef { name areas rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 rect 100 100 200 100 elementheight 20 menuarea 2 4\n"
+                         "0 0 10 20 1 8\n0 0 10 20 1 8\n0 0 10 20 1 8\n30 0 100 20 1 16 2\n} }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    DynamicFeederData *data = UI_GetDynamicFeeder(list);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(2, data->maxRows);
+    EXPECT_EQ(4, data->numColumns);
+    EXPECT_EQ(17, data->rows[0].columns[3].size) << "16 characters and the terminator";
+    const listBoxDef *box = Item_GetListBoxDef(list);
+    EXPECT_EQ(4, box->numColumns);
+    EXPECT_EQ(30.0f, box->columnInfo[3].pos);
+    EXPECT_EQ(100.0f, box->columnInfo[3].width);
+    EXPECT_EQ(2, box->columnInfo[3].alignment);
+    RunWithItem(list, "addToFeeder ev0 first\n");
+    Material *image = nullptr;
+    EXPECT_STREQ("first", UI_FeederItemText(0, 0, list, 54.0f, 0, 3, &image));
+
+    MenuDef *user = Load("menuDef { name users rect 0 0 640 480 itemDef { name list type 4 feeder 1 visible 1 "
+                         "rect 0 0 200 100 elementheight 20 userarea 2\n5 0 50 20 12 1\n60 0 80 20 24\n} "
+                         "itemDef { name after type 1 visible 1 rect 0 0 10 10 } }");
+    ASSERT_TRUE(user);
+    ASSERT_EQ(2, user->itemCount) << "the block stays in step";
+    const listBoxDef *userBox = Item_GetListBoxDef(Item(user, 0));
+    EXPECT_EQ(2, userBox->numColumns);
+    const struct {
+        float pos, width;
+        int maxChars, alignment;
+    } columns[] = {{5.0f, 50.0f, 12, 1}, {60.0f, 80.0f, 24, 0}};
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(columns[c].pos, userBox->columnInfo[c].pos) << c;
+        EXPECT_EQ(columns[c].width, userBox->columnInfo[c].width) << c;
+        EXPECT_EQ(columns[c].maxChars, userBox->columnInfo[c].maxChars) << c;
+        EXPECT_EQ(columns[c].alignment, userBox->columnInfo[c].alignment) << c;
+    }
+}
+
 TEST_F(UiRuntime, FeederCommandsNeedTheScriptFilledList)
 {
     MenuDef *menu = Load(kButtons);
