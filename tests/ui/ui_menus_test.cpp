@@ -281,6 +281,24 @@ TEST_F(UiMenus, RegistryFindsByNameThroughTheCache)
     EXPECT_EQ(3, uiInfoArray.menuCount);
 }
 
+// A menu a leaveFocus handler opened keeps the focus while the next menu opens: the open warns
+// and takes it from it, so that one menu has the focus.
+TEST_F(UiMenus, AStrayFocusIsClearedWhenAMenuOpens)
+{
+    Register(Parse("menuDef { name first onClose { } } menuDef { name second } menuDef { name third }"));
+    UiContext *dc = &uiInfoArray;
+    ASSERT_EQ(1, Menus_OpenByName(0, dc, "first"));
+    MenuDef *third = Menus_FindByName(dc, "third");
+    ASSERT_TRUE(third);
+    Window_AddDynamicFlags(0, &third->window, WF_HASFOCUS);
+    FilesPrintCapture prints;
+    ASSERT_EQ(1, Menus_OpenByName(0, dc, "second"));
+    EXPECT_TRUE(prints.Saw("Menu 'third' still has the focus while another menu opens"));
+    EXPECT_FALSE(Window_GetDynamicFlags(0, &third->window) & WF_HASFOCUS);
+    EXPECT_TRUE(Window_GetDynamicFlags(0, &Menus_FindByName(dc, "second")->window) & WF_HASFOCUS);
+    EXPECT_FALSE(Window_GetDynamicFlags(0, &Menus_FindByName(dc, "first")->window) & WF_HASFOCUS);
+}
+
 TEST_F(UiMenus, PriorityOrdersTheStack)
 {
     Register(Parse("menuDef { name a priority 0 onOpen { setdvar opened_a 1 } } "
