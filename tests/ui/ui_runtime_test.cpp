@@ -10,6 +10,7 @@
 #include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -903,6 +904,56 @@ TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
     RunWithItem(list, "refreshFeeder populate\n");
     RunWithItem(list, "kickplayer 0\n");
     EXPECT_EQ("", prints.Text());
+}
+
+// "kickplayer" kicks a member from the lobby, or from a game party outside public games, when this
+// machine hosts it: the member at that id is told so, nobody else.
+TEST_F(UiRuntime, KickPlayerKicksAMemberOfAPartyHostedHere)
+{
+    MenuDef *menu = LoadDynamicList(4, 100);
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    EngineEnv_InitNetProto();
+    const dvar_t *show = Dvar_FindVar("showpackets");
+    ASSERT_TRUE(show);
+    const int oldShow = Dvar_GetInt(show);
+    Dvar_SetInt(show, 1);
+    Party_ResetLobbies();
+    for (PartyData *party : {&g_lobbyData, &g_partyData}) {
+        PartyMember &member = party->members[4];
+        member.status = PARTY_MEMBER_PRESENT;
+        member.xuid = 77;
+        member.address.type = NA_IP;
+        member.address.ip[0] = 127;
+        member.address.ip[3] = 3;
+    }
+    const struct {
+        bool lobby, gameParty, host;
+        const char *command;
+        const char *seen; // "" for nothing printed
+    } cases[] = {
+        {false, false, true, "kickplayer 77\n", "Attempt to kick a player from a public lobby.\n"},
+        {true, false, false, "kickplayer 77\n", ""},
+        {true, false, true, "kickplayer 78\n", ""},
+        {true, false, true, "kickplayer 77\n", "Kicking client 4 in UI_KickPlayer_f()\n"},
+        {false, true, true, "kickplayer 77\n", "Kicking client 4 in UI_KickPlayer_f()\n"},
+    };
+    for (const auto &c : cases) {
+        g_lobbyData.active = g_lobbyData.inParty = c.lobby;
+        g_partyData.active = g_partyData.inParty = c.gameParty;
+        g_lobbyData.areWeHost = g_partyData.areWeHost = c.host;
+        FilesPrintCapture prints;
+        RunWithItem(list, c.command);
+        if (!c.seen[0]) {
+            EXPECT_EQ("", prints.Text()) << c.command;
+            continue;
+        }
+        EXPECT_TRUE(prints.Saw(c.seen)) << c.command << prints.Text();
+        const bool kicked = std::strstr(c.seen, "Kicking") != nullptr;
+        EXPECT_EQ(kicked, prints.Saw("OOB Print->127.0.0.3")) << c.command << prints.Text();
+    }
+    Dvar_SetInt(show, oldShow);
+    Party_ResetLobbies();
 }
 
 // "menuarea" builds the rows a script fills, as "menuItemsDef" does, one column a line; "userarea"
