@@ -7,6 +7,7 @@
 
 #include "client/cl_field.h"
 #include "client/cl_keys.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
@@ -755,6 +756,84 @@ TEST_F(UiRuntime, ListScrollAndThumbLimits)
     Item_GetListBoxDef(shortList)->startPos[0] = 3;
     EXPECT_GT(ListBox_MaxStart(0, 0, shortList), 0);
     EXPECT_EQ(17.0f, ListBox_ThumbPosition(0, &uiInfoArray, shortList));
+}
+
+// The cursor's point, placed on the screen as the cursor is (alignment 4), at the place the list's
+// own alignment puts item point (x, y).
+void CursorAtItemPoint(const ItemDef *item, float x, float y)
+{
+    const ScreenPlacement *placement = ScrPlace_GetContextView(0);
+    const rectDef &r = item->window.rect;
+    const float realX = ScrPlace_ApplyX(placement, x, r.horzAlign);
+    const float realY = ScrPlace_ApplyY(placement, y, r.vertAlign);
+    const float x0 = ScrPlace_ApplyX(placement, 0.0f, 4), x1 = ScrPlace_ApplyX(placement, 1.0f, 4);
+    const float y0 = ScrPlace_ApplyY(placement, 0.0f, 4), y1 = ScrPlace_ApplyY(placement, 1.0f, 4);
+    uiInfoArray.cursorX = (realX - x0) / (x1 - x0);
+    uiInfoArray.cursorY = (realY - y0) / (y1 - y0);
+}
+
+// On a display whose placements differ from the cursor's, the rows and the scroll bar answer the
+// cursor where the list is drawn.
+TEST_F(UiRuntime, ListsMapTheCursorThroughTheirPlacement)
+{
+    const ClientVidConfig saved = cls.vidConfig;
+    MenuDef *menu = Load("menuDef { name lists rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 rect 100 0 200 210 1 1 elementheight 10 elementwidth 200 menuItemsDef { maxRows 40 "
+                         "menuColDef { type 0 rect 0 0 10 20 maxChars 8 } } } }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 40);
+    // A tall display: rows 10 high, the item's point 3 below its top is row 0.
+    cls.vidConfig = {1280, 1024, 1.25f, 1.0f};
+    ScrPlace_SetupFullScreenPlacements();
+    CursorAtItemPoint(list, 150.0f, 3.0f);
+    EXPECT_EQ(0, ListBox_RowAtCursor(&uiInfoArray, list, uiInfoArray.cursorX, uiInfoArray.cursorY));
+    // A wide display: the scroll bar along the right edge, 16 wide.
+    cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
+    ScrPlace_SetupFullScreenPlacements();
+    CursorAtItemPoint(list, 292.0f, 150.0f);
+    EXPECT_NE(0u, ListBox_OverLBPart(0, &uiInfoArray, list, uiInfoArray.cursorX, uiInfoArray.cursorY));
+    CursorAtItemPoint(list, 150.0f, 150.0f);
+    EXPECT_EQ(0u, ListBox_OverLBPart(0, &uiInfoArray, list, uiInfoArray.cursorX, uiInfoArray.cursorY));
+    cls.vidConfig = saved;
+    ScrPlace_Reset();
+    ScrPlace_SetupFullScreenPlacements();
+}
+
+// Over a list's scroll bar no row is under the cursor; while a state animation runs the rows are
+// clipped to the list.
+TEST_F(UiRuntime, ListRowsAnswerInTheirAreaAndClipWhileAnimating)
+{
+    MenuDef *menu = LoadDynamicList(30, 210, "state { name tall rect 100 100 200 300 }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 5);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "lists");
+    Frame(10);
+    listBoxDef *box = Item_GetListBoxDef(list);
+    box->noscrollbars = 1;
+    ListBox_MouseOver(list, 0, &uiInfoArray, 250.0f, 145.0f);
+    EXPECT_EQ(2, ListBox_Runtime(box)->mousePos);
+    box->noscrollbars = 0;
+    ListBox_MouseOver(list, 0, &uiInfoArray, 299.0f, 145.0f);
+    EXPECT_EQ(-1, ListBox_Runtime(box)->mousePos) << "the scroll bar is no row";
+
+    const auto scissors = [](int start) {
+        std::vector<int> states;
+        for (const GfxCmdHeader *header : RendererTest_CommandsFrom(start)) {
+            if (header->id == RC_SET_SCISSOR)
+                states.push_back(reinterpret_cast<const GfxCmdSetScissor *>(header + 1)->enabled);
+        }
+        return states;
+    };
+    int start = ClientDraws_CommandsEnd();
+    Frame(10);
+    EXPECT_TRUE(scissors(start).empty()) << "no clip at rest";
+    UI_AnimateMenuItems(0, &uiInfoArray, "lists", "dynamic_menu_feeder", "tall", 100, true);
+    start = ClientDraws_CommandsEnd();
+    Frame(10);
+    EXPECT_EQ((std::vector<int>{1, 0}), scissors(start)) << "set around the rows, then cleared";
+    Menus_CloseAll(0, &uiInfoArray);
 }
 
 TEST_F(UiRuntime, DoubleClickRunsOnceWithinTheWindow)
