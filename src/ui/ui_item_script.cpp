@@ -211,7 +211,7 @@ bool Script_ReadMenuName(const char **args, char *name, int size)
             return false;
     } while (!std::strcmp(name, "(") || !std::strcmp(name, "\""));
     const dvar_t *dvar = Dvar_FindByName(name);
-    std::snprintf(name, static_cast<size_t>(size), "%s", dvar ? Dvar_GetString(dvar) : "");
+    std::snprintf(name, static_cast<size_t>(size), "%s", dvar ? Dvar_DisplayableValue(dvar) : "");
     return true;
 }
 
@@ -295,13 +295,13 @@ void Script_SetDvar(int, UiContext *, ItemDef *, const char **args)
             return;
         const dvar_t *source = Dvar_FindByName(other);
         char text[kArgSize];
-        std::snprintf(text, sizeof(text), "%s", source ? Dvar_GetString(source) : "");
+        std::snprintf(text, sizeof(text), "%s", source ? Dvar_DisplayableValue(source) : "");
         const char *mark = *args;
         char next[kArgSize];
         if (String_Parse(args, next, sizeof(next)) && !std::strcmp(next, "+")) {
             String_Parse(args, next, sizeof(next));
             const size_t used = std::strlen(text);
-            std::snprintf(text + used, sizeof(text) - used, "%s", source ? Dvar_GetString(source) : "");
+            std::snprintf(text + used, sizeof(text) - used, "%s", source ? Dvar_DisplayableValue(source) : "");
             String_Parse(args, next, sizeof(next));
         } else {
             *args = mark;
@@ -379,7 +379,7 @@ bool Script_DvarTest(const char **args, DvarTest test)
     if (!String_Parse(args, name, sizeof(name)) || !String_Parse(args, value, sizeof(value)))
         return false;
     const dvar_t *dvar = Dvar_FindByName(name);
-    const char *current = dvar ? Dvar_GetString(dvar) : "";
+    const char *current = dvar ? Dvar_DisplayableValue(dvar) : "";
     switch (test) {
     case TEST_STRING: return !I_stricmp(current, value);
     case TEST_INT: return std::atoi(current) == std::atoi(value);
@@ -694,7 +694,7 @@ void Script_SkipClosers(const char **args)
 const char *Script_DvarString(const char *name)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetString(dvar) : "";
+    return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 
 // Nested look-ups a value may hold; a menu file could nest them without end.

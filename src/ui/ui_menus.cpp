@@ -88,6 +88,7 @@ void Menus_Init(UiContext *dc)
     dc->blurStackTop = -1;
     Menu_ResetInputState();
     UI_DynamicFeederReset();
+    Item_ResetMadeDecimalData();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
     s_blurHash = Menu_HashName("UIBlur");
     s_toastHash = Menu_HashName("menu_toast_popup");
@@ -103,6 +104,7 @@ void Menus_Shutdown(UiContext *dc)
     dc->blurStackTop = -1;
     Menu_ResetInputState();
     UI_DynamicFeederReset();
+    Item_ResetMadeDecimalData();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
 }
 

@@ -191,13 +191,14 @@ void OutlineRect(UiContext *dc, const rectDef &r)
     UI_DrawRect(UI_GetPlacement(dc), r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign, 1.0f, kWhite);
 }
 
-// The dvar's value for items that show one; "" when none.
+// The dvar's value for items that show one, as text whatever its type (a menu names any dvar);
+// "" when none.
 const char *ItemDvarText(const ItemDef *item)
 {
     if (!item->dvar)
         return "";
     const dvar_t *dvar = Dvar_FindByName(item->dvar);
-    return dvar ? Dvar_GetString(dvar) : "";
+    return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 
 bool ItemVaryingText(const ItemDef *item)

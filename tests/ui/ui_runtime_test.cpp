@@ -2,6 +2,7 @@
 // items, the frame's transitions and the menu console commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -1159,6 +1160,82 @@ TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
     Menu_HandleKey(0, &uiInfoArray, menu, 'x' | UI_KEY_CHAR_BIT, 1);
     EXPECT_EQ(full.substr(1) + "x", DvarText("rt_edit"));
     UI_StopEditing();
+}
+
+// BACKSPACE and DEL remove a whole character, a multi-byte one included; the arrows step over it.
+TEST_F(UiRuntime, EditKeysTakeMultiByteCharactersWhole)
+{
+    MenuDef *menu = OpenEditMenu();
+    ASSERT_TRUE(menu);
+    ItemDef *edit = Item(menu, 0);
+    Item_SetFocus(0, &uiInfoArray, edit, 0.0f, 0.0f);
+    Key(menu, K_ENTER);
+    ASSERT_EQ(edit, UI_GetEditingItem());
+    int &cursor = Item_GetEditFieldDef(edit)->cursorPos[0];
+    // "a", e acute (two bytes), the euro sign (three bytes), "b".
+    const std::string text = "a\xc3\xa9\xe2\x82\xac" "b";
+    const struct {
+        int cursor, key;
+        const char *left;
+        int cursorAfter;
+    } cases[] = {
+        {3, K_BACKSPACE_CHAR | UI_KEY_CHAR_BIT, "a\xe2\x82\xac" "b", 1},
+        {6, K_BACKSPACE_CHAR | UI_KEY_CHAR_BIT, "a\xc3\xa9" "b", 3},
+        {1, K_DEL, "a\xe2\x82\xac" "b", 1},
+        {3, K_DEL, "a\xc3\xa9" "b", 3},
+        {3, K_LEFTARROW, text.c_str(), 1},
+        {3, K_RIGHTARROW, text.c_str(), 6},
+    };
+    for (const auto &c : cases) {
+        SetDvar("rt_edit", text.c_str());
+        cursor = c.cursor;
+        Menu_HandleKey(0, &uiInfoArray, menu, c.key, 1);
+        EXPECT_EQ(c.left, DvarText("rt_edit")) << c.key << " at " << c.cursor;
+        EXPECT_EQ(c.cursorAfter, cursor) << c.key << " at " << c.cursor;
+    }
+    UI_StopEditing();
+}
+
+// On a wide display a slider placed at the left edge takes the value under the cursor where the
+// slider is drawn.
+TEST_F(UiRuntime, ASliderTakesItsValueWhereItIsDrawn)
+{
+    const ClientVidConfig saved = cls.vidConfig;
+    MenuDef *menu = Load("menuDef { name sliders rect 0 0 640 480 itemDef { type 8 visible 1 rect 0 30 200 20 1 1 "
+                         "dvarFloat rt_wide_slider 0 0 88 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *slider = Item(menu, 0);
+    cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
+    ScrPlace_SetupFullScreenPlacements();
+    // The track starts 6 into the bar: the point 44 along it is the value 44 of 0..88.
+    const float trackStart = Item_Slider_ThumbPosition(&uiInfoArray, slider) + 6.0f;
+    CursorAtItemPoint(slider, trackStart + 44.0f, 35.0f);
+    Item_Slider_SetFromCursor(&uiInfoArray, slider);
+    EXPECT_NEAR(44.0f, std::atof(DvarText("rt_wide_slider").c_str()), 0.01f);
+    cls.vidConfig = saved;
+    ScrPlace_Reset();
+    ScrPlace_SetupFullScreenPlacements();
+}
+
+// A decimal field of a float dvar shows its number in plain decimals.
+TEST_F(UiRuntime, DecimalFieldsShowTheirFloatInPlainDecimals)
+{
+    Dvar_RegisterFloat("rt_decimal", 0.0f, -1000.0f, 1000.0f, 0, "");
+    MenuDef *menu = Load("menuDef { name dec rect 0 0 640 480 itemDef { type 30 visible 1 rect 0 0 200 20 "
+                         "text \"Value:\" dvar rt_decimal } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "dec");
+    const struct {
+        const char *value, *shown;
+    } cases[] = {{"0.00001", "0.00001"}, {"2.5", "2.5"}, {"-12", "-12"}, {"100", "100"}};
+    for (const auto &c : cases) {
+        SetDvar("rt_decimal", c.value);
+        m_draws.Clear();
+        Frame(10);
+        EXPECT_EQ(1, m_draws.CountText(c.shown)) << c.value;
+        EXPECT_EQ(0, m_draws.CountText("e-")) << c.value << ": never an exponent";
+    }
+    Menus_CloseAll(0, &uiInfoArray);
 }
 
 TEST_F(UiRuntime, EditCursorStepsOverColourCodesAsOneCharacter)
