@@ -303,7 +303,8 @@ void UI_Shutdown(int localClientNum)
 void UI_SetFrameTime(int localClientNum, int realTime)
 {
     UiContext *dc = UI_GetContext(localClientNum);
-    dc->frameTime = realTime - dc->realTime;
+    dc->frameTime = realTime - dc->frameRealTime;
+    dc->frameRealTime = realTime;
     dc->realTime = realTime;
     dc->frameTimes[dc->frameCount % UI_FRAME_SAMPLES] = dc->frameTime;
     ++dc->frameCount;
