@@ -16,9 +16,10 @@ enum : int {
     FEEDER_PLAYER_LIST_ALT = 19,
     FEEDER_GAMETYPES = 48,
     FEEDER_DYNAMIC = 54,
-    FEEDER_MAX_ROW_ARGS = 10,
     FEEDER_EVENT_SIZE = 32,
     FEEDER_FIRST_SCRIPT_COLUMN = 3,
+    // One cell argument for each column a script fills.
+    FEEDER_MAX_ROW_ARGS = MAX_LB_COLUMNS - FEEDER_FIRST_SCRIPT_COLUMN,
 };
 
 void UI_FeederRegisterDvars();

@@ -1078,6 +1078,25 @@ TEST_F(UiRuntime, AreaKeywordsBuildTheRowsAndPlaceTheColumns)
     }
 }
 
+// A list of the most columns takes a cell argument for every script column, the last included.
+TEST_F(UiRuntime, ScriptRowsFillEveryColumnUpToTheLast)
+{
+    std::string columns;
+    for (int c = 0; c < MAX_LB_COLUMNS; ++c)
+        columns += " menuColDef { type 0 rect 0 0 10 20 maxChars 8 }";
+    MenuDef *menu = Load("menuDef { name wide rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 rect 0 0 200 100 elementheight 20 menuItemsDef { maxRows 2" + columns + " } } }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    std::string command = "addToFeeder ev0";
+    for (int c = FEEDER_FIRST_SCRIPT_COLUMN; c < MAX_LB_COLUMNS; ++c)
+        command += " c" + std::to_string(c);
+    RunWithItem(list, (command + "\n").c_str());
+    Material *image = nullptr;
+    for (int c = FEEDER_FIRST_SCRIPT_COLUMN; c < MAX_LB_COLUMNS; ++c)
+        EXPECT_EQ("c" + std::to_string(c), std::string(UI_FeederItemText(0, 0, list, 54.0f, 0, c, &image))) << c;
+}
+
 TEST_F(UiRuntime, FeederCommandsNeedTheScriptFilledList)
 {
     MenuDef *menu = Load(kButtons);
