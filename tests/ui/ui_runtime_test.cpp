@@ -1097,6 +1097,22 @@ TEST_F(UiRuntime, ScriptRowsFillEveryColumnUpToTheLast)
         EXPECT_EQ("c" + std::to_string(c), std::string(UI_FeederItemText(0, 0, list, 54.0f, 0, c, &image))) << c;
 }
 
+// "IsVisible" reads the named item's visible flag only: an item whose 'visible when' asks for its
+// own visibility paints without asking itself again.
+TEST_F(UiRuntime, IsVisibleReadsTheVisibleFlagOnly)
+{
+    MenuDef *menu = Load("menuDef { name selfish rect 0 0 640 480 itemDef { name a type 1 rect 0 0 10 10 "
+                         "style 1 backcolor 1 1 1 1 visible when ( IsVisible( \"a\" ) ) } "
+                         "itemDef { name b type 1 rect 0 20 10 10 visible when ( IsVisible( \"c\" ) ) } "
+                         "itemDef { name c type 1 rect 0 40 10 10 visible when ( IsVisible( \"b\" ) ) } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "selfish");
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_EQ(1u, m_draws.Fills().size()) << "a shows: its window is visible";
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 TEST_F(UiRuntime, FeederCommandsNeedTheScriptFilledList)
 {
     MenuDef *menu = Load(kButtons);
