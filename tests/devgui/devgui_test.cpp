@@ -143,6 +143,24 @@ TEST_F(DevGuiTest, TheToggleAndTheKeyBindingPrompt)
     EXPECT_FALSE(DevGui_IsActive());
 }
 
+// A column is as wide as its menu's own label with the " >" its children give it, when that is
+// wider than its rows.
+TEST_F(DevGuiTest, AColumnTakesTheWidthOfItsMenusLabelAndMarker)
+{
+    DevGui_AddCommand("LongMenuLabel/a", "echo");
+    DevGui_Toggle_f();
+    ASSERT_TRUE(DevGui_IsActive());
+    UiDrawRecorder recorder;
+    DevGui_Draw(0);
+    // Without the console font a character is 8 wide: 13 characters, 8 of padding, " >".
+    const float width = 13 * 8 + 8 + 2 * 8;
+    const float columnTop = static_cast<float>(devguiGlob.top + 16 + 8);
+    bool column = false;
+    for (const RecordedDraw &draw : recorder.Draws())
+        column = column || (draw.kind == CL_DRAW_STRETCH_PIC && draw.w == width && draw.y >= columnTop);
+    EXPECT_TRUE(column) << "the row of the menu's column is as wide as its label and marker";
+}
+
 TEST_F(DevGuiTest, BrokenListsAndAFullPoolLeaveTheTreeAlone)
 {
     const dvar_t *a = IntDvar("devgui_test_a", 1, 0, 5);
