@@ -5,6 +5,7 @@
 
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
@@ -610,7 +611,8 @@ static void ListBox_PaintRow(int localClientNum, UiContext *dc, ItemDef *item, i
         const char *cell = UI_FeederItemText(localClientNum, dc->contextIndex, item, list->feeder, row, column, &image);
         float colour[4];
         std::memcpy(colour, item->window.foreColor, sizeof(colour));
-        UI_FeederItemColor(localClientNum, dc->contextIndex, item, list->feeder, row, column, colour, selected);
+        UI_FeederItemColor(Com_LocalClient_GetControllerIndex(localClientNum), dc->contextIndex, item, list->feeder, row,
+                           column, colour, selected);
         if (image) {
             const float ch = columns > 0 && info.height > 0.0f ? info.height : list->elementHeight;
             UI_DrawHandlePic(UI_GetPlacement(dc), cx, y, cw, ch, r.horzAlign, r.vertAlign, colour, image);

@@ -13,6 +13,7 @@
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "client_mp/party_menu_state.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -921,6 +922,39 @@ TEST_F(UiRuntime, FeederFixupsByFeeder)
         EXPECT_EQ(c.expectedEnd, list->endPos[0]) << c.feeder << " " << c.cursor;
         EXPECT_EQ(c.expectedCursor, list->cursorPos[0]) << c.feeder << " " << c.cursor;
     }
+}
+
+// Feeder 27 lists the playlists' game types; its fixup enforces only the upper end and leaves the
+// first visible row alone.
+TEST_F(UiRuntime, ThePlaylistGameTypeFeederListsThePlaylistsGameTypes)
+{
+    MenuDef *menu = Load("menuDef { name playlists rect 0 0 640 480 itemDef { type 4 feeder 27 visible 1 "
+                         "rect 100 100 200 100 elementheight 20 elementwidth 200 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    listBoxDef *list = Item_GetListBoxDef(item);
+    Party_ResetMenuState();
+    g_partyMenuState.gametypeCount = 3;
+    g_partyMenuState.gametypeNames[0] = "tdm";
+    g_partyMenuState.gametypeNames[1] = "dom";
+    g_partyMenuState.gametypeNames[2] = "sd";
+    EXPECT_EQ(3, UI_FeederCount(0, 0, 27.0f, item));
+    Material *image = nullptr;
+    EXPECT_STREQ("dom", UI_FeederItemText(0, 0, item, 27.0f, 1, 0, &image));
+    EXPECT_STREQ("", UI_FeederItemText(0, 0, item, 27.0f, 3, 0, &image));
+    const struct {
+        int count, cursor, start;
+        int expectedCursor;
+    } cases[] = {{3, -1, 4, -1}, {3, 5, 4, 2}, {3, 1, 4, 1}, {0, 2, 4, 0}};
+    for (const auto &c : cases) {
+        g_partyMenuState.gametypeCount = c.count;
+        list->cursorPos[0] = c.cursor;
+        list->startPos[0] = c.start;
+        UI_FeederValidateSelection(0, 0, item);
+        EXPECT_EQ(c.expectedCursor, list->cursorPos[0]) << c.count << " " << c.cursor;
+        EXPECT_EQ(c.start, list->startPos[0]) << c.count << " " << c.cursor;
+    }
+    Party_ResetMenuState();
 }
 
 TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
