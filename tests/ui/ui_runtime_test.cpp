@@ -957,6 +957,23 @@ TEST_F(UiRuntime, ThePlaylistGameTypeFeederListsThePlaylistsGameTypes)
     Party_ResetMenuState();
 }
 
+// The debug display gives the cursor in virtual and in real pixels of the screen.
+TEST_F(UiRuntime, TheDebugDisplayGivesTheCursorInScreenPixels)
+{
+    MenuDef *menu = Load("menuDef { name any rect 0 0 640 480 }");
+    ASSERT_TRUE(menu);
+    uiInfoArray.debugMode = 1;
+    uiInfoArray.screenWidth = 1280;
+    uiInfoArray.screenHeight = 960;
+    uiInfoArray.cursorX = 320.0f;
+    uiInfoArray.cursorY = 240.0f;
+    m_draws.Clear();
+    Frame(10);
+    uiInfoArray.debugMode = 0;
+    EXPECT_EQ(1, m_draws.CountText("x: 320, y: 240")) << "the virtual point";
+    EXPECT_EQ(1, m_draws.CountText("x: 640, y: 480")) << "the real point";
+}
+
 TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
 {
     MenuDef *menu = LoadDynamicList(2, 210,
