@@ -9,6 +9,7 @@
 #include "client/client.h"
 #include "client_mp/party_client.h"
 #include "demo/demo.h"
+#include "demo/demo_clip.h"
 #include "demo/demo_play.h"
 #include "live/live_base.h"
 #include "live/live_menu_state.h"
@@ -105,9 +106,11 @@ void OpenIngame(int localClientNum, UiContext *dc)
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     Menus_CloseAll(localClientNum, dc);
     if (Demo_IsPlaying()) {
-        // A running clip preview keeps the theater's own controls.
-        if (Demo_IsClipPlaying())
+        // The in-game menu asked for during a clip preview stops the preview instead.
+        if (Demo_IsClipPreviewRunning()) {
+            Demo_RequestPreviewStop();
             return;
+        }
         Menus_OpenByName(localClientNum, dc, "demo_ingame");
         if (!Demo_IsPaused())
             Demo_TogglePause();

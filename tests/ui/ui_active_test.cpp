@@ -10,6 +10,9 @@
 #include "client/cl_keys.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "demo/demo.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_playback.h"
 #include "live/live_menu_state.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/cmd.h"
@@ -150,6 +153,46 @@ TEST_F(UiActiveMenu, TheInGameMenuIsTheOneTheClientGameNames)
         EXPECT_TRUE(CL_GetLocalClientState(0)->keyCatchers & UI_KEYCATCH_UI);
     }
     cgArray = saved;
+}
+
+// In a film the in-game menu is the theater's, except that a running clip preview is stopped in its
+// place; a saved clip playing is no preview and opens the theater's menu.
+TEST_F(UiActiveMenu, TheInGameMenuOfAFilmStopsAClipPreview)
+{
+    LoadMenus("menuDef { name demo_ingame rect 0 0 10 10 }");
+    auto playback = std::make_unique<DemoPlayback>();
+    DemoPlayback *savedPlayback = demo.playback;
+    const auto savedInited = demo.playbackInited;
+    const int savedState = demo.state;
+    demo.playback = playback.get();
+    demo.playbackInited = 1;
+    Demo_SetState(DEMO_STATE_PLAYING);
+    struct Case {
+        uint8_t clipState;
+        uint8_t isClip;
+        bool stopsPreview;
+    };
+    const Case cases[] = {{DEMO_CLIP_STATE_PREVIEWING, 0, true},
+                          {DEMO_CLIP_STATE_PREVIEWING, 1, true},
+                          {DEMO_CLIP_STATE_STOPPED, 1, false},
+                          {DEMO_CLIP_STATE_STOPPED, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.clipState) << " clip " << int(c.isClip));
+        UI_OpenMenu(0, "above1");
+        playback->clipState = c.clipState;
+        playback->previewStopRequested = 0;
+        demo.header.isClip = c.isClip;
+        EnginePrintCapture quiet;
+        EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_INGAME));
+        EXPECT_EQ(c.stopsPreview, playback->previewStopRequested != 0);
+        EXPECT_EQ(!c.stopsPreview, IsOpen("demo_ingame"));
+        EXPECT_FALSE(IsOpen("above1")) << "the menus before it are closed";
+        UI_CloseAllMenus(0);
+    }
+    demo.header.isClip = 0;
+    Demo_SetState(savedState);
+    demo.playback = savedPlayback;
+    demo.playbackInited = savedInited;
 }
 
 // A lobby state sets the match kind and takes its party's player limits from its dvars.
