@@ -11,6 +11,7 @@
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_play.h"
+#include "demo/demo_stream.h"
 #include "live/live_base.h"
 #include "live/live_menu_state.h"
 #include "live/live_session.h"
@@ -327,6 +328,9 @@ int UI_SetActiveMenu(int localClientNum, int menu)
     case UIMENU_PRIVATELOBBY:
         UI_OpenLobbyMenu(localClientNum, false, 1, "party_maxplayers_privatematch",
                          "party_maxlocalplayers_privatematch", true);
+        // A film still uploading to the file share shows its progress over the lobby.
+        if (Demo_IsStreamActive())
+            Menus_OpenByName(localClientNum, dc, "privatelobby_demoupload");
         return 1;
     case UIMENU_THEATER:
         SetCatcher(localClientNum, UI_KEYCATCH_UI, true);

@@ -13,6 +13,7 @@
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_playback.h"
+#include "demo/demo_stream.h"
 #include "live/live_menu_state.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/cmd.h"
@@ -198,7 +199,7 @@ TEST_F(UiActiveMenu, TheInGameMenuOfAFilmStopsAClipPreview)
 // A lobby state sets the match kind and takes its party's player limits from its dvars.
 TEST_F(UiActiveMenu, LobbyStatesSetTheGameModeAndThePlayerLimits)
 {
-    LoadMenus();
+    LoadMenus("menuDef { name privatelobby_demoupload rect 0 0 10 10 }");
     const int32_t sessionModes = sSessionModeState;
     const int32_t gameModes = sGameModeState;
     const PartyData lobby = g_lobbyData;
@@ -219,10 +220,20 @@ TEST_F(UiActiveMenu, LobbyStatesSetTheGameModeAndThePlayerLimits)
     Com_GameMode_SetMode(GAMEMODE_PUBLIC_MATCH, true);
 
     EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_PRIVATELOBBY));
+    EXPECT_FALSE(IsOpen("privatelobby_demoupload")) << "no film uploads";
     EXPECT_EQ(12, g_lobbyData.maxPlayers);
     EXPECT_EQ(2, g_lobbyData.maxLocalPlayers);
     EXPECT_TRUE(Com_GameMode_IsMode(GAMEMODE_PRIVATE_MATCH));
     EXPECT_FALSE(Com_GameMode_IsMode(GAMEMODE_PUBLIC_MATCH)) << "one mode at a time";
+
+    // A film uploading to the file share shows its upload menu over the private lobby.
+    Demo_OpenUploadStream(0);
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_PRIVATELOBBY));
+    {
+        EnginePrintCapture quiet;
+        Demo_EndUploadStream();
+    }
+    EXPECT_TRUE(IsOpen("privatelobby_demoupload"));
 
     EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_THEATER));
     EXPECT_EQ(6, g_lobbyData.maxPlayers);
