@@ -19,6 +19,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_text.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
@@ -533,6 +534,47 @@ TEST_F(UiRuntime, FalseVisibleWhenIsReportedOnlyWithTheScriptDebugDvar)
         EXPECT_FALSE(prints.Saw("shown_by_test"));
     }
     Dvar_SetInt(debug, 0);
+}
+
+// A text with an outline colour is drawn with that colour as its glow; an owner-drawn text with a
+// text expression is drawn from its text's rectangle, one with a plain text from its window.
+TEST_F(UiRuntime, OutlinedTextsGlowAndOwnerDrawnTextsTakeTheirTextRectangle)
+{
+    MenuDef *menu = Load("menuDef { name looks rect 0 0 640 480 "
+                         "itemDef { type 1 visible 1 rect 10 10 100 20 text \"PLAIN\" } "
+                         "itemDef { type 1 visible 1 rect 10 40 100 20 text \"OUTLINED\" outlinecolor 1 0 0 1 } "
+                         "itemDef { type 18 visible 1 rect 10 70 100 20 ownerdraw 273 textalignx 200 "
+                         "exp text ( \"x\" ) } "
+                         "itemDef { type 18 visible 1 rect 10 100 100 20 ownerdraw 273 textalignx 200 "
+                         "text \"y\" } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "looks");
+    const int start = ClientDraws_CommandsEnd();
+    Frame(10);
+    const std::vector<RecordedDraw> draws = ClientDraws_FromCommands(start);
+    const RecordedDraw *plain = nullptr, *outlined = nullptr;
+    std::vector<const RecordedDraw *> counts;
+    for (const RecordedDraw &draw : draws) {
+        if (draw.kind != CL_DRAW_TEXT)
+            continue;
+        if (draw.text == "PLAIN")
+            plain = &draw;
+        else if (draw.text == "OUTLINED")
+            outlined = &draw;
+        else
+            counts.push_back(&draw);
+    }
+    ASSERT_TRUE(plain && outlined);
+    EXPECT_EQ(0, plain->renderFlags & TEXT_RENDERFLAG_GLOW);
+    EXPECT_NE(0, outlined->renderFlags & TEXT_RENDERFLAG_GLOW) << "the outline colour glows";
+    ASSERT_EQ(2u, counts.size());
+    // The count is drawn just right of the rectangle handed over: the text's at x 210, the
+    // window's ending at x 110.
+    const RecordedDraw *fromText = counts[0]->y < counts[1]->y ? counts[0] : counts[1];
+    const RecordedDraw *fromWindow = fromText == counts[0] ? counts[1] : counts[0];
+    const float scale = UI_GetPlacement(&uiInfoArray)->virtualToRealScale[0];
+    EXPECT_GT(fromText->x, fromWindow->x + 90.0f * scale);
+    Menus_CloseAll(0, &uiInfoArray);
 }
 
 TEST_F(UiRuntime, UiTimeConstantIsQueuedFromTheContextsRealTime)
