@@ -10,6 +10,7 @@
 #include "client_mp/party_client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_download.h"
 #include "demo/demo_play.h"
 #include "demo/demo_stream.h"
 #include "live/live_base.h"
@@ -240,8 +241,10 @@ void UI_OpenLobbyMenu(int localClientNum, bool party, int gameMode, const char *
 {
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     SND_FadeIn();
-    if (resetDemo)
+    if (resetDemo) {
+        Demo_ClearPartyDemo();
         SetDvar("ui_demoname", "");
+    }
     if (IsOnlineSystemLinkOrOffline()) {
         const int controller = ControllerOf(localClientNum);
         if (!party) {

@@ -12,6 +12,7 @@
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_download.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_stream.h"
 #include "live/live_menu_state.h"
@@ -194,6 +195,30 @@ TEST_F(UiActiveMenu, TheInGameMenuOfAFilmStopsAClipPreview)
     Demo_SetState(savedState);
     demo.playback = savedPlayback;
     demo.playbackInited = savedInited;
+}
+
+// A lobby menu with the film reset forgets the lobby's film: its download waiting for an abort to
+// end does not start, and the same film named again is taken again.
+TEST_F(UiActiveMenu, ALobbyMenuForgetsTheLobbysFilm)
+{
+    LoadMenus();
+    const dvar_t *demoName = Dvar_FindByName("ui_demoname");
+    if (!demoName)
+        demoName = Dvar_RegisterString("ui_demoname", "", 0, "Current selected demo name");
+    Demo_AbortFileShareOperation(0); // holds the lobby's download back
+    Demo_UpdatePartyDemo(false, 77, 5000, "film.demo", 0);
+    ASSERT_STREQ("film.demo", Dvar_GetString(demoName));
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_GAMELOBBY));
+    EXPECT_STREQ("", Dvar_GetString(demoName));
+    Demo_UpdatePartyDemo(false, 77, 5000, "film.demo", 0);
+    EXPECT_STREQ("film.demo", Dvar_GetString(demoName)) << "the same film is news again";
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_GAMELOBBY));
+    Demo_ClearAbortState();
+    const int stateBefore = Demo_GetDownloadState();
+    Demo_DownloadFrame();
+    EXPECT_EQ(stateBefore, Demo_GetDownloadState()) << "the waiting download was dropped";
+    EXPECT_FALSE(Demo_IsDownloadInProgress());
+    Demo_ResetDownload();
 }
 
 // A lobby state sets the match kind and takes its party's player limits from its dvars.
