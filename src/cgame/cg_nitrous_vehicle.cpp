@@ -26,6 +26,7 @@
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
+#include "zk/physics/include/rbc_defs/rbc_wheel.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -421,6 +422,19 @@ bool CG_NitrousVehicleWheelSurfaces(centity_t *cent)
         const rbc_wheel *constraint = present ? v->m_wheel_constraint[wheel] : nullptr;
         veh->wheels.contactFlags[i] = constraint && (constraint->m_flags & rbc_wheel::FLAG_GROUND_CONTACT) ? 1 : 0;
     }
+    return true;
+}
+
+bool CG_NitrousVehicleWheel(const centity_t *cent, int wheel, CgNitrousWheel *out)
+{
+    const NitrousVehicle *v = cent->nitrousVeh;
+    if (!v || wheel < 0 || wheel >= NITROUS_WHEEL_COUNT || !v->m_wheel_constraint[wheel])
+        return false;
+    const rbc_wheel *w = v->m_wheel_constraint[wheel];
+    const float spin = AngleNormalize360(w->m_spin_angle * (180.0f / 3.14159265f));
+    out->suspension = std::isfinite(w->m_compression) ? w->m_compression : 0.0f;
+    out->steer = std::isfinite(v->m_wheel_yaw[wheel]) ? v->m_wheel_yaw[wheel] : 0.0f;
+    out->spin = std::isfinite(spin) ? spin : 0.0f;
     return true;
 }
 

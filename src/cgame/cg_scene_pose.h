@@ -3,6 +3,8 @@
 // poses: placement, the pending skeleton or skinning work of an added entity, and its skeleton.
 #include <cstdint>
 
+#include "cgame/cg_screen_effects.h"
+#include "cgame/cscr_filters.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_volumes.h"
 
@@ -59,6 +61,11 @@ struct refdef_t {
     float scriptWave[10];
     int scriptWaveStartTime;
     CgSceneViewFlags viewFlags;
+    // The frame's saved-screen requests of the shell shock and flash (rectangles in display
+    // pixels), and the client scripts' filters: a flag word and four passes each.
+    cg_screen_effect_requests_t screenEffects;
+    uint32_t filterFlags[CSCR_FILTERS];
+    CScrFilterPass filterPasses[CSCR_FILTERS][CSCR_FILTER_PASSES];
     // The renderer's per-view fog, exposure and vision state, carried from frame to frame with
     // the record (R_InitRefdefVolumes resets it); the renderer updates it through a const view.
     mutable GfxFogVolumeState fogVolumes;

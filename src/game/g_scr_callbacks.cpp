@@ -373,23 +373,10 @@ constexpr size_t kZBarrierPrefixLength = sizeof(kZBarrierPrefix) - 1;
 
 template <class Fn> void ForEachMapClassname(Fn &&fn)
 {
-    G_ForEachMapEntity([&fn](const SpawnVar &spawnVar) {
-        const char *classname;
-        SpawnVar_GetString(&spawnVar, "classname", "", &classname);
-        fn(classname);
-    });
+    G_ForEachMapEntityBlock([&](const SpawnVar *, const char *classname) { fn(classname); });
 }
 
 } // namespace
-
-void G_ForEachMapEntity(const std::function<void(const SpawnVar &)> &fn)
-{
-    G_ResetEntityParsePoint();
-    SpawnVar spawnVar;
-    while (G_ParseSpawnVars(&spawnVar))
-        fn(spawnVar);
-    G_ResetEntityParsePoint();
-}
 
 void GScr_LoadMapAiTypes(int inst, int rebind)
 {

@@ -601,6 +601,8 @@ void Path_Shutdown()
             Path_ReleaseNodeStrings(&g_pathData.nodes[i]);
     }
     g_path.actualNodeCount = 0;
+    // Its points and chosen node lie in the graph that goes now.
+    Path_ClearDebugPath();
     g_path.extraNodes = 0;
     g_path.originErrors = 0;
     // The world asset's graph stays with its zone; only the level's view of it goes.

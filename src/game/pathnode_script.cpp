@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_objfile.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
@@ -191,8 +192,13 @@ void SetNodeScriptVariable(path_node_t *node, const char *key, const char *value
 
 namespace {
 
-// The traverse scripts of this script load by name; a node of either road takes its script here.
-std::map<std::string, const char *> s_traverseScripts;
+struct NoCaseLess {
+    bool operator()(const std::string &a, const std::string &b) const { return I_stricmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// The traverse scripts of this script load by name in any case; a node of either road takes its
+// script here.
+std::map<std::string, const char *, NoCaseLess> s_traverseScripts;
 
 const char *LoadTraverseScriptByName(int inst, const char *name)
 {
@@ -201,7 +207,10 @@ const char *LoadTraverseScriptByName(int inst, const char *name)
         Com_Printf(CON_CHANNEL_SCRIPT, "Skipping pathnode script %s already allocated\n", name);
         return found->second;
     }
-    const char *handle = GScr_LoadScriptAndLabel(inst, va("maps/mp/animscripts/traverse/%s", name), "main", true);
+    // A name too long for a script file names none: the node is reported where it is checked.
+    char script[MAX_SCRIPT_NAME_CHARS];
+    const bool fits = I_snprintf(script, sizeof(script), "maps/mp/animscripts/traverse/%s", name) >= 0;
+    const char *handle = fits ? GScr_LoadScriptAndLabel(inst, script, "main", true) : nullptr;
     s_traverseScripts.emplace(name, handle);
     return handle;
 }
@@ -226,16 +235,14 @@ void LoadTraverseScript(void *context, path_node_t *node)
 // names the map's node entities give, and each node takes its own when it spawns.
 void LoadMapEntityTraverseScripts(int inst)
 {
-    G_ForEachMapEntity([inst](const SpawnVar &spawnVar) {
-        const char *classname;
-        SpawnVar_GetString(&spawnVar, "classname", "", &classname);
+    G_ForEachMapEntityBlock([inst](const SpawnVar *spawnVar, const char *classname) {
         if (Path_FindNodeTypeForClassname(classname) != NODE_NEGOTIATION_BEGIN)
             return;
         int spawnflags = 0;
-        SpawnVar_GetInt(&spawnVar, "spawnflags", "0", &spawnflags);
+        SpawnVar_GetInt(spawnVar, "spawnflags", "0", &spawnflags);
         const char *name;
         if ((static_cast<uint32_t>(spawnflags) & PNF_TRAVERSE_FIELD) ||
-            !SpawnVar_GetString(&spawnVar, "animscript", "", &name) || !name[0])
+            !SpawnVar_GetString(spawnVar, "animscript", "", &name) || !name[0])
             return;
         LoadTraverseScriptByName(inst, name);
     });
