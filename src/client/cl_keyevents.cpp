@@ -277,9 +277,8 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
             return;
         }
         if (DevGui_IsActive()) {
-            // The open menu has the keys: a press may answer its key-binding prompt.
-            if (pressed)
-                DevGui_KeyBindEvent(key);
+            // The open menu has the keys.
+            DevGui_KeyEvent(key, pressed);
             return;
         }
     }
