@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx_d3d/r_drawflags.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
@@ -14,6 +15,7 @@
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
@@ -449,6 +451,39 @@ TEST_F(RbDrawSurfTest, WorldTrianglesDrawFromTheWorldsIndexBufferOnEveryWalker)
     rgp.world = nullptr;
     for (ID3D11Buffer *buffer : {worldIndices, otherIndices, static_cast<ID3D11Buffer *>(world->draw.vertexBuffer0)})
         buffer->Release();
+}
+
+// A camera view's rigid depth run applies its first key's model record, and keys lit by both light
+// kinds break the run where their lighting (custom index) changes.
+TEST_F(RbDrawSurfTest, ShadowRigidRunsTakeTheirModelRecordAndKeepLitKeysApart)
+{
+    DepthPrepass();
+    R_ResetSceneFrameData();
+    const uint16_t record = R_AllocDrawFlags(0, 0, 0.0f, -1, 1.5f);
+    const uint32_t id = m_frame.ModelSurf(-17, 1);
+    const_cast<GfxModelSkinnedSurface *>(R_GetModelSurfRecord(m_frame.Data(), id, 0))->info.gfxEntIndex = record;
+    auto Rigid = [&](uint32_t customIndex, bool litBits) {
+        RbKey key;
+        key.surfType = SF_XMODEL_RIGID;
+        key.objectId = id;
+        key.customIndex = customIndex;
+        return RbMakeKey(key) | (litBits ? 0xC0000000ull : 0ull);
+    };
+    struct Case {
+        bool litBits;
+        int runs;
+    };
+    for (const Case &c : {Case{false, 1}, Case{true, 2}}) {
+        m_source->materialTime = 0.0f;
+        m_frame.List(DRAW_LIST_SUN_SHADOW_MAP0, {Rigid(1, c.litBits), Rigid(2, c.litBits)}, TECHNIQUE_DEPTH_PREPASS);
+        const GfxDrawSurfListInfo info = Info(DRAW_LIST_SUN_SHADOW_MAP0);
+        const int before = g_drawSurfListRuns;
+        RB_DrawShadowSurfList(m_source.get(), &gfxCmdBufState, &info);
+        EXPECT_EQ(c.runs, g_drawSurfListRuns - before) << c.litBits;
+        EXPECT_EQ(1.5f, m_source->materialTime) << "the record's material time";
+    }
+    R_SetMaterialTime(m_source.get(), 0.0f, 0.0f);
+    R_ResetSceneFrameData();
 }
 
 } // namespace
