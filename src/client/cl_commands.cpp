@@ -37,6 +37,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/msg.h"
+#include "ui/ui_commands.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menus.h"
 #include "clientscript/scr_vm_threads.h"
@@ -1006,6 +1007,8 @@ void CL_RemoveCommands()
     for (const ServerTwinCommand &command : s_serverTwinCommands)
         Cmd_RemoveCommand(command.name);
     CG_RemoveFxTestCommands();
+    // Registered at client start with the client's own.
+    UI_RemoveMenuCommands();
 }
 
 bool CL_CanOpenClassMenu(int localClientNum)

@@ -28,6 +28,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
+#include "ui/ui_main.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
@@ -225,6 +226,9 @@ bool CL_AnyLocalClientChallenging()
 
 bool CL_AllLocalClientsDisconnected()
 {
+    // A full-screen menu of the primary player counts as out of the game.
+    if (Com_LocalClients_IsPrimarySet() && UI_IsFullscreenMenuUp(Com_LocalClients_GetPrimary()))
+        return true;
     return !CL_AnyActiveLocalClient([](connstate_t state) { return state > CA_LOGO; });
 }
 
@@ -310,7 +314,9 @@ void CL_SyncLocalClientActive()
 
 void CL_RefreshLocalClientsActive()
 {
-    ASSERT(Com_LocalClient_IsBeingUsed(0));
+    // The console can take local client 0 out of use: a film read then leaves it as it is.
+    if (!Com_LocalClient_IsBeingUsed(0))
+        return;
     CL_SyncLocalClientActive();
 }
 

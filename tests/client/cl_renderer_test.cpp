@@ -28,7 +28,9 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_ui3d.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
@@ -170,6 +172,42 @@ TEST_F(ClientRendererTest, TheRestartReleasesARunningRendererAndQuitReleasesItFo
     EXPECT_FALSE(cls.rendererStarted);
     EXPECT_EQ(nullptr, cls.consoleMaterial);
     EXPECT_FALSE(r_glob.startedRenderThread);
+}
+
+// With fast files the quit releases the script data of a map no longer in use; a map still loaded
+// keeps it for its own unload. Both stops report the renderer's memory.
+TEST_F(ClientRendererTest, QuitReleasesTheScriptDataOfAnUnusedMapAndBothStopsReportRendererMemory)
+{
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    ASSERT_NE(nullptr, useFastFile);
+    const bool savedFastFile = Dvar_GetBool(useFastFile);
+    const ClipMap savedMap = cm;
+    AddonMapEnts *const savedAddon = g_addonMapEnts;
+    MapEnts ents = {};
+    AddonMapEnts addon = {};
+    struct Case {
+        int inUse;
+        bool released;
+    };
+    for (const Case &c : {Case{1, false}, Case{0, true}}) {
+        CL_StartRenderer();
+        cm.isInUse = c.inUse;
+        cm.mapEnts = &ents;
+        g_addonMapEnts = &addon;
+        Dvar_SetBool(useFastFile, true);
+        EnginePrintCapture prints;
+        CL_StopRenderer();
+        Dvar_SetBool(useFastFile, savedFastFile);
+        EXPECT_EQ(c.released ? nullptr : &ents, cm.mapEnts) << c.inUse;
+        EXPECT_EQ(c.released ? nullptr : &addon, g_addonMapEnts) << c.inUse;
+        EXPECT_TRUE(prints.Saw("gfx gbl")) << prints.Text();
+    }
+    cm = savedMap;
+    g_addonMapEnts = savedAddon;
+    CL_StartRenderer();
+    EnginePrintCapture prints;
+    CL_StopRendererForMapLoad();
+    EXPECT_TRUE(prints.Saw("gfx images")) << prints.Text();
 }
 
 TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUsers)
