@@ -17,6 +17,9 @@
 #include "gfx_d3d/r_cinematic.h"
 #include "game/g_dvars.h"
 #include "glass/glass_client.h"
+#include "live/live_steam.h"
+#include "client/cl_gamepad.h"
+#include "DynEntity/dynent_client.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
 #include "qcommon/msg.h"
@@ -435,7 +438,8 @@ void CL_Disconnect(int localClientNum, bool deactivate)
         return;
     LocalClientState *state = &s_localClientStates[localClientNum];
     const int previous = state->connectionState;
-    // No Steam client runs here, so no authentication session is open to end.
+    if (previous != CA_DISCONNECTED)
+        LiveSteam_EndAuthSessions();
     R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
     // A host of the lobby's game (a dedicated one, or the game session's) is told: three packets
     // at once, so that one of them reaches it; commands too long for a packet leave it to notice
@@ -462,9 +466,13 @@ void CL_Disconnect(int localClientNum, bool deactivate)
     cls.nextNoDeltaEntity = 0;
     state->connectionState = CA_DISCONNECTED;
     CL_SetLocalClientMigrationState(localClientNum, 0);
-    // The primary local client's disconnect ends the map's broken glass.
+    // The client's dynamic entities go with the game left; the primary local client's disconnect
+    // ends the map's broken glass.
+    DynEntCl_Shutdown(localClientNum);
     if (localClientNum == 0)
         GlassCl_Reset();
+    // The gamepad's idle time counts from the disconnect.
+    CL_GamepadSetLastEventTime();
     // The renderer's waypoints belong to the game left.
     CG_ClearRenderWaypoints(localClientNum);
     SND_DisconnectListener(localClientNum);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@
 #include "qcommon/com_dobj.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/dobj.h"
+#include "client/cl_gamepad.h"
 #include "client/cl_input.h"
+#include "win32/win_critsect.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -170,6 +173,39 @@ TEST_F(ClientConnectionTest, DisconnectReasons)
         EngineEnv_ClearPendingError();
     }
     EngineEnv_SetDvar(developer, 0);
+}
+
+// A kick with a ban marks the ban with the game session it came from, then ends the connection
+// as a kick does.
+TEST_F(ClientConnectionTest, AKickWithABanRemembersTheGameSessionItCameFrom)
+{
+    const SessionDynamicData saved = g_serverSession.dyn;
+    for (int i = 0; i < 8; ++i)
+        g_serverSession.dyn.sessionID.ab[i] = static_cast<uint8_t>(0x30 + i);
+    cls.kickBanned = false;
+    EXPECT_TRUE(EngineEnv_Raises([] { CL_HandleDisconnectMessage("EXE_PLAYERKICKED_BAN"); }));
+    EXPECT_EQ(ERR_SERVERDISCONNECT, com_errorCode);
+    EngineEnv_ClearPendingError();
+    EXPECT_TRUE(cls.kickBanned);
+    EXPECT_EQ(0, std::memcmp(cls.kickBanSessionId.ab, g_serverSession.dyn.sessionID.ab, 8));
+    cls.kickBanned = false;
+    g_serverSession.dyn = saved;
+}
+
+// A disconnect restarts the gamepad's idle time.
+TEST_F(ClientConnectionTest, ADisconnectStampsTheGamepadsLastEventTime)
+{
+    static int s_now;
+    s_now = 123456;
+    Sys_SetTestClock([] { return s_now; });
+    CL_GamepadSetLastEventTime();
+    s_now = 200000;
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    CL_Disconnect(0, false);
+    EXPECT_EQ(200000, CL_GamepadGetLastEventTime());
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    Sys_SetTestClock(nullptr);
 }
 
 // Leaving a game ends the match's counts of a signed-in player (the lean count starts again);

@@ -227,6 +227,33 @@ TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUse
 
 // The server info names the map the loading screen shows; a map whose map pack is not here ends
 // the connection before anything is unloaded.
+// A remote server running a playlist makes it the current one with its entry; an id outside the
+// playlist table is not taken, and a server without a playlist changes neither.
+TEST_F(ClientRendererTest, ARemoteServersPlaylistBecomesTheCurrentOne)
+{
+    m_harness->ActivateLocalClient(0, CA_CONNECTED);
+    Dvar_SetFromStringByName("playlist", "4");
+    Dvar_SetFromStringByName("playlist_entry", "");
+    struct Case {
+        const char *info;
+        const char *playlist;
+        const char *entry;
+    };
+    const Case cases[] = {
+        {"\\mapname\\mp_test\\g_gametype\\tdm\\playlist_enabled\\0\\playlist\\9\\playlist_entry\\3", "4", ""},
+        {"\\mapname\\mp_test\\g_gametype\\tdm\\playlist_enabled\\1\\playlist\\9\\playlist_entry\\3", "9", "3"},
+        {"\\mapname\\mp_test\\g_gametype\\tdm\\playlist_enabled\\1\\playlist\\200\\playlist_entry\\5", "9", "5"},
+    };
+    for (const Case &c : cases) {
+        CL_StoreConfigString(0, c.info);
+        CL_DownloadsComplete(0);
+        EXPECT_STREQ(c.playlist, Dvar_GetString(Dvar_FindByName("playlist"))) << c.info;
+        EXPECT_STREQ(c.entry, Dvar_GetString(Dvar_FindByName("playlist_entry"))) << c.info;
+    }
+    CL_StoreConfigString(0, "");
+    UI_SetMapInfo("", "");
+}
+
 TEST_F(ClientRendererTest, ARemoteGameStateShowsItsMapAndRefusesAMapOfAMissingPack)
 {
     const UiGameInfo saved = g_uiGameInfo;
