@@ -9,6 +9,8 @@
 
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_keys.h"
 #include "additions/cl_axis_bindings.h"
 #include "client/cl_gamepad.h"
 #include "game/g_gamerprofile.h"
@@ -282,7 +284,7 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
     Cl()->locationCursor[0] = 0.25f;
     Cl()->locationCursor[1] = 0.75f;
     for (int mode : {2, 0}) {
-        IN_SetLocationModeKeyState(0, mode);
+        Key_GetKeyboardState(0)->modeKeyState = mode;
         const float yaw = Cl()->locationDirectionYaw;
         const float x = Cl()->locationCursor[0];
         IN_MouseEvent(0, 0, 0, 50, 0);
@@ -301,6 +303,79 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
     cgame->predictedPlayerState.locationSelectionInfo = 0;
     CL_CreateCmd(0);
     EXPECT_EQ(0u, CL_GetLocalClientState(0)->keyCatchers & 0x4u);
+    cgArray = savedCgame;
+}
+
+// The keys' decisions on the map reach the command: a fire key confirms the location (position
+// 16, with the cursor's place), a cancel key cancels it (position 17).
+TEST_F(UserCmdTest, AFireKeyOnTheMapConfirmsTheLocationAndACancelKeyCancelsIt)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    cgame->predictedPlayerState.locationSelectionInfo = 1;
+    CL_GetLocalClientState(0)->keyCatchers |= 0x4;
+    Cl()->locationCursor[0] = 1.0f;
+    Cl()->locationCursor[1] = 0.0f;
+    KeyboardState *keys = Key_GetKeyboardState(0);
+    const int fire = 'f';
+    const int cancel = 'c';
+    keys->keys[fire].binding[0] = BIND_ATTACK_DOWN;
+    keys->keys[cancel].binding[0] = 17; // "+actionslot 1"
+    CL_KeyEvent(0, fire, 1, 1000);
+    EXPECT_EQ(1, keys->modeKeyState);
+    const user_cmd_t confirmed = CL_CreateCmd(0);
+    EXPECT_TRUE(CL_HasButtonBit(&confirmed, 16));
+    EXPECT_EQ(127, confirmed.selectedLocation[0]);
+    EXPECT_EQ(-128, confirmed.selectedLocation[1]);
+    CL_KeyEvent(0, fire, 0, 1010);
+    NextFrame();
+    CL_KeyEvent(0, cancel, 1, 1020);
+    const user_cmd_t cancelled = CL_CreateCmd(0);
+    EXPECT_TRUE(CL_HasButtonBit(&cancelled, 17));
+    CL_KeyEvent(0, cancel, 0, 1030);
+    keys->keys[fire].binding[0] = 0;
+    keys->keys[cancel].binding[0] = 0;
+    CL_GetLocalClientState(0)->keyCatchers &= ~0x4u;
+    cgArray = savedCgame;
+}
+
+// The cursor moves over the local client's view: its vertical speed follows the view's aspect,
+// and the left stick moves it as the mouse does.
+TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
+{
+    EngineEnv_SetFloat("cg_mapLocationSelectionCursorSpeed", 1.0f);
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    cgame->predictedPlayerState.locationSelectionInfo = 1;
+    CL_GetLocalClientState(0)->keyCatchers |= 0x4;
+    ScreenPlacement *view = ScrPlace_GetViewForSetup(0);
+    const ScreenPlacement savedView = *view;
+    float moved[2] = {};
+    const float widths[2] = {640.0f, 1280.0f};
+    for (int i = 0; i < 2; ++i) {
+        view->viewportSize[0] = widths[i];
+        view->viewportSize[1] = 480.0f;
+        Cl()->locationCursor[0] = Cl()->locationCursor[1] = 0.5f;
+        IN_MouseEvent(0, 0, 0, 0, 10);
+        CL_CreateCmd(0);
+        moved[i] = Cl()->locationCursor[1] - 0.5f;
+        NextFrame();
+    }
+    EXPECT_GT(moved[0], 0.0f);
+    EXPECT_NEAR(moved[1], 2.0f * moved[0], 1e-6f) << "twice as wide, twice as fast down";
+
+    CL_UnbindAllAxes(0);
+    ASSERT_TRUE(CL_BindAxis(0, 0, GPAD_VA_SIDE, GPAD_MAP_LINEAR)); // A_LSTICK_X
+    cl_gamepadAxes[0].axisValues[0] = 65535 / 2;
+    Cl()->locationCursor[0] = Cl()->locationCursor[1] = 0.5f;
+    CL_CreateCmd(0);
+    EXPECT_GT(Cl()->locationCursor[0], 0.5f) << "the stick pushed right";
+    cl_gamepadAxes[0].axisValues[0] = 0;
+    CL_ResetAxisBindings(0);
+    *view = savedView;
+    CL_GetLocalClientState(0)->keyCatchers &= ~0x4u;
     cgArray = savedCgame;
 }
 
