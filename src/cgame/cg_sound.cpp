@@ -1,5 +1,7 @@
 #include "cgame/cg_sound.h"
 
+#include "client/cl_cgame.h"
+
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_player_sounds.h"
@@ -344,6 +346,8 @@ void CG_SubtitleCallback(int durationMs, const char *subtitle)
     I_strlcpy(s_lastSubtitle.text, subtitle, sizeof(s_lastSubtitle.text));
     s_lastSubtitle.width = width ? Dvar_GetInt(width) : 0;
     s_lastSubtitle.displayMs = CG_SubtitleDisplayTime(durationMs, minSeconds);
+    // The client prints it into the subtitle window.
+    CL_SubtitlePrint(Com_LocalClients_GetPrimaryOrFirst(), subtitle, s_lastSubtitle.displayMs, s_lastSubtitle.width);
 }
 
 const CgSubtitle *CG_GetLastSubtitle()
