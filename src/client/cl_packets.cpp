@@ -15,6 +15,7 @@
 #include "client_mp/party_client.h"
 #include "ddl/livestats_unlocks.h"
 #include "live/live_base.h"
+#include "live/live_leaderboard.h"
 #include "live/live_steam.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
@@ -320,6 +321,8 @@ bool CL_WordHostQuit(int, netadr_t from, msg_t *)
         Com_PrintError(CON_CHANNEL_CLIENT, "Got 'hostquit' from non-host\n");
         return false;
     }
+    // The lobby controller's leaderboard writes go up before the connection ends.
+    LiveLeaderboard_UploadStats(g_lobbyData.controllerIndex);
     Com_Error(ERR_DISCONNECT, "EXE_DISCONNECTED");
     return true;
 }

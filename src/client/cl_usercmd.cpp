@@ -514,7 +514,7 @@ static void CL_FinishMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
     cmd->serverTime = cl->serverTime;
     for (int i = 0; i < 3; ++i)
         cmd->angles[i] = CL_AngleToShort(cl->userCmdAngleOffset[i] + cl->viewangles[i]);
-    cmd->localClientIndex = static_cast<int16_t>(Com_LocalClient_GetControllerIndex(localClientNum));
+    cmd->localClientIndex = static_cast<int16_t>(Com_LocalClient_GetPlatformIndex(localClientNum));
     cmd->buttons[0] |= cl->extraButtons[0];
     cmd->buttons[1] |= cl->extraButtons[1];
     cl->extraButtons[0] = 0;

@@ -394,11 +394,15 @@ TEST_F(ClientPacketsTest, TheLobbyHostReportsMembersStatesInRange)
     EXPECT_EQ(CA_ACTIVE, g_lobbyData.members[3].connState);
 }
 
+// The lobby controller's leaderboard writes are uploaded first; without an online game the
+// upload says why it sends nothing.
 TEST_F(ClientPacketsTest, HostQuitFromTheHostEndsTheConnection)
 {
     const netadr_t host = ClientHarness_PeerAddress(1);
     harness.HostLobby(&g_lobbyData, host, false);
+    EnginePrintCapture prints;
     EXPECT_TRUE(EngineEnv_Raises([&] { DeliverLine(host, "hostquit"); }));
+    EXPECT_EQ(1, prints.Count("Not uploading leaderboard stats: Not in XBL/online game.\n"));
     EXPECT_EQ(ERR_DISCONNECT, com_errorCode);
     EXPECT_STREQ("EXE_DISCONNECTED", com_errorMessage);
     EngineEnv_ClearPendingError();

@@ -379,6 +379,20 @@ TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
     cgArray = savedCgame;
 }
 
+// Each command carries the device the player used last, 0 for the gamepad: what the server's game
+// reads to tell a gamepad player from one on keyboard and mouse.
+TEST_F(UserCmdTest, ACommandCarriesTheDeviceThePlayerUsedLast)
+{
+    const int saved = Com_LocalClient_GetLastInputDevice(0);
+    for (const int device : {INPUT_DEVICE_GAMEPAD, INPUT_DEVICE_MOUSE, INPUT_DEVICE_KEYBOARD}) {
+        SCOPED_TRACE(device);
+        UseInputDevice(device);
+        ASSERT_EQ(device, Com_LocalClient_GetLastInputDevice(0));
+        EXPECT_EQ(device, CL_CreateCmd(0).localClientIndex);
+    }
+    UseInputDevice(saved);
+}
+
 TEST_F(UserCmdTest, AnglesAreSixteenBitUnitsTruncatedThenMasked)
 {
     const struct {
