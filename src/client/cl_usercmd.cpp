@@ -8,6 +8,8 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_switch.h"
@@ -26,6 +28,7 @@
 #include "demo/demo_camera.h"
 #include "demo/demo_playback.h"
 #include "game/g_gamerprofile.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
@@ -59,6 +62,7 @@ enum : int {
     PMF_NO_LOOK = 0x800,
     PMF_SPRINTING = 0x8000,
     OTHER_FLAG_FOLLOW = 0x2,
+    OTHER_FLAG_FREE_LOOK = 0x10,
     OTHER_FLAG_FREEZE_MOVE = 0x400,
     WEAPON_STATE_NO_LOOK = 44,
     PM_SPECTATOR = 5,
@@ -485,15 +489,50 @@ static bool CL_IsSpectator(const player_state_t *ps)
     return ps->pm_type == PM_SPECTATOR || (ps->otherFlags & OTHER_FLAG_FOLLOW) != 0;
 }
 
-// Spectators: previous, next and the follow toggle become attack-, sprint- and breath-bits.
-static void CL_SpectatorButtons(int localClientNum, const player_state_t *ps, user_cmd_t *cmd)
+// The client game draws its view from behind the player (its third-person view mode).
+static bool CL_CGameViewIsThirdPerson(int localClientNum)
+{
+    const CgameGlobals *cgameGlob =
+        CL_LocalClient_IsCGameInitialized(localClientNum) ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob && cgameGlob->renderingThirdPerson == 1;
+}
+
+// Spectators: previous, next and the follow toggle become attack-, sprint- and breath-bits; the
+// toggle also switches third-person spectating, which the player's profile keeps and the game
+// type may forbid.
+static void CL_SpectatorButtons(int localClientNum, ClientActive *cl, const player_state_t *ps, user_cmd_t *cmd)
 {
     CL_ClearButtonBit(cmd, BP_SPRINT);
     CL_ClearButtonBit(cmd, BP_MELEE);
     CL_ClearButtonBit(cmd, BP_SPEC_NEXT);
     const bool toggle = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_TOGGLE_PREV));
-    if (toggle)
-        CL_SetButtonBit(cmd, (ps->otherFlags & 0x10) ? BP_MELEE : (ps->otherFlags & OTHER_FLAG_FOLLOW) ? BP_ATTACK : BP_SPEC_NEXT);
+    const bool thirdPersonView = CL_CGameViewIsThirdPerson(localClientNum);
+    const bool forbidden = Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_DISABLE_THIRD_PERSON_SPECTATING) != 0;
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (ps->otherFlags & OTHER_FLAG_FREE_LOOK) {
+        if (toggle && thirdPersonView) {
+            CG_SetThirdPerson(localClientNum, false);
+            GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, false);
+            CL_SetButtonBit(cmd, BP_ATTACK);
+        } else if (toggle) {
+            CL_SetButtonBit(cmd, BP_MELEE);
+        }
+    } else if (!(ps->otherFlags & OTHER_FLAG_FOLLOW)) {
+        if (toggle) {
+            if (!forbidden) {
+                CG_SetThirdPerson(localClientNum, true);
+                GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, true);
+            }
+            CL_SetButtonBit(cmd, BP_SPEC_NEXT);
+        }
+    } else {
+        if (toggle)
+            GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, !thirdPersonView && !forbidden);
+        CG_SetThirdPerson(localClientNum,
+                          GamerProfile_GetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller) && !forbidden);
+        if (toggle)
+            CL_SetButtonBit(cmd, BP_ATTACK);
+    }
     const bool previous = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_SPEC_PREV));
     const bool next = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_SPEC_NEXT));
     if (ps->otherFlags & 0xA) {
@@ -501,6 +540,8 @@ static void CL_SpectatorButtons(int localClientNum, const player_state_t *ps, us
             CL_SetButtonBit(cmd, BP_SPRINT);
         if (next)
             CL_SetButtonBit(cmd, BP_SPEC_NEXT);
+        if (thirdPersonView)
+            cl->viewangles[0] = std::clamp(cl->viewangles[0], -90.0f, 90.0f);
     } else if (previous || next) {
         CL_SetButtonBit(cmd, BP_ATTACK);
     }
@@ -643,7 +684,7 @@ user_cmd_t CL_CreateCmd(int localClientNum)
             CL_GamepadMove(localClientNum, cl, &cmd);
         const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
         if (CL_IsSpectator(predicted ? predicted : &cl->snap.ps))
-            CL_SpectatorButtons(localClientNum, predicted ? predicted : &cl->snap.ps, &cmd);
+            CL_SpectatorButtons(localClientNum, cl, predicted ? predicted : &cl->snap.ps, &cmd);
         // The airburst mark follows the aim-assist step whether or not aim assist applies; only a
         // guided missile's camera (outside a film) stops the frame before it.
         if (Demo_IsPlaying() || !(cl->snap.ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA))

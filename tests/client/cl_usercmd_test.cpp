@@ -379,6 +379,68 @@ TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
     cgArray = savedCgame;
 }
 
+// A spectator's toggle: with free look it leaves a third-person view (saved in the profile) or
+// asks for position 2; a spectator who follows no one switches third person on and asks for 13;
+// one who follows another flips the saved choice against the current view, and the view follows
+// the profile. In a third-person view the pitch of a cycling spectator stays within -90..90.
+TEST_F(UserCmdTest, ASpectatorsToggleSwitchesThirdPersonThroughTheProfile)
+{
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    // Positions count from the top bit of the first word.
+    const auto Position = [](int position) { return 0x80000000u >> position; };
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    const int controller = Com_LocalClient_GetControllerIndex(0);
+    ASSERT_GE(controller, 0);
+    struct Case {
+        int otherFlags;
+        bool toggle;
+        int view;
+        bool savedBefore;
+        uint32_t bits;
+        bool thirdPersonAfter;
+        bool savedAfter;
+    } cases[] = {
+        {0x10, true, 1, true, Position(0), false, false},
+        {0x10, true, 0, true, Position(2), true, true},
+        {0x10, false, 1, true, 0, true, true},
+        {0x0, true, 0, false, Position(13), true, true},
+        {0x2, true, 1, true, Position(0), false, false},
+        {0x2, true, 0, false, Position(0), true, true},
+        {0x2, false, 0, true, 0, true, true},
+        {0x2, false, 1, false, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.otherFlags << " toggle " << c.toggle << " view " << c.view);
+        cgame->predictedPlayerState.pm_type = 5;
+        cgame->predictedPlayerState.otherFlags = c.otherFlags;
+        cgame->renderingThirdPerson = c.view;
+        cgame->thirdPersonByScript = 1;
+        GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, c.savedBefore);
+        Button(KB_TOGGLE_PREV)->wasPressed = c.toggle;
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        const uint32_t kinds = Position(0) | Position(1) | Position(2) | Position(13);
+        EXPECT_EQ(c.bits, cmd.buttons[0] & kinds);
+        EXPECT_EQ(c.thirdPersonAfter, cgame->thirdPersonByScript != 0);
+        EXPECT_EQ(c.savedAfter, GamerProfile_GetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller));
+        NextFrame();
+    }
+    for (const int view : {1, 0}) {
+        SCOPED_TRACE(view);
+        cgame->predictedPlayerState.otherFlags = 0x8;
+        cgame->renderingThirdPerson = view;
+        Cl()->viewangles[0] = 95.0f;
+        CL_CreateCmd(0);
+        EXPECT_FLOAT_EQ(view == 1 ? 90.0f : 95.0f, Cl()->viewangles[0]);
+        NextFrame();
+    }
+    Cl()->viewangles[0] = 0.0f;
+    cgArray = savedCgame;
+    GamerProfile_Shutdown();
+}
+
 // Each command carries the device the player used last, 0 for the gamepad: what the server's game
 // reads to tell a gamepad player from one on keyboard and mouse.
 TEST_F(UserCmdTest, ACommandCarriesTheDeviceThePlayerUsedLast)
