@@ -319,8 +319,13 @@ void R_IssueRenderCommands(uint32_t flags)
         R_SetBackEndMeshes(frontEndDataOut);
         RB_BeginBackEndFrame(frontEndDataOut);
         RB_Draw3D();
+        // The immediate context is shared with other users: the list and the present hold its lock.
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         RB_CallExecuteRenderCommands();
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         RB_EndFrame(flags);
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     } else {
         Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
