@@ -526,6 +526,10 @@ static void DynEnt_LoadWithTargets(const char *entityText)
     }
     const DynEntConstraintInput constraints = {spawnRecords.data(), constraintCount};
     const int kept = DynEnt_ReadDefs(entityText, defs, dynEntCount, constraints);
+    // Every absolute id stays below DYNENT_MAX_COUNT: the brushes are numbered after the placed
+    // models and the extra model slots.
+    if (kept + DYNENT_EXTRA_MODEL_COUNT > DYNENT_MAX_COUNT)
+        Com_Error(ERR_DROP, "Found [%d] Dyn Entities, Max is [%d]\n", kept, DYNENT_MAX_COUNT - DYNENT_EXTRA_MODEL_COUNT);
     DynEnt_SortDefs(defs, kept);
     DynEnt_SplitByDrawType(defs, kept);
     DynEnt_ResolveConstraintEnds(spawnRecords.data(), constraintCount);

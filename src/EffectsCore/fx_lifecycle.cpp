@@ -16,6 +16,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
@@ -885,31 +886,29 @@ void FX_RunSpawnRequest(const FxSpawnRequest *request)
     FX_EndIteratingOverEffects(system);
 }
 
-static int FX_SpawnWorkerCmd(jqBatch *batch)
+static void FX_SpawnWorkerBody(void *data)
 {
-    const auto *request = static_cast<const FxSpawnRequest *>(Com_WorkerCmdBegin(batch, "fx_spawn"));
+    const PixNamedEventScope event("fx_spawn");
     if (FX_GetSystem(0)->isInitialized)
-        FX_RunSpawnRequest(request);
-    Com_WorkerCmdEnd(batch, const_cast<FxSpawnRequest *>(request), true);
-    return JQ_BATCH_DONE;
+        FX_RunSpawnRequest(static_cast<const FxSpawnRequest *>(data));
 }
 
 namespace {
-// What the renderer's command table holds for "fx_spawn" while no effect system runs.
+// The size the renderer's command table gives "fx_spawn" while no effect system runs.
 struct FxIdleSpawnWorker {
     bool bound;
-    jqBatchCallback callback;
     int32_t dataSize;
 };
 FxIdleSpawnWorker s_idleSpawnWorker;
 } // namespace
 
+// The body runs inside the renderer's worker command, behind its blocked-spawn test.
 void FX_BindSpawnWorker()
 {
     if (s_idleSpawnWorker.bound)
         return;
-    s_idleSpawnWorker = {true, fx_spawnModule.Callback, fx_spawnWorkerCmd.DataSize};
-    fx_spawnModule.Callback = FX_SpawnWorkerCmd;
+    s_idleSpawnWorker = {true, fx_spawnWorkerCmd.DataSize};
+    R_BindWorkerCmdBody(&fx_spawnWorkerCmd, FX_SpawnWorkerBody);
     fx_spawnWorkerCmd.DataSize = sizeof(FxSpawnRequest);
 }
 
@@ -917,7 +916,7 @@ void FX_UnbindSpawnWorker()
 {
     if (!s_idleSpawnWorker.bound)
         return;
-    fx_spawnModule.Callback = s_idleSpawnWorker.callback;
+    R_BindWorkerCmdBody(&fx_spawnWorkerCmd, nullptr);
     fx_spawnWorkerCmd.DataSize = s_idleSpawnWorker.dataSize;
     s_idleSpawnWorker.bound = false;
 }

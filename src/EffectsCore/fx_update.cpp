@@ -29,6 +29,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_filters.h"
 #include "universal/com_vector.h"
@@ -770,57 +771,50 @@ void FX_RunSpotLightUpdateCmd(int localClientNum)
 namespace {
 
 struct FxWorkerBinding {
-    jqModule *module;
     WorkerCmdType *type;
     const char *label;
-    jqBatchCallback callback;
+    GfxWorkerCmdBody body;
     bool bound;
-    jqBatchCallback idleCallback;
     int32_t idleDataSize;
 };
 
 template <int Batch>
-int FX_UpdateWorkerBody(jqBatch *batch);
-int FX_SpotLightWorkerBody(jqBatch *batch);
+void FX_UpdateWorkerBody(void *data);
+void FX_SpotLightWorkerBody(void *data);
 
 FxWorkerBinding s_updateWorkers[FX_UPDATE_BATCH_COUNT + 1] = {
-    {&fx_updateModule, &fx_updateWorkerCmd, "R_ProcessCmd_UpdateFxNonDependent", FX_UpdateWorkerBody<0>, false, nullptr, 0},
-    {&fx_update_remainingModule, &fx_update_remainingWorkerCmd, "fx_update_remaining cl=%d", FX_UpdateWorkerBody<1>,
-     false, nullptr, 0},
-    {&fx_update_nonspriteModule, &fx_update_nonspriteWorkerCmd, "fx_update_nonsprite", FX_UpdateWorkerBody<2>, false,
-     nullptr, 0},
-    {&fx_update_portalledModule, &fx_update_portalledWorkerCmd, "fx_update_portalled cl=%d", FX_UpdateWorkerBody<3>,
-     false, nullptr, 0},
-    {&fx_update_spotModule, &fx_update_spotWorkerCmd, "fx_update_spot", FX_SpotLightWorkerBody, false, nullptr, 0},
+    {&fx_updateWorkerCmd, "R_ProcessCmd_UpdateFxNonDependent", FX_UpdateWorkerBody<0>, false, 0},
+    {&fx_update_remainingWorkerCmd, "fx_update_remaining cl=%d", FX_UpdateWorkerBody<1>, false, 0},
+    {&fx_update_nonspriteWorkerCmd, "fx_update_nonsprite", FX_UpdateWorkerBody<2>, false, 0},
+    {&fx_update_portalledWorkerCmd, "fx_update_portalled cl=%d", FX_UpdateWorkerBody<3>, false, 0},
+    {&fx_update_spotWorkerCmd, "fx_update_spot", FX_SpotLightWorkerBody, false, 0},
 };
 
 template <int Batch>
-int FX_UpdateWorkerBody(jqBatch *batch)
+void FX_UpdateWorkerBody(void *data)
 {
-    auto *cmd = static_cast<FxUpdateCmd *>(Com_WorkerCmdBegin(batch, s_updateWorkers[Batch].label));
+    auto *cmd = static_cast<FxUpdateCmd *>(data);
+    const PixNamedEventScope event(PIXEventName(s_updateWorkers[Batch].label, cmd->localClientNum));
     FX_RunUpdateCmd(cmd, Batch);
-    Com_WorkerCmdEnd(batch, cmd, true);
-    return JQ_BATCH_DONE;
 }
 
-int FX_SpotLightWorkerBody(jqBatch *batch)
+void FX_SpotLightWorkerBody(void *data)
 {
-    auto *cmd = static_cast<FxUpdateCmd *>(Com_WorkerCmdBegin(batch, "fx_update_spot"));
-    FX_RunSpotLightUpdateCmd(cmd->localClientNum);
-    Com_WorkerCmdEnd(batch, cmd, true);
-    return JQ_BATCH_DONE;
+    const PixNamedEventScope event("fx_update_spot");
+    FX_RunSpotLightUpdateCmd(static_cast<FxUpdateCmd *>(data)->localClientNum);
 }
 
 } // namespace
 
+// The bodies run inside the renderer's worker commands, whose dependency tests (the remaining
+// update waits for the spot-light update) stay in force.
 void FX_BindUpdateWorkers()
 {
     for (FxWorkerBinding &binding : s_updateWorkers) {
         if (binding.bound)
             continue;
-        binding.idleCallback = binding.module->Callback;
         binding.idleDataSize = binding.type->DataSize;
-        binding.module->Callback = binding.callback;
+        R_BindWorkerCmdBody(binding.type, binding.body);
         binding.type->DataSize = sizeof(FxUpdateCmd);
         binding.bound = true;
     }
@@ -831,7 +825,7 @@ void FX_UnbindUpdateWorkers()
     for (FxWorkerBinding &binding : s_updateWorkers) {
         if (!binding.bound)
             continue;
-        binding.module->Callback = binding.idleCallback;
+        R_BindWorkerCmdBody(binding.type, nullptr);
         binding.type->DataSize = binding.idleDataSize;
         binding.bound = false;
     }

@@ -29,6 +29,8 @@
 #include "database/db_registry.h"
 #include "demo/demo.h"
 #include "game/g_gamerprofile.h"
+#include "game/g_local.h"
+#include "game/g_mover.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
@@ -889,6 +891,20 @@ void AimAssist_Reset(int localClientNum, const player_state_t *ps)
     AimAssist_UpdatePlayerState(localClientNum, ps);
 }
 
+namespace {
+
+// The player stands on a mover that slides him: only a server in this process knows its game
+// entity's flags, so a client of a remote server never sees one.
+bool OnSlidingMover(const player_state_t *ps)
+{
+    const int ground = ps->groundEntityNum;
+    if (ground < 0 || ground >= ENTITYNUM_NONE || !CG_DvarBool("sv_running", false))
+        return false;
+    return (static_cast<uint32_t>(g_entities[ground].flags) & static_cast<uint32_t>(FL_MOVER_SLIDE)) != 0;
+}
+
+} // namespace
+
 void AimAssist_UpdatePlayerState(int localClientNum, const player_state_t *ps)
 {
     AimAssistGlobals &aa = Glob(localClientNum);
@@ -919,8 +935,7 @@ void AimAssist_UpdatePlayerState(int localClientNum, const player_state_t *ps)
     out.isDualWield = out.weapon.weaponData && BG_IsDualWieldWeapon(out.weapon);
     // Slowdown and lock-on stay off while a demo plays back.
     out.disableFlag = Demo_IsPlaying();
-    // The client does not know the game entities' flags: no ground is flagged.
-    out.onFlaggedGround = false;
+    out.onFlaggedGround = OnSlidingMover(ps);
 }
 
 void AimAssist_UpdateScreenTargets(int localClientNum, const float *viewOrigin, const float *viewAngles,

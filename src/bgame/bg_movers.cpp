@@ -340,6 +340,15 @@ static void BG_PlacementMatrix(const vec3_t origin, const vec3_t angles, mat4x3_
     Vec3Copy(origin, out[3]);
 }
 
+bool BG_MoverCarriesPlayers(int side, int localClientNum, int moverNum)
+{
+    if (moverNum < 0 || moverNum >= MAX_GENTITY_COUNT || moverNum == ENTITYNUM_WORLD || moverNum == ENTITYNUM_NONE)
+        return true;
+    const int eFlags2 = side == MOVER_SIDE_SERVER ? g_entities[moverNum].s.lerp.eFlags2
+                                                  : CG_GetEntity(localClientNum, moverNum)->nextState.lerp.eFlags2;
+    return !(static_cast<uint32_t>(eFlags2) & EF2_REMOTE_CONTROL);
+}
+
 void BG_EvaluateMoverPosition(int side, int localClientNum, int moverNum, int fromTime, int toTime, vec3_t inoutOrigin,
                               vec3_t inoutAngles)
 {

@@ -59,6 +59,8 @@ bool G_EntNumHasEFlag2Bit31(int entityNum, int entityCount);
 // The entity that carries ent: its player's mover, a history-keeping parent, or its ground.
 int BG_GetEntityGroundMover(const game_entity_t *ent);
 
+// A remote-controlled entity carries no player standing on it.
+bool BG_MoverCarriesPlayers(int side, int localClientNum, int moverNum);
 // Moves a placement riding moverNum from where the mover was at fromTime to where it is at toTime.
 // Side 1 is the server. inoutAngles may be null. Mover 1022 or 1023 moves nothing.
 void BG_EvaluateMoverPosition(int side, int localClientNum, int moverNum, int fromTime, int toTime, vec3_t inoutOrigin,

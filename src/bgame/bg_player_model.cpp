@@ -124,13 +124,14 @@ int ModelIndexNamed(const DObj *obj, const XModel *model)
     return -1;
 }
 
-// Every bone of the models in [first, end) of the instance.
-void HideModelBones(const DObj *obj, int first, int end, uint32_t *partBits)
+// Every bone of the models in [first, end) of the instance but the spared one.
+void HideModelBones(const DObj *obj, int first, int end, int spared, uint32_t *partBits)
 {
     for (int bone = 0; bone < DObjGetNumBones(obj); ++bone) {
         int modelIndex = -1;
         int offset = 0;
-        if (DObjModelOfBone(obj, bone, &modelIndex, &offset) && modelIndex >= first && modelIndex < end)
+        if (DObjModelOfBone(obj, bone, &modelIndex, &offset) && modelIndex >= first && modelIndex < end &&
+            modelIndex != spared)
             HideBone(partBits, bone);
     }
 }
@@ -141,7 +142,7 @@ void SetHiddenBones(DObj *obj, entity_state_t *es, clientinfo_t *ci, int heldEnd
     const Weapon hideWeapon =
         BG_GetWeaponInventoryType(es->weapon) == WEAPINVENTORY_ALTMODE ? es->lerp.u.player.primaryWeapon : es->weapon;
     if (ci->usePartBits) {
-        HideModelBones(obj, 1, heldEnd, partBits);
+        HideModelBones(obj, 1, heldEnd, ci->secondWeaponModel, partBits);
         std::memcpy(ci->partBits, partBits, sizeof(ci->partBits));
     } else {
         HideWeaponTags(obj, hideWeapon, -1, partBits);
@@ -254,6 +255,7 @@ void BG_UpdatePlayerDObj(int localClient, DObj *dobj, entity_state_t *es, client
     ci->weapon = weapon;
     ci->weaponModel = es->weaponModel;
     const int heldFlag = (es->lerp.eFlags2 & EF2_CLIP_EMPTY) && BG_GetWeaponIndex(es->weapon) && IsRocketLauncher(es->weapon);
+    ci->secondWeaponModel = -1;
     int count = bgs->addHeldWeaponModel ? bgs->addHeldWeaponModel(models, 1, ci, heldFlag) : 1;
     const int heldEnd = count;
     int stowedIndex = -1;

@@ -869,6 +869,8 @@ static void PM_TrackMover(pmove_t *pm)
 static void PM_RideMover(pmove_t *pm)
 {
     player_state_t *ps = pm->ps;
+    if (!BG_MoverCarriesPlayers(pm->handler, pm->localClientNum, ps->moverEntityNum))
+        return;
     vec3_t angles;
     Vec3Copy(ps->viewangles, angles);
     BG_EvaluateMoverPosition(pm->handler, pm->localClientNum, ps->moverEntityNum, ps->commandTime,

@@ -121,10 +121,17 @@ struct clientinfo_t {
     int32_t weaponChange[3]; // cleared when the drawn weapon changes
     bool usePartBits;        // the held weapon's models are all hidden, and kept in partBits
     uint32_t partBits[5];
+    // The offhand weapon drawn in the hand (set by the owning game), and the index of its model
+    // in the list when the builder added it (-1 or 0, the body: none); hiding the held weapon
+    // spares it.
+    bool secondWeaponShown;
+    int32_t secondWeaponModel;
     bool suppressDualWield;
     riotshield_model_t riotShieldModel;
     clientControl_t control;
-    // The clip note tracks' state: the clip in the left hand, attached, and when it drops (0 none).
+    // The gun-hand and clip note tracks' state: the gun in the left hand, the clip in the left
+    // hand, attached, and when it drops (0 none).
+    bool leftHandGun;
     bool clipOnLeftHand;
     bool clipAttached;
     int32_t clipDropTime;

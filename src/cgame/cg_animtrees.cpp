@@ -8,6 +8,7 @@
 #include "bgame/bg_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cscr_mp_common.h"
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_main.h"
@@ -86,8 +87,8 @@ void CG_ClearAnimData()
 namespace {
 
 // With the server in this process the session's tree and the map's compiled player script are
-// already loaded; the client side reads the same records (its own copy of the table, no sound
-// callback of the server's).
+// already loaded; the client side reads the same records (its own copy of the table, with the
+// client's sound callback in place of the server's).
 bool TakeServerAnimData()
 {
     if (!sv_running || !Dvar_GetBool(sv_running) || !SV_IsGameRunning())
@@ -96,8 +97,7 @@ bool TakeServerAnimData()
     if (!server || !server->animList)
         return false;
     cg_bgsAnim = *server;
-    cg_bgsAnim.findSound = nullptr;
-    cg_bgsAnim.playSound = nullptr;
+    CG_BindAnimScriptSounds(&cg_bgsAnim);
     // The copy is the client side's: its reload animations carry the client's notify flag.
     BG_MarkReloadAnims(&cg_bgsAnim.animScriptData, 0);
     return true;
@@ -121,6 +121,7 @@ struct ClientAnimTreeSession {
 void LoadClientAnimScript(CgameGlobals *cgameGlob, const char *mapName)
 {
     CG_ClearAnimData();
+    CG_BindAnimScriptSounds(&cg_bgsAnim);
     const CScrClientSharedGame side(cgameGlob);
     s_playerListMade = nullptr;
     cgameGlob->bgs.animTreeAlloc = AllocPlayerAnimList;
@@ -166,12 +167,11 @@ void CG_LoadAnimTrees(int localClientNum, const char *mapName)
     CG_BindSharedGameAnimData(cgameGlob);
     // A server in the process has loaded the session's tree and script on its own thread, whose
     // script instance the client does not enter: the client side takes the server's records at
-    // every start-up (a map change on the server replaces them). Alone, it loads its own.
+    // every start-up (a map change on the server replaces them; without a running server game
+    // there are none and the players stay without trees). Alone, it loads its own.
     if (cgs->localServer) {
-        if (!TakeServerAnimData()) {
+        if (!TakeServerAnimData())
             CG_ClearAnimData();
-            return; // no player animations loaded: the players stay without trees
-        }
     } else {
         LoadClientAnimScript(cgameGlob, mapName);
     }
@@ -186,13 +186,29 @@ void CG_LoadAnimTrees(int localClientNum, const char *mapName)
             corpse.first = -1;
         return;
     }
+    for (cg_actor_info_t &corpse : cgs->actorCorpseInfo)
+        corpse.first = -1;
+    CG_CreateActorAnimTrees(localClientNum);
+}
+
+void CG_CreateActorAnimTrees(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgameGlob || !cgs || Com_SessionMode_IsZombiesGame())
+        return;
+    // The default definition's animations; a map without them leaves the actors without trees.
     const AnimStateDef *def = BG_GetAnimStateDefForAiType(0);
     XAnim_s *actorAnims = def ? def->anims : nullptr;
-    for (cg_actor_info_t &actor : cgameGlob->actorinfo)
-        actor.pAnimTree = NewTree(actorAnims);
+    if (!actorAnims)
+        return;
+    for (cg_actor_info_t &actor : cgameGlob->actorinfo) {
+        if (!actor.pAnimTree)
+            actor.pAnimTree = NewTree(actorAnims);
+    }
     for (cg_actor_info_t &corpse : cgs->actorCorpseInfo) {
-        corpse.pAnimTree = NewTree(actorAnims);
-        corpse.first = -1;
+        if (!corpse.pAnimTree)
+            corpse.pAnimTree = NewTree(actorAnims);
     }
 }
 

@@ -26,4 +26,7 @@ void CG_ClearAnimData();
 // and built for the client side) and makes one tree per client, player corpse, actor and actor
 // corpse; CG_FreeAnimTrees frees them again.
 void CG_LoadAnimTrees(int localClientNum, const char *mapName);
+// The actors' and actor corpses' trees that are still missing, once the default animation-state
+// definition has its animations (a client of a remote server loads them with its scripts).
+void CG_CreateActorAnimTrees(int localClientNum);
 void CG_FreeAnimTrees(int localClientNum);

@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_world.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 void CG_BModelWorldBounds(const vec3_t localMins, const vec3_t localMaxs, const vec3_t origin, const vec3_t angles,
@@ -28,6 +29,7 @@ void CG_BModelWorldBounds(const vec3_t localMins, const vec3_t localMaxs, const 
 
 void CG_UpdateBModelWorldBounds(int localClientNum, centity_t *cent)
 {
+    const PixNamedEventScope event("CG_UpdateBModelWorldBounds");
     const int index = cent->nextState.index;
     if (index < 0 || index >= R_GetBrushModelCount())
         return;

@@ -379,8 +379,8 @@ void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, cons
     if (hitEnt < CG_MAX_ENTITIES && hitEnt != ENTITYNUM_WORLD) {
         centity_t *hit = CG_GetEntity(localClientNum, hitEnt);
         if (hit->destructible)
-            CG_DestructibleDamage(hit, shooter, params->dir, results->hitPos, def->damage, params->methodOfDeath, 0,
-                                  results->trace.partIndex, false);
+            CG_DestructibleDamage(hit, shooter, params->dir, results->hitPos, def->damage, params->methodOfDeath,
+                                  results->trace.modelIndex, results->trace.partName, true);
     }
     if (SurfaceOf(results) == kSurfWater)
         *flags |= CG_IMPACT_FLAG_WATER;

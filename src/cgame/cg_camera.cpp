@@ -45,12 +45,19 @@ bool IsVehicleCamera(int type)
 }
 
 // The vehicle the view is locked to; null when the number names none.
-const VehicleDef *LockedVehicleDef(int localClientNum, const player_state_t &ps)
+// The vehicle entity the player's view is locked to, while it is in the snapshot.
+const centity_t *LockedVehicle(int localClientNum, const player_state_t &ps)
 {
     if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= CG_MAX_SNAPSHOT_ENTITIES)
         return nullptr;
     const centity_t *cent = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
-    return (cent->flags & CENT_FLAG_NEXT_VALID) ? CG_GetVehicleDef(cent) : nullptr;
+    return (cent->flags & CENT_FLAG_NEXT_VALID) ? cent : nullptr;
+}
+
+const VehicleDef *LockedVehicleDef(int localClientNum, const player_state_t &ps)
+{
+    const centity_t *cent = LockedVehicle(localClientNum, ps);
+    return cent ? CG_GetVehicleDef(cent) : nullptr;
 }
 
 int VehicleCameraType(const CgameGlobals *cgameGlob, const player_state_t &ps, const VehicleDef *def)
@@ -157,7 +164,8 @@ void TransitionStep(int localClientNum, CgameGlobals *cgameGlob, int prevType, i
     const float duration = TransitionDuration(cgameGlob, prevType, newType, seatChanged);
     if (duration > 0.0f)
         CG_StartCameraTween(localClientNum, duration);
-    if (prevType != newType)
+    // A gunner changing seats leaves his seat's camera too.
+    if (prevType != newType || prevType == CG_CAMERA_VEHICLE_GUNNER)
         LeaveCamera(localClientNum, cgameGlob, prevType);
 }
 
@@ -229,7 +237,8 @@ int CG_UpdateCameraType(int localClientNum)
     if ((!sameClient || (newType == CG_CAMERA_NORMAL && IsVehicleCamera(prevType))) && !CG_IsKillCamActive(localClientNum) &&
         !(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING))
         CL_ClampViewAngle(localClientNum, 0, -ps.delta_angles[0], -ps.delta_angles[0]);
-    const int defIndex = inVehicle ? ps.viewlocked_entNum : -1;
+    const centity_t *vehicle = inVehicle ? LockedVehicle(localClientNum, ps) : nullptr;
+    const int defIndex = vehicle ? CG_GetVehicleDefIndex(vehicle) : -1;
     if (newType != prevType || defIndex != camera.cameraVehicleDefIndex) {
         camera.vehicleCameraReset = IsVehicleCamera(newType) ? 1 : 0;
         UpdateFutz(localClientNum, cgameGlob, newType);

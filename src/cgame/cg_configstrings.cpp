@@ -14,8 +14,14 @@
 #include "cgame/cg_media.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "live/live_leaderboard.h"
+#include "live/live_players.h"
+#include "live/live_session.h"
+#include "client_mp/party_data.h"
+#include "nb/nb_net.h"
+#include "qcommon/net_oob.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "demo/demo.h"
@@ -151,8 +157,15 @@ void CG_ParseServerinfo(int localClientNum)
             Com_Error(ERR_DROP, "\x15" "CG_ParseServerinfo: the server has %i clients", count);
         cgs->maxclients = count;
     }
+    // The server's count is this client's too.
+    if (localMax && Dvar_GetInt(localMax) != cgs->maxclients)
+        Dvar_SetFromStringByNameFromSource("com_maxclients", va("%i", cgs->maxclients), DVAR_SOURCE_INTERNAL, 0);
     const int privateClients = std::atoi(Info_ValueForKey(info, "sv_privateClientsForClients"));
     cgs->privateClients = std::clamp(privateClients, 0, cgs->maxclients);
+    // A client that does not host the lobby keeps its session's slots as the server has them.
+    if (!Demo_IsPlaying() && Com_SessionMode_IsOnlineGame() && !Party_AreWeHost(&g_lobbyData) &&
+        Session_IsModifyNeeded(cgs->maxclients - cgs->privateClients, cgs->privateClients))
+        Session_Modify(g_serverSession.dyn.flags, cgs->maxclients - cgs->privateClients, cgs->privateClients);
     const char *mapName = Info_ValueForKey(info, "mapname");
     I_strlcpy(cgs->mapname, mapName, sizeof(cgs->mapname));
     if (mapName[0] && CG_IsSafeServerFileName(mapName) && !std::strpbrk(mapName, "/\\")) {
@@ -221,20 +234,127 @@ bool ParsePlayerInfo(int clientNum, const char *text, cg_player_info_t *info)
 
 } // namespace
 
+namespace {
+
+bool LobbyActive()
+{
+    return Party_IsActive(&g_lobbyData);
+}
+
+void RemoveLobbyMember(int slot)
+{
+    if (LobbyActive() && slot >= 0 && slot < PARTY_MAX_MEMBERS)
+        g_lobbyData.members[slot] = PartyMember{};
+}
+
+// The session's address of a player: his own machine's for a local player.
+netadr_t PlayerNetAddress(const cg_player_info_t &info, const XNADDR &xnaddr)
+{
+    netadr_t address = {};
+    if (!nbXNAddrToNetAdr(&xnaddr, g_serverSession.dyn.sessionID, &address))
+        address = netadr_t{};
+    address.type = Live_XUIDIsLocalPlayer(info.xuid) ? NA_LOOPBACK : NA_IP;
+    return address;
+}
+
+// A player the server lists in a slot the session does not hold him in: he moves there or joins.
+void RegisterPlayer(const CgameStatic *cgs, int slot, const cg_player_info_t &info, const XNADDR &xnaddr,
+                    int registeredSlot)
+{
+    char natText[16];
+    std::snprintf(natText, sizeof(natText), "%d", info.natType);
+    if (registeredSlot >= 0) {
+        if (LobbyActive())
+            Com_DPrintf(CON_CHANNEL_CLIENT, "Moving client %i to %i with xuid %llx, xnaddr %s, nat type %s, npId %s\n", registeredSlot,
+                        slot, static_cast<unsigned long long>(info.xuid), info.address, natText, info.platformId);
+        RemoveLobbyMember(registeredSlot);
+    } else {
+        Com_DPrintf(CON_CHANNEL_CLIENT, "Adding client %i with xuid %llx, xnaddr %s, nat type %s, npId %s\n", slot,
+                    static_cast<unsigned long long>(info.xuid), info.address, natText, info.platformId);
+    }
+    const netadr_t address = PlayerNetAddress(info, xnaddr);
+    Session_UnregisterUser(slot);
+    if (LobbyActive()) {
+        PartyMember &member = g_lobbyData.members[slot];
+        member = PartyMember{};
+        member.address = address;
+        member.platformAddress = xnaddr;
+        member.xuid = info.xuid;
+        member.localNetworkId = std::atoi(info.networkId);
+        member.status = PARTY_MEMBER_PRESENT;
+    }
+    Session_RegisterUser(slot, info.xuid, slot < cgs->privateClients, info.natType, address);
+}
+
+// A player already registered in his slot: the lobby must hold him there as the server lists him.
+void CheckLobbyMember(int slot, const cg_player_info_t &info, const XNADDR &xnaddr)
+{
+    if (!LobbyActive())
+        return;
+    const PartyMember &member = g_lobbyData.members[slot];
+    if (member.status < PARTY_MEMBER_PRESENT || member.xuid != info.xuid) {
+        Com_PrintWarning(25, "Client %i is not the lobby member of its slot\n", slot);
+        return;
+    }
+    if (!NET_CompareXNAddr(&member.platformAddress, &xnaddr)) {
+        char ours[80];
+        NET_XNAddrToString(&member.platformAddress, ours);
+        Com_PrintWarning(25, "member->xnaddr != cls.xnaddrs[%i], %s != %s\n", slot, ours, info.address);
+    }
+}
+
+// Registered players the server no longer lists leave the session and the lobby.
+void DropUnlistedPlayers(const CgameStatic *cgs, const uint64_t registered[SESSION_MAX_USERS])
+{
+    for (int slot = 0; slot < SESSION_MAX_USERS; ++slot) {
+        const uint64_t xuid = registered[slot];
+        if (!xuid)
+            continue;
+        bool listed = false;
+        for (const cg_player_info_t &info : cgs->playerInfos)
+            listed = listed || (info.valid && info.xuid == xuid);
+        if (listed)
+            continue;
+        const int current = Session_FindRegisteredUser(xuid);
+        if (current < 0)
+            continue;
+        Session_UnregisterUser(current);
+        RemoveLobbyMember(current);
+    }
+}
+
+} // namespace
+
 void CG_ParsePlayerInfos(int localClientNum)
 {
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     // The session and the lobby of this process are the server's own with a local server.
     if (!cgs || Demo_IsPlaying() || cgs->localServer)
         return;
+    uint64_t registered[SESSION_MAX_USERS] = {};
+    for (int slot = 0; slot < SESSION_MAX_USERS; ++slot)
+        registered[slot] = Session_IsClientRegistered(slot) ? Session_GetXuid(slot) : 0;
     for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
         char text[256];
         CL_GetConfigString(CS_PLAYER_INFOS + i, text, sizeof(text));
         cg_player_info_t info = {};
-        if (text[0] && ParsePlayerInfo(i, text, &info))
-            info.valid = 1;
+        XNADDR xnaddr = {};
+        if (text[0] && ParsePlayerInfo(i, text, &info)) {
+            if (NET_StringToXNAddr(info.address, &xnaddr))
+                info.valid = 1;
+            else
+                Com_PrintWarning(25, "Malformed player information for client %i: %s\n", i, text);
+        }
         cgs->playerInfos[i] = info;
+        if (!info.valid)
+            continue;
+        const int registeredSlot = Session_FindRegisteredUser(info.xuid);
+        if (registeredSlot == i)
+            CheckLobbyMember(i, info, xnaddr);
+        else
+            RegisterPlayer(cgs, i, info, xnaddr, registeredSlot);
     }
+    DropUnlistedPlayers(cgs, registered);
 }
 
 void CG_SetTimescale(int localClientNum)
@@ -459,5 +579,7 @@ void CG_ApplyConfigString(int localClientNum, int n)
         if (InRange(n, range.first, range.count))
             return;
     }
-    Com_Printf(0, "CG_ConfigStringModified: Unsupported config string type: %d\n", n);
+    // The effects editor sends strings of its own.
+    if (!CG_IsCreateFxEnabled())
+        Com_Printf(0, "CG_ConfigStringModified: Unsupported config string type: %d\n", n);
 }

@@ -48,16 +48,21 @@ void PiecePosition(int localClientNum, const centity_t *cent, const Destructible
     }
 }
 
-// The client scripts hear of the stage broken out of; the base piece's stage sets the entity's
-// loop sound, which other pieces cannot have.
-void CG_DestructibleStageChanged(int localClientNum, centity_t *cent, const DestructibleDef *def, int piece,
-                                 int oldStage, int health)
+// The client scripts hear of the stage broken out of, when the piece or one of its children
+// changed.
+void CG_DestructibleBrokenNotify(int localClientNum, const centity_t *cent, const DestructibleDef *def, int piece,
+                                 int oldStage)
 {
-    if (oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
-        const char *breakNotify = def->pieces[piece].stages[oldStage].breakNotify;
-        if (breakNotify && *breakNotify)
-            CScr_DestructibleBrokenNotify(localClientNum, cent->nextState.number, breakNotify);
-    }
+    if (oldStage == DESTRUCTIBLE_DESTROYED_STAGE)
+        return;
+    const char *breakNotify = def->pieces[piece].stages[oldStage].breakNotify;
+    if (breakNotify && *breakNotify)
+        CScr_DestructibleBrokenNotify(localClientNum, cent->nextState.number, breakNotify);
+}
+
+// The base piece's stage sets the entity's loop sound, which other pieces cannot have.
+void CG_DestructibleStageChanged(centity_t *cent, const DestructibleDef *def, int piece, int health)
+{
     const DestructibleStage *stage = Destructible_CurrentStage(def, piece, health);
     if (piece != 0) {
         Destructible_WarnLoopSoundOffBase(def, piece, stage);
@@ -99,6 +104,7 @@ bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, 
                          def->name);
         return false;
     }
+    Destructible_RecordDamage(piece, damage);
     const int oldHealth = record->pieceArray[piece].health;
     const int oldStage = Destructible_GetStage(def, piece, oldHealth);
     const int oldFlags = oldStage == DESTRUCTIBLE_DESTROYED_STAGE ? 0 : def->pieces[piece].stages[oldStage].flags;
@@ -113,7 +119,7 @@ bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, 
     const int handedOn = def->clientOnly ? damage : 0;
     bool changed = CG_DestructibleSetPieceHealth(cent, dir, point, piece, health, handedOn, mod, false, depth == 0);
     if (changed)
-        CG_DestructibleStageChanged(localClientNum, cent, def, piece, oldStage, health);
+        CG_DestructibleStageChanged(cent, def, piece, health);
     if (propagate && oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
         for (int child = 0; child < record->pieceCount; ++child) {
             if (def->pieces[child].parentPiece != piece)
@@ -123,6 +129,8 @@ bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, 
                                                   depth + 1);
         }
     }
+    if (changed)
+        CG_DestructibleBrokenNotify(localClientNum, cent, def, piece, oldStage);
     return changed;
 }
 
@@ -144,6 +152,7 @@ void CG_DestructibleHandleDamage(centity_t *cent, const vec3_t dir, const vec3_t
                                       true);
         return;
     }
+    Destructible_ResetDamageRecord(cent->nextState.number);
     bool changed = false;
     if (mod == MOD_BURNED) {
         const int share = std::max(damage, 1);
@@ -173,6 +182,7 @@ void CG_DestructibleHandleRadiusDamage(centity_t *cent, const vec3_t origin, flo
         minDamage = 0.0f;
     }
     CG_DestructibleReplacePristine(cent, record);
+    Destructible_ResetDamageRecord(cent->nextState.number);
     bool changed = false;
     for (int piece = 0; piece < record->pieceCount; ++piece) {
         vec3_t position;

@@ -8,12 +8,19 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_weapon_options.h"
+#include "universal/com_filters.h"
+#include "xanim/xanim.h"
+#include "qcommon/com_utils.h"
+#include "cgame/cg_animtrees.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_item_touch.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_ragdoll.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view_model.h"
@@ -40,6 +47,49 @@ struct DObjKey {
     const XModel *model;
 };
 DObjKey s_keys[MAX_LOCAL_CLIENTS][CG_COLL_NODES];
+
+// The turrets' animation lists ("MG42": the root blending the weapon's idle and fire
+// animations), one per turret weapon for the session.
+constexpr int kTurretAnims = 3;
+constexpr int kTurretIdleAnim = 1;
+constexpr int kTurretFireAnim = 4;
+XAnim_s *s_turretAnims[MAX_WEAPONS];
+
+XAnim_s *TurretAnims(Weapon weapon)
+{
+    const unsigned int index = BG_GetWeaponIndex(weapon);
+    const WeaponVariantDef *variant = index ? BG_GetWeaponVariantDef(weapon) : nullptr;
+    if (!variant || !variant->szXAnims || index >= MAX_WEAPONS)
+        return nullptr;
+    if (s_turretAnims[index])
+        return s_turretAnims[index];
+    const char *idle = BG_GetWeaponAnim(weapon, variant, kTurretIdleAnim, 0);
+    const char *fire = BG_GetWeaponAnim(weapon, variant, kTurretFireAnim, 0);
+    if (!idle || !idle[0] || !fire || !fire[0])
+        return nullptr;
+    XAnim_s *anims = XAnimCreateAnimList("MG42", kTurretAnims, Hunk_AllocXAnimClient);
+    if (!anims)
+        return nullptr;
+    XAnimBlend(anims, 0, "root", 1, 2, 0);
+    BG_SetXAnimByName(anims, 1, idle);
+    BG_SetXAnimByName(anims, 2, fire);
+    XAnimProcessListFlags(anims);
+    s_turretAnims[index] = anims;
+    return anims;
+}
+
+// A turret's tree over its weapon's animations; a turret without a weapon, or one whose
+// animations cannot be listed, is drawn without one.
+XAnimTree_s *TurretTree(const centity_t *cent)
+{
+    XAnim_s *anims = isWeaponNone(cent->nextState.weapon) ? nullptr : TurretAnims(cent->nextState.weapon);
+    if (!anims) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Turret entity %i has no animations of its weapon\n",
+                         cent->nextState.number);
+        return nullptr;
+    }
+    return Com_XAnimCreateTree(anims);
+}
 
 struct ModelList {
     DObjModel models[CG_DOBJ_MAX_MODELS];
@@ -165,9 +215,22 @@ void CG_FreeEntityDObj(int localClientNum, int entnum)
     s_keys[localClientNum][entnum] = {};
     // A dropped weapon's model record goes with its instance.
     if (entnum < CG_MAX_ENTITIES) {
-        const centity_t *cent = CG_GetEntity(localClientNum, entnum);
+        centity_t *cent = CG_GetEntity(localClientNum, entnum);
         if (CG_GetDroppedWeaponDobjInfo(localClientNum, cent))
             CG_FreeDroppedWeaponDobjInfo(localClientNum, cent);
+        // The players' and their corpses' trees belong to their client infos.
+        if (entnum >= CG_MAX_CLIENTS + CG_MAX_CLIENT_CORPSES && cent->tree && !cent->destructible) {
+            Com_XAnimFreeTree(cent->tree);
+            cent->tree = nullptr;
+        }
+    }
+}
+
+void CG_FreeTurretAnims()
+{
+    for (XAnim_s *&anims : s_turretAnims) {
+        CG_FreeAnimList(anims);
+        anims = nullptr;
     }
 }
 
@@ -223,7 +286,11 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
     // A destructible picks its model (the pristine one until it is first damaged) and hides the
     // bones of its pieces' other stages itself.
     CG_DestructibleUpdateEntity(cent, list.models, localClientNum);
-    DObj *obj = Com_ClientDObjCreate(list.models, list.count, nullptr, entnum, localClientNum);
+    ASSERT(!cent->tree || cent->destructible || eType == ET_TURRET);
+    if (eType == ET_TURRET && !cent->tree && entnum < CG_MAX_ENTITIES)
+        cent->tree = TurretTree(cent);
+    DObj *obj = Com_ClientDObjCreate(list.models, list.count, eType == ET_TURRET ? cent->tree : nullptr, entnum,
+                                     localClientNum);
     ReleaseAttachmentNames(list);
     if (!obj)
         return nullptr;
@@ -240,22 +307,48 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
     return obj;
 }
 
+namespace {
+
+// The shared game's record a player's or corpse's body is built from; null for other entities.
+clientinfo_t *BodyClientInfo(int localClientNum, const centity_t *cent)
+{
+    const int eType = cent->nextState.eType;
+    if (eType == ET_PLAYER) {
+        const int clientNum = cent->nextState.clientNum;
+        return clientNum >= 0 && clientNum < CG_MAX_CLIENTS
+                   ? &CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum]
+                   : nullptr;
+    }
+    if (eType == ET_PLAYER_CORPSE) {
+        const int corpse = CG_GetCorpseIndex(cent->nextState.number);
+        return corpse >= 0 ? &CG_GetLocalClientStatics(localClientNum)->corpseinfo[corpse] : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void CG_UpdateEntityPartBits(centity_t *cent, int entnum, int localClientNum)
 {
     DObj *obj = Com_GetClientDObj(entnum, localClientNum);
     if (!obj || cent->destructible)
         return;
+    uint32_t oldBits[DOBJ_PART_BITS_WORDS] = {};
+    DObjGetHidePartBits(obj, oldBits);
     uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
     static_assert(sizeof(cent->nextState.partBits) <= sizeof(bits));
     std::memcpy(bits, cent->nextState.partBits, sizeof(cent->nextState.partBits));
-    // A player's own model also hides what his client record hides (the held weapon's models).
-    const int clientNum = cent->nextState.clientNum;
-    if (cent->nextState.eType == ET_PLAYER && clientNum == entnum && clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
-        const clientinfo_t &ci = CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum];
-        if (ci.infoValid) {
+    if (clientinfo_t *ci = BodyClientInfo(localClientNum, cent); ci && ci->infoValid) {
+        if (cent->nextState.eType == ET_PLAYER && cent->nextState.clientNum == entnum) {
+            // A player's own model also hides what his client record hides (the held weapon's models).
             for (int i = 0; i < CG_HIDE_PART_WORDS; ++i)
-                bits[i] |= ci.partBits[i];
+                bits[i] |= ci->partBits[i];
+        } else if (std::memcmp(bits, oldBits, sizeof(bits)) != 0) {
+            // Another body whose hidden parts changed is built again with the next model update.
+            ci->dobjDirty = 1;
         }
     }
     DObjSetHidePartBits(obj, bits);
+    // Marks on parts that are hidden now go.
+    FX_MarksPartsHidden(oldBits, bits, localClientNum, entnum);
 }

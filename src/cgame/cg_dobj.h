@@ -17,6 +17,8 @@ enum : int {
 DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *model, XModel *secondModel);
 // Frees the entity's instance and forgets what it was built from.
 void CG_FreeEntityDObj(int localClientNum, int entnum);
+// Frees the turrets' animation lists (client-game shutdown).
+void CG_FreeTurretAnims();
 // Forgets what every instance was built from, with the entity records.
 void CG_ClearEntityDObjKeys();
 // The entity state's hidden parts on the instance.

@@ -512,7 +512,6 @@ void CG_RegisterDvars()
     CG_RegisterMpDvars();
     CG_RegisterHudElemDvars();
     CG_CompassRegisterDvars();
-    CG_CompassTrackMemory();
     // The view's dvars, the kill camera's first.
     CG_RegisterViewDvars();
     CG_RegisterWeaponOptionsDvars();

@@ -48,9 +48,13 @@ bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int 
 
 bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
 {
-    const centity_t *cent = entityIndex < CG_MAX_SNAPSHOT_ENTITIES ? PresentEntity(localClientNum, entityIndex)
-                                                                   : nullptr;
-    return cent && cent->destructible;
+    return CG_GetDestructibleEntity(localClientNum, entityIndex) != nullptr;
+}
+
+centity_t *CG_GetDestructibleEntity(int localClientNum, int entityIndex)
+{
+    centity_t *cent = entityIndex < CG_MAX_SNAPSHOT_ENTITIES ? PresentEntity(localClientNum, entityIndex) : nullptr;
+    return cent && cent->destructible ? cent : nullptr;
 }
 
 int CG_GetClientTime(int localClientNum)

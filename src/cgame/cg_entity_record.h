@@ -16,6 +16,8 @@ bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int 
                               vec3_t origin);
 // The entity is in the next snapshot and still has its destructible record.
 bool CG_EntityHasDestructible(int localClientNum, int entityIndex);
+// That entity, or null (also where no client game runs).
+centity_t *CG_GetDestructibleEntity(int localClientNum, int entityIndex);
 
 struct Destructible;
 struct NitrousVehicle;

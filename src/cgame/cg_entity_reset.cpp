@@ -30,6 +30,7 @@
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_movers.h"
 #include "cgame/cg_ents_links.h"
+#include "cgame/cg_ents_missile.h"
 #include "cgame/cg_scripted_anim.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -215,8 +216,10 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
     cent->pose.eType = static_cast<uint8_t>(eType);
     if (number >= 0)
         CG_UnlinkEntity(localClientNum, number);
-    // What the entity's looks and held weapon model were set to goes with the old entity.
+    // What the entity's looks and held weapon model were set to goes with the old entity, and so
+    // do the trail and explosion effects bolted to it.
     R_ShaderConstantSetClear(&cent->scriptLooks.shaderConstants);
+    CG_KillEntityTrailEffects(localClientNum, cent);
     if (number >= 0 && CG_GetDroppedWeaponDobjInfo(localClientNum, cent))
         CG_FreeDroppedWeaponDobjInfo(localClientNum, cent);
     if (!keepTypeState) {

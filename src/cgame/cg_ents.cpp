@@ -1,4 +1,5 @@
 #include "cgame/cg_ents.h"
+#include "cgame/cscr_appearance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "universal/com_filters.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -170,9 +172,13 @@ void RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
     }
     if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap)
         return;
-    CG_SoundUpdateAmbient();
+    {
+        const PixNamedEventScope event("pending triggers");
+        CG_SoundUpdateAmbient();
+    }
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
+    const PixNamedEventScope event(CG_GetQueuedTriggerNotifyCount() ? "notify triggers" : nullptr);
     // A notify held back waits for the threads it woke; each pass hands out at least one.
     for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
         const bool heldBack = CG_ProcessTriggerNotifies();
@@ -488,10 +494,34 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
+    // A plane the scripts put on the radar.
+    if (cent->flags & CSCR_CENT_FLAG_COMPASS_ICON)
+        CG_CompassAddVehicle(localClientNum, entnum);
     CG_ScriptMover(localClientNum, cent);
 }
 
 void ProcessEntity(int localClientNum, int entnum);
+
+// The profile event around a type's handler; none for the types without one.
+const char *HandlerEventName(int eType)
+{
+    switch (eType) {
+    case ET_GENERAL: return "CG_General";
+    case ET_PLAYER: return "CG_Player";
+    case ET_PLAYER_CORPSE: return "CG_Corpse";
+    case ET_ITEM: return "CG_Item";
+    case ET_MISSILE: return "CG_Missile";
+    case ET_SCRIPTMOVER:
+    case ET_PLANE: return "CG_ScriptMover";
+    case ET_PRIMARY_LIGHT: return "CG_PrimaryLight";
+    case ET_TURRET: return "CG_Turret";
+    case ET_HELICOPTER: return "ET_HELICOPTER";
+    case ET_VEHICLE:
+    case ET_VEHICLE_CORPSE: return "CG_Vehicle";
+    case ET_ZBARRIER: return "CG_ZBarrer";
+    default: return nullptr;
+    }
+}
 
 // Once the local player's vehicle is placed, the riders put aside for it.
 void SeatDeferredRiders(int localClientNum, int vehicle)
@@ -556,6 +586,7 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->pose.eTypeUnion != cent->nextState.eType)
         CG_ChangeEntityType(localClientNum, cent);
+    const PixNamedEventScope handlerEvent(HandlerEventName(cent->nextState.eType));
     switch (cent->nextState.eType) {
     case ET_GENERAL: CG_General(localClientNum, cent); break;
     case ET_PLAYER: CG_Player(localClientNum, cent); break;
@@ -717,19 +748,23 @@ int CG_AddPacketEntities(int localClientNum)
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     ASSERT(cgameGlob && cgs && cgameGlob->nextSnap);
     cgameGlob->moversCount = 0;
+    const PixNamedEventScope addEvent("add packet ents");
     s_deferredRiders[localClientNum].count = 0;
     const uint8_t parity = cgs->frameParity;
     cgs->frameParity = parity ? 0 : 1;
     int postPSEntNum = ENTITYNUM_NONE;
     DelayListInfo delayList = {};
     const snapshot_t *next = cgameGlob->nextSnap;
-    CG_ForEachSnapshotEntity(localClientNum, *next, [&](int number, centity_t *cent) {
-        if (CG_ShouldDelayEntity(cent, localClientNum, parity))
-            CG_AddToDelayList(&delayList, cent);
-        else
-            CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
-    });
-    UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
+    {
+        const PixNamedEventScope serverEvent(PIXEventName("server ents (%d)", next->numEntities));
+        CG_ForEachSnapshotEntity(localClientNum, *next, [&](int number, centity_t *cent) {
+            if (CG_ShouldDelayEntity(cent, localClientNum, parity))
+                CG_AddToDelayList(&delayList, cent);
+            else
+                CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
+        });
+        UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
+    }
     RunClientTriggers(localClientNum, cgameGlob);
     // The first frame after start-up tells the scripts the local client connected.
     if (cgameGlob->clientScriptsStarted) {
@@ -742,13 +777,22 @@ int CG_AddPacketEntities(int localClientNum)
     // Entities left stuck are taken off the list so no pointer outlives the pass.
     while (delayList.head)
         CG_RemoveFromDelayList(&delayList, delayList.head, nullptr);
-    for (int fake = 0; fake < CG_MAX_FAKE_ENTITIES; ++fake) {
-        if (CG_FakeEntInUse(localClientNum, fake))
-            CG_AddFakeEntity(localClientNum, CG_GetFakeEntity(localClientNum, fake));
+    {
+        const PixNamedEventScope fakeEvent("fake ents");
+        for (int fake = 0; fake < CG_MAX_FAKE_ENTITIES; ++fake) {
+            if (CG_FakeEntInUse(localClientNum, fake))
+                CG_AddFakeEntity(localClientNum, CG_GetFakeEntity(localClientNum, fake));
+        }
     }
-    CG_ProcessFootstepEvents(localClientNum, cgameGlob);
-    if (CG_NextSnapChanged(localClientNum))
+    {
+        const PixNamedEventScope footstepEvent(
+            PIXEventName("CG_ProcessFootstepEvents_%i", CG_GetFootstepEventCount(localClientNum)));
+        CG_ProcessFootstepEvents(localClientNum, cgameGlob);
+    }
+    if (CG_NextSnapChanged(localClientNum)) {
+        const PixNamedEventScope processEvent("process events");
         CG_ProcessSnapshotEvents(localClientNum);
+    }
     PrintPlayersOnMovers(localClientNum, next);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;

@@ -7,6 +7,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_mp_clientfields.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "universal/com_workercmds.h"
@@ -73,6 +74,7 @@ int CG_SpawnEntityEffect(int localClientNum, centity_t *cent, int time)
 
 void CG_Fx(centity_t *cent, int localClientNum)
 {
+    const PixNamedEventScope event("CG_Fx");
     ClientEntityPoseFx &fx = cent->pose.u.fx;
     if (fx.triggerTime == cent->nextState.time2)
         return;
@@ -87,6 +89,7 @@ void CG_Fx(centity_t *cent, int localClientNum)
 
 void CG_LoopFx(centity_t *cent, int localClientNum)
 {
+    const PixNamedEventScope event("CG_LoopFx");
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ClientEntityPoseFx &fx = cent->pose.u.fx;
     const float cullDist = cent->nextState.lerp.u.loopFx.cullDist;

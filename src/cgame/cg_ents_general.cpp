@@ -1,5 +1,8 @@
 #include "cgame/cg_ents_general.h"
 
+#include "qcommon/com_sessionmode.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_factions.h"
 
@@ -202,8 +205,9 @@ void CG_Item(int localClientNum, centity_t *cent)
     vec3_t lighting;
     Vec3Copy(cent->pose.origin, lighting);
     lighting[2] += 4.0f;
-    const uint32_t flags =
-        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_FORCE_NO_CULL) ? kRenderFlag26 : 0;
+    uint32_t flags = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & EF2_FORCE_NO_CULL) ? kRenderFlag26 : 0;
+    if (Demo_IsPlaying())
+        flags |= Demo_GetLockHighlightFlags(cent);
     const GfxShaderConstantSet *constants = nullptr;
     const int head = DroppedWeaponLooks(localClientNum, cent, &constants);
     CG_AddEntityDObjToScene(localClientNum, cent, obj, flags, lighting, 0.0f, -1, constants, head);
@@ -303,11 +307,11 @@ uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFad
         actor >= CG_MAX_ACTORS || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return 0;
     const bool friendly = CG_IsEntityOnLocalTeam(localClientNum, cent);
-    if (friendly && CG_DvarBool("cg_sonarAttachmentHideFriendlies", true))
+    // The zombies' sonar shows friends too.
+    if (friendly && !CG_IsZombiesSonarGranted(cgameGlob) && CG_DvarBool("cg_sonarAttachmentHideFriendlies", true))
         return 0;
-    const float range =
-        BG_GetMmsMaxDist(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
-    if (!std::isfinite(range) || range < kMinSonarRange)
+    const float range = CG_GetSonarRange(localClientNum, cgameGlob);
+    if (range <= 0.0f)
         return 0;
     const float d = Clamp01(Vec3Distance(cgameGlob->refdef.vieworg, cent->pose.origin) / range);
     if (!std::isfinite(d))

@@ -131,10 +131,9 @@ void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tag
         Identity(record->matrix);
         return;
     }
-    if (!ParentPlacement(localClientNum, parent, record->tagName, parentAxis, parentOrigin)) {
-        Identity(record->matrix);
-        return;
-    }
+    // A tag the parent lacks stands at the world's origin (identity axis): the link keeps the
+    // child's own world placement.
+    ParentPlacement(localClientNum, parent, record->tagName, parentAxis, parentOrigin);
     RelativeMatrix(childAxis, cent->nextState.lerp.pos.trBase, parentAxis, parentOrigin, record->matrix);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
@@ -217,6 +219,8 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
     if (pulsed || previousSlot < slot) {
         CG_PlaySoundAliasByName(localClientNum, cent->nextState.number, cent->pose.origin, false, 0, 1.0f,
                                 "fly_sensor_alert");
+        if (owner == cgameGlob->clientNum)
+            CG_CompassSensorGrenadePing(localClientNum, targets[slot], time, false);
         const FxEffectDef *targeting = cgMedia.effects[kSensorTargeting];
         if (targeting && CG_EffectsRunning(localClientNum)) {
             vec3_t dir, axis[3];
@@ -279,7 +283,8 @@ void CG_Missile(int localClientNum, centity_t *cent)
     vec3_t lighting;
     Vec3Copy(cent->pose.origin, lighting);
     lighting[2] += 4.0f;
-    CG_AddEntityDObjToScene(localClientNum, cent, obj, 0, lighting, 0.0f);
+    const uint32_t renderFlags = Demo_IsPlaying() ? Demo_GetLockHighlightFlags(cent) : 0;
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lighting, 0.0f);
     if (def->isLaserSensor)
         CG_SensorGrenadeLasers(localClientNum, cent, time, def);
 }

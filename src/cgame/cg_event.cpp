@@ -33,6 +33,7 @@
 #include "cgame/cg_impact_effects.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_bullet_impacts.h"
@@ -43,6 +44,7 @@
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_trace.h"
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cscr_entities.h"
@@ -72,6 +74,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "ragdoll/ragdoll.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "sound/snd_queue.h"
@@ -104,6 +107,13 @@ constexpr int kSurfaceFlesh = 7;
 constexpr int kPerkLoudEnemies = 38;
 constexpr int kPerkQuieter = 50;
 constexpr int kFaceEvents = 12;
+// What a sensor grenade's sight of a player is blocked by.
+constexpr int kSensorGrenadeTraceContents = 0x280E833;
+// The media effects of a dive's landing: the arm dust on the view model's elbow and wrist, the
+// dust on another player's elbow.
+constexpr int kMediaArmDustSlide = 13;
+constexpr int kMediaArmDustSlideWrist = 14;
+constexpr int kMediaDustInAir = 16;
 constexpr int kDtpSurfaceClasses = 9;
 constexpr int kMaxFxOwnerShift = 4;
 
@@ -461,8 +471,21 @@ void SensorGrenade(const EventContext &c)
             continue;
         if (!(Vec3DistanceSq(target->pose.origin, c.es->lerp.pos.trBase) < radius * radius))
             continue;
-        // Without client traces nothing is in the way.
-        CG_CompassSensorGrenadePing(c.localClientNum, targetClient, c.cgameGlob->time, false);
+        // Aimed at the body's middle for its stance; revealed when nothing else is in the way.
+        const uint32_t targetFlags = static_cast<uint32_t>(target->nextState.lerp.eFlags);
+        const dvar_t *offset = (targetFlags & EF_CROUCHING) ? cg_sensorGrenadeCrouchZOffset
+                               : (targetFlags & EF_PRONE)   ? cg_sensorGrenadeProneZOffset
+                                                            : cg_sensorGrenadeZOffset;
+        const float raise = offset ? Dvar_GetFloat(offset) : 0.0f;
+        vec3_t end;
+        Vec3Copy(target->pose.origin, end);
+        end[2] += std::isfinite(raise) ? raise : 0.0f;
+        TraceResults trace{};
+        CG_TracePointDefaultFilter(&trace, c.es->lerp.pos.trBase, end, c.es->number, kSensorGrenadeTraceContents,
+                                   true, nullptr);
+        if (trace.fraction < 1.0f && !(trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId == i))
+            continue;
+        CG_CompassSensorGrenadePing(c.localClientNum, targetClient, c.cgameGlob->time, true);
     }
 }
 
@@ -530,8 +553,14 @@ void CreateDynEnt(const EventContext &c)
     }
     vec4_t quat;
     AnglesToQuat(c.es->lerp.apos.trBase, quat);
-    // The body is launched with the event's velocity; its spin is not taken.
+    // The body is launched with the event's velocity, then given its spin (angle rates).
     const int id = DynEntCl_Create(model, quat, c.es->lerp.pos.trBase, nullptr, velocity, 0, nullptr);
+    const float *spin = c.es->lerp.apos.trDelta;
+    if (id >= 0 && Vec3IsFinite(spin)) {
+        const DynEntityClient *client = DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL);
+        if (client && client->physObjId)
+            Phys_ObjSetAngularVelocityFromAngles(static_cast<physObjId>(client->physObjId), spin);
+    }
     if (id >= 0 && fx)
         DynEntCl_PlayFxOnDynEnt(fx, DynEnt_GetAbsIdFromIdAndDrawType(id, DYNENT_DRAW_MODEL));
 }
@@ -632,10 +661,10 @@ void DiveToProneLand(const EventContext &c)
     if (c.localView) {
         // The view model's pose handle follows the client entities.
         const int viewModel = CG_MAX_ENTITIES + c.localClientNum;
-        CG_PlayBoltedEffect(c.localClientNum, nullptr, viewModel, "j_elbow_le");
-        CG_PlayBoltedEffect(c.localClientNum, nullptr, viewModel, "j_wrist_le");
+        CG_PlayBoltedEffect(c.localClientNum, cgMedia.effects[kMediaArmDustSlide], viewModel, "j_elbow_le");
+        CG_PlayBoltedEffect(c.localClientNum, cgMedia.effects[kMediaArmDustSlideWrist], viewModel, "j_wrist_le");
     } else {
-        CG_PlayBoltedEffect(c.localClientNum, nullptr, c.es->number, "j_elbow_le");
+        CG_PlayBoltedEffect(c.localClientNum, cgMedia.effects[kMediaDustInAir], c.es->number, "j_elbow_le");
     }
     if (ScriptsRunning()) {
         Scr_AddInt(SCRIPTINSTANCE_CLIENT, c.localClientNum);
@@ -1664,7 +1693,6 @@ void CG_ClearEventState(int localClientNum)
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
         cgameGlob->slideEntity = nullptr;
     CG_ClearFootsteps(localClientNum);
-    CG_ClearNoteTrackHands();
 }
 
 bool CG_ShouldProcessGameInput(int localClientNum)

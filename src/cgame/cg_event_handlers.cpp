@@ -32,6 +32,7 @@
 #include "cgame/cg_rumble.h"
 #include "cgame/cscr_footsteps.h"
 #include "cgame_mp/cg_compass_icons.h"
+#include "client/cl_scrn.h"
 #include "client/cl_gamemsg.h"
 #include "client/cl_gamestate.h"
 #include "clientscript/scr_main.h"
@@ -91,9 +92,15 @@ char TeamColorChar(const CgameGlobals *cgameGlob, int clientNum)
     return team == own ? '8' : '9';
 }
 
-void CopyName(const CgameGlobals *cgameGlob, int clientNum, char *out)
+// The client's name as the obituaries show it, with his clan tag; false (empty) when the client
+// has none to give.
+bool CopyName(int localClientNum, int clientNum, char *out)
 {
-    snprintf(out, kNameSize, "%s", cgameGlob->clientinfo[clientNum].name);
+    out[0] = 0;
+    if (CL_GetClientName(localClientNum, clientNum, out, kNameSize, true))
+        return true;
+    out[0] = 0;
+    return false;
 }
 
 struct ObituaryIcon {
@@ -183,7 +190,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
     if (!cgameGlob->clientinfo[target].infoValid)
         return;
     char targetName[kNameSize];
-    CopyName(cgameGlob, target, targetName);
+    CopyName(localClientNum, target, targetName);
     const char targetColor = TeamColorChar(cgameGlob, target);
     const int self = cgameGlob->clientNum;
     if (self < 0 || self >= CG_MAX_CLIENTS || !cgameGlob->clientinfo[self].infoValid)
@@ -195,7 +202,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
     } else {
         if (!cgameGlob->clientinfo[attacker].infoValid)
             return;
-        CopyName(cgameGlob, attacker, attackerName);
+        CopyName(localClientNum, attacker, attackerName);
         attackerColor = TeamColorChar(cgameGlob, attacker);
     }
     if (attacker == target) {
@@ -223,12 +230,11 @@ void CG_ReviveObituary(const entity_state_t *ent, int localClientNum)
     int client = ent->eventParms[0];
     if (client == -1)
         client = cgameGlob->clientNum;
-    if (client < 0 || client >= CG_MAX_CLIENTS || !cgameGlob->clientinfo[client].infoValid) {
+    char name[kNameSize];
+    if (client < 0 || client >= CG_MAX_CLIENTS || !CopyName(localClientNum, client, name)) {
         Com_PrintError(kClientChannel, "Unable to get name for client num: %i\n", client);
         return;
     }
-    char name[kNameSize];
-    CopyName(cgameGlob, client, name);
     char text[128];
     snprintf(text, sizeof(text), "%s %s", name, UI_TranslateString("CGAME_NEEDS_REVIVE"));
     if (!cgameGlob->inKillCam)
@@ -340,17 +346,15 @@ void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClien
     if (ScriptsRunning()) {
         const int owner = cent->nextState.lerp.faction.teamAndOwnerIndex >> 4;
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-        int argc = 4;
-        Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
-        Scr_AddVector(SCRIPTINSTANCE_CLIENT, position);
-        Scr_AddConstString(SCRIPTINSTANCE_CLIENT, SL_GetString(MeansOfDeathName(meansOfDeath), 0));
-        Scr_AddString(SCRIPTINSTANCE_CLIENT, weaponName ? weaponName : "");
-        if (CG_IsEntityInNextSnapshot(cgameGlob, owner)) {
+        // Pushed last to first: the notify gives (localClientNum, position, means of death,
+        // weapon, owner when the snapshot holds him).
+        if (CG_IsEntityInNextSnapshot(cgameGlob, owner))
             Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, owner, 0, localClientNum);
-            ++argc;
-        }
+        Scr_AddString(SCRIPTINSTANCE_CLIENT, weaponName ? weaponName : "");
+        Scr_AddConstString(SCRIPTINSTANCE_CLIENT, SL_GetString(MeansOfDeathName(meansOfDeath), 0));
+        Scr_AddVector(SCRIPTINSTANCE_CLIENT, position);
+        Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
         Scr_NotifyLevelClient(localClientNum, SL_GetString("explode", 0));
-        (void)argc;
     }
     vec3_t mins;
     vec3_t maxs;
@@ -417,10 +421,22 @@ uint32_t CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int pose
         else if (CG_DvarInt("fx_debugBolt", 0))
             PrintMissingBoltTag(localClientNum, poseHandle, tagName, fx && fx->name ? fx->name : "");
     }
-    if (CG_DvarInt("fx_logging", 0))
+    if (CG_DvarBool("fx_logging", false))
         Com_Printf(kPrintChannel, "fx: CG_PlayBoltedEffect  %s  %s\n", tagName ? tagName : "",
                    fx && fx->name ? fx->name : "");
     return CG_PlayBoltedEffectOnBone(localClientNum, fx, poseHandle, bone, cgameGlob ? cgameGlob->time : 0);
+}
+
+uint32_t CG_PlayBoltedEffectRelative(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName,
+                                     const float offset[3], const float axis[3][3])
+{
+    int bone = 254;
+    if (tagName && *tagName && CG_GetDObjBoneIndex(localClientNum, poseHandle, tagName, &bone))
+        return FX_PlayBoltedEffectWithOffset(localClientNum, fx, CG_GetLocalClientTime(localClientNum), poseHandle, bone,
+                                             offset, axis);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return FX_PlayBoltedEffectWithOffset(localClientNum, fx, cgameGlob ? cgameGlob->time : 0, poseHandle, CG_NO_BONE,
+                                         offset, axis);
 }
 
 void CG_PlayFx(int localClientNum, centity_t *cent, const float *angles)
@@ -467,7 +483,7 @@ void CG_PlayFxOnTag(int localClientNum, centity_t *cent, int tagIndex)
         return;
     }
     const FxEffectDef *fx = CG_GetLocalClientStatics(localClientNum)->fxs[fxId];
-    if (CG_DvarInt("fx_logging", 0))
+    if (CG_DvarBool("fx_logging", false))
         Com_Printf(kPrintChannel, "fx: CG_PlayFxOnTag  fxId %d fxDef 0x%08x %s\n", fxId,
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(fx)), fx && fx->name ? fx->name : "<NULL>");
     if (!fx) {
@@ -550,9 +566,7 @@ void CG_GibEvent(int localClientNum, centity_t *cent, int gibParm)
 {
     if (!ScriptsRunning() || !cg_scriptHandles.callbacks[CG_SCRIPT_GIB_EVENT])
         return;
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
-    const int type = gibParm >> 8;
-    Scr_AddConstString(SCRIPTINSTANCE_CLIENT, SL_GetString(type == 1 ? "freeze" : type == 2 ? "up" : "normal", 0));
+    // Pushed last to first: the callback gets (localClientNum, type, pieces).
     Scr_MakeArray(SCRIPTINSTANCE_CLIENT);
     for (int piece = 0; piece < 8; ++piece) {
         if (gibParm & (1 << piece)) {
@@ -560,6 +574,9 @@ void CG_GibEvent(int localClientNum, centity_t *cent, int gibParm)
             Scr_AddArray(SCRIPTINSTANCE_CLIENT);
         }
     }
+    const int type = gibParm >> 8;
+    Scr_AddConstString(SCRIPTINSTANCE_CLIENT, SL_GetString(type == 1 ? "freeze" : type == 2 ? "up" : "normal", 0));
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
     CG_RunClientCallbackWithArgs(localClientNum, CG_SCRIPT_GIB_EVENT, cent->nextState.number, 3);
 }
 

@@ -41,6 +41,10 @@ void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClien
                           float outerDamage, float radius, int meansOfDeath, const char *weaponName);
 // The handle of the effect played, 0 when none.
 uint32_t CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName);
+// The same placed at offset and axis relative to the tag's bone (the model's own placement when
+// the tag is missing); the handle of the effect played, 0 when none.
+uint32_t CG_PlayBoltedEffectRelative(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName,
+                                     const float offset[3], const float axis[3][3]);
 void CG_PlayFx(int localClientNum, centity_t *cent, const float *angles);
 void CG_PlayFxOnTag(int localClientNum, centity_t *cent, int tagIndex);
 void CG_SetInvalidCmdHint(CgameGlobals *cgameGlob, int hint);

@@ -126,12 +126,14 @@ template <class Fn> void ForEachLine(const std::string &text, Fn &&fn)
     }
 }
 
-bool GetIncludes(const std::string &file, std::vector<std::string> *includes)
+bool GetIncludes(const std::string &file, std::vector<std::string> *includes, bool *fileMissing)
 {
     std::string text;
     if (!ReadText(file, &text)) {
-        // A missing file fails the load as every other file error does.
+        // A missing file fails the whole load (the start-up's drop), not only this list.
         Com_PrintError(kPrintChannel, "Error: FX include file '%s' not found\n", file.c_str());
+        if (fileMissing)
+            *fileMissing = true;
         return false;
     }
     bool ok = true;
@@ -184,7 +186,7 @@ const char *CG_GetFleshTypeName(int fleshType)
     return fleshType >= 0 && fleshType < IMPACT_FLESH_TYPES ? kFleshTypeNames[fleshType] : "";
 }
 
-bool CG_BuildImpactFileList(const char *rootName, std::vector<std::string> *files)
+bool CG_BuildImpactFileList(const char *rootName, std::vector<std::string> *files, bool *fileMissing)
 {
     files->clear();
     if (!AddImpactFile(files, 0, rootName ? rootName : "")) {
@@ -193,7 +195,7 @@ bool CG_BuildImpactFileList(const char *rootName, std::vector<std::string> *file
     }
     for (size_t i = 0; i < files->size(); ++i) {
         std::vector<std::string> includes;
-        if (!GetIncludes((*files)[i], &includes)) {
+        if (!GetIncludes((*files)[i], &includes, fileMissing)) {
             Com_PrintError(kPrintChannel, "Error: Unable to get includes for '%s'\n", (*files)[i].c_str());
             return false;
         }
@@ -255,12 +257,14 @@ bool CG_ParseImpactEffectsText(const char *text, const char *fileName, ImpactNam
     return ok;
 }
 
-bool CG_ParseImpactEffects(const std::vector<std::string> &files, ImpactNameTable *names)
+bool CG_ParseImpactEffects(const std::vector<std::string> &files, ImpactNameTable *names, bool *fileMissing)
 {
     for (size_t i = files.size(); i-- > 0;) {
         std::string text;
         if (!ReadText(files[i], &text)) {
             Com_PrintError(kPrintChannel, "Error: FX include file '%s' not found\n", files[i].c_str());
+            if (fileMissing)
+                *fileMissing = true;
             return false;
         }
         if (!CG_ParseImpactEffectsText(text.c_str(), files[i].c_str(), names))
@@ -281,7 +285,9 @@ ImpactFx *CG_RegisterImpactEffects(const char *fileName)
         return kept;
     auto names = std::make_unique<ImpactNameTable>();
     std::vector<std::string> files;
-    bool loaded = CG_BuildImpactFileList(fileName, &files) && CG_ParseImpactEffects(files, names.get());
+    bool fileMissing = false;
+    bool loaded = CG_BuildImpactFileList(fileName, &files, &fileMissing) &&
+                  CG_ParseImpactEffects(files, names.get(), &fileMissing);
     if (!loaded)
         Com_PrintError(kPrintChannel, "Error: Unable to build file list for '%s'\n", fileName);
     int missing = 0;
@@ -303,13 +309,13 @@ ImpactFx *CG_RegisterImpactEffects(const char *fileName)
                 effects[row][column] = FX_Register(entry->name.c_str());
         }
     }
-    // A partial table is never used.
-    if (missing || !loaded) {
-        if (missing)
-            Com_PrintError(kPrintChannel, "ERROR: %i missing entries in effect CSV files (see console for details)",
-                           missing);
+    // A partial table is never used; a complete one is, whatever line the parse stopped at. A
+    // file not found fails the load.
+    if (missing)
+        Com_PrintError(kPrintChannel, "ERROR: %i missing entries in effect CSV files (see console for details)",
+                       missing);
+    if (missing || fileMissing)
         return nullptr;
-    }
     const int size = static_cast<int>(sizeof(ImpactFx) + sizeof(FxImpactEntry) * IMPACT_TYPE_COUNT);
     auto *record = static_cast<ImpactFx *>(ImpactAlloc(size));
     record->name = "";

@@ -39,10 +39,13 @@ struct ImpactNameEntry {
 struct ImpactNameTable {
     ImpactNameEntry entries[IMPACT_TYPE_COUNT][IMPACT_COLUMNS];
 };
-// The root file then, after each file, its includes in file order; false on any error.
-bool CG_BuildImpactFileList(const char *rootName, std::vector<std::string> *files);
-// The files from the last to the first, later ones overwriting: false at the first bad line.
-bool CG_ParseImpactEffects(const std::vector<std::string> &files, ImpactNameTable *names);
+// The root file then, after each file, its includes in file order; false on any error, with
+// fileMissing (when given) set when a file was not found.
+bool CG_BuildImpactFileList(const char *rootName, std::vector<std::string> *files, bool *fileMissing = nullptr);
+// The files from the last to the first, later ones overwriting: false at the first bad line or
+// at a file not found (fileMissing set when given).
+bool CG_ParseImpactEffects(const std::vector<std::string> &files, ImpactNameTable *names,
+                           bool *fileMissing = nullptr);
 // One file's text into the table; false at the first bad line.
 bool CG_ParseImpactEffectsText(const char *text, const char *fileName, ImpactNameTable *names);
 

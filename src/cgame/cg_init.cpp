@@ -16,6 +16,7 @@
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_zbarrier.h"
 #include "cgame/cg_destructible.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_bindings.h"
@@ -24,6 +25,8 @@
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_rumble.h"
+#include "live/live_base.h"
+#include "live/live_eventlog.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -126,6 +129,8 @@ constexpr int CS_GAME_NAME = 2;
 constexpr int CS_12 = 12;
 constexpr int CS_22 = 22;
 constexpr char kGameName[] = "vrn";
+// The online tracker's columns that count a script checksum mismatch.
+constexpr char kTrackerScriptMismatchColumns[2] = {21, 22};
 
 bool s_mapChecksumTested;
 // The weapon table was filled by the client game itself (no server in the process), so the
@@ -138,7 +143,6 @@ bool s_clientOwnsPenetrationTable;
 bool s_clientScriptsLoaded;
 // A load of the client scripts began and has not ended: a drop interrupted it.
 bool s_clientScriptLoadOpen;
-int32_t s_serverScriptChecksums[2];
 uint32_t s_mapChecksum;
 // The climb and dog animation lists this client game made itself, without a server in the process.
 const XAnim_s *s_clientMantleAnims;
@@ -171,15 +175,35 @@ void MapNameOfPath(const char *mappath, char *out, int size)
         *dot = 0;
 }
 
+// The server masks the script checksums of its game state with the low word of the id this
+// client connected with.
+uint32_t ScriptChecksumMask(int controller)
+{
+    return Live_IsSignedIn(controller) ? static_cast<uint32_t>(Live_GetXuid(controller)) : 0u;
+}
+
+int32_t ServerScriptChecksum(int index, int controller)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(cls.gameState.headerWords[index]) ^ ScriptChecksumMask(controller));
+}
+
 // 0 match, 1 tolerated, 2 mismatch.
-int CG_CompareScriptChecksums(const int32_t checksums[2])
+int CG_CompareScriptChecksums(int localClientNum, const int32_t checksums[2])
 {
     if (Demo_IsPlaying())
         return 0;
-    if (checksums[0] == s_serverScriptChecksums[0] && checksums[1] == s_serverScriptChecksums[1])
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (checksums[0] == ServerScriptChecksum(0, controller) && checksums[1] == ServerScriptChecksum(1, controller))
         return 0;
     if (Com_GameMode_IsMode(2))
         return 1;
+    if (Live_IsSignedIn(controller)) {
+        const uint64_t xuid = Live_GetXuid(controller);
+        LiveTracker_Update(kTrackerScriptMismatchColumns[0], xuid, 1);
+        LiveTracker_Update(kTrackerScriptMismatchColumns[1], xuid, 1);
+    }
+    cls.gameState.headerWords[0] = 0;
+    cls.gameState.headerWords[1] = 0;
     return 2;
 }
 
@@ -205,10 +229,12 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
         return;
     int32_t checksums[2] = {};
     int compare = 0;
+    int32_t serverChecksum = 0;
     if (!cgs->localServer) {
         const dvar_t *gametype = CG_FindDvar("g_gametype");
         CG_LoadServerScriptsForChecksum(mapName, gametype ? Dvar_GetString(gametype) : "", checksums);
-        compare = CG_CompareScriptChecksums(checksums);
+        serverChecksum = ServerScriptChecksum(0, Com_LocalClient_GetControllerIndex(localClientNum));
+        compare = CG_CompareScriptChecksums(localClientNum, checksums);
     }
     if (!gScrVarPub[SCRIPTINSTANCE_CLIENT].bInited)
         Scr_Init(SCRIPTINSTANCE_CLIENT);
@@ -228,8 +254,7 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
     s_clientScriptLoadOpen = false;
     s_clientScriptsLoaded = true;
     if (compare == 2)
-        Com_Error(ERR_DROP, "Script checksum mismatch %d %d", checksums[0], s_serverScriptChecksums[0]);
-    (void)localClientNum;
+        Com_Error(ERR_DROP, "Script checksum mismatch %d %d", checksums[0], serverChecksum);
 }
 
 // The map file's checksum: the collision map's, loading the BSP first without fast files.
@@ -286,6 +311,7 @@ void CG_StartClientScripts(int localClientNum)
     CScr_SetLevelFakeEntCounts(localClientNum, map, total - map);
     Com_Printf(10, "Fake Ents:  Budget Used: (%d/%d) %.1f%%\n", total, CG_FAKE_ENTITY_BUDGET,
                total * (1.0 / static_cast<double>(CG_FAKE_ENTITY_BUDGET)) * 100.0);
+    CG_CreateActorAnimTrees(localClientNum);
 }
 
 void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
@@ -426,12 +452,6 @@ void CG_RestartClientScripts(int localClientNum)
     CScr_MapRestart(localClientNum, [](int client) { CG_ResetClientEntities(client, true); });
 }
 
-void CG_SetServerScriptChecksums(int checksum0, int checksum1)
-{
-    s_serverScriptChecksums[0] = checksum0;
-    s_serverScriptChecksums[1] = checksum1;
-}
-
 void CG_UpdateSplitscreenFlags(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -534,6 +554,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgs->localServer = CG_DvarBool("sv_running", false);
 
     CG_ParseServerinfo(localClientNum);
+    CG_SetServerDvars(localClientNum);
     CG_LoadIngameMenus(localClientNum);
     CG_RegisterFixedMedia();
     if (const dvar_t *fsDebug = CG_FindDvar("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
@@ -576,6 +597,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     ShowLoadingLabel("collision map");
     LoadMapCollision(cgs);
     ShowLoadingLabel("graphics");
+    CG_ParsePlayerInfos(localClientNum);
     if (!s_mapChecksumTested) {
         ShowLoadingLabel(cgs->mappath);
         CG_TestMapChecksum(cgs);
@@ -658,6 +680,7 @@ void CG_Shutdown(int localClientNum)
     if (!IsFastFileLoad())
         CG_FreeMenus(localClientNum);
     CG_ReleaseAllEntities(localClientNum);
+    CG_ReleaseEntity(localClientNum, &cgameGlob->predictedPlayerEntity, true);
     // The client-spawned entities and the links go with the session.
     CG_FreeAllClientEntities(localClientNum);
     CG_ClearClientLinks(localClientNum);
@@ -665,6 +688,9 @@ void CG_Shutdown(int localClientNum)
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_FreeViewModel(localClientNum);
+    // The snapshot entities' model instances, the players' with them, and the trees they own.
+    for (int entnum = 0; entnum < CG_MAX_SNAPSHOT_ENTITIES; ++entnum)
+        CG_FreeEntityDObj(localClientNum, entnum);
     if (FX_GetSystem(localClientNum)->isInitialized) {
         FX_WaitForFxSpawnWorkers(localClientNum);
         FX_KillAllEffects(localClientNum);
@@ -677,7 +703,7 @@ void CG_Shutdown(int localClientNum)
     // The weapon drawing's records of the session: dropped weapons, laser traces, shield marks.
     CG_ClearViewModelSession(localClientNum);
     CG_ClearTriggerNotifies();
-    CG_ClearWaitingScriptMenu(localClientNum);
+    CG_ForgetScriptMenus(localClientNum);
     CG_ResetSounds();
     CG_ClearAutoSims();
     CG_ShutdownPmoveHandlers();
@@ -689,6 +715,7 @@ void CG_Shutdown(int localClientNum)
     CG_ResetViewValues();
     CG_FreeAnimTrees(localClientNum);
     CG_ClearAnimData();
+    CG_FreeTurretAnims();
     // The impact table lies on the level's hunk.
     CG_SetImpactEffects(nullptr);
     cgameGlob->nextSnap = nullptr;

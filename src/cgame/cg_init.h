@@ -23,6 +23,3 @@ void CG_UpdateSplitscreenFlags(int localClientNum);
 // the server's hash in the game state must equal the client's, else the connection drops
 // ("EXE_CLIENT_FIELD_MISMATCH"). Nothing during demo playback or without an active client.
 void CG_CheckClientFieldRegistrations(uint32_t clientFieldCount);
-// The server's two script checksums from its game state; a client of a remote server compares
-// its own compile of the server scripts with them.
-void CG_SetServerScriptChecksums(int checksum0, int checksum1);

@@ -172,11 +172,9 @@ void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int 
         }
         ZeroPitchAndRoll(cent->pose.angles);
     } else if (cent->nextState.eType == ET_ACTOR) {
-        const int actor = cent->nextState.lerp.u.actor.index.actorNum;
-        if (actor >= 0 && actor < CG_MAX_ACTORS)
-            cgameGlob->actorinfo[actor].pronePitch =
-                LerpAngle(cent->prevState.u.actor.proneInfo.fBodyPitch * kProneUnitDegrees,
-                          cent->nextState.lerp.u.actor.proneInfo.fBodyPitch * kProneUnitDegrees, f);
+        // The pose's actor block is what the prone controller bends the body by.
+        cent->pose.u.actor.pronePitch = LerpAngle(cent->prevState.u.actor.proneInfo.fBodyPitch * kProneUnitDegrees,
+                                                  cent->nextState.lerp.u.actor.proneInfo.fBodyPitch * kProneUnitDegrees, f);
     }
 }
 

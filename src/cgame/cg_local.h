@@ -354,7 +354,6 @@ struct cg_actor_info_t {
     uint32_t attachIgnoreCollision;
     int32_t animScriptedAnim;
     int32_t newModels;
-    float pronePitch;
     XAnimTree_s *pAnimTree;
     // The animation state last played on the tree (the shared game's actor animation).
     AnimStateApplied animApplied;
@@ -634,7 +633,7 @@ struct cg_vote_state_t {
 struct cg_player_info_t {
     uint8_t valid;
     uint64_t xuid;
-    char address[64];
+    char address[80]; // the platform address, 74 hexadecimal digits
     int32_t natType;
     char networkId[32];
     char platformId[64];

@@ -8,14 +8,19 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_state.h"
+#include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_reset.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapons.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_switch.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "client/client.h"
 #include "cgame/cg_predict.h"
@@ -184,7 +189,17 @@ void CG_RegisterMemoryTracking()
     AimAssist_RegisterMemory();
     track_set_source_label("cg_draw_names");
     CG_RegisterDrawNamesMemory();
+    track_set_source_label("cg_compassfriendlies");
+    CG_CompassTrackMemory();
+    track_set_source_label("cg_players");
+    CG_TrackPlayerMemory();
+    track_set_source_label("destructible");
+    CG_Destructible_RegisterStaticBuffers();
     track_set_source_label("cg_main");
+    track_static_alloc(&cg_bgsAnim, sizeof(cg_bgsAnim), "cg_bgsAnim", TRACK_NETWORK_ENTITY);
+    CG_TrackWeaponMemory();
+    track_static_alloc(cg_attachmentsArray, sizeof(cg_attachmentsArray), "cg_attachmentsArray", TRACK_MISC);
+    CG_TrackViewModelMemory();
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_dvars.h"
+#include "client/cl_scrn.h"
 #include "client/cl_gamestate.h"
 #include "qcommon/files.h"
 
@@ -165,8 +166,15 @@ bool ServerMediaNameFits(const char *name, const char *kind, int index)
 
 void RegisterConfigStringModels(CgameStatic *cgs)
 {
-    for (int i = 1; i < CG_GAME_MODELS; ++i)
+    for (int i = 1; i < CG_GAME_MODELS; ++i) {
+        char name[MAX_QPATH];
+        CL_GetConfigString(CS_MODELS + i, name, sizeof(name));
+        if (!name[0])
+            continue;
+        // A map with many models shows its progress between them.
+        CL_UpdateScreenIfEnabled();
         CG_RegisterConfigStringModel(cgs, i);
+    }
 }
 
 void RegisterConfigStringEffects(CgameStatic *cgs)
@@ -300,6 +308,7 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
     }
     LoadingLabel(" - models");
     LoadingLabel(" - items");
+    LoadingLabel(" - inline models");
     LoadingLabel(" - server models");
     RegisterConfigStringModels(cgs);
     RegisterConfigStringEffects(cgs);

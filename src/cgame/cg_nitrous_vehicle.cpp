@@ -26,6 +26,7 @@
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
+#include "zk/physics/include/rbc_defs/rbc_wheel.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -417,6 +418,19 @@ bool CG_NitrousVehicleWheelSurfaces(centity_t *cent)
         veh->wheelSurface[i] = surface > 0 && surface < SURF_TYPE_COUNT ? surface : 0;
         veh->wheels.surfaceType[i] = static_cast<uint8_t>(veh->wheelSurface[i]);
     }
+    return true;
+}
+
+bool CG_NitrousVehicleWheel(const centity_t *cent, int wheel, CgNitrousWheel *out)
+{
+    const NitrousVehicle *v = cent->nitrousVeh;
+    if (!v || wheel < 0 || wheel >= NITROUS_WHEEL_COUNT || !v->m_wheel_constraint[wheel])
+        return false;
+    const rbc_wheel *w = v->m_wheel_constraint[wheel];
+    const float spin = AngleNormalize360(w->m_spin_angle * (180.0f / 3.14159265f));
+    out->suspension = std::isfinite(w->m_compression) ? w->m_compression : 0.0f;
+    out->steer = std::isfinite(v->m_wheel_yaw[wheel]) ? v->m_wheel_yaw[wheel] : 0.0f;
+    out->spin = std::isfinite(spin) ? spin : 0.0f;
     return true;
 }
 

@@ -45,6 +45,14 @@ bool CG_NitrousVehicleFollowsView(const centity_t *cent);
 // The wheels' surfaces of the last contacts into the client vehicle record (motorcycles: the
 // front and back wheels); false without a physics vehicle.
 bool CG_NitrousVehicleWheelSurfaces(centity_t *cent);
+// One physics wheel as the wheel bones show it: how far its suspension is compressed (units), its
+// steering yaw and its spin (degrees). False without a physics vehicle or that wheel.
+struct CgNitrousWheel {
+    float suspension;
+    float steer;
+    float spin;
+};
+bool CG_NitrousVehicleWheel(const centity_t *cent, int wheel, CgNitrousWheel *out);
 // The engine may shift up without a physics vehicle, or with one that is player-driven or a boat
 // whose engine follows its speed; the wheels spin while it peels out.
 bool CG_NitrousVehicleMayShiftUp(const centity_t *cent);

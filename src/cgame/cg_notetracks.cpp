@@ -28,8 +28,6 @@ namespace {
 constexpr int kWeaponClassRocketLauncher = 6;
 constexpr int kDefaultFootstepBone = 0;
 
-CgNoteTrackHands s_hands[CG_MAX_CLIENTS];
-
 bool HasPrefix(const char *name, const char *prefix)
 {
     return !I_strnicmp(name, prefix, static_cast<int>(strlen(prefix)));
@@ -40,10 +38,11 @@ bool DemoFreeCamera()
     return Demo_IsPlaying() && Demo_IsFreeCamera();
 }
 
-// The gun-hand and clip commands of a player's note; true when one matched.
+// The gun-hand and clip commands of a player's note, kept in his client info (the clip drop and
+// the model rebuild read them there); true when one matched.
 bool HandCommand(const char *name, int entnum, CgameGlobals *cgameGlob, const centity_t *cent)
 {
-    CgNoteTrackHands &hands = s_hands[entnum];
+    clientinfo_t &hands = cgameGlob->bgs.clientinfo[entnum];
     if (!I_stricmp(name, "anim_gunhand = \"left\"")) {
         hands.leftHandGun = true;
     } else if (!I_stricmp(name, "anim_gunhand = \"right\"")) {
@@ -62,7 +61,7 @@ bool HandCommand(const char *name, int entnum, CgameGlobals *cgameGlob, const ce
     } else {
         return false;
     }
-    cgameGlob->bgs.clientinfo[entnum].dobjDirty = 1;
+    hands.dobjDirty = 1;
     return true;
 }
 
@@ -72,9 +71,10 @@ void SoundNotify(int localClientNum, int entnum, const char *name, int callback)
     if (entnum >= CG_MAX_SNAPSHOT_ENTITIES || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT) ||
         !cg_scriptHandles.callbacks[callback])
         return;
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
-    Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, entnum, 0, localClientNum);
+    // Pushed last to first: the callback gets (localClientNum, entity, note).
     Scr_AddString(SCRIPTINSTANCE_CLIENT, name);
+    Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, entnum, 0, localClientNum);
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
     CG_RunClientCallbackWithArgs(localClientNum, callback, -1, 3);
 }
 
@@ -157,13 +157,3 @@ void CG_NoteTrackFootstep(XAnimClientNotify *note, int localClientNum, centity_t
     CG_AddFootstepEvent(localClientNum, cent, static_cast<uint16_t>(bone), static_cast<uint16_t>(id));
 }
 
-const CgNoteTrackHands *CG_GetNoteTrackHands(int clientNum)
-{
-    return clientNum >= 0 && clientNum < CG_MAX_CLIENTS ? &s_hands[clientNum] : nullptr;
-}
-
-void CG_ClearNoteTrackHands()
-{
-    for (CgNoteTrackHands &hands : s_hands)
-        hands = CgNoteTrackHands{};
-}

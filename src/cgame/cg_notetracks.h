@@ -8,14 +8,6 @@
 
 struct XAnimClientNotify;
 
-// What the notes tell of a player's weapon hands (kept per client until its models rebuild).
-struct CgNoteTrackHands {
-    bool leftHandGun;
-    bool clipAttached;
-    bool clipOnLeftHand;
-    int clipDropTime;
-};
-
 struct DObj;
 
 // Advances the instance's animations by the frame time with the animation system's note flags.
@@ -27,5 +19,3 @@ void CG_NoteTrackSound(int localClientNum, int entnum, const float *origin, cons
 void CG_NoteTrackRumble(int localClientNum, int entnum, const char *noteName);
 int CG_FootstepNoteBoneIndex(unsigned int noteId, const char *noteName);
 void CG_NoteTrackFootstep(XAnimClientNotify *note, int localClientNum, centity_t *cent);
-const CgNoteTrackHands *CG_GetNoteTrackHands(int clientNum);
-void CG_ClearNoteTrackHands();

@@ -47,16 +47,6 @@ int LocalTeam(const CgameGlobals *cgameGlob)
     return clientNum >= 0 && clientNum < CG_MAX_CLIENTS ? cgameGlob->clientinfo[clientNum].team : 0;
 }
 
-// The sonar reaches as far as the held weapon's sonar does; in the zombies mode a client script
-// may grant the sonar, which then reaches "cg_sonarAttachmentMaxDist".
-float SonarRange(int localClientNum, const CgameGlobals *cgameGlob)
-{
-    const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum);
-    const float range = Com_SessionMode_IsZombiesGame() && cgameGlob->scriptMP.sonarAttachmentEnabled
-                            ? CG_DvarFloat("cg_sonarAttachmentMaxDist", 1000.0f)
-                            : BG_GetMmsMaxDist(weapon);
-    return std::isfinite(range) && range >= kMinSonarRange ? range : 0.0f;
-}
 
 // One sample of how fast the body moves, 0 still and 1 at the speed limit (a corpse counts as
 // moving at full speed: it never shows).
@@ -144,6 +134,19 @@ uint32_t InfraredGlow(const CgameGlobals *cgameGlob, centity_t *cent, cg_client_
 
 } // namespace
 
+bool CG_IsZombiesSonarGranted(const CgameGlobals *cgameGlob)
+{
+    return Com_SessionMode_IsZombiesGame() && cgameGlob->scriptMP.sonarAttachmentEnabled;
+}
+
+float CG_GetSonarRange(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum);
+    const float range = CG_IsZombiesSonarGranted(cgameGlob) ? CG_DvarFloat("cg_sonarAttachmentMaxDist", 1000.0f)
+                                                             : BG_GetMmsMaxDist(weapon);
+    return std::isfinite(range) && range >= kMinSonarRange ? range : 0.0f;
+}
+
 uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_client_info_t *ci, DObj *obj,
                                       bool fade, int)
 {
@@ -182,7 +185,7 @@ uint32_t CG_PlayerSonarRenderFlags(int localClientNum, cg_client_info_t *ci, cen
     const bool counter = !friendly && CG_ClientHasPerk(localClientNum, ci->clientNum, CG_PERK_IMMUNE_SONAR);
     const float maxSpeed = counter ? CG_DvarFloat("cg_sonarAttachmentCounterMaxSpeed", 0.2f)
                                    : CG_DvarFloat("cg_sonarAttachmentMaxSpeed", 2.2f);
-    const float range = SonarRange(localClientNum, cgameGlob);
+    const float range = CG_GetSonarRange(localClientNum, cgameGlob);
     if (range == 0.0f)
         return 0;
     const bool paused = Demo_IsPlaying() && Demo_IsPaused();

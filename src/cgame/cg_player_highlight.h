@@ -5,6 +5,7 @@
 
 struct centity_t;
 struct cg_client_info_t;
+struct CgameGlobals;
 struct DObj;
 
 enum : uint32_t {
@@ -25,6 +26,12 @@ uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_cl
 // CG_RENDER_FLAG_SONAR_ATTACHMENT while the sonar view shows the body, else 0. The highlight
 // fades while the body moves: its strength is one less the average speed of the last samples.
 uint32_t CG_PlayerSonarRenderFlags(int localClientNum, cg_client_info_t *ci, centity_t *cent, bool isCorpse);
+
+// A zombies client script granted the sonar.
+bool CG_IsZombiesSonarGranted(const CgameGlobals *cgameGlob);
+// How far the sonar view reaches: the held weapon's sonar, or "cg_sonarAttachmentMaxDist" while the
+// zombies sonar is granted; 0 for a range the sonar cannot use.
+float CG_GetSonarRange(int localClientNum, const CgameGlobals *cgameGlob);
 
 // 128 with "cg_infraredUseDefaultMaterial", else 384.
 unsigned int CG_GetInfraredMaterialFlags();

@@ -9,13 +9,19 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_vehicle.h"
+#include "sound/snd_banks.h"
+#include "vehicle/vehicle_def.h"
 #include "universal/com_vector.h"
 
 namespace {
 
 
-// Per local client and client number: the looping fire sound is playing.
+// Per local client and client number: the looping fire sound of his weapon (or of the vehicle
+// that took it) is playing (bit 0), and those of the vehicle's gunner slots (bits 1 .. 4).
 uint8_t s_fireLoop[1][CG_MAX_CLIENTS];
+constexpr uint8_t kWeaponLoop = 1;
+constexpr int kGunnerSlots = 4;
 // The next snapshot whose sights change was sounded, per local client.
 int s_adsSoundedSnapTime[1] = {-1};
 
@@ -26,7 +32,71 @@ void PlayOn(int localClientNum, int entnum, const float *origin, const char *ali
     CG_PlaySoundAliasByName(localClientNum, entnum, origin, false, 0, 1.0f, alias);
 }
 
+void StopOn(int localClientNum, int entnum, const char *alias)
+{
+    if (alias && alias[0])
+        CG_StopSoundAlias(localClientNum, entnum, SND_GetAliasId(alias));
+}
+
+// A rider whose vehicle took his weapons sounds the vehicle's: its own automatic weapon while it
+// fires, and each gunner slot's automatic weapon while that gunner fires.
+void RiderFireLoops(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent, uint8_t &loop,
+                    const float *origin)
+{
+    const int vehicleNum = cgameGlob->clientinfo[cent->nextState.number].attachedVehEntNum;
+    if (vehicleNum < 0 || vehicleNum >= CG_MAX_ENTITIES)
+        return;
+    const centity_t *vehicle = CG_GetEntity(localClientNum, vehicleNum);
+    const bool localView = CG_IsLocalViewEntity(cgameGlob, cent);
+    const WeaponDef *own = BG_GetWeaponIndex(vehicle->nextState.weapon) ? BG_GetWeaponDef(vehicle->nextState.weapon)
+                                                                        : nullptr;
+    if (own && own->fireType == FIRETYPE_FULLAUTO) {
+        if (static_cast<uint32_t>(vehicle->nextState.lerp.eFlags) & EF_FIRING) {
+            loop |= kWeaponLoop;
+            PlayOn(localClientNum, vehicleNum, origin, localView ? own->loopFireSoundPlayer : own->loopFireSound);
+        } else if (loop & kWeaponLoop) {
+            loop &= static_cast<uint8_t>(~kWeaponLoop);
+            PlayOn(localClientNum, vehicleNum, origin, localView ? own->loopFireEndSoundPlayer : own->loopFireEndSound);
+        }
+    }
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
+    if (!def)
+        return;
+    for (int slot = 0; slot < kGunnerSlots; ++slot) {
+        const Weapon weapon = BG_MakeWeapon(def->gunnerWeaponIndex[slot]);
+        const WeaponDef *gun = BG_GetWeaponIndex(weapon) ? BG_GetKnownWeaponDef(weapon) : nullptr;
+        if (!gun || gun->fireType != FIRETYPE_FULLAUTO)
+            continue;
+        const uint8_t bit = static_cast<uint8_t>(2u << slot);
+        const char *start = localView ? gun->startFireSoundPlayer : gun->startFireSound;
+        if (CG_VehicleSeatFlag(vehicle, slot)) {
+            if (!(loop & bit))
+                PlayOn(localClientNum, vehicleNum, origin, start);
+            loop |= bit;
+            PlayOn(localClientNum, vehicleNum, origin, localView ? gun->loopFireSoundPlayer : gun->loopFireSound);
+        } else if (loop & bit) {
+            loop &= static_cast<uint8_t>(~bit);
+            PlayOn(localClientNum, vehicleNum, origin, localView ? gun->loopFireEndSoundPlayer : gun->loopFireEndSound);
+            StopOn(localClientNum, vehicleNum, start);
+        }
+    }
+}
+
 } // namespace
+
+bool CG_RiderSoundsVehicleFire(int localClientNum, int vehicleNum)
+{
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob)
+        return false;
+    for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
+        const cg_client_info_t &ci = cgameGlob->clientinfo[i];
+        if (ci.infoValid && ci.attachedVehEntNum == vehicleNum &&
+            BG_WeaponsDisabledInVehicle(CG_GetEntity(localClientNum, i)->nextState.lerp.eFlags))
+            return true;
+    }
+    return false;
+}
 
 void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent)
 {
@@ -40,8 +110,13 @@ void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent)
         return;
     }
     // A rider of a vehicle that takes his weapons sounds the vehicle's guns, not his own.
-    if (BG_WeaponsDisabledInVehicle(cent->nextState.lerp.eFlags))
+    if (BG_WeaponsDisabledInVehicle(cent->nextState.lerp.eFlags)) {
+        vec3_t origin;
+        CG_GetSoundWeaponOrigin(localClientNum, cent, origin);
+        if (Vec3IsFinite(origin))
+            RiderFireLoops(localClientNum, cgameGlob, cent, loop, origin);
         return;
+    }
     const Weapon weapon = cent->nextState.weapon;
     if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponFireType(weapon) != FIRETYPE_FULLAUTO)
         return;
@@ -52,12 +127,12 @@ void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent)
         return;
     const bool localView = CG_IsLocalViewEntity(cgameGlob, cent);
     if (cent->nextState.lerp.eFlags & EF_FIRING) {
-        if (!loop)
+        if (!(loop & kWeaponLoop))
             PlayOn(localClientNum, number, origin, localView ? def->startFireSoundPlayer : def->startFireSound);
-        loop = 1;
+        loop |= kWeaponLoop;
         PlayOn(localClientNum, number, origin, localView ? def->loopFireSoundPlayer : def->loopFireSound);
-    } else if (loop) {
-        loop = 0;
+    } else if (loop & kWeaponLoop) {
+        loop &= static_cast<uint8_t>(~kWeaponLoop);
         PlayOn(localClientNum, number, origin, localView ? def->loopFireEndSoundPlayer : def->loopFireEndSound);
     }
 }

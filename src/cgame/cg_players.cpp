@@ -1,4 +1,5 @@
 #include "cgame/cg_players.h"
+#include "cgame/cg_ragdoll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,8 @@
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
+#include "universal/memtrack.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -416,11 +419,19 @@ void CG_Player(int localClientNum, centity_t *cent)
     clientinfo_t *ci = &cgameGlob->bgs.clientinfo[clientNum];
     if (cent->tree != ci->pXAnimTree)
         cent->tree = ci->pXAnimTree;
-    RunPlayerSpawnedCallback(localClientNum, cent);
+    {
+        const PixNamedEventScope event("script");
+        RunPlayerSpawnedCallback(localClientNum, cent);
+    }
     RunPlayerFrameServices(localClientNum, cgameGlob, cent);
-    UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
-    if (Com_LocalClient_IsPrimary(localClientNum))
+    {
+        const PixNamedEventScope event("sliding");
+        UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
+    }
+    if (Com_LocalClient_IsPrimary(localClientNum)) {
+        const PixNamedEventScope event("triggers");
         CG_DoTouchTriggers(cent, localClientNum);
+    }
     if (!cgameGlob->nextSnap)
         return;
     if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson) {
@@ -435,15 +446,23 @@ void CG_Player(int localClientNum, centity_t *cent)
     }
     if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsEyes))
         EvaluateOwnFlash(cgameGlob, obj);
-    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs) {
+        const PixNamedEventScope event("animation");
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
+    }
     cg_client_info_t *cgci = &cgameGlob->clientinfo[clientNum];
     if (!CG_PositionPlayerOnTurret(localClientNum, &cent->nextState, cent, cgci))
         return;
     if (HasFlags(cent, EF_TURRET | EF_VEHICLE) && !HasFlags2(cent, EF2_REMOTE_CONTROL))
         CG_UpdatePlayerTurretAnims(localClientNum, cent);
-    CG_UpdatePlayerBoneIndices(obj, cent);
-    CG_UpdateWeaponVisibility(localClientNum, cent);
+    {
+        const PixNamedEventScope event("pre controllers");
+        CG_UpdatePlayerBoneIndices(obj, cent);
+    }
+    {
+        const PixNamedEventScope event("weapon visibility");
+        CG_UpdateWeaponVisibility(localClientNum, cent);
+    }
     CG_DropPlayerClip(obj, ci, localClientNum, cent, cent->nextState.weapon);
     const int overrideHead = ApplyBodyRenderOptions(localClientNum, cent, false);
     UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
@@ -454,8 +473,12 @@ void CG_Player(int localClientNum, centity_t *cent)
     if (Demo_IsPlaying() && (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera()) &&
         cent->nextState.number == cgameGlob->nextSnap->ps.clientNum)
         EvaluateOwnFlash(cgameGlob, obj);
-    AddToScene(obj, cent, renderFlags, overrideHead);
+    {
+        const PixNamedEventScope event("R_AddDObjToScene");
+        AddToScene(obj, cent, renderFlags, overrideHead);
+    }
     if (!HasFlags(cent, EF_DEAD)) {
+        const PixNamedEventScope event("CG_AddPlayerWeapon");
         cg_weapon_placement_t placement{};
         AnglesToQuat(cent->pose.angles, placement.quat);
         Vec3Copy(cent->pose.origin, placement.origin);
@@ -510,13 +533,15 @@ constexpr int kBodies = CG_FIRST_CORPSE_ENTITY + CG_CORPSE_ENTITIES;
 // The weapon pieces of each player's and corpse's body, for the weapon render options.
 WeaponDobjInfo s_bodyPieces[kBodies];
 
-// The model instance of a player or corpse entity; the next link takes its new bounds.
+// The model instance of a player or corpse entity; its ragdolls drive the new instance, and the
+// next link takes its new bounds.
 DObj *CreatePlayerDObj(const DObjModel *models, int count, XAnimTree_s *tree, int handle, int localClientNum,
                        clientinfo_t *)
 {
     DObj *obj = Com_ClientDObjCreate(models, count, tree, handle, localClientNum);
     if (obj && handle >= 0 && handle < CG_MAX_SNAPSHOT_ENTITIES) {
         centity_t *cent = CG_GetEntity(localClientNum, handle);
+        CG_RebindEntityRagdolls(cent);
         Vec3Set(cent->lastLinkedOrigin, kRelinkOrigin, kRelinkOrigin, kRelinkOrigin);
     }
     return obj;
@@ -576,6 +601,11 @@ int AddStowedWeaponPieces(DObjModel *models, int count, const entity_state_t *es
 
 } // namespace
 
+void CG_TrackPlayerMemory()
+{
+    track_static_alloc(s_bodyPieces, sizeof(s_bodyPieces), "s_bodyPieces", TRACK_MISC);
+}
+
 const WeaponDobjInfo *CG_GetBodyWeaponPieces(int entnum)
 {
     return entnum >= 0 && entnum < kBodies ? &s_bodyPieces[entnum] : nullptr;
@@ -608,9 +638,12 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
     // The shared game's model code runs only inside the client game's frame.
     if (bgs != &cgameGlob->bgs)
         return;
-    // What the client game found changed (held weapon hidden or shown) rebuilds the body too.
+    // What the client game found changed (held weapon hidden or shown) rebuilds the body too:
+    // the held weapon hidden by the torso animation or in a wall, the offhand drawn in the hand.
     cg_client_info_t &cgci = cgameGlob->clientinfo[clientNum];
     clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    ci.usePartBits = cgci.weaponHiddenByAnim || cgci.weaponHiddenByGeometry;
+    ci.secondWeaponShown = cgci.offhandShown != 0;
     if (cgci.newModels) {
         ci.dobjDirty = 1;
         cgci.newModels = 0;

@@ -67,6 +67,7 @@ void CG_BindPlayerModelHooks(bgs_t *state);
 // The weapon pieces of a player's (0 .. 17) or corpse's (18 .. 21) body as its last build laid
 // them out: the held weapon's models, then the stowed weapon's; null for another entity.
 const WeaponDobjInfo *CG_GetBodyWeaponPieces(int entnum);
+void CG_TrackPlayerMemory();
 // A stowed weapon's render options: the owner's options word with the weapon's own camouflage.
 uint32_t CG_PackRenderOptions(uint32_t options, uint8_t camo);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);

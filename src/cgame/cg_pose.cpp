@@ -17,6 +17,7 @@
 #include "physics/xdoll.h"
 #include "ragdoll/ragdoll.h"
 #include "vehicle/vehicle_def.h"
+#include "universal/com_filters.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -183,19 +184,43 @@ void WheelChildren(DObj *obj, const uint32_t *partBits, uint8_t bone, const Vehi
     }
 }
 
+// A physics vehicle's wheel bones: raised by the wheel's height along the body's up axis, turned
+// by its physics wheel's steering and spin.
+void PhysicsVehicleWheels(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits, const VehicleDef *def,
+                          const ClientVehicle *veh)
+{
+    const ClientEntityPoseVehicle &v = pose->u.vehicle;
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
+        const uint8_t bone = v.bones[CG_VB_WHEEL0 + i];
+        if (!IsBone(bone) || bone >= DObjGetNumBones(obj) || !DObjClaimLocalBone(obj, partBits, bone))
+            continue;
+        const float spin = veh->physicsWheelSpin[i];
+        const float steer = veh->physicsWheelSteer[i];
+        const float height = std::isfinite(v.wheelHeight[i]) ? v.wheelHeight[i] : 0.0f;
+        const float trans[3] = {0.0f, 0.0f, height};
+        const float angles[3] = {spin, steer, 0.0f};
+        DObjSetLocalBoneMatrix(obj, trans, def->wheelChildTakesSteerYaw ? nullptr : angles, bone);
+        WheelChildren(obj, partBits, bone, def, steer, spin);
+    }
+}
+
 void VehicleWheels(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits,
                    const VehicleDef *def)
 {
     const ClientEntityPoseVehicle &v = pose->u.vehicle;
+    const centity_t *cent = PoseEntity(pose);
+    const bool physics = cent && cent->nitrousVeh && cent->vehicle;
+    if (physics)
+        PhysicsVehicleWheels(pose, obj, partBits, def, cent->vehicle);
     const float spin = CG_ShortToAngle(v.wheelSpin);
     const float steer = CG_ShortToAngle(v.steerYaw);
-    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
+    for (int i = 0; i < CG_VEHICLE_WHEELS && !physics; ++i) {
         const uint8_t bone = v.bones[CG_VB_WHEEL0 + i];
         if (!IsBone(bone) || bone >= DObjGetNumBones(obj) || !DObjClaimLocalBone(obj, partBits, bone))
             continue;
         const float wheelSteer = i < 2 ? steer : 0.0f;
         // From its base pose the wheel hangs from a point above it along the body's up axis, by the
-        // height its trace (or the physics vehicle) found.
+        // height its trace found.
         const float height = std::isfinite(v.wheelHeight[i]) ? v.wheelHeight[i] : 1.0f;
         const float trans[3] = {0.0f, 0.0f, kWheelRaise - std::clamp(height * kWheelDrop, 0.0f, kWheelDrop)};
         const float angles[3] = {def->wheelChildTakesSteerYaw ? 0.0f : spin, wheelSteer, 0.0f};
@@ -289,17 +314,53 @@ void BaseOriginController(const ClientEntityPose *pose, DObj *obj, const uint32_
     }
 }
 
+// After a vehicle's skeleton: each antenna bone of the bone set (up to the first that is not)
+// leaves its position in the vehicle's frame in the client vehicle record, where the antenna
+// spring starts from. (Its rotation is not kept: it holds the sway the spring gave the bone, so a
+// rest direction taken from it would follow the antenna and never pull it back.)
+void CacheVehicleAntennas(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
+{
+    if (pose->eType != ET_HELICOPTER && pose->eType != ET_VEHICLE && pose->eType != ET_VEHICLE_CORPSE)
+        return;
+    const PixNamedEventScope event("CG_PostDObjCalcSkel");
+    const ClientEntityPoseVehicle &v = pose->u.vehicle;
+    if (!IsBone(v.bones[CG_VB_ANTENNA0]))
+        return;
+    const centity_t *cent = PoseEntity(pose);
+    ClientVehicle *veh = cent ? cent->vehicle : nullptr;
+    const DObjAnimMat *mat = DObjGetSkelMat(obj);
+    if (!veh || !mat)
+        return;
+    vec3_t axis[3];
+    AnglesToAxis(pose->angles, axis);
+    for (int i = 0; i < CG_VEHICLE_ANTENNAS; ++i) {
+        const uint8_t bone = v.bones[CG_VB_ANTENNA0 + i];
+        if (!IsBone(bone))
+            continue;
+        if (bone >= DObjGetNumBones(obj) || !DObjPartBitsTest(partBits, bone))
+            break;
+        if (!Vec3IsFinite(mat[bone].trans))
+            continue;
+        vec3_t delta;
+        Vec3Sub(mat[bone].trans, pose->origin, delta);
+        for (int k = 0; k < 3; ++k)
+            veh->antennaBase[i][k] = Vec3Dot(delta, axis[k]);
+    }
+}
+
 } // namespace
 
 const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
 {
     ASSERT_MSG(obj, "(obj)");
     ASSERT_MSG(pose, "(remote_pose)");
+    const PixNamedEventScope event("CG_DObjCalcPose");
     DObjLock(obj);
     DObjAnimMat *mat = nullptr;
     if (!CL_GetDObjSkeleton(obj, partBits, &mat)) {
         CG_DoControllers(pose, obj, partBits);
         DObjCalcSkel(obj, partBits);
+        CacheVehicleAntennas(pose, obj, partBits);
         ASSERT(DObjSkelAreBonesUpToDate(obj, partBits));
     }
     DObjUnlock(obj);
@@ -339,6 +400,7 @@ void DestructibleDollController(const ClientEntityPose *pose, const uint32_t *pa
 
 void CG_DoControllers(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
 {
+    const PixNamedEventScope event("CG_DoControllers");
     uint32_t savedCalculated[DOBJ_PART_BITS_WORDS];
     for (int i = 0; i < DOBJ_PART_BITS_WORDS; ++i)
         savedCalculated[i] = obj->skel.partBits.skel[i];
@@ -353,8 +415,9 @@ void CG_DoControllers(const ClientEntityPose *pose, DObj *obj, const uint32_t *p
     default: break;
     }
     BaseOriginController(pose, obj, partBits, savedCalculated);
-    const int32_t ragdoll = pose->killcamRagdollHandle ? pose->killcamRagdollHandle : pose->ragdollHandle;
-    if (pose->isRagdoll && ragdoll != 0 && ragdoll != -1)
+    // Either handle valid lets the ragdoll drive the skeleton.
+    const auto valid = [](int32_t handle) { return handle != 0 && handle != -1; };
+    if (pose->isRagdoll && (valid(pose->ragdollHandle) || valid(pose->killcamRagdollHandle)))
         Ragdoll_ApplyToSkeleton(static_cast<const cpose_t *>(pose), obj, partBits);
     DestructibleDollController(pose, partBits);
 }
@@ -376,6 +439,7 @@ void CG_PoseSetSkinDone(ClientEntityPose *pose)
 
 void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
 {
+    const PixNamedEventScope event("CG_DObjCalcBone");
     ASSERT(obj && pose);
     ASSERT(boneIndex >= 0 && boneIndex < DObjGetNumBones(obj));
     // The frame's skeleton answers for the one bone: nothing to do when it is computed already, or
@@ -424,10 +488,12 @@ int CG_DObjGetWorldTagPos(const ClientEntityPose *pose, DObj *obj, unsigned int 
     return CG_DObjGetWorldTagMatrix(pose, obj, tagName, axis, origin);
 }
 
-void CG_SetPoseCulled(cpose_t *)
+void CG_SetPoseCulled(cpose_t *pose)
 {
+    CG_PoseRequestSkin(pose);
 }
 
-void CG_SetPoseVisible(cpose_t *)
+void CG_SetPoseVisible(cpose_t *pose)
 {
+    CG_PoseSetSkinDone(pose);
 }

@@ -28,7 +28,8 @@ int CG_DObjGetWorldTagMatrix(const ClientEntityPose *pose, DObj *obj, unsigned i
                              vec3_t origin);
 int CG_DObjGetWorldTagPos(const ClientEntityPose *pose, DObj *obj, unsigned int tagName, vec3_t origin);
 
-// Entity visibility's marks on a pose, culled in every view or drawn. The pose keeps no usage
-// state that anything reads, so neither mark changes it.
+// Entity visibility's marks on a pose, culled in every view (a skin request, kept when the pose
+// is already marked) or drawn (skinned); the next scene add of its entity queues the work the
+// mark asks for (CG_QueueScenePoseWork).
 void CG_SetPoseCulled(cpose_t *pose);
 void CG_SetPoseVisible(cpose_t *pose);

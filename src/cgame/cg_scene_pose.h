@@ -3,12 +3,15 @@
 // poses: placement, the pending skeleton or skinning work of an added entity, and its skeleton.
 #include <cstdint>
 
+#include "cgame/cg_screen_effects.h"
+#include "cgame/cscr_filters.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_volumes.h"
 
 struct DObj;
 struct DObjAnimMat;
 struct cpose_t;
+struct GfxSceneEntity;
 
 // The view flags the client game shares with the renderer's scene each frame.
 struct CgSceneViewFlags {
@@ -58,6 +61,11 @@ struct refdef_t {
     float scriptWave[10];
     int scriptWaveStartTime;
     CgSceneViewFlags viewFlags;
+    // The frame's saved-screen requests of the shell shock and flash (rectangles in display
+    // pixels), and the client scripts' filters: a flag word and four passes each.
+    cg_screen_effect_requests_t screenEffects;
+    uint32_t filterFlags[CSCR_FILTERS];
+    CScrFilterPass filterPasses[CSCR_FILTERS][CSCR_FILTER_PASSES];
     // The renderer's per-view fog, exposure and vision state, carried from frame to frame with
     // the record (R_InitRefdefVolumes resets it); the renderer updates it through a const view.
     mutable GfxFogVolumeState fogVolumes;
@@ -69,9 +77,9 @@ void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);
 void CG_GetPoseBounds(const cpose_t *pose, float mins[3], float maxs[3]);
 // The rotation quaternion of the pose's angles.
 void CG_GetPoseQuat(const cpose_t *pose, float out[4]);
-// The pose's pending work for the scene entity (1 skeleton, 2 skinning): the skeleton is built
-// when the scene asks for it (CG_DObjCalcScenePose), so nothing waits in a queue.
-void CG_QueueScenePoseWork(cpose_t *pose, int sceneEntIndex);
+// The pose's pending work for the scene entity: a skin request (1) queues its skeleton and bounds,
+// a done skin (2) its skinning; either way the request is taken.
+void CG_QueueScenePoseWork(cpose_t *pose, GfxSceneEntity *sceneEnt);
 
 // The instance's skeleton for the bones of the set, placed at the pose (CG_DObjCalcPose); null
 // when the frame's skeleton memory is used up.

@@ -1,3 +1,5 @@
+#include "bgame/bg_slidemove.h"
+#include "client/cl_cgame_servercmds.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "physics/phys_world.h"
@@ -75,6 +77,13 @@ constexpr int kChatTextSize = 128;
 constexpr uint32_t kExtraCamFlags = 0x3F;
 
 CG_ServerCommandSource s_serverCommandSource;
+// The script menu the server last had opened, which its close command closes.
+char s_openScriptMenu[MAX_LOCAL_CLIENTS][sizeof(cg_waiting_script_menu_t::name)];
+
+void NoteOpenScriptMenu(int localClientNum, const char *name)
+{
+    I_strlcpy(s_openScriptMenu[localClientNum], name, sizeof(s_openScriptMenu[localClientNum]));
+}
 
 void SendToServer(int localClientNum, const char *format, int index)
 {
@@ -100,8 +109,10 @@ void OpenScriptMenu(int localClientNum)
         return;
     }
     const bool noResponse = Cmd_Argc() < 3 || !Cmd_Argv(2)[0];
-    if (Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), name))
+    if (Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), name)) {
+        NoteOpenScriptMenu(localClientNum, name);
         return;
+    }
     cg_waiting_script_menu_t &waiting = cg_waitingScriptMenu[localClientNum];
     if (waiting.name[0] && std::strcmp(waiting.name, name))
         SendToServer(localClientNum, "cmd mr %i noop\n", waiting.index);
@@ -142,11 +153,17 @@ void StateChange(int localClientNum)
     Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 3));
 }
 
+// The open script menu closes, and so does one still waiting to open.
 void CloseScriptMenu(int localClientNum)
 {
+    UiContext *dc = UI_GetContext(localClientNum);
+    char *open = s_openScriptMenu[localClientNum];
+    if (open[0])
+        Menus_CloseByName(localClientNum, dc, open);
+    open[0] = 0;
     const cg_waiting_script_menu_t &waiting = cg_waitingScriptMenu[localClientNum];
     if (waiting.name[0])
-        Menus_CloseByName(localClientNum, UI_GetContext(localClientNum), waiting.name);
+        Menus_CloseByName(localClientNum, dc, waiting.name);
     CG_ClearWaitingScriptMenu(localClientNum);
 }
 
@@ -275,19 +292,20 @@ void HitCount(CgameGlobals *cgameGlob)
     cgameGlob->hitCount = {count, cgameGlob->time, INT_MAX};
 }
 
-void LocalSoundArgCount(bool stop)
+void LocalSoundArgCount(int localClientNum, bool stop)
 {
     if (stop) {
         Com_PrintError(25, "ERROR: LocalSoundStop(), should be called with 2 arguments.\n");
         return;
     }
     Com_PrintError(25, "ERROR: LocalSound() called with %i args (should be 2)\n", Cmd_Argc());
+    CL_PrintServerCommands(localClientNum);
 }
 
 void LocalSound(int localClientNum, const CgameGlobals *cgameGlob, bool stop)
 {
     if (Cmd_Argc() != 2) {
-        LocalSoundArgCount(stop);
+        LocalSoundArgCount(localClientNum, stop);
         return;
     }
     const int player = cgameGlob->nextSnap->ps.clientNum;
@@ -507,11 +525,19 @@ void CG_ClearWaitingScriptMenu(int localClientNum)
     cg_waitingScriptMenu[localClientNum] = cg_waiting_script_menu_t{};
 }
 
+void CG_ForgetScriptMenus(int localClientNum)
+{
+    s_openScriptMenu[localClientNum][0] = 0;
+    CG_ClearWaitingScriptMenu(localClientNum);
+}
+
 void CG_CheckWaitingScriptMenu(int localClientNum)
 {
     cg_waiting_script_menu_t &waiting = cg_waitingScriptMenu[localClientNum];
-    if (waiting.name[0] && Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), waiting.name))
+    if (waiting.name[0] && Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), waiting.name)) {
+        NoteOpenScriptMenu(localClientNum, waiting.name);
         CG_ClearWaitingScriptMenu(localClientNum);
+    }
 }
 
 void CG_SetTeamScore(int team, int score, int localClientNum)
@@ -750,6 +776,8 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     if (!cgameGlob || !cgs)
         return;
+    // The movement of the last round keeps no collision context into the new one.
+    GjkCollision_ClearLocalClient(localClientNum);
     if (cg_showmiss && Dvar_GetInt(cg_showmiss))
         Com_Printf(25, "CG_MapRestart\n");
     cgameGlob->scrCam = cg_scr_cam_t{};

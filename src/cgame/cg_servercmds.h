@@ -27,6 +27,8 @@ struct cg_waiting_script_menu_t {
 };
 extern cg_waiting_script_menu_t cg_waitingScriptMenu[1];
 void CG_ClearWaitingScriptMenu(int localClientNum);
+// Forgets the open script menu and the waiting one (the menus themselves go with the session).
+void CG_ForgetScriptMenus(int localClientNum);
 
 // The game message windows: the plain one (window 2) and the bold one (window 3, with the
 // caller's flags), each at the width its dvar gives.

@@ -31,6 +31,7 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_player_weapon.h"
 #include "cgame/cg_players.h"
 #include "cgame/cg_predict.h"
@@ -369,8 +370,11 @@ void UpdateClientsAndActors(int localClientNum, const snapshot_t *s)
         return;
     for (cg_client_info_t &ci : cgameGlob->clientinfo) {
         if (!ci.presentInNextSnap) {
+            const int clientNum = static_cast<int>(&ci - cgameGlob->clientinfo);
             ci.infoValid = 0;
-            cgameGlob->bgs.clientinfo[&ci - cgameGlob->clientinfo].infoValid = 0;
+            cgameGlob->bgs.clientinfo[clientNum].infoValid = 0;
+            // The player's body is built again should he come back.
+            CG_FreeEntityDObj(localClientNum, clientNum);
         }
     }
 }

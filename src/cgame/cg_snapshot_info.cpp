@@ -4,6 +4,7 @@
 
 #include "bgame/bg_state.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_shoutcaster.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_gamestate.h"
@@ -75,14 +76,18 @@ bool InCombatTraining()
     return bots && Dvar_GetInt(bots) > 0;
 }
 
-void CopyName(cg_client_info_t *ci, const client_state_t *cs)
+void CopyName(int localClientNum, cg_client_info_t *ci, const client_state_t *cs)
 {
     char name[sizeof(ci->name)];
     I_strlcpy(name, cs->name, sizeof(name));
     if (!std::strcmp(name, ci->name))
         return;
-    if (ci->name[0] && !InCombatTraining())
-        Com_Printf(14, "%s^7 %s %s\n", ci->name, SEH_TranslateMessage("CGAME_PLAYERRENAMES", "game message", 0), name);
+    if (ci->name[0] && !InCombatTraining()) {
+        char text[256];
+        I_snprintf(text, sizeof(text), "%s^7 %s %s", ci->name,
+                   SEH_TranslateMessage("CGAME_PLAYERRENAMES", "game message", 0), name);
+        CG_GameMessage(localClientNum, text);
+    }
     I_strlcpy(ci->name, name, sizeof(ci->name));
 }
 
@@ -191,7 +196,7 @@ void CG_UpdateClientInfo(int localClientNum, const client_state_t *cs)
     ci->clanAbbrevZV = cs->clanAbbrevZV;
     ci->attachedVehEntNum = cs->attachedVehEntNum;
     ci->attachedVehSeat = cs->attachedVehSeat;
-    CopyName(ci, cs);
+    CopyName(localClientNum, ci, cs);
     if (CopyModelNames(cs, ci->model, ci->attachModelNames, ci->attachTagNames))
         ci->newModels = 1;
     UpdateSharedClientInfo(cgameGlob, ci);

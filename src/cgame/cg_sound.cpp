@@ -1,7 +1,5 @@
 #include "cgame/cg_sound.h"
 
-#include "client/cl_cgame.h"
-
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_player_sounds.h"
@@ -11,10 +9,16 @@
 
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_tag_cache.h"
 #include "cgame/cg_sound.h"
+#include "client/cl_cgame.h"
 #include "client/client.h"
+#include "bgame/bg_animscript.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_world.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dobj.h"
@@ -105,10 +109,34 @@ centity_t *HandleEntity(uint32_t handle)
     return CG_GetEntity(0, entnum);
 }
 
-// The origin a sound on the entity plays at when the caller gives none.
-const float *EntitySoundOrigin(int localClientNum, int entnum)
+// The origin a sound on the entity plays at when the caller gives none: a mover or door drawn as
+// a brush model sounds from the middle of its model, not from its pivot.
+void EntitySoundOrigin(int localClientNum, int entnum, vec3_t origin)
 {
-    return CG_GetEntity(localClientNum, entnum)->pose.origin;
+    const centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    Vec3Copy(cent->pose.origin, origin);
+    if (static_cast<uint32_t>(cent->nextState.solid) != CG_SOLID_BMODEL)
+        return;
+    const int index = static_cast<int>(cent->nextState.index);
+    if (index < 0 || index >= R_GetBrushModelCount())
+        return;
+    if (const GfxBrushModel *bmodel = R_GetBrushModel(index)) {
+        for (int i = 0; i < 3; ++i)
+            origin[i] += (bmodel->mins[i] + bmodel->maxs[i]) * 0.5f;
+    }
+}
+
+// The entity whose trajectories move a sound's emitter: the parent of a linked entity.
+const centity_t *TrajectoryEntity(const centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    if (number < 0 || number >= CG_MAX_ENTITIES)
+        return cent;
+    const int parent = CG_GetLinkParent(0, number);
+    if (parent < 0 || parent >= CG_MAX_ENTITIES || parent == number)
+        return cent;
+    const centity_t *parentEnt = CG_GetEntity(0, parent);
+    return (parentEnt->flags & CENT_FLAG_NEXT_VALID) ? parentEnt : cent;
 }
 
 } // namespace
@@ -127,10 +155,11 @@ void CG_GetSoundEntityOrientation(uint32_t handle, float origin[3], float axis[3
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     if (!velocity || !cgameGlob || !cgameGlob->snap || !cgameGlob->nextSnap)
         return;
+    const centity_t *mover = TrajectoryEntity(cent);
     vec3_t from;
     vec3_t to;
-    BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->snap->serverTime, from);
-    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime, to);
+    BG_EvaluateTrajectoryFast(&mover->prevState.pos, cgameGlob->snap->serverTime, from);
+    BG_EvaluateTrajectoryFast(&mover->nextState.lerp.pos, cgameGlob->nextSnap->serverTime, to);
     Vec3Sub(to, from, velocity);
     if (!Vec3IsFinite(velocity))
         Vec3Clear(velocity);
@@ -177,8 +206,11 @@ uint32_t CG_MakeSoundEntHandle(int localClientNum, int entnum)
 void CG_PlaySoundAlias(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
                        float attenuation, uint32_t aliasId)
 {
-    if (!origin)
-        origin = EntitySoundOrigin(localClientNum, entnum);
+    vec3_t entityOrigin;
+    if (!origin) {
+        EntitySoundOrigin(localClientNum, entnum, entityOrigin);
+        origin = entityOrigin;
+    }
     // Origins come from network trajectories: one that is not finite plays nothing.
     if (!Vec3IsFinite(origin) || !aliasId)
         return;
@@ -201,8 +233,11 @@ void CG_PlaySoundAliasAtPosition(int localClientNum, const float *origin, bool n
 int32_t CG_StartSoundAliasPlayback(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
                                    float attenuation, uint32_t aliasId)
 {
-    if (!origin)
-        origin = EntitySoundOrigin(localClientNum, entnum);
+    vec3_t entityOrigin;
+    if (!origin) {
+        EntitySoundOrigin(localClientNum, entnum, entityOrigin);
+        origin = entityOrigin;
+    }
     if (!Vec3IsFinite(origin) || !aliasId)
         return -1;
     (void)timeShift;
@@ -346,8 +381,26 @@ void CG_SubtitleCallback(int durationMs, const char *subtitle)
     I_strlcpy(s_lastSubtitle.text, subtitle, sizeof(s_lastSubtitle.text));
     s_lastSubtitle.width = width ? Dvar_GetInt(width) : 0;
     s_lastSubtitle.displayMs = CG_SubtitleDisplayTime(durationMs, minSeconds);
-    // The client prints it into the subtitle window.
     CL_SubtitlePrint(Com_LocalClients_GetPrimaryOrFirst(), subtitle, s_lastSubtitle.displayMs, s_lastSubtitle.width);
+}
+
+void CG_PlayLocalPlayerSound(int clientNum, uint32_t aliasId)
+{
+    // Other players' animation sounds reach this client as the server's sound events.
+    constexpr int localClientNum = 0;
+    if (!aliasId || !CL_LocalClient_IsActive(localClientNum))
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cg_entitiesArray || clientNum != cgameGlob->clientNum || clientNum < 0 ||
+        clientNum >= CG_MAX_CLIENTS)
+        return;
+    CG_PlaySoundAlias(localClientNum, clientNum, nullptr, false, 0, 1.0f, aliasId);
+}
+
+void CG_BindAnimScriptSounds(anim_data_t *data)
+{
+    data->findSound = SND_GetAliasId;
+    data->playSound = CG_PlayLocalPlayerSound;
 }
 
 const CgSubtitle *CG_GetLastSubtitle()

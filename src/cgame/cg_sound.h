@@ -44,6 +44,11 @@ void CG_RegisterSoundDvars();
 bool CG_IsSoundEntValid(uint32_t handle);
 int CG_GetSoundEntUseCount(uint32_t handle);
 void CG_SubtitleCallback(int durationMs, const char *subtitle);
+// The shared game's animation-script sound: only the local player's own, on his entity.
+void CG_PlayLocalPlayerSound(int clientNum, uint32_t aliasId);
+// Installs the client's alias lookup and the sound above in an animation data record.
+struct anim_data_t;
+void CG_BindAnimScriptSounds(anim_data_t *data);
 // How long a subtitle of that duration shows with "cg_subtitleMinTime" at minSeconds.
 int CG_SubtitleDisplayTime(int durationMs, float minSeconds);
 void CG_SoundServerCommandCallback(int first, int second);

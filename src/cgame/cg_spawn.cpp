@@ -347,8 +347,10 @@ void PrintClientEntity(int localClientNum, int index)
             Com_Printf(kChannelList, "\tNo Draw, i.e. ScriptOrigin\n");
         else if (static_cast<uint32_t>(cent->nextState.solid) == CG_SOLID_BMODEL)
             Com_Printf(kChannelList, "\tSolid BModel");
-        else if (model && model < CG_GAME_MODELS && cgs->gameModels[model])
-            Com_Printf(kChannelList, "\t%s", XModelGetName(cgs->gameModels[model]));
+        else if (const XModel *shown = cent->destructible && cent->destructible->ddef ? cent->destructible->ddef->model
+                                       : model && model < CG_GAME_MODELS      ? cgs->gameModels[model]
+                                                                              : nullptr)
+            Com_Printf(kChannelList, "\t%s", XModelGetName(shown));
         else
             Com_Printf(kChannelList, "\tNONE");
     }

@@ -77,24 +77,28 @@ centity_t *TouchingEntity(int localClientNum, int number)
     return CG_GetEntity(localClientNum, number);
 }
 
-// Keeps the entry for the next frame (true) or sends or drops it (false).
+// Keeps the entry for the next frame (true) or sends or drops it (false); every entry is
+// described, with what keeps it from notifying.
 bool ProcessTriggerNotify(const TriggerNotify &entry, bool *heldBack)
 {
     const int localClientNum = 0;
     centity_t *trigger = CG_GetEntity(localClientNum, entry.trigger);
-    if (trigger->nextState.lerp.useCount != entry.triggerUseCount)
-        return false;
     centity_t *other = TouchingEntity(localClientNum, entry.other);
-    if (other->nextState.lerp.useCount != entry.otherUseCount || !ValidThisFrame(trigger) || !ValidThisFrame(other)) {
-        DescribeTrigger(trigger, &entry,
-                        va("CTrigger notify not being sent because useCount. Trig Info %d, Trig %d, Trig Info Other %d, "
-                           "Other %d\n",
-                           entry.triggerUseCount, trigger->nextState.lerp.useCount, entry.otherUseCount,
-                           other->nextState.lerp.useCount));
+    const bool useCountsMatch = trigger->nextState.lerp.useCount == entry.triggerUseCount &&
+                                other->nextState.lerp.useCount == entry.otherUseCount;
+    const bool alreadyNotified = s_triggerLastLoop[entry.trigger] == s_triggerLoop;
+    const char *reason = nullptr;
+    if (!useCountsMatch)
+        reason = va("CTrigger notify not being sent because useCount. Trig Info %d, Trig %d, Trig Info Other %d, "
+                    "Other %d\n",
+                    entry.triggerUseCount, trigger->nextState.lerp.useCount, entry.otherUseCount,
+                    other->nextState.lerp.useCount);
+    else if (alreadyNotified)
+        reason = "CTrigger already triggered this frame loop\n";
+    DescribeTrigger(trigger, &entry, reason);
+    if (!useCountsMatch || !ValidThisFrame(trigger) || !ValidThisFrame(other))
         return false;
-    }
-    if (s_triggerLastLoop[entry.trigger] == s_triggerLoop) {
-        DescribeTrigger(trigger, &entry, "CTrigger already triggered this frame loop\n");
+    if (alreadyNotified) {
         *heldBack = true;
         return true;
     }

@@ -4,6 +4,7 @@
 // cache) with its accessors, and the riders: which player sits in which seat, and where.
 #include <cstdint>
 
+#include "cgame/cg_colgeom.h"
 #include "cgame/cg_local.h"
 #include "universal/q_shared.h"
 
@@ -75,6 +76,8 @@ struct CgVehicleDriveBy {
 struct CgVehicleWheelCache {
     vec3_t origin;
     vec3_t angles;
+    // The world geometry near the wheels' segments, and the segments' bounds it was gathered for.
+    cg_colgeom_visitor_t visitor;
     vec3_t mins;
     vec3_t maxs;
     int32_t count;
@@ -99,6 +102,8 @@ struct ClientVehicle {
     uint8_t gunnerFiring;
     vec3_t antennaPos[CG_VEHICLE_ANTENNAS];
     vec3_t antennaVel[CG_VEHICLE_ANTENNAS];
+    // Each antenna bone's position in the vehicle's frame, from the last skeleton worked out (at
+    // first from the model's pose when the record is made).
     vec3_t antennaBase[CG_VEHICLE_ANTENNAS];
     CgVehicleWheelCache *vehicle_cache;
     vec3_t axis[3];
@@ -109,6 +114,10 @@ struct ClientVehicle {
     // What the client scripts read of the wheels: the surface under each, none sliding or
     // peeling out while the client keeps no physics vehicle.
     CgVehicleWheels wheels;
+    // A physics vehicle's wheel bones: each wheel's steering yaw and spin (degrees) from its
+    // physics wheel, written by the pre-controllers (the pose keeps the heights).
+    float physicsWheelSteer[CG_VEHICLE_WHEELS];
+    float physicsWheelSpin[CG_VEHICLE_WHEELS];
 };
 
 // Definitions from config strings 2690 .. 2721: at most 32, named files only.

@@ -15,12 +15,16 @@
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_vehicle_sound.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
+#include "qcommon/cm_raycast.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
+#include "universal/com_quat.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -45,10 +49,23 @@ constexpr const char *kGunnerTurretTags[CG_VEHICLE_GUNNERS] = {"tag_gunner_turre
 constexpr const char *kQuadRotorTags[CG_POSE_ROTORS] = {"tag_rotor_fl_arm", "tag_rotor_fr_arm", "tag_rotor_rl_arm",
                                                         "tag_rotor_rr_arm"};
 
-void WheelTrace(TraceResults *results, const vec3_t start, const vec3_t end, int contentMask)
+// A wheel's segment against the geometry the cache's visitor gathered; against the whole world
+// when the gathering overflowed.
+void WheelTrace(const cg_colgeom_visitor_t &visitor, TraceResults *results, const vec3_t start, const vec3_t end,
+                int contentMask)
 {
-    const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    CM_BoxTrace(results, start, end, zero, zero, contentMask, nullptr);
+    if (visitor.overflowed) {
+        const vec3_t zero = {0.0f, 0.0f, 0.0f};
+        CM_BoxTrace(results, start, end, zero, zero, contentMask, nullptr);
+        return;
+    }
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    params.contentmask = static_cast<uint32_t>(contentMask);
+    params.prims = visitor.entries;
+    params.primCount = visitor.count;
+    int hint = 0;
+    CM_RayCastPrimsInMap(results, start, end, &params, &hint, CM_GetClipMap());
 }
 
 // The bone of a named tag, CG_BONE_NONE without an instance, a name or the bone.
@@ -123,9 +140,19 @@ bool UpdateTurretAndGunners(int localClientNum, const CgameGlobals *cgameGlob, c
     // A seat past the definition's gunners has no turret of its own here.
     if (ps.vehiclePos >= 1 && ps.vehiclePos <= CG_VEHICLE_GUNNERS && ps.vehiclePos <= def->numberOfGunners) {
         const int gunner = ps.vehiclePos - 1;
-        if (LookupBone(obj, kGunnerTurretTags[gunner]) != CG_BONE_NONE) {
-            pose.gunnerAngles[gunner][0] = pose.prevGunnerAngles[gunner][0] = CG_AngleToShort(local[0]);
-            pose.gunnerAngles[gunner][1] = pose.prevGunnerAngles[gunner][1] = CG_AngleToShort(local[1]);
+        const uint8_t turret = LookupBone(obj, kGunnerTurretTags[gunner]);
+        if (turret != CG_BONE_NONE) {
+            // The turret bone's own angles in the model, turned by the gunner's view (which a
+            // seat keeps relative to it), as the server aims it.
+            DObjAnimMat base;
+            DObjGetBasePoseMatrix(obj, turret, &base);
+            vec3_t axis[3], rest;
+            UnnormalizedQuatToAxis(base.quat, axis);
+            AxisToAngles(axis, rest);
+            const int16_t pitch = CG_AngleToShort(rest[0] + ps.viewangles[0]);
+            const int16_t yaw = CG_AngleToShort(rest[1] + ps.viewangles[1]);
+            pose.gunnerAngles[gunner][0] = pose.prevGunnerAngles[gunner][0] = pitch;
+            pose.gunnerAngles[gunner][1] = pose.prevGunnerAngles[gunner][1] = yaw;
             *localGunner = gunner;
         } else {
             Com_Printf(CON_CHANNEL_CLIENT, "Could not find barrel for gunner: %d\n", gunner);
@@ -136,6 +163,12 @@ bool UpdateTurretAndGunners(int localClientNum, const CgameGlobals *cgameGlob, c
     if (CG_VehicleTurretFollowsView(&ps, cent, def)) {
         pose.turretPitch = CG_AngleToShort(local[0]);
         pose.turretYaw = CG_AngleToShort(local[1]);
+        // The turret moved with the view after this frame's bones may have been worked out.
+        if (obj) {
+            DObjLock(obj);
+            DObjSkelClear(obj);
+            DObjUnlock(obj);
+        }
         return true;
     }
     pose.turretYaw = CG_AngleToShort(InterpolatedTurretYaw(cgameGlob, cent, def));
@@ -205,15 +238,17 @@ void UpdateMinigun(const CgameGlobals *cgameGlob, const centity_t *cent, const V
     pose.bones[CG_VB_MINIGUN] = CG_BONE_NONE;
     if (Demo_IsTimePaused())
         return;
-    for (const cg_client_info_t &ci : cgameGlob->clientinfo) {
+    for (int client = 0; client < CG_MAX_CLIENTS; ++client) {
+        const cg_client_info_t &ci = cgameGlob->clientinfo[client];
         const int seat = ci.attachedVehSeat;
         if (!ci.infoValid || ci.attachedVehEntNum != cent->nextState.number || seat < 1 || seat > CG_VEHICLE_GUNNERS)
             continue;
         const WeaponDef *weapon = BG_GetKnownWeaponDef(BG_MakeWeapon(def->gunnerWeaponIndex[seat - 1]));
         if (!weapon || weapon->fireType != kFireTypeMinigun)
             continue;
-        // The client records carry no barrel angle of their own: the barrel keeps the pose's.
         pose.bones[CG_VB_MINIGUN] = LookupBone(obj, "tag_minigun_right_barrel");
+        const CgWeaponSpin *spin = CG_GetWeaponSpin(cgameGlob->localClientNum, client);
+        pose.minigunAngle = CG_AngleToShort(spin ? spin->barrelAngle : 0.0f);
         return;
     }
 }
@@ -306,6 +341,44 @@ int WheelCount(int type)
     }
 }
 
+// The wheel bones of a physics vehicle follow its physics wheels: each wheel's height its
+// suspension (a motorcycle's front and back wheels the mean of their pair's), smoothed unless the
+// vehicle is simulated here and never below the definition's minimum, its steering and, for the
+// front wheels of all but boats, its spin.
+void PhysicsWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DObj *obj, ClientEntityPoseVehicle &pose,
+                   int count)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ClientVehicle *veh = cent->vehicle;
+    const bool motorcycle = def->type == VEH_TYPE_MOTORCYCLE;
+    const bool local = CG_NitrousVehicleLocalControl(cgameGlob, cent);
+    const float blend = std::clamp(static_cast<float>(cgameGlob->frametime) * 0.001f * 30.0f, 0.0f, 1.0f);
+    const float lowest = def->nitrousVehParams.suspMinHeight;
+    for (int i = 0; i < count; ++i) {
+        const char *tag = motorcycle ? (i == 0 ? "tag_wheel_front" : "tag_wheel_back") : kWheelTags[i];
+        const uint8_t bone = LookupBone(obj, tag);
+        CgNitrousWheel wheel{};
+        if (bone == CG_BONE_NONE || !CG_NitrousVehicleWheel(cent, motorcycle ? 2 * i : i, &wheel))
+            continue;
+        float target = wheel.suspension;
+        CgNitrousWheel pair{};
+        if (motorcycle && CG_NitrousVehicleWheel(cent, 2 * i + 1, &pair))
+            target = (target + pair.suspension) * 0.5f;
+        float height = local ? target : pose.wheelHeight[i] + (target - pose.wheelHeight[i]) * blend;
+        if (!std::isfinite(height))
+            height = target;
+        pose.bones[CG_VB_WHEEL0 + i] = bone;
+        pose.wheelHeight[i] = std::isfinite(lowest) ? std::max(height, lowest) : height;
+        veh->physicsWheelSteer[i] = wheel.steer;
+        veh->physicsWheelSpin[i] = i < 2 && def->type != VEH_TYPE_BOAT ? wheel.spin : 0.0f;
+    }
+    if (motorcycle) {
+        pose.bones[CG_VB_STEERING_WHEEL] = LookupBone(obj, "tag_steering_wheel");
+        if (!CG_IsLocalPlayerDrivingVehicle(cent))
+            pose.steerYaw = 0;
+    }
+}
+
 void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DObj *obj, ClientEntityPoseVehicle &pose)
 {
     const int count = WheelCount(def->type);
@@ -316,8 +389,10 @@ void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DO
     for (int i = 0; i < CG_VEHICLE_WHEELS; ++i)
         pose.bones[CG_VB_WHEEL0 + i] = CG_BONE_NONE;
     ClientVehicle *veh = cent->vehicle;
-    if (cent->pose.skinRequest == 2 && CG_NitrousVehicleWheelSurfaces(cent))
+    if (cent->pose.skinRequest == 2 && CG_NitrousVehicleWheelSurfaces(cent)) {
+        PhysicsWheels(localClientNum, cent, def, obj, pose, count);
         return;
+    }
     if (cent->pose.skinRequest != 2 || !veh->vehicle_cache || cent->nitrousVeh)
         return;
     vec3_t tagPos[CG_VEHICLE_WHEELS] = {};
@@ -409,22 +484,36 @@ bool CG_VehicleTraceWheels(CgVehicleWheelCache *cache, const ClientEntityPose &p
     vec3_t axis[3];
     AnglesToAxis(pose.angles, axis);
     cache->count = 0;
+    // Each present wheel's segment, from above the tag to below it; the visitor gathers what lies
+    // around all of them once, and keeps it while the vehicle stays inside that box.
+    vec3_t starts[CG_VEHICLE_WHEELS], ends[CG_VEHICLE_WHEELS];
+    Vec3Set(cache->mins, 1e38f, 1e38f, 1e38f);
+    Vec3Set(cache->maxs, -1e38f, -1e38f, -1e38f);
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
+        if (!present[i])
+            continue;
+        Vec3Mad(tagPos[i], 40.0f, axis[2], starts[i]);
+        Vec3Mad(tagPos[i], -15.0f, axis[2], ends[i]);
+        for (int k = 0; k < 3; ++k) {
+            cache->mins[k] = std::min({cache->mins[k], starts[i][k], ends[i][k]});
+            cache->maxs[k] = std::max({cache->maxs[k], starts[i][k], ends[i][k]});
+        }
+    }
+    if (cache->mins[0] <= cache->maxs[0]) {
+        const vec3_t margin = {30.0f, 30.0f, 30.0f};
+        cache->visitor.update_box(cache->mins, cache->maxs, kWheelTraceContents, margin);
+    }
     for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
         if (!present[i]) {
             cache->height[i] = 1.0f;
             cache->surface[i] = 0;
             continue;
         }
-        vec3_t start, end;
-        Vec3Mad(tagPos[i], 40.0f, axis[2], start);
-        Vec3Mad(tagPos[i], -15.0f, axis[2], end);
-        for (int k = 0; k < 3; ++k) {
-            cache->mins[k] = std::min({cache->mins[k], start[k] - 30.0f, end[k] - 30.0f});
-            cache->maxs[k] = std::max({cache->maxs[k], start[k] + 30.0f, end[k] + 30.0f});
-        }
+        const float *start = starts[i];
+        const float *end = ends[i];
         TraceResults trace{};
         trace.fraction = 1.0f;
-        WheelTrace(&trace, start, end, kWheelTraceContents);
+        WheelTrace(cache->visitor, &trace, start, end, kWheelTraceContents);
         if (trace.fraction < 1.0f) {
             cache->height[i] = trace.fraction;
             cache->surface[i] = (trace.sflags >> 20) & 0x3F;
@@ -441,6 +530,7 @@ bool CG_VehicleTraceWheels(CgVehicleWheelCache *cache, const ClientEntityPose &p
 
 void CG_Vehicle_PreControllers(int localClientNum, DObj *obj, centity_t *cent)
 {
+    const PixNamedEventScope event("CG_Vehicle_PreControllers");
     const VehicleDef *def = CG_GetVehicleDef(cent);
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!def || !cgameGlob)
@@ -464,7 +554,10 @@ void CG_Vehicle_PreControllers(int localClientNum, DObj *obj, centity_t *cent)
     UpdateOtherGunners(cgameGlob, cent, localGunner);
     LookupFixedBones(obj, pose, def);
     UpdateMinigun(cgameGlob, cent, def, obj, pose);
-    UpdateAntennas(cgameGlob, cent, def, obj, pose);
+    {
+        const PixNamedEventScope antennaEvent("CG_Vehicle_UpdateAntennas");
+        UpdateAntennas(cgameGlob, cent, def, obj, pose);
+    }
     if (def->type == VEH_TYPE_HELICOPTER)
         UpdateRotors(cgameGlob, cent, def, obj, pose);
     else

@@ -1,5 +1,7 @@
 #include "cgame/cg_vehicle_sound.h"
 
+#include "cgame/cg_player_sounds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -184,10 +186,16 @@ int SeatCount(const VehicleDef *def)
 void GunnerFireLoops(int localClientNum, centity_t *cent, const VehicleDef *def, bool inVehicle)
 {
     ClientVehicle *veh = cent->vehicle;
+    // A rider whose weapons the vehicle took sounds its automatic guns himself.
+    const bool riderSounds = CG_RiderSoundsVehicleFire(localClientNum, cent->nextState.number);
     for (int seat = 0; seat < SeatCount(def); ++seat) {
         const WeaponDef *weapon = SeatWeapon(cent, def, seat);
         if (!weapon || (weapon->fireType != kFireTypeFullAuto && weapon->fireType != kFireTypeMinigun))
             continue;
+        if (riderSounds && weapon->fireType == kFireTypeFullAuto) {
+            veh->gunnerFiring &= static_cast<uint8_t>(~(1u << seat));
+            continue;
+        }
         vec3_t position;
         SeatBarrelPosition(veh, seat, position);
         const uint8_t bit = static_cast<uint8_t>(1u << seat);

@@ -502,8 +502,11 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ApplyCaptureCamera(localClientNum);
     CG_AddViewWeapon(localClientNum);
     CG_ProcessDelayedShieldHits(localClientNum);
-    AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
-                                  cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
+    {
+        const PixNamedEventScope event("AimAssist");
+        AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
+                                      cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
+    }
     UpdateScreenEffects(localClientNum, cgameGlob);
     CG_AddSceneTracerBeams(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);
@@ -564,7 +567,7 @@ int CG_DrawExtraCamFrame(int localClientNum, int serverTime, int demoType, int c
     if (cgameGlob->isLoading)
         return 0;
     SharedGameScope shared(cgameGlob);
-    if (!renderScreen || !NextSnapActive(cgameGlob))
+    if (!renderScreen || !NextSnapActive(cgameGlob) || CL_IsServerLoadPending(localClientNum))
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     CG_UpdateThirdPerson(localClientNum, true);

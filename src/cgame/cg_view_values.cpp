@@ -1,3 +1,6 @@
+#include "demo/demo_camera.h"
+#include "demo/demo.h"
+#include "qcommon/com_sessionmode.h"
 #include "cgame/cg_view_values.h"
 
 #include "bgame/bg_entity_state.h"
@@ -419,7 +422,11 @@ void CG_CalcViewValues(int localClientNum)
     CopyViewport(cgameGlob, cgs);
     if (ps.eFlags2 & (EF2_REMOTE_CONTROL_ALT | EF2_NO_CULL_LOD_VIEW | EF2_WEAPON_VIEW))
         refdef.noCullLodOut = CG_DvarBool("cg_enableHelicopterNoCullLodOut", true);
-    if (ps.pm_type == PM_FROZEN) {
+    // A film's spectator outside the free camera sees from where the recorded spectator stood;
+    // the spectator value that would also allow this outside the zombies mode is not recorded.
+    const bool demoSpectatorView = Demo_IsPlaying() && ps.pm_type == PM_SPECTATOR && !Demo_IsFreeCamera() &&
+                                   Com_SessionMode_IsZombiesGame();
+    if (ps.pm_type == PM_FROZEN || demoSpectatorView) {
         Vec3Copy(ps.origin, refdef.vieworg);
         Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
         AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);

@@ -27,6 +27,7 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 
@@ -644,6 +645,11 @@ void CheckAnimList(const XAnim_s *anims, Weapon weapon)
 }
 
 } // namespace
+
+void CG_TrackViewModelMemory()
+{
+    track_static_alloc(s_viewModelInfo, sizeof(s_viewModelInfo), "cg_viewModelArray", TRACK_MISC);
+}
 
 viewModelInfo_t *CG_GetViewModelInfo(int localClientNum)
 {

@@ -21,6 +21,7 @@
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -131,7 +132,28 @@ XModel *WorldModel(const WeaponDef *def, int variant)
                                                                                    : nullptr;
 }
 
+// The offhand weapon the client info shows drawn: its first world model in the hand, noted as
+// the model hiding the held weapon spares.
+int AddShownOffhandModel(DObjModel *models, int numModels, clientinfo_t *ci)
+{
+    const Weapon offhand{static_cast<uint32_t>(ci->offhandWeapon)};
+    if (!ci->secondWeaponShown || !BG_IsKnownWeapon(offhand))
+        return numModels;
+    const WeaponDef *def = BG_GetWeaponDef(offhand);
+    XModel *model = def->worldModel ? def->worldModel[0] : nullptr;
+    const int index = numModels;
+    numModels = AppendModel(models, numModels, model, SL_FindString("tag_inhand"));
+    if (numModels > index)
+        ci->secondWeaponModel = index;
+    return numModels;
+}
+
 } // namespace
+
+void CG_TrackWeaponMemory()
+{
+    track_static_alloc(s_weaponTables, sizeof(s_weaponTables), "cg_weaponsArray", TRACK_MISC);
+}
 
 weaponInfo_t *CG_GetWeaponInfo(int localClientNum, int weaponIndex)
 {
@@ -267,7 +289,7 @@ int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int f
     ASSERT(models && ci);
     // The weapon and its model variant come from the entity state, so both are checked here.
     if (!BG_IsKnownWeapon(ci->weapon))
-        return numModels;
+        return AddShownOffhandModel(models, numModels, ci);
     const WeaponDef *def = BG_GetWeaponDef(ci->weapon);
     if (def->weaponType != kWeaponTypeRiotshield && !def->hideThirdPerson) {
         const unsigned int bone = CG_GetWeaponAttachTag(false, def->weaponType, def->inventoryType);
@@ -282,8 +304,8 @@ int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int f
         }
     }
     if (def->AdditionalMeleeModel)
-        numModels = AppendModel(models, numModels, def->AdditionalMeleeModel, SL_FindString("tag_weapon_left"));
-    return numModels;
+        return AppendModel(models, numModels, def->AdditionalMeleeModel, SL_FindString("tag_weapon_left"));
+    return AddShownOffhandModel(models, numModels, ci);
 }
 
 bool CG_IsRocketModelShown(int localClientNum, Weapon weapon)

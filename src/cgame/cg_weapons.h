@@ -137,6 +137,9 @@ bool CG_ViewModelNeedsUpdate(const viewModelInfo_t *viewModelInfo, int localClie
 // View model animations: the list of the current weapon, the animation of each weapon state at
 // the rate that makes it last the weapon's time, scaled by the perks, and the sights poses.
 viewModelInfo_t *CG_GetViewModelInfo(int localClientNum);
+// Memory tracking of the per-local-client weapon tables and view-model records.
+void CG_TrackWeaponMemory();
+void CG_TrackViewModelMemory();
 int CG_GetViewModelDObjHandle(int localClientNum);
 float CG_GetWeaponAnimRate(int animIndex, int localClientNum, Weapon weapon, const XAnim_s *anims);
 float CG_GetWeaponAnimStartFraction(int localClientNum, int animIndex, Weapon weapon, const XAnim_s *anims);

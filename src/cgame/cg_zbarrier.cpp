@@ -1,5 +1,7 @@
 #include "cgame/cg_zbarrier.h"
 
+#include "cgame/cg_camera_shake.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_anim.h"
@@ -151,6 +155,20 @@ void SpawnPieceEffect(int localClientNum, const CgZBarrier *barrier, const CgZBa
                            origin, axis);
 }
 
+// The tear-down's camera shake at the piece, when the barrier has one.
+void ShakeAtPiece(int localClientNum, const CgZBarrier *barrier, const CgZBarrierDef *def, int piece)
+{
+    const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, piece);
+    if (!def->tearDownShake || !pieceEnt)
+        return;
+    const float scaleLo = std::clamp(def->shakeScaleMin, 0.0f, 10.0f);
+    const float scale = CG_RandomFloatRange(scaleLo, std::clamp(def->shakeScaleMax, scaleLo, 10.0f));
+    const float timeLo = std::clamp(def->shakeDurationMin, 0.0f, 3600.0f);
+    const float seconds = CG_RandomFloatRange(timeLo, std::clamp(def->shakeDurationMax, timeLo, 3600.0f));
+    const float radius = std::isfinite(def->shakeRadius) ? std::max(def->shakeRadius, 0.0f) : 0.0f;
+    CG_ShakeCamera(localClientNum, scale, static_cast<int>(seconds * 1000.0f), pieceEnt->pose.origin, radius);
+}
+
 // Each piece's number at its effect spots and its origin, for placing the spots by eye.
 void DrawEffectSpots(int localClientNum, const CgZBarrier *barrier, const CgZBarrierDef *def)
 {
@@ -276,6 +294,29 @@ void PoseByAnimation(int localClientNum, CgZBarrierPiece &piece, XAnim_s *anims)
     XAnimSetTime(tree, anim, time, piece.entnum);
 }
 
+// The piece's animation places it from the barrier: its state names the animation and holds the
+// barrier's placement as the animation's base, and the piece is linked to the barrier (no tag, no
+// offset), so that the client-only entity pass carries it along.
+void SetupPieceRecords(int localClientNum, const centity_t *cent, centity_t *pieceEnt, const CgZBarrierPiece &piece)
+{
+    pieceEnt->prevState.u.scriptMover.animScriptedAnim = piece.animIndex ? piece.animIndex : 1;
+    if (!CG_GetScriptedRecord(localClientNum, pieceEnt)) {
+        Vec3Copy(cent->pose.origin, pieceEnt->nextState.lerp.pos.trDelta);
+        Vec3Copy(cent->pose.angles, pieceEnt->nextState.lerp.apos.trDelta);
+    }
+    if (CG_GetLinkRecord(localClientNum, pieceEnt))
+        return;
+    CgLinkRecord *link = CG_CreateLinkRecord(localClientNum, pieceEnt);
+    if (!link)
+        return;
+    link->info.linkEnt = static_cast<int16_t>(cent->nextState.number);
+    link->tagName = -1;
+    link->noOffset = false;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 3; ++k)
+            link->matrix[r][k] = r == k ? 1.0f : 0.0f;
+}
+
 void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def, int i)
 {
     CgZBarrierPiece &piece = barrier->pieces[i];
@@ -302,6 +343,7 @@ void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const
     if (piece.changed || !piece.animIndex || barrier->firstFrame)
         piece.animIndex = (flags & ZBARRIER_PIECE_TEARING_DOWN) ? 2 : 1;
     piece.fraction = CG_ZBarrierPieceFraction(Progress(prev, i), Progress(next, i), frac, barrier->firstFrame != 0);
+    SetupPieceRecords(localClientNum, cent, pieceEnt, piece);
     PoseByAnimation(localClientNum, piece, def->pieces[i].anims);
 }
 
@@ -452,6 +494,7 @@ void CG_ZBarrierTearDownCue(int localClientNum, CgZBarrier *barrier, const CgZBa
         break;
     case STEP_SECOND:
         PlayAtPiece(localClientNum, barrier, pieceIndex, def->secondTearDownSound[alt]);
+        ShakeAtPiece(localClientNum, barrier, def, pieceIndex);
         SpawnPieceEffect(localClientNum, barrier, def, pieceIndex, 0);
         piece.step = STEP_RANDOM_DELAY;
         piece.nextStep = STEP_LAST;

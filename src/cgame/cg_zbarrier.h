@@ -50,6 +50,14 @@ struct CgZBarrierDef {
     const char *tearDownSound[2]; // normal, with alternate model 2
     const char *secondTearDownSound[2];
     float secondSoundDelay; // seconds, 0 for none
+    // The camera shake with the second tear-down sound: a random scale and duration (seconds) in
+    // their ranges, felt within the radius of the piece.
+    bool tearDownShake;
+    float shakeScaleMin;
+    float shakeScaleMax;
+    float shakeDurationMin;
+    float shakeDurationMax;
+    float shakeRadius;
     CgZBarrierPieceDef pieces[CG_ZBARRIER_PIECES];
 };
 

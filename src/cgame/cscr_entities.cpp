@@ -416,8 +416,7 @@ void CScr_SetThirdPerson()
     const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
-    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
-        cgameGlob->thirdPersonByScript = 0;
+    CG_SetThirdPerson(localClientNum, false);
 }
 
 void CScr_GetLocalClientPos()

@@ -10,6 +10,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cscr_appearance.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -747,10 +748,21 @@ void CG_CompassAddEntity(int localClientNum, const centity_t *cent)
     }
 }
 
+// A vehicle of the snapshot, or a client-only entity in use that the scripts put on the radar.
+const centity_t *CompassVehicleEntity(int localClientNum, int entityNum)
+{
+    if (entityNum < CG_MAX_SNAPSHOT_ENTITIES)
+        return SnapshotEntity(localClientNum, entityNum);
+    if (entityNum >= CG_MAX_ENTITIES || !CG_FakeEntInUse(localClientNum, entityNum - CG_MAX_SNAPSHOT_ENTITIES))
+        return nullptr;
+    const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+    return (cent->flags & CSCR_CENT_FLAG_COMPASS_ICON) ? cent : nullptr;
+}
+
 void CG_CompassAddVehicle(int localClientNum, int entityNum)
 {
     const CgameGlobals *cg = CompassGlobals(localClientNum);
-    const centity_t *cent = cg ? SnapshotEntity(localClientNum, entityNum) : nullptr;
+    const centity_t *cent = cg ? CompassVehicleEntity(localClientNum, entityNum) : nullptr;
     if (!cent)
         return;
     const int type = cent->nextState.eType;

@@ -7,6 +7,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_weapon_props.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -44,18 +45,12 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr int kExplosionFlash = 2;
 constexpr int kCursorHintThrowBack = 7;
-constexpr float kCeilingTraceHeight = 1024.0f;
 constexpr float kCeilingAllowance = 70.0f;
-constexpr int kCeilingContents = 0x10001; // solid and player clip
 
 struct LocalIndicators {
     CgGrenadeIndicator grenades[CG_MAX_GRENADE_INDICATORS];
     int grenadeCount;
     CgDamageFlash flash;
-    // The distance to the ceiling above the player, traced at most once per client-game time.
-    float ceilingDistance;
-    int ceilingTime;
-    bool ceilingValid;
 };
 
 LocalIndicators s_local[MAX_LOCAL_CLIENTS];
@@ -167,35 +162,12 @@ void CG_ClearGrenadeIndicators(int localClientNum)
 {
     if (LocalIndicators *local = LocalOf(localClientNum)) {
         local->grenadeCount = 0;
-        local->ceilingValid = false;
     }
-}
-
-float CG_UpdateCeilingDistance(int localClientNum)
-{
-    LocalIndicators *local = LocalOf(localClientNum);
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!local || !cgameGlob)
-        return kCeilingTraceHeight;
-    if (local->ceilingValid && local->ceilingTime == cgameGlob->time)
-        return local->ceilingDistance;
-    vec3_t start, end;
-    CG_GetGrenadeIndicatorOrigin(localClientNum, start);
-    Vec3Copy(start, end);
-    end[2] += kCeilingTraceHeight;
-    static const vec3_t mins = {-1.0f, -1.0f, 0.0f};
-    static const vec3_t maxs = {1.0f, 1.0f, 1.0f};
-    TraceResults trace{};
-    CG_TraceCapsule(&trace, start, mins, maxs, end, cgameGlob->predictedPlayerState.clientNum, kCeilingContents);
-    local->ceilingDistance = Clamp01(trace.fraction) * kCeilingTraceHeight;
-    local->ceilingTime = cgameGlob->time;
-    local->ceilingValid = true;
-    return local->ceilingDistance;
 }
 
 float CG_GetGrenadeIndicatorRangeFactor(int localClientNum, const centity_t *grenade, const WeaponDef *weapDef)
 {
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || !grenade || !weapDef)
         return 0.0f;
     vec3_t reference, delta;
@@ -210,7 +182,7 @@ float CG_GetGrenadeIndicatorRangeFactor(int localClientNum, const centity_t *gre
     float aboveLimit = -1.0f;
     if (weapDef->stickiness != 1 && weapDef->stickiness != 2 && delta[2] > 0.0f)
         aboveLimit = std::min(cgameGlob->predictedPlayerState.viewHeightCurrent + maxHeight,
-                              CG_UpdateCeilingDistance(localClientNum) + kCeilingAllowance);
+                              CG_GetCeilingHeight(cgameGlob) + kCeilingAllowance);
     return CG_GrenadeIndicatorRangeFactor(delta, range, maxHeight, aboveLimit);
 }
 

@@ -44,8 +44,6 @@ float CG_GrenadeIndicatorRangeFactor(const vec3_t delta, float range, float maxH
 // outer radius (0 while the frag range is 0).
 float CG_GrenadeIndicatorRange(int explosionType, bool alwaysShow, bool hardcore, float indicatorRadius,
                                float outerRadius, float fragRange, float flashRange);
-// The distance to the ceiling above the player (up to 1024), traced at most once per frame.
-float CG_UpdateCeilingDistance(int localClientNum);
 // The range factor of a grenade entity of weapon weapDef from the reference origin.
 float CG_GetGrenadeIndicatorRangeFactor(int localClientNum, const centity_t *grenade, const WeaponDef *weapDef);
 // Offers one missile entity of the frame: a live grenade near the player that it can hurt gets an

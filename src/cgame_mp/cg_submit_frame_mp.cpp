@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
@@ -194,6 +195,10 @@ bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **
     // The scripts' scene parameters drive the scripted wave.
     std::copy(cgameGlob->hudState.sceneParams, cgameGlob->hudState.sceneParams + CG_SCENE_PARAMS, refdef.scriptWave);
     refdef.scriptWaveStartTime = cgameGlob->hudState.sceneParamsTime;
+    refdef.screenEffects = *CG_GetScreenEffectRequests(localClientNum);
+    std::copy(view.filterFlags, view.filterFlags + CSCR_FILTERS, refdef.filterFlags);
+    for (int f = 0; f < CSCR_FILTERS; ++f)
+        std::copy(view.filterPasses[f], view.filterPasses[f] + CSCR_FILTER_PASSES, refdef.filterPasses[f]);
     refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     // The scripts' rim intensity and generic scene values, four values to a scene vector.
     const CScrMPState &script = cgameGlob->scriptMP;
@@ -213,12 +218,31 @@ bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **
     return true;
 }
 
+// The main view's level of detail also serves the extra camera's views of the frame: the
+// missile, dolly or scripted cameras wherever they are.
+void SetExtraCamLodViews(int localClientNum, refdef_t &refdef)
+{
+    ExtraCamPositions positions{};
+    CG_GetExtraCamPositions(localClientNum, &positions);
+    refdef.extraCamMask = 0;
+    for (int i = 0; i < MAX_NUM_SCRIPT_EXTRA_CAMS; ++i) {
+        if (!((positions.validMask >> i) & 1) || !Vec3IsFinite(positions.positions[i]))
+            continue;
+        Vec3Copy(positions.positions[i], refdef.extraCamOrigins[i]);
+        refdef.extraCamMask |= 1u << i;
+    }
+}
+
 } // namespace
 
 bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    return BuildSceneRefdef(localClientNum, cg_sceneRefdefs[localClientNum], out);
+    CgSceneRefdef &kept = cg_sceneRefdefs[localClientNum];
+    if (!BuildSceneRefdef(localClientNum, kept, out))
+        return false;
+    SetExtraCamLodViews(localClientNum, kept.refdef);
+    return true;
 }
 
 void CG_BeginSceneFrame(int localClientNum)
@@ -242,6 +266,10 @@ CgSceneView CG_SetupSceneView(int localClientNum)
     if (!RendererDraws() || !CG_BuildSceneRefdef(localClientNum, &refdef))
         return view;
     CG_SetSceneViewFlags(localClientNum);
+    // The client's permissions for this frame's scene: sun shadows, and the camera passing over
+    // instances marked hidden.
+    R_SetSunShadowsAllowed(true);
+    R_SetHideSkinnedEntities(true);
     R_SetupRefdef(refdef);
     const GfxViewParms *draw = R_SetupViewParms(refdef);
     if (!draw)
@@ -278,6 +306,8 @@ bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
     // The extra camera draws the scene the main view set up this frame; without one, nothing.
     if (!rg.lodParms.valid || scene.def.time != refdef->time)
         return false;
+    // The main view's entities stay; what it saw of them and of the world goes.
+    R_ClearScene(localClientNum, false, true);
     R_RenderExtraCamScene(refdef, &parms);
     return true;
 }

@@ -28,6 +28,7 @@
 #include "database/db_zones.h"
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "server/sv_init.h"
 #include "universal/com_hunk.h"
@@ -243,8 +244,10 @@ void CL_InitCGame(int localClientNum)
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
     Com_Printf(CON_CHANNEL_CLIENT, "CL_InitCGame: %5.2f seconds\n", (Sys_Milliseconds() - start) / 1000.0);
     // The dedicated server's renderer never registers: nothing to end there.
-    if (rg.registered)
+    if (rg.registered) {
+        R_InitPermapMaterials();
         R_EndRegistration();
+    }
     Com_TouchMemory();
     Con_ClearGameWindows(localClientNum);
     Con_InitGameMsgChannels();

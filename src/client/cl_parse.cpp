@@ -448,10 +448,9 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
         Com_Error(ERR_DROP, "PLATFORM_MISSINGMAP");
         return;
     }
-    // The menu zone has no constant config strings.
-    if (Com_IsUIZone(mapName))
-        CCS_Clear();
-    else
+    // Each game state starts without constant config strings; the menu zone has none to load.
+    CCS_Clear();
+    if (!Com_IsUIZone(mapName))
         CCS_LoadConstantConfigStrings(mapName, gameType);
     CCS_ValidateChecksum(serverChecksum, CCS_GetChecksum());
     CL_ClearConfigStrings();

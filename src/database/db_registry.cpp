@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "EffectsCore/fx_load.h"
 #include "client/client.h"
@@ -17,6 +18,7 @@
 #include "database/db_zones.h"
 #include "database/ipak.h"
 #include "qcommon/com_profilemapload.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "qcommon/com_error.h"
@@ -558,6 +560,22 @@ void DB_FinishPostponedImages()
         if (g_copyInfo[i]->asset.type == ASSET_TYPE_IMAGE)
             R_FinishPostponedImage(g_copyInfo[i]->asset.header.image);
     }
+}
+
+static void DB_CollectImage(const XAssetEntry *entry, void *data)
+{
+    static_cast<std::vector<GfxImage *> *>(data)->push_back(entry->asset.header.image);
+}
+
+void DB_LoadDelayedImages()
+{
+    // Collected under the lookup lock, loaded outside it: an image's pixels may come from a file.
+    std::vector<GfxImage *> images;
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_ForEachXAssetEntry(ASSET_TYPE_IMAGE, true, DB_CollectImage, &images);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    for (GfxImage *image : images)
+        Image_LoadDelayedPixels(image, nullptr);
 }
 
 void DB_ForEachXAssetEntry(XAssetType type, bool withOverrides, void (*fn)(const XAssetEntry *, void *), void *data)

@@ -63,6 +63,9 @@ int DB_GetDelayedXAssetCount();
 void DB_DropDelayedXAssetsForZone(int zoneIndex);
 // Lets the renderer finish the images of postponed image overrides.
 void DB_FinishPostponedImages();
+// Every image of the loaded zones whose pixels were left for later gets them (or, without loading
+// for the renderer, only its card memory counted).
+void DB_LoadDelayedImages();
 // Every registered entry of the type in bucket order, each followed by its overrides when asked
 // (the caller holds critical section 72).
 void DB_ForEachXAssetEntry(XAssetType type, bool withOverrides, void (*fn)(const XAssetEntry *, void *), void *data);

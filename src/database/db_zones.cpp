@@ -611,6 +611,7 @@ void DB_LoadQueuedBatch()
         Sys_Sleep(1);
     IPak_LoadImageIndex(g_fileBuf, DB_FILE_BUF_SIZE);
     DB_FinishPostponedImages();
+    DB_LoadDelayedImages();
     DB_WriteZoneSource();
     DB_SignalIdle();
 }

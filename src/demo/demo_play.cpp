@@ -26,6 +26,7 @@
 #include "demo/demo_retime.h"
 #include "demo/demo_client.h"
 #include "demo/demo_lobby.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_fx_frame.h"
@@ -876,6 +877,8 @@ bool Demo_StartPlaybackForController(int controllerIndex)
         cl->snapshots[i].valid = 0;
     if (!Demo_ReadHeaderAndFooter())
         return false;
+    // A film starts in first person with the first-person field of view.
+    CG_SetThirdPersonNoClient(false);
     I_strlcpy(cls.servername, demo.name, sizeof(cls.servername));
     demo.messageSequence = -1;
     if (MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS) != DEMO_MSG_SERVER_MESSAGE)

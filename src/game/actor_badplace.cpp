@@ -1,4 +1,5 @@
 #include "game/actor_badplace.h"
+#include "game/actor_events.h"
 
 #include <algorithm>
 #include <climits>
@@ -196,7 +197,7 @@ void DrawArcPlace(const path_badplace_arc_t &arc)
 {
     const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
     const vec4_t orange = {0.75f, 0.525f, 0.0f, 1.0f};
-    const float radius = arc.radius != 0.0f ? arc.radius : std::sqrt(Dvar_GetFloat(ai_eventDistBadPlace));
+    const float radius = arc.radius != 0.0f ? arc.radius : std::sqrt(Actor_EventDefaultRadiusSqrd(AI_EV_BADPLACE_ARC));
     if (IsFullCylinder(arc)) {
         vec3_t at = {arc.origin[0], arc.origin[1], arc.origin[2]};
         G_DebugCircle(at, radius, red, 0, true, 1);
@@ -221,7 +222,7 @@ void DrawArcPlace(const path_badplace_arc_t &arc)
 void DrawBrushPlace(const game_entity_t *brush)
 {
     const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
-    G_DebugBox(brush->r.currentOrigin, brush->r.mins, brush->r.maxs, brush->r.currentAngles[1], red, 0, 1);
+    G_DebugBrush(brush, red, 0, 1);
 }
 
 } // namespace

@@ -392,6 +392,8 @@ int Actor_BecomeCorpse(game_entity_t *ent)
     const int slot = Actor_TakeCorpseSlot();
     actor_corpse_info_t &info = g_scr_data.actorCorpseInfo[slot];
     info.entnum = body->s.number;
+    info.time = level.time;
+    info.filled = 1;
     PrepareCorpseTree(info, ent);
     CopyAnimationState(info.tree, ent->pAnimTree);
     body->pAnimTree = info.tree;

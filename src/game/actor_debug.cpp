@@ -19,6 +19,7 @@
 #include "game/path_debug.h"
 #include "game/path_query.h"
 #include "game/pathnode.h"
+#include "game/path_follow.h"
 #include "game/sentient.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
@@ -73,11 +74,6 @@ bool IsGoalMode(int mode)
     return IsLineMode(mode) || mode == ENTINFO_ALL_GOALS || mode == ENTINFO_SELECTED_GOALS;
 }
 
-void EyeOf(const sentient_t *sentient, vec3_t out)
-{
-    Sentient_GetAimPoint(sentient, out);
-}
-
 void LineFrom(const float *from, const float *dir, float length, const float *color)
 {
     vec3_t end;
@@ -110,7 +106,7 @@ void DrawTargetLine(actor_t *self, const float *anchor)
                              : level.time - cache.iLastUpdateTime <= kFreshSight ? kGreen
                                                                                  : kYellow;
         vec3_t eye;
-        EyeOf(target, eye);
+        Sentient_GetEyePosition(target, eye);
         G_DebugLine(anchor, eye, color, 1);
     } else if (const game_entity_t *ent = Actor_GetTargetEntity(self)) {
         G_DebugLine(anchor, ent->r.currentOrigin, kBlue, 1);
@@ -300,7 +296,7 @@ void AddTargetLines(actor_t *self, unsigned int set, const float *eye, ActorEntI
         return;
     vec3_t at;
     if (const sentient_t *sentient = Actor_GetTargetSentient(self))
-        EyeOf(sentient, at);
+        Sentient_GetAimPoint(sentient, at);
     else
         Vec3Copy(target->r.currentOrigin, at);
     AddLine(out, "range: %.2f ac: %.2f %s %u", Vec3Distance(eye, at), self->accuracy,
@@ -350,7 +346,7 @@ void AddMovementLines(actor_t *self, ActorEntInfoText *out)
     const path_t &path = self->navigation.Path;
     if (Actor_HasPath(self)) {
         AddLine(out, "has path");
-        if (path.fCurrLength - path.fLookaheadDist <= kMinDistForceFaceEnemy)
+        if (!Path_RemainingLongerThan(&path, kMinDistForceFaceEnemy))
             AddLine(out, "minDistForceFaceEnemy");
     }
     const actor_navigation_t &nav = self->navigation;
@@ -491,7 +487,7 @@ void Actor_BuildEntInfoText(actor_t *self, int mode, int textSet, ActorEntInfoTe
         AddLine(out, "%i : %s", entnum, name);
     }
     vec3_t eye;
-    EyeOf(self->sentient, eye);
+    Sentient_GetEyePosition(self->sentient, eye);
     if (set & TEXT_COMBAT)
         AddLine(out, "health: %i", self->ent->health);
     if (set & (TEXT_BRIEF | TEXT_COMBAT))
@@ -538,7 +534,7 @@ void Actor_EntInfo(game_entity_t *self, const float *viewerOrigin)
         return;
     const int mode = Dvar_GetInt(g_entinfo);
     vec3_t anchor;
-    EyeOf(actor->sentient, anchor);
+    Sentient_GetEyePosition(actor->sentient, anchor);
     const float dist = Vec3Distance(viewerOrigin, self->r.currentOrigin);
     const float scale = Dvar_GetFloat(g_entinfo_scale) * kTextScale * dist / 384.0f;
     if (mode == ENTINFO_SELECTED_ANIMTREE) {

@@ -443,8 +443,7 @@ bool Actor_Dog_CanBite(actor_t *self, game_entity_t *enemy)
     params.entityNum = self->ent->s.number;
     params.entityNum2 = enemy->s.number;
     int hit = 0;
-    SV_SightTracePoint(&hit, eye, aim, &params);
-    return hit == 0;
+    return SV_SightTracePoint(&hit, eye, aim, &params);
 }
 
 bool Actor_Dog_ChooseAttackSpot(actor_t *self, sentient_t *enemy, const vec3_t target, vec3_t spot)

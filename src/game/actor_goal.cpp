@@ -7,6 +7,8 @@
 #include "game/actor_senses.h"
 #include "game/actor_spawn.h"
 #include "game/actor_badplace.h"
+#include "game/actor_close.h"
+#include "game/actor_exposed_zombie.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
@@ -55,6 +57,11 @@ constexpr int ATTACK_CHECK_INTERVAL = 2000;
 constexpr int ATTACK_SHOOT_INTERVAL = 250;
 constexpr vec4_t ATTACK_KEEP_COLOUR = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr vec4_t ATTACK_DROP_COLOUR = {1.0f, 1.0f, 0.0f, 1.0f};
+constexpr vec4_t ATTACK_NEW_WAY_COLOUR = {1.0f, 0.0f, 0.0f, 1.0f};
+// A new path to a node stands when its goal lies this far from the old path's goal and its
+// lookahead turns from the old one by more than 45 degrees.
+constexpr float ATTACK_NEW_GOAL_DIST = 128.0f;
+constexpr float ATTACK_NEW_WAY_COS = 0.70710678f;
 
 bool NearWithin(const float *a, const float *b, float dist)
 {
@@ -167,7 +174,7 @@ bool FindPathToNodeOffset(actor_t *self, path_node_t *node, bool notBigDog)
 {
     ASSERT(!LinkedToTag(self) && node);
     if (!Actor_HasPath(self) && level.time < self->navigation.iFindPathTime) {
-        self->navigation.pPileUpActor = nullptr;
+        Actor_ClearPileUp(self);
         return false;
     }
     vec3_t saved;
@@ -180,10 +187,16 @@ bool FindPathToNodeOffset(actor_t *self, path_node_t *node, bool notBigDog)
     Vec3Copy(self->navigation.nodeoffsetpos, offset);
     if (Actor_FindPathToPoint(self, offset, self->navigation.nodeOffsetType > 0 ? nullptr : node, notBigDog))
         return true;
-    self->navigation.pPileUpActor = nullptr;
+    Actor_ClearPileUp(self);
     Actor_BadPathNotify(self, offset);
     Vec3Copy(saved, self->navigation.nodeoffsetpos);
     return false;
+}
+
+// The frame the actor resumed from pain counts as its last path change.
+bool PathChangedThisFrame(const actor_t *self)
+{
+    return level.time == self->exposed.painResumeTime;
 }
 
 bool PathToChosenNode(actor_t *self, path_node_t *node)
@@ -193,7 +206,15 @@ bool PathToChosenNode(actor_t *self, path_node_t *node)
         WaitForTeamMove(self);
         return false;
     }
-    if (Actor_HasPath(self) || self->combat.useEnemyGoal)
+    // Back from pain outside a reacquire move, the node's path is not taken this frame.
+    if (PathChangedThisFrame(self) && self->state.eSubState[self->state.stateLevel] != EXPOSED_REACQUIRE_MOVE) {
+        Actor_ClearPath(self);
+        if (path_node_t *claimed = ClaimedNode(self))
+            Actor_SetNodeOffsetPos(claimed, self);
+        return false;
+    }
+    // Without a path, only an actor chasing its enemy has more to decide.
+    if (Actor_HasPath(self) || !self->combat.useEnemyGoal)
         return true;
     if (!Actor_IsInCodeGoal(self) || !Actor_PointNearNode(Origin(self), node))
         Actor_ClearFightGoal(self);
@@ -384,10 +405,13 @@ bool ShouldChargeEnemy(actor_t *self, bool canUseEnemyGoal, const path_node_t *n
     return kept && !Actor_PointInGoal(kept->constant.origin, &self->goal.codeGoal);
 }
 
-// Within the squared safe radius of the volume's origin (2-D) and inside its bounds.
-bool InsideSafeVolume(const game_entity_t *volume, float radiusSq, const vec3_t p)
+// Inside the volume's bounds; the actor's own fixed-node safe volume also holds only what lies
+// within the squared safe radius it stored, 2-D from the volume's origin.
+bool InsideSafeVolume(const actor_t *self, const game_entity_t *volume, const vec3_t p)
 {
-    if (Vec2DistanceSq(p, volume->r.currentOrigin) > radiusSq)
+    const EntHandle &safe = self->goal.fixedNodeSafeVolume;
+    if (safe.isDefined() && safe.ent() == volume &&
+        Vec2DistanceSq(p, volume->r.currentOrigin) > self->goal.fixedNodeValue)
         return false;
     for (int i = 0; i < 3; ++i) {
         if (p[i] < volume->r.absmin[i] || p[i] > volume->r.absmax[i])
@@ -635,11 +659,16 @@ void Actor_FindPathToGoal(actor_t *self)
         FindPathToArrivalPoint(self);
     } else if (node) {
         // What the path was before the node's path replaced it.
+        actor_old_path_t old;
         const bool hadPath = Actor_HasPath(self) && before != node;
+        if (hadPath) {
+            Vec3Copy(ActorPath(self)->lookaheadDir, old.lookaheadDir);
+            Vec3Copy(ActorPath(self)->vFinalGoal, old.goalPos);
+        }
         if (PathToChosenNode(self, node)) {
             if (level.time < self->goal.attackCheckTime)
                 return;
-            if (Actor_CanAttackFromPath(self, hadPath)) {
+            if (Actor_CanAttackFromPath(self, hadPath ? &old : nullptr)) {
                 self->goal.attackCheckTime = level.time + ATTACK_CHECK_INTERVAL;
                 return;
             }
@@ -671,12 +700,19 @@ bool Actor_IsPointAheadOnPath(const actor_t *self, const vec3_t point)
            Path_RemainingLongerThan(path, std::sqrt(dx * dx + dy * dy));
 }
 
-bool Actor_CanAttackFromPath(actor_t *self, bool hadPath)
+bool Actor_CanAttackFromPath(actor_t *self, const actor_old_path_t *old)
 {
     if (!Actor_HasPath(self) || !Actor_IsInCodeGoal(self))
         return false;
-    if (!hadPath && level.time != self->exposed.painResumeTime)
+    if (!old && !PathChangedThisFrame(self))
         return false;
+    const path_t *path = ActorPath(self);
+    if (old && Vec3DistanceSq(path->vFinalGoal, old->goalPos) > ATTACK_NEW_GOAL_DIST * ATTACK_NEW_GOAL_DIST &&
+        Vec3Dot(path->lookaheadDir, old->lookaheadDir) < ATTACK_NEW_WAY_COS) {
+        if (Dvar_GetInt(ai_showPaths) > 1)
+            G_DebugLine(Origin(self), path->vFinalGoal, ATTACK_NEW_WAY_COLOUR, 0);
+        return true;
+    }
     const bool keep = Actor_GetTargetSentient(self) && Actor_CanSeeEnemy(self) &&
                       Actor_CanShootEnemy(self, ATTACK_SHOOT_INTERVAL);
     if (Dvar_GetInt(ai_showPaths) > 1)
@@ -687,12 +723,14 @@ bool Actor_CanAttackFromPath(actor_t *self, bool hadPath)
 void Actor_FindPathToGoalDirect(actor_t *self)
 {
     if (!Actor_HasPath(self) && level.time < self->navigation.iFindPathTime) {
-        self->navigation.pPileUpActor = nullptr;
+        Actor_ClearPileUp(self);
         return;
     }
     const bool found = FindPathNearGoal(self);
-    self->navigation.pPileUpActor = nullptr;
-    if (!found && !Actor_HasPath(self))
+    if (Actor_HasPath(self))
+        return;
+    Actor_ClearPileUp(self);
+    if (!found)
         Actor_BadPathNotify(self, self->goal.codeGoal.pos);
 }
 
@@ -860,7 +898,7 @@ game_entity_t *Actor_FindHostileInArea(actor_t *self, const game_entity_t *volum
         const sentient_info_t *info = Actor_GetSentientInfo(self, s);
         if (info->lastKnownPosTime <= 0 || level.time - info->lastKnownPosTime > RECENT_THREAT_TIME)
             continue;
-        if (volume ? InsideSafeVolume(volume, self->goal.fixedNodeValue, info->vLastKnownPos)
+        if (volume ? InsideSafeVolume(self, volume, info->vLastKnownPos)
                    : Actor_PointNearPos(info->vLastKnownPos, point, radius))
             return s->ent;
     }

@@ -44,10 +44,16 @@ void Actor_FindPathToGoalDirect(actor_t *self);
 void Actor_BadPathNotify(actor_t *self, const vec3_t goal);
 bool Actor_PathIsFresh(const actor_t *self);
 bool Actor_IsMeleeChargeReady(const actor_t *self);
+// The path an actor had before a path to another node replaced it.
+struct actor_old_path_t {
+    vec3_t lookaheadDir;
+    vec3_t goalPos;
+};
 // Whether a new path to a node may stand without the charge test and the claim: the actor is in
-// its code goal and can see and shoot its enemy. Without an earlier path to another node this is
-// asked only in the frame the actor resumed from pain.
-bool Actor_CanAttackFromPath(actor_t *self, bool hadPath);
+// its code goal, and the new path leads well away from the old one in another direction, or the
+// actor can see and shoot its enemy. Without an old path (null) this is asked only in the frame
+// the actor resumed from pain.
+bool Actor_CanAttackFromPath(actor_t *self, const actor_old_path_t *old);
 // In front along the path's lookahead and nearer than the path's remaining length.
 bool Actor_IsPointAheadOnPath(const actor_t *self, const vec3_t point);
 

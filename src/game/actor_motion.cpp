@@ -651,6 +651,7 @@ void Actor_DoMove(actor_t *self)
     if (!moved)
         RecoverFromStuck(self);
     Vec3Copy(phys->vOrigin, ent->r.currentOrigin);
+    phys->eStepType = phys->ePhysicsType;
     phys->ePhysicsType = AIPHYS_BAD;
     CommitGroundEntity(self, groundBefore);
 }

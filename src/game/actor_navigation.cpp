@@ -113,6 +113,11 @@ bool HasSoundProgress(const path_t *path)
         return false;
     if (len > 1 && path->fCurrLength > path->pts[len - 2].fOrigLength)
         return false;
+    // At the end of the path, or at its negotiation, the follower stands on that point.
+    const float *begin = path->pts[neg].vOrigPoint;
+    if (neg == len - 1 &&
+        (path->vCurrPoint[0] != begin[0] || path->vCurrPoint[1] != begin[1] || path->vCurrPoint[2] != begin[2]))
+        return false;
     return neg == 0 || (path->pts[neg].iNodeNum >= 0 && path->pts[neg - 1].iNodeNum >= 0);
 }
 

@@ -650,7 +650,7 @@ int Actor_FootstepEvents(actor_physics_t *phys)
 {
     const int timer = phys->iFootstepTimer;
     phys->iFootstepTimer = 0;
-    const int mode = phys->ePhysicsType;
+    const int mode = phys->eStepType;
     const bool walking = mode == AIPHYS_NORMAL || mode == AIPHYS_NORMAL_ANIM || mode == AIPHYS_ZONLY ||
                          mode == AIPHYS_MOVE_TO_POINT;
     if (phys->wGroundEntNum == ENTITYNUM_NONE || !walking)
@@ -703,5 +703,6 @@ void Actor_MovementNoise(actor_physics_t *phys)
 {
     if (phys->bIsAlive)
         Actor_FootstepEvents(phys);
+    phys->eStepType = AIPHYS_BAD;
     Actor_FoliageSounds(phys);
 }

@@ -66,6 +66,9 @@ struct actor_physics_t {
     uint8_t tailFlag;
     int32_t stairsstate;
     int32_t tailValue;
+    // The mode of the step the think moved (the move sets ePhysicsType back after it): the
+    // footsteps of the noise pass count it. AIPHYS_BAD when the think moved no step.
+    int32_t eStepType;
 };
 
 // The convex-shape slide's input for an actor: contacts are recorded in its physics record.

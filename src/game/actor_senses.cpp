@@ -97,8 +97,8 @@ bool Actor_TraceClear(const actor_t *self, const vec3_t start, const vec3_t end,
     params.entityNum = self->ent->s.number;
     params.entityNum2 = ignoreEntNum;
     int hit = 0;
-    SV_SightTracePoint(&hit, start, end, &params);
-    return !hit;
+    // A static model can block the line with no brush reported.
+    return SV_SightTracePoint(&hit, start, end, &params);
 }
 
 void Actor_UpdateVisCache(actor_t *self, game_entity_t *ent, sentient_t *other, bool visible)

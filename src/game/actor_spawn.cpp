@@ -13,6 +13,7 @@
 #include "game/actor.h"
 #include "game/actor_damage.h"
 #include "game/actor_lookat.h"
+#include "game/actor_orient.h"
 #include "game/actor_dvars.h"
 #include "game/actor_animscript.h"
 #include "game/actor_animstate.h"
@@ -254,7 +255,9 @@ void Actor_SetSpawnValues(actor_t *actor, game_entity_t *ent)
     actor->combat.exposedduration = 5000;
     actor->combat.alertlevel = 1;
     actor->combat.combatFactor = 1.0f;
-    actor->orientation.codeOrient.fDesiredYaw = ent->r.currentAngles[1];
+    // The actor looks and turns the way it was placed.
+    Actor_SetDesiredAngles(&actor->orientation.codeOrient, ent->r.currentAngles[0], ent->r.currentAngles[1]);
+    actor->orientation.desiredangle = actor->orientation.codeOrient.fDesiredYaw;
     vec3_t angles;
     Vec3Copy(ent->r.currentAngles, angles);
     G_SetEntityAngles(ent, angles);

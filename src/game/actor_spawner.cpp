@@ -93,8 +93,7 @@ bool SampleVisible(const vec3_t eye, const vec3_t point, int ignore1, int ignore
     params.entityNum = ignore1;
     params.entityNum2 = ignore2;
     int hit = 0;
-    SV_SightTracePoint(&hit, eye, point, &params);
-    return !hit;
+    return SV_SightTracePoint(&hit, eye, point, &params);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ const int g_eSimplificationRules[4][4] = {
     {RULE_STOP, RULE_STOP, RULE_STOP, RULE_STOP},
     {RULE_STOP, AIS_TRANSITION_SET, RULE_STOP, AIS_TRANSITION_POP},
     {RULE_STOP, AIS_TRANSITION_SET, RULE_STOP, RULE_CANCEL},
-    {RULE_STOP, AIS_TRANSITION_SET, RULE_STOP, RULE_STOP},
+    {RULE_STOP, RULE_STOP, AIS_TRANSITION_SET, RULE_STOP},
 };
 
 const AIStateFuncs &Actor_StateFuncs(const actor_t *self, int state)
@@ -151,7 +151,13 @@ void Actor_ApplyTransition(actor_t *self, const ai_transition_cmd_t &cmd)
     switch (cmd.eCmd) {
     case AIS_TRANSITION_SET:
         Actor_Finish(self, current, cmd.eState);
-        if (!Actor_StartState(self, cmd.eState))
+        if (Actor_StartState(self, cmd.eState))
+            break;
+        // A merged pop and push sets a pushed level: a failed start there unwinds as a failed
+        // push does, since only level 0 may hold a base state.
+        if (st.stateLevel)
+            Actor_Unwind(self, cmd.eState);
+        else
             Actor_StartExposed(self);
         break;
     case AIS_TRANSITION_PUSH:

@@ -18,6 +18,7 @@
 #include "game/g_mover.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "game/actor_close.h"
 #include "game/actor_corpse.h"
@@ -38,6 +39,7 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/blackbox_profilelog.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
@@ -161,6 +163,26 @@ void Actor_UpdateAttachment(game_entity_t *ent, actorInfo_t &info, actorState_t 
     Actor_CopyName(info.attachTagNames[i], tag, changed);
 }
 
+// What a state's think must leave of the path: the follower inside its segment, a negotiation
+// between nodes and started from its begin point, the lookahead on the path.
+void Actor_AssertPathAfterThink(const path_t &path)
+{
+    const int len = path.wPathLen;
+    ASSERT_MSG(len < 2 || path.fCurrLength <= path.pts[len - 2].fOrigLength,
+               "self->navigation.Path.fCurrLength: %g, self->navigation.Path.pts[self->navigation.Path.wPathLen - "
+               "2].fOrigLength: %g",
+               path.fCurrLength, len >= 2 ? path.pts[len - 2].fOrigLength : 0.0f);
+    if (len <= 0)
+        return;
+    const int neg = path.wNegotiationStartNode;
+    ASSERT(neg <= 0 || (path.pts[neg].iNodeNum >= 0 && path.pts[neg - 1].iNodeNum >= 0));
+    const float *begin = path.pts[neg].vOrigPoint;
+    ASSERT(neg != len - 1 || (path.vCurrPoint[0] == begin[0] && path.vCurrPoint[1] == begin[1] &&
+                              path.vCurrPoint[2] == begin[2]));
+    ASSERT(path.lookaheadNextNode < len);
+    ASSERT(path.fLookaheadDistToNextNode == 0.0f || path.lookaheadNextNode < len - 1);
+}
+
 // The favourite enemy is always known: seen, where its eyes are and the node it is near, now.
 void Actor_RefreshFavoriteEnemy(actor_t *self)
 {
@@ -275,6 +297,7 @@ void Actor_CarryPathOnMover(actor_t *self)
 
 void Actor_PreThink(actor_t *self)
 {
+    const PixNamedEventScope event("prethink");
     if (self->state.lastPreThinkTime == level.time)
         return;
     self->state.lastPreThinkTime = level.time;
@@ -299,6 +322,7 @@ void Actor_DrawPath(const actor_t *self)
 
 void Actor_PostThink(actor_t *self)
 {
+    const PixNamedEventScope event("postthink");
     ASSERT(self->anim.eAnimMode != AI_ANIM_UNKNOWN);
     Actor_UpdateOriginAndAngles(self);
     Actor_UpdateAnimState(self, &g_actorInfo[Actor_GetIndex(self)]);
@@ -331,11 +355,7 @@ actor_think_result_t Actor_ThinkState(actor_t *self)
     GjkCollision_End(&context, self->Physics.vOrigin);
     self->Physics.pGjkContext = nullptr;
     ASSERT(result == ACTOR_THINK_DONE || result == ACTOR_THINK_REPEAT || result == ACTOR_THINK_MOVE_TO_BODY_QUEUE);
-    const path_t &path = self->navigation.Path;
-    ASSERT_MSG(path.wPathLen < 2 || path.fCurrLength <= path.pts[path.wPathLen - 2].fOrigLength,
-               "self->navigation.Path.fCurrLength: %g, self->navigation.Path.pts[self->navigation.Path.wPathLen - "
-               "2].fOrigLength: %g",
-               path.fCurrLength, path.wPathLen >= 2 ? path.pts[path.wPathLen - 2].fOrigLength : 0.0f);
+    Actor_AssertPathAfterThink(self->navigation.Path);
     return result;
 }
 
@@ -365,8 +385,9 @@ bool Actor_UpdateActorInfo(game_entity_t *ent)
 
 void Actor_RegisterMover(game_entity_t *ent)
 {
+    const game_entity_t *linkedTo = G_EntIsLinked(ent) ? ent->tagInfo->parent : nullptr;
     const bool ridesMover = G_EntNumHasEFlag2Bit31(ent->s.groundEntityNum, level.num_entities) ||
-                            (ent->parent.isDefined() && G_EntNumHasEFlag2Bit31(ent->parent.entnum(), level.num_entities));
+                            (linkedTo && G_EntNumHasEFlag2Bit31(linkedTo->s.number, level.num_entities));
     // The actor carries the history bit while it rides, so that it keeps a history of its own
     // and what stands on it rides it too.
     if (!ridesMover) {

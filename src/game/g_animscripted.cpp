@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor.h"
 #include "game/actor_corpse.h"
+#include "game/g_dobj.h"
 #include "game/g_avoid.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -27,6 +28,7 @@
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/com_matrix.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -47,13 +49,14 @@ static constexpr vec3_t CAPSULE_MAXS = {15.0f, 15.0f, 48.0f};
 
 XAnimTree_s *G_GetEntAnimTree(game_entity_t *ent)
 {
-    if (!ent->pAnimTree) {
+    XAnimTree_s *tree = G_GetEntityAnimTree(ent);
+    if (!tree) {
         Scr_Errorf(SCRIPTINSTANCE_SERVER,
                    "entity of type '%s', classname '%s', origin (%f, %f, %f) does not have an animation tree",
                    G_EntityTypeName(ent), ent->classname ? SL_ConvertToString(ent->classname) : "",
                    ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
     }
-    return ent->pAnimTree;
+    return tree;
 }
 
 void G_AnimScripted_Free(game_entity_t *ent)
@@ -375,6 +378,7 @@ static void G_AnimScripted_RefuseDeadActor(const game_entity_t *ent, const actor
 
 void ScrCmd_animrelative(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_animrelative");
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent)
         return;
@@ -414,6 +418,7 @@ void ScrCmd_animrelative(scr_entref_t entref)
 
 void ScrCmd_stopanimscripted(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_stopanimscripted");
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent)
         return;
@@ -525,7 +530,8 @@ static void G_AnimScripted_RefreshParentFrame(game_entity_t *ent)
     Mat4x3InvertOrthonormal(tag, ent->tagInfo->parentInvAxis);
 }
 
-void ScrCmd_animscripted(scr_entref_t entref)
+// animscripted and animscriptedskiprestart play the same way, each under its own label.
+static void G_AnimScripted_Play(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!Com_GetServerDObj(ent->s.number))
@@ -543,4 +549,16 @@ void ScrCmd_animscripted(scr_entref_t entref)
     Actor_PushState(actor, AIS_SCRIPTEDANIM);
     G_AnimScripted_StartInitThread(ent, args);
     G_AnimScripted_RefreshParentFrame(ent);
+}
+
+void ScrCmd_animscripted(scr_entref_t entref)
+{
+    const PixNamedEventScope label("ScrCmd_animscripted");
+    G_AnimScripted_Play(entref);
+}
+
+void ScrCmd_animscriptedskiprestart(scr_entref_t entref)
+{
+    const PixNamedEventScope label("ScrCmd_animscriptedskiprestart");
+    G_AnimScripted_Play(entref);
 }

@@ -58,5 +58,6 @@ void G_AnimScripted_Free(game_entity_t *ent);
 // The script methods "animscripted" (also "animscriptedskiprestart"), "animrelative" and
 // "stopanimscripted".
 void ScrCmd_animscripted(scr_entref_t entref);
+void ScrCmd_animscriptedskiprestart(scr_entref_t entref);
 void ScrCmd_animrelative(scr_entref_t entref);
 void ScrCmd_stopanimscripted(scr_entref_t entref);

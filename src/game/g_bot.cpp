@@ -31,6 +31,7 @@
 #include "qcommon/com_print.h"
 #include "server/server.h"
 #include "server/sv_client_msg.h"
+#include "universal/com_filters.h"
 #include "universal/com_rsqrt.h"
 #include "universal/com_vector.h"
 #include "universal/info_string.h"
@@ -580,6 +581,7 @@ void G_BotThink(server_client_t *cl, user_cmd_t *cmd)
     ASSERT(cl->bIsTestClient);
     const int clientNum = ClientNumOf(cl);
     ASSERT(clientNum >= 0 && clientNum < Dvar_GetInt(com_maxclients) && clientNum < MAX_BOTS);
+    const PixNamedEventScope label(PIXEventName("G_BotThink '%s'", cl->name));
     cl->deltaMessage = cl->netchan.outgoingSequence - 1;
     StartCommand(cl, cmd);
     game_entity_t *ent = cl->gentity;

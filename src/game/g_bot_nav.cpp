@@ -26,6 +26,7 @@
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
 #include "server/sv_world.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 
@@ -294,6 +295,7 @@ void Bot_ClearPath(bot_t *bot)
 
 bool Bot_GetPathToGoal(bot_t *bot, const float *point, path_node_t *node, bool fromNegotiation)
 {
+    const PixNamedEventScope label("Bot_GetPathToGoal");
     ASSERT(point || node);
     path_t *path = &bot->path;
     if (level.time - path->iPathEndTime < BOT_REPLAN_DELAY)
@@ -335,6 +337,7 @@ bool Bot_GetPathToGoal(bot_t *bot, const float *point, path_node_t *node, bool f
 
 void Bot_Seek(bot_t *bot, bot_goal_t *goal, user_cmd_t *cmd, const user_cmd_t *last)
 {
+    const PixNamedEventScope label("Bot_Seek");
     path_t *path = &bot->path;
     const float radiusSq = goal->radius * goal->radius;
     if (!Path_Exists(path) || Vec3DistanceSq(path->vFinalGoal, goal->pos) >= radiusSq) {
@@ -434,6 +437,7 @@ int Bot_GetMoveScale(const bot_t *bot)
 
 void Bot_UpdateMovement(bot_t *bot, user_cmd_t *cmd)
 {
+    const PixNamedEventScope label("Bot_UpdateMovement");
     const player_state_t *ps = Bot_GetPlayerState(bot);
     float speed = static_cast<float>(Bot_GetMoveScale(bot));
     if (ps->pm_flags & PMF_MANTLE) {
@@ -469,6 +473,7 @@ bool Bot_CanAvoid(const bot_t *bot)
 
 bool Bot_UpdateAvoidance(bot_t *bot, vec3_t dir)
 {
+    const PixNamedEventScope label("Bot_UpdateAvoidance");
     const player_state_t *ps = Bot_GetPlayerState(bot);
     const path_t *path = &bot->path;
     vec3_t lookahead, adjusted;
@@ -490,6 +495,7 @@ bool Bot_UpdateAvoidance(bot_t *bot, vec3_t dir)
 
 bool Bot_AvoidTracePassed(const vec3_t adjusted, const bot_t *bot, const vec3_t lookahead)
 {
+    const PixNamedEventScope label("Bot_AvoidTracePassed");
     const float dx = adjusted[0] - lookahead[0];
     const float dy = adjusted[1] - lookahead[1];
     if (dx * dx + dy * dy <= kNearDistSq)
@@ -542,6 +548,7 @@ bool Bot_AtNegotiationStart(const bot_t *bot)
 
 void Bot_MantleGlassTrace(const player_state_t *ps, bot_t *bot)
 {
+    const PixNamedEventScope label("Bot_MantleGlassTrace");
     vec3_t start, forward, end;
     G_GetPlayerViewOrigin(ps, start, true);
     AnglesToVectors(bot->ent->r.currentAngles, forward, nullptr, nullptr);
@@ -583,6 +590,7 @@ bool Bot_MoveToFailsafeNode(bot_t *bot, const player_state_t *ps, user_cmd_t *cm
 
 void Bot_InvalidatePath(bot_t *bot)
 {
+    const PixNamedEventScope label("Bot_InvalidatePath");
     path_t *path = &bot->path;
     if (!Path_Exists(path))
         return;

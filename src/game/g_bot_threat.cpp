@@ -31,6 +31,7 @@
 #include "server/sv_client.h"
 #include "server/sv_fx_visblocker.h"
 #include "server/sv_world.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -193,6 +194,7 @@ bool Bot_IsThreatClient(const bot_t *bot, const server_client_t *cl, int team)
 bool Bot_IsFacingEnemy(const bot_t *bot, const game_entity_t *candidate, float *facing, float *distSq,
                        float threshold)
 {
+    const PixNamedEventScope label("Bot_IsFacingEnemy");
     if (!candidate)
         return false;
     const float *from = bot->ent->r.currentOrigin;
@@ -211,6 +213,7 @@ bool Bot_IsFacingEnemy(const bot_t *bot, const game_entity_t *candidate, float *
 
 bool Bot_CompareThreats(const bot_threat_t &a, const bot_threat_t &b)
 {
+    const PixNamedEventScope label("Bot_CompareThreats");
     const bool aPlayer = a.ent->s.eType == ET_PLAYER;
     const bool bPlayer = b.ent->s.eType == ET_PLAYER;
     if (aPlayer != bPlayer)
@@ -224,6 +227,7 @@ bool Bot_CompareThreats(const bot_threat_t &a, const bot_threat_t &b)
 
 int Bot_GetThreats(bot_t *bot, float threshold, bot_threat_t *threats, int max)
 {
+    const PixNamedEventScope label("Bot_GetThreats");
     max = std::clamp(max, 0, static_cast<int>(BOT_MAX_THREATS));
     const int team = bot->ent->client->sess.cs.team;
     int count = 0;
@@ -246,14 +250,15 @@ int Bot_FindThreats(server_client_t *cl, float threshold, bot_threat_t *threats,
 
 bool Bot_SightCheck(const vec3_t eye, const vec3_t point, int botEntNum, int targetEntNum)
 {
+    const PixNamedEventScope label("Bot_SightCheck");
     if (SV_FX_GetVisibility(eye, point) < kMinFxVisibility)
         return false;
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, kSightContents);
     IgnoreEntParams_SetParentAndChild(&params, botEntNum, targetEntNum);
     int hit = 0;
-    SV_SightTracePoint(&hit, eye, point, &params);
-    if (!hit)
+    // A static model can block the line with no brush reported.
+    if (SV_SightTracePoint(&hit, eye, point, &params))
         return true;
     const game_entity_t *target = &g_entities[targetEntNum];
     const bool human = target->client && !svs.clients[targetEntNum].bIsTestClient;
@@ -274,6 +279,7 @@ bool Bot_SightTracePassed(server_client_t *cl, const game_entity_t *target, cons
 
 void Bot_PredictPosition(const game_entity_t *ent, vec3_t out, int frames)
 {
+    const PixNamedEventScope label("Bot_PredictPosition");
     if (!ent->client) {
         Vec3Copy(ent->r.currentOrigin, out);
         return;
@@ -288,6 +294,7 @@ void Bot_PredictPosition(const game_entity_t *ent, vec3_t out, int frames)
 
 void Bot_KickAngles(bot_t *bot)
 {
+    const PixNamedEventScope label("Bot_KickAngles");
     player_state_t *ps = Bot_GetPlayerState(bot);
     const float accel = KickAcceleration(ps);
     for (int step = 0; step < kKickSteps; ++step) {

@@ -16,6 +16,7 @@
 #include "game/g_main.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
+#include "game/g_scr_player_spawn.h"
 #include "game/g_client.h"
 #include "game/g_local.h"
 #include "game/g_scr_levelflow.h"
@@ -245,15 +246,17 @@ void G_MoveViewAwayFromFollowed(game_entity_t *ent)
     player_state_t *ps = &ent->client->ps;
     vec3_t axis[3];
     AnglesToAxis(ps->viewangles, axis);
+    // The state is the followed player's: his eye is where the view was.
+    const vec3_t eye = {ps->origin[0], ps->origin[1], ps->origin[2] + ps->viewHeightCurrent};
     vec3_t end;
     for (int i = 0; i < 3; ++i)
-        end[i] = ps->origin[i] - FOLLOW_STEP_BACK * axis[0][i] + FOLLOW_STEP_UP * axis[2][i];
+        end[i] = eye[i] - FOLLOW_STEP_BACK * axis[0][i] + FOLLOW_STEP_UP * axis[2][i];
     const vec3_t mins = {-FOLLOW_BOX, -FOLLOW_BOX, -FOLLOW_BOX};
     const vec3_t maxs = {FOLLOW_BOX, FOLLOW_BOX, FOLLOW_BOX};
     TraceResults trace;
-    G_TraceCapsule(&trace, ps->origin, mins, maxs, end, ent->s.number, FOLLOW_TRACE_MASK, nullptr);
+    G_TraceCapsule(&trace, eye, mins, maxs, end, ent->s.number, FOLLOW_TRACE_MASK, nullptr);
     for (int i = 0; i < 3; ++i) {
-        ps->origin[i] += trace.fraction * (end[i] - ps->origin[i]);
+        ps->origin[i] = eye[i] + trace.fraction * (end[i] - eye[i]);
         ps->velocity[i] = 0.0f;
     }
     vec3_t angles = {ps->viewangles[0], ps->viewangles[1] + FOLLOW_YAW_TURN, 0.0f};
@@ -445,6 +448,8 @@ void Cmd_EntityCountOf_f(game_entity_t *)
 
 void Cmd_PrintClientFields_f(game_entity_t *)
 {
+    // Client commands run outside the frame: the fields are those of the server's shared state.
+    const ServerSharedGameScope shared;
     BG_PrintClientFields("server");
 }
 
@@ -500,7 +505,7 @@ const clientCommand_t s_clientCommands[] = {
     {"setviewpos", Cmd_SetViewpos_f, CMD_CHEAT},
     {"printentities", Cmd_PrintEntities_f, CMD_CHEATS_DVAR},
     {"entitycount", Cmd_EntityCountOf_f, CMD_ANY},
-    {"printclientfields", Cmd_PrintClientFields_f, CMD_CHEATS_DVAR},
+    {"printclientfields", Cmd_PrintClientFields_f, CMD_ANY},
     {"ai", Cmd_ActorDebug_f, CMD_CHEAT},
     {"notarget", Cmd_Notarget_f, CMD_CHEAT},
     {"noclip", Cmd_Noclip_f, CMD_CHEAT},

@@ -141,9 +141,9 @@ void GiveNamedWeapon(game_entity_t *ent, const char *name)
     // Weapons load only while the level spawns: the cheat may bring in one the map lacks.
     const int wasInitializing = level.initializing;
     level.initializing = 1;
-    const int index = G_GetWeaponIndexForName(name);
-    const Weapon weapon = BG_MakeWeapon(index);
-    const WeaponDef *def = index ? BG_GetWeaponDef(weapon) : nullptr;
+    // The base name loads the weapon; the attachments after it ride on it ("smg_mp+acog").
+    const Weapon weapon = BG_GetWeaponForName(name, G_GetWeaponIndexForName);
+    const WeaponDef *def = BG_GetWeaponIndex(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
     if (def && def->inventoryType == WEAPINVENTORY_ALTMODE)
         Com_Printf(CON_CHANNEL_ERROR,
                    "You can't directly spawn the altfire weapon '%s'.  Spawn a weapon that has this altmode instead.\n",

@@ -71,7 +71,6 @@ namespace {
 constexpr int kMurderLineMask = 0x280e833;
 constexpr int kCorpseContents = 0x4000000;
 constexpr const char *kHitLocTableFile = "info/mp_lochit_dmgtable";
-bool s_hitLocTableRead;
 
 enum : int {
     PLF_WEAPONVIEW_ONLY = 0x4,
@@ -249,16 +248,13 @@ void G_LoadHitLocDamageTableFromText(const char *infoString)
 {
     if (!G_ParseHitLocDamageTable(infoString))
         Com_Error(ERR_DROP, "Error parsing hitloc damage table %s\n", kHitLocTableFile);
-    s_hitLocTableRead = true;
 }
 
 void G_LoadHitLocDamageTable()
 {
     for (int i = 0; i < HITLOC_NUM; ++i)
         g_HitLocConstNames[i] = static_cast<uint16_t>(SL_GetStringForGame(g_HitLocNames[i], SCR_SYS_GAME));
-    // The game folder's table does not change while the process runs: it is read once.
-    if (s_hitLocTableRead)
-        return;
+    // Every game start reads the table its map's files hold.
     LargeLocal buffer(INFO_STRING_FILE_BUFFER_SIZE);
     G_LoadHitLocDamageTableFromText(Com_LoadInfoString(kHitLocTableFile, "hitloc damage table", "LOCDMGTABLE",
                                                        static_cast<char *>(buffer.GetBuf())));
@@ -290,9 +286,15 @@ float G_GetHitLocationMultiplier(int hitLoc, Weapon weapon)
     return g_fHitLocDamageMult[hitLoc];
 }
 
+// A vehicle seat's gun is no weapon of the player's here: the vehicle's hits name their own.
 Weapon G_GetWeaponForEntity(const game_entity_t *ent)
 {
-    return ent->client ? G_GetPlayerWeapon(&ent->client->ps) : ent->s.weapon;
+    if (!ent->client)
+        return ent->s.weapon;
+    const player_state_t *ps = &ent->client->ps;
+    if ((ps->eFlags & EF_TURRET) && ps->viewlocked_entNum >= 0 && ps->viewlocked_entNum < ENTITYNUM_WORLD)
+        return g_entities[ps->viewlocked_entNum].s.weapon;
+    return BG_GetViewmodelWeapon(ps);
 }
 
 int G_MeansOfDeathFromScriptParam(unsigned int paramIndex)

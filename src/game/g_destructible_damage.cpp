@@ -45,26 +45,6 @@ const dvar_t *g_destructibleDraw;
 
 DestructibleDamageRecord s_lastDamage;
 
-void ResetDamageRecord(const game_entity_t *ent)
-{
-    s_lastDamage.entNum = ent->s.number;
-    for (auto &slot : s_lastDamage.slots) {
-        slot.piece = -1;
-        slot.damage = -1;
-    }
-}
-
-void RecordDamage(int piece, int damage)
-{
-    for (auto &slot : s_lastDamage.slots) {
-        if (slot.piece != -1)
-            continue;
-        slot.piece = static_cast<int16_t>(piece);
-        slot.damage = static_cast<int16_t>(std::clamp(damage, -32768, 32767));
-        return;
-    }
-}
-
 bool IsSplashMod(int mod)
 {
     return mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH || mod == MOD_EXPLOSIVE;
@@ -536,7 +516,7 @@ bool DamagePiece(game_entity_t *ent, int pieceIndex, int damage, const vec3_t po
                          def->name);
         return false;
     }
-    RecordDamage(pieceIndex, damage);
+    Destructible_RecordDamage(pieceIndex, damage);
     PieceHit hit = {ent, record, def, pieceIndex, &def->pieces[pieceIndex], record->pieceArray[pieceIndex].health,
                     0, 0, 0};
     hit.oldStage = Destructible_GetStage(def, pieceIndex, hit.oldHealth);
@@ -573,7 +553,7 @@ int Destructible_Damage(game_entity_t *target, game_entity_t *attacker, const ve
 {
     if (!IsDamageable(target))
         return 0;
-    ResetDamageRecord(target);
+    Destructible_ResetDamageRecord(target->s.number);
     vec3_t hitPoint;
     Vec3Copy(point ? point : target->r.currentOrigin, hitPoint);
     vec3_t hitDir;
@@ -602,7 +582,7 @@ float Destructible_RadiusDamage(game_entity_t *ent, const vec3_t origin, float m
 {
     if (!IsDamageable(ent))
         return 0.0f;
-    ResetDamageRecord(ent);
+    Destructible_ResetDamageRecord(ent->s.number);
     const RadiusBlast blast = {ent, origin, maxDamage, minDamage, radius, mod, attacker, weapon};
     const DestructibleDef *def = ent->destructible->ddef;
     RadiusTally tally;
@@ -630,6 +610,26 @@ void Destructible_ExplosionHitEvent(game_entity_t *ent, const vec3_t point, floa
 {
     const vec3_t none = {0.0f, 0.0f, 0.0f};
     SpawnHitEvent(ent, EV_DESTRUCTIBLE_EXPLOSION_HIT, point, none, mod);
+}
+
+void Destructible_ResetDamageRecord(int entNum)
+{
+    s_lastDamage.entNum = entNum;
+    for (auto &slot : s_lastDamage.slots) {
+        slot.piece = -1;
+        slot.damage = -1;
+    }
+}
+
+void Destructible_RecordDamage(int piece, int damage)
+{
+    for (auto &slot : s_lastDamage.slots) {
+        if (slot.piece != -1)
+            continue;
+        slot.piece = static_cast<int16_t>(piece);
+        slot.damage = static_cast<int16_t>(std::clamp(damage, -32768, 32767));
+        return;
+    }
 }
 
 const DestructibleDamageRecord &Destructible_LastDamage()

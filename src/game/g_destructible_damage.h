@@ -44,6 +44,10 @@ void Destructible_BulletHitEvent(game_entity_t *ent, const vec3_t point, const v
 void Destructible_ExplosionHitEvent(game_entity_t *ent, const vec3_t point, float radius, int mod);
 
 const DestructibleDamageRecord &Destructible_LastDamage();
+// The record starts over for the entity (every slot -1); each piece damaged fills the next free
+// slot. The client's own damage to its destructibles keeps the same record.
+void Destructible_ResetDamageRecord(int entNum);
+void Destructible_RecordDamage(int piece, int damage);
 
 // Damage other than splash stops in the first later stage that only explosions get past (the
 // health is lowered to just above it); false when the piece's current stage is such a stage.

@@ -1,5 +1,6 @@
 #include "game/g_dobj.h"
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_state.h"
 #include "game/g_corpse.h"
 #include "game/g_player_model.h"
 #include "game/g_vehicle_spawn.h"
@@ -182,6 +183,9 @@ void G_FreeEntityDObj(game_entity_t *ent)
 
 XAnimTree_s *G_GetEntityAnimTree(const game_entity_t *ent)
 {
+    // A player animates through its client info's tree, which its model instance is built over.
+    if (ent->client)
+        return level_bgs.clientinfo[ent->s.number].pXAnimTree;
     return ent->pAnimTree;
 }
 

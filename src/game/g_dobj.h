@@ -22,6 +22,7 @@ bool G_EntAttach(game_entity_t *ent, const char *modelName, unsigned int tagName
 bool G_EntDetach(game_entity_t *ent, const char *modelName, unsigned int tagName);
 void G_EntDetachAll(game_entity_t *ent);
 void G_FreeEntityDObj(game_entity_t *ent);
+// The tree the entity animates through: a player's client info's, else its own; null when none.
 XAnimTree_s *G_GetEntityAnimTree(const game_entity_t *ent);
 // Advances the instance's animation one server frame; with notify the note tracks passed are
 // raised on the entity and each is handed to the callback with its note name.

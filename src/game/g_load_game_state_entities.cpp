@@ -538,6 +538,9 @@ void LoadActor(MemoryFile *memFile, int index)
     SkipActorEntityPart(memFile);
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading actor ent fields.\n");
     LoadActorPathList(memFile, &actor->navigation.Path);
+    // The think checks the path after every state's think: a stored one must already hold.
+    if (Actor_HasPath(actor) && !Path_IsSound(&actor->navigation.Path))
+        G_SaveBad();
     // Every entity of the image came without its avoidance slot; two actors of one entity (which
     // the checks below refuse) take one. The slot's radius is the entity's size, which an actor
     // always has.

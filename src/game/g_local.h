@@ -351,6 +351,8 @@ struct game_client_t {
     int32_t lastCompassClient;
     int32_t pingEndTime;
     int32_t lastStandFlag;
+    // PMF_PRONE or PMF_DUCKED as the player went down: last stand itself lies him down.
+    uint32_t lastStandStanceFlags;
     int32_t reviveeFlag;
     int32_t hasSpyplane;
     int32_t hasSatellite;

@@ -528,7 +528,7 @@ void PassThroughGlass(game_entity_t *ent, const WeaponDef *def, TraceResults *tr
         return;
     const int damage = hit->destructible ? std::max(def->damage, 1000) : def->damage;
     G_DamageEntity(hit, ent, ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : nullptr, velocity,
-                   ent->r.currentOrigin, damage, 0, MOD_IMPACT, ent->s.weapon, 0, trace->modelIndex,
+                   ent->r.currentOrigin, damage, 0, MOD_IMPACT, ent->s.weapon, trace->partGroup, trace->modelIndex,
                    trace->partName);
     if (!hit->r.inuse)
         return;
@@ -783,6 +783,12 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
     return grenade;
 }
 
+// Rockets whose impact is an explosion also hit what a plain missile passes.
+static int RocketClipMask(const WeaponDef *def)
+{
+    return G_MissileHasRocketImpact(def) ? CLIP_MASK_ROCKET_IMPACT : CLIP_MASK;
+}
+
 game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t start, const vec3_t dir,
                             const vec3_t parentVelocity, game_entity_t *target, const vec3_t targetOffset)
 {
@@ -802,7 +808,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     if (IsPlayer(parent))
         rocket->s.lerp.u.missile.launchTime += LaunchDelay(static_cast<float>(def->projectileSpeed));
     SetRocketOwner(rocket, parent);
-    rocket->clipmask = G_MissileHasRocketImpact(def) ? CLIP_MASK_ROCKET_IMPACT : CLIP_MASK;
+    rocket->clipmask = RocketClipMask(def);
     rocket->handler = ENT_HANDLER_ROCKET;
     G_SetMissileExplodeTime(def, rocket);
     rocket->missileTargetEnt.setEnt(target);
@@ -833,7 +839,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     FinishRocketTrajectory(rocket, parent, def);
     rocket->s.lerp.u.missile.forcedDud = 0;
     rocket->r.contents = MISSILE_CONTENTS;
-    G_MissileGuidedLaunch(rocket, def, true);
+    G_MissileGuidedLaunch(rocket, def);
     SetModelAndBounds(rocket, def);
     SV_LinkEntity(rocket);
     NotifyWeaponFired(parent, rocket, weapon, scr_const.missile_fire, true, target);
@@ -855,7 +861,7 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
         missile->s.lerp.u.missile.launchTime += LaunchDelay(static_cast<float>(def->projectileSpeed));
     missile->r.ownerNum.setEnt(parent);
     missile->parent.setEnt(parent);
-    missile->clipmask = CLIP_MASK;
+    missile->clipmask = RocketClipMask(def);
     missile->handler = ENT_HANDLER_ROCKET;
     missile->thinkTime = std::min(level.time + static_cast<int>(def->projectileLifetime * 1000.0f),
                                   level.time + MISSILE_MAX_LIFE);
@@ -879,7 +885,7 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
         Vec3Set(missile->s.lerp.apos.trDelta, 0.0f, 0.0f, 75.0f);
     }
     missile->r.contents = MISSILE_CONTENTS;
-    G_MissileGuidedLaunch(missile, def, false);
+    G_MissileGuidedLaunch(missile, def);
     SetModelAndBounds(missile, def);
     SV_LinkEntity(missile);
     return missile;

@@ -263,7 +263,7 @@ bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace)
     Vec3Copy(ent->r.currentOrigin, pos.trBase);
     pos.trTime = level.time;
     Vec3Copy(newVelocity, pos.trDelta);
-    if (!rolling && std::fabs(Vec3Dot(newVelocity, normal)) > 25.0f && ent->s.lerp.apos.trType != TR_STATIONARY) {
+    if (!rolling && std::fabs(Vec3Dot(newVelocity, normal)) > 25.0f) {
         vec3_t angles;
         SpinOnBounce(ent, def, normal, hitTime, angles, def->rotateType == ROTATE_CYLINDER,
                      def->rotateType == ROTATE_BLADE);
@@ -341,9 +341,10 @@ float BoneStandOff(int hitLoc)
     return 7.5f;
 }
 
-// A blade that sticks in a body faces along its flight and, with a known location, sits behind
-// the location's bone.
-void PlaceOnBone(game_entity_t *ent, game_entity_t *hitEnt, unsigned int bone, int hitLoc, const vec3_t velocity)
+} // namespace
+
+void G_MissilePlaceOnBone(game_entity_t *ent, game_entity_t *hitEnt, unsigned int bone, int hitLoc,
+                          const vec3_t velocity)
 {
     if (!IsBladeStyle(ent) || !bone || hitEnt->s.number == ENTITYNUM_WORLD)
         return;
@@ -356,20 +357,21 @@ void PlaceOnBone(game_entity_t *ent, game_entity_t *hitEnt, unsigned int bone, i
     G_SetEntityOrigin(ent, at);
 }
 
-// The bone of the hit location, 0 when the location has none.
-unsigned int LocationBone(int hitLoc)
+unsigned int G_MissileLocationBone(int hitLoc)
 {
     unsigned int bone = 0;
     HitLoc_GetBoneTag(hitLoc, &bone);
     return bone;
 }
 
+namespace {
+
 bool StickToPlayer(game_entity_t *ent, game_entity_t *player, int hitLoc, const vec3_t velocity)
 {
     game_entity_t *carrier = G_MissileStickTarget(player);
     ent->flags |= FL_SUPPORTS_LINKTO;
-    const unsigned int bone = LocationBone(hitLoc);
-    PlaceOnBone(ent, carrier, bone, hitLoc, velocity);
+    const unsigned int bone = G_MissileLocationBone(hitLoc);
+    G_MissilePlaceOnBone(ent, carrier, bone, hitLoc, velocity);
     if (!(bone && G_EntLinkToParent(ent, carrier, bone)) && !G_EntLinkToParent(ent, carrier, 0))
         return false;
     ent->s.lerp.pos.trType = TR_STATIONARY;
@@ -384,8 +386,8 @@ bool StickToActor(game_entity_t *ent, game_entity_t *actorEnt, const TraceResult
                   const vec3_t velocity)
 {
     ent->flags |= FL_SUPPORTS_LINKTO;
-    const unsigned int bone = LocationBone(hitLoc);
-    PlaceOnBone(ent, actorEnt, bone, hitLoc, velocity);
+    const unsigned int bone = G_MissileLocationBone(hitLoc);
+    G_MissilePlaceOnBone(ent, actorEnt, bone, hitLoc, velocity);
     bool linked = trace->partName && G_EntLinkToParent(ent, actorEnt, trace->partName);
     if (!linked && bone)
         linked = G_EntLinkToParent(ent, actorEnt, bone);

@@ -15,3 +15,9 @@ bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const Wea
 void G_MissileNotifyStuckToShield(game_entity_t *ent, game_entity_t *shield);
 // What carries a missile that hits the entity: a dead player hands it to his corpse.
 game_entity_t *G_MissileStickTarget(game_entity_t *hitEnt);
+// The bone of the hit location, 0 when the location has none.
+unsigned int G_MissileLocationBone(int hitLoc);
+// A blade that sticks in a body faces along its flight and, with a known location, sits behind
+// the location's bone.
+void G_MissilePlaceOnBone(game_entity_t *ent, game_entity_t *hitEnt, unsigned int bone, int hitLoc,
+                          const vec3_t velocity);

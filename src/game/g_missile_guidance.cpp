@@ -427,7 +427,7 @@ void G_SetMissileExplodeTime(const WeaponDef *weapDef, game_entity_t *missile)
     missile->thinkTime = std::min(level.time + static_cast<int>(seconds * 1000.0f), level.time + MISSILE_MAX_LIFE);
 }
 
-void G_MissileGuidedLaunch(game_entity_t *missile, const WeaponDef *weapDef, bool takesView)
+void G_MissileGuidedLaunch(game_entity_t *missile, const WeaponDef *weapDef)
 {
     const int type = weapDef->guidedMissileType;
     if (type == MISSILE_GUIDANCE_JAVELIN || type == MISSILE_GUIDANCE_DRONE) {
@@ -437,7 +437,7 @@ void G_MissileGuidedLaunch(game_entity_t *missile, const WeaponDef *weapDef, boo
     if (weapDef->projectileSpeed > 0)
         missile->missile.destabilizeTime = static_cast<int>(static_cast<float>(weapDef->destabilizeDistance) /
                                                             static_cast<float>(weapDef->projectileSpeed) * 1000.0f);
-    if (type != MISSILE_GUIDANCE_TVGUIDED || !takesView)
+    if (type != MISSILE_GUIDANCE_TVGUIDED)
         return;
     missile->r.contents |= TV_GUIDED_CONTENTS;
     missile->r.svFlags |= SVF_TV_GUIDED;

@@ -20,8 +20,8 @@ void G_RegisterMissileGuidanceDvars();
 // Launch: the explode time, and what guided flight starts with (the stage and flight mode of
 // javelins and drones, the TV-guided view and flight time, the destabilisation delay).
 void G_SetMissileExplodeTime(const WeaponDef *weapDef, game_entity_t *missile);
-// A rocket fired by a player's launcher takes a TV-guided missile's view.
-void G_MissileGuidedLaunch(game_entity_t *missile, const WeaponDef *weapDef, bool takesView);
+// A TV-guided missile can be shot down and takes its owner's view, whichever launch made it.
+void G_MissileGuidedLaunch(game_entity_t *missile, const WeaponDef *weapDef);
 
 // The per-frame steps of the missile think.
 void G_MissileGuide(game_entity_t *ent);

@@ -97,10 +97,13 @@ bool ExplodesOnContact(const game_entity_t *ent, const WeaponDef *def, const Tra
     return Vec3Length(velocity) >= 500.0f && -Vec3Dot(direction, trace->normal) > 0.707f;
 }
 
-// tu_limitGrenadeImpacts: a grenade damages the entity it first hit only once.
+// tu_limitGrenadeImpacts: a grenade, or a projectile of the grenade class (a launched grenade),
+// damages the entity it first hit only once.
 bool ImpactAllowed(game_entity_t *ent, const WeaponDef *def, game_entity_t *hitEnt)
 {
-    if (!tu_limitGrenadeImpacts || !Dvar_GetBool(tu_limitGrenadeImpacts) || !IsGrenadeKind(def))
+    const bool limited =
+        IsGrenadeKind(def) || (def->weaponType == WEAPTYPE_PROJECTILE && def->weaponClass == WEAPCLASS_GRENADE);
+    if (!tu_limitGrenadeImpacts || !Dvar_GetBool(tu_limitGrenadeImpacts) || !limited)
         return true;
     if (ent->missileTargetEnt.isDefined() && ent->missileTargetEnt.ent() == hitEnt)
         return false;
@@ -463,11 +466,53 @@ void Flashbang(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
                         Owner(ent), ent->missile.ownerTeam);
 }
 
+// Where a bolt struck: a dead player's corpse in his place; on a body, the hit location (whose
+// bone the client plays the bolted effect on) kept in the bolt's index and its bone returned; on
+// a vehicle, the part name kept there.
+game_entity_t *BoltTarget(game_entity_t *ent, const TraceResults *trace, game_entity_t *hitEnt, int hitLoc,
+                          unsigned int *bone)
+{
+    *bone = 0;
+    if (!hitEnt)
+        return nullptr;
+    game_entity_t *target = hitEnt;
+    if (hitEnt->client || hitEnt->s.eType == ET_ACTOR) {
+        if (hitEnt->client)
+            target = G_MissileStickTarget(hitEnt);
+        *bone = G_MissileLocationBone(hitLoc);
+        if (hitLoc != HITLOC_NONE)
+            ent->s.index = static_cast<uint16_t>(hitLoc);
+    } else if (hitEnt->s.eType == ET_VEHICLE && hitLoc != HITLOC_NONE) {
+        ent->s.index = static_cast<uint16_t>(trace->partName);
+    }
+    return target;
+}
+
+// The grenade a bolt leaves is linked at the bone it hit on a player and on an actor of a species
+// with such bones, at the part a vehicle was hit in, else at the entity's origin.
+void LinkBoltGrenade(game_entity_t *grenade, game_entity_t *target, game_entity_t *hitEnt,
+                     const TraceResults *trace, unsigned int bone)
+{
+    unsigned int tag = 0;
+    if (hitEnt->client)
+        tag = bone;
+    else if (hitEnt->actor && hitEnt->actor->species != 0 && hitEnt->actor->species != 1 &&
+             hitEnt->actor->species != 3)
+        tag = bone;
+    else if (hitEnt->s.eType == ET_VEHICLE)
+        tag = trace->partName;
+    if (!(tag && G_EntLinkToParent(grenade, target, tag)))
+        G_EntLinkToParent(grenade, target, 0);
+}
+
 // A bolt that names a grenade weapon leaves that grenade stuck where it hit.
 void BoltImpact(game_entity_t *ent, const WeaponDef *def, const TraceResults *trace, const vec3_t impactPoint,
                 game_entity_t *hitEnt, const vec3_t direction)
 {
-    ent->s.groundEntityNum = static_cast<int16_t>(hitEnt ? hitEnt->s.number : ENTITYNUM_NONE);
+    const int hitLoc = trace->partGroup < HITLOC_NUM ? static_cast<int>(trace->partGroup) : 0;
+    unsigned int bone = 0;
+    game_entity_t *target = BoltTarget(ent, trace, hitEnt, hitLoc, &bone);
+    ent->s.groundEntityNum = static_cast<int16_t>(target ? target->s.number : ENTITYNUM_NONE);
     if (!def->grenadeWeapon || !*def->grenadeWeapon || (hitEnt && !hitEnt->client && hitEnt->s.number == 0))
         return;
     const Weapon grenadeWeapon = BG_GetWeaponForName(def->grenadeWeapon, G_GetWeaponIndexForName);
@@ -483,13 +528,14 @@ void BoltImpact(game_entity_t *ent, const WeaponDef *def, const TraceResults *tr
     Vec3Copy(trace->normal, grenade->missile.stuckNormal);
     grenade->flags |= FL_SUPPORTS_LINKTO;
     G_SetEntityOrigin(grenade, impactPoint);
+    if (target)
+        G_MissilePlaceOnBone(grenade, target, bone, hitLoc, velocity);
+    grenade->s.lerp.pos.trType = TR_STATIONARY;
     const game_entity_t *owner = Owner(grenade);
     grenade->s.lerp.faction.teamAndOwnerIndex =
         static_cast<uint16_t>((owner && owner->client ? owner->s.number : 0) * 16 + (grenade->missile.ownerTeam & 0xF));
     if (hitEnt && hitEnt->s.number != ENTITYNUM_WORLD) {
-        const unsigned int tag = hitEnt->s.eType == ET_VEHICLE ? trace->partName : 0;
-        if (!G_EntLinkToParent(grenade, hitEnt, tag))
-            G_EntLinkToParent(grenade, hitEnt, 0);
+        LinkBoltGrenade(grenade, target, hitEnt, trace, bone);
         if (hitEnt->client) {
             GScr_AddEntity(hitEnt);
             GScr_Notify(grenade, scr_const.stuck_to_player, 1);

@@ -264,7 +264,7 @@ physObjId G_CreateEntityBody(const game_entity_t *ent, const vec3_t position, co
     }
     gjk_geom_list list = {};
     create_gjk_geom_collision_visitor visitor(&list);
-    gjk_gentity_create(ent, &visitor, -1, true);
+    gjk_gentity_create(ent, &visitor, -1, true, false);
     if (!list.m_head)
         return PHYS_OBJ_ID_NULL;
     return Phys_ObjCreate(position, quat, velocity, preset.use, &list, ENTITY_BODY_NO_SHARED_ID, ent->s.number,
@@ -517,22 +517,41 @@ int G_RopeIndexForEntity(int entnum)
     return -1;
 }
 
+// The rope's live joint goes; a handle still being made holds no joint yet.
+static void G_ReleaseRopeJoint(DynEntityConstraint &constraint)
+{
+    if (constraint.handle && constraint.handle != CONSTRAINT_IN_PROGRESS) {
+        Phys_Lock();
+        phys_destroy_rbc_dist(static_cast<rbc_dist *>(constraint.handle));
+        Phys_Unlock();
+    }
+    constraint.handle = nullptr;
+}
+
 void G_DetachEntityRopes(int entnum)
 {
     for (uint32_t i = 0; i < cm.numConstraints; ++i) {
         DynEntityConstraint &constraint = cm.constraints[i];
         if (constraint.type != CONSTRAINT_ROPE || G_RopeConstraintEntity(constraint) != entnum)
             continue;
-        // A handle still being made holds no joint yet.
-        if (constraint.handle && constraint.handle != CONSTRAINT_IN_PROGRESS) {
-            Phys_Lock();
-            phys_destroy_rbc_dist(static_cast<rbc_dist *>(constraint.handle));
-            Phys_Unlock();
-        }
-        constraint.handle = nullptr;
+        G_ReleaseRopeJoint(constraint);
         break;
     }
     Ragdoll_DetachFromEntity(entnum);
+}
+
+void G_RopeDynEntSnapped(int ropeIndex)
+{
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        DynEntityConstraint &constraint = cm.constraints[i];
+        if (constraint.type != CONSTRAINT_ROPE || constraint.ropeIndex != ropeIndex)
+            continue;
+        G_ReleaseRopeJoint(constraint);
+        const int entnum = G_RopeConstraintEntity(constraint);
+        if (entnum >= 0)
+            Ragdoll_DetachFromEntity(entnum);
+        return;
+    }
 }
 
 void G_ListMover(const game_entity_t *ent)

@@ -37,6 +37,9 @@ int G_RopeIndexForEntity(int entnum);
 // Destroys the live rope joint of the first rope constraint hanging from the entity (its handle
 // cleared), then unties the ragdolls tied to the entity.
 void G_DetachEntityRopes(int entnum);
+// A rope shot through: the joint of the map's rope constraint behind that rope goes, and the
+// ragdolls tied to the entity it hangs from are untied.
+void G_RopeDynEntSnapped(int ropeIndex);
 
 // The frame's moved-movers list, emptied before each game frame; an entity is listed once, and
 // a full list adds no more.

@@ -14,6 +14,7 @@
 #include "game/actor_exposed_dog.h"
 #include "game/actor_goal.h"
 #include "game/actor_motion.h"
+#include "game/actor_navigation.h"
 #include "game/actor_orient.h"
 #include "game/actor_senses.h"
 #include "game/actor_spawner.h"
@@ -323,7 +324,9 @@ void ActorCmd_IsStanceAllowed(scr_entref_t entref)
     const int allowed = StateOf(actor).allowedStances;
     int limit = kAllStances;
     const path_node_t *claimed = actor->sentient->pClaimedNode;
-    if (claimed && Actor_PointNearNode(actor->ent->r.currentOrigin, claimed))
+    if (Actor_HasPath(actor))
+        limit = Path_GetAllowedStances(&actor->navigation.Path);
+    else if (claimed && Actor_PointNearNode(actor->ent->r.currentOrigin, claimed))
         limit = Path_GetNodeAllowedStances(claimed);
     const int both = allowed & limit;
     Scr_AddInt(kInst, ((both ? both : allowed) & bit) ? 1 : 0);
@@ -462,9 +465,10 @@ void ActorCmd_SetFixedNodeSafeVolume(scr_entref_t entref)
         return;
     game_entity_t *volume = GScr_GetEntity(0);
     actor->goal.fixedNodeSafeVolume.setEnt(volume);
+    // The volume test reads the safe radius squared; the script's "fixednodesaferadius" stays.
     const float dx = std::max(std::fabs(volume->r.mins[0]), std::fabs(volume->r.maxs[0]));
     const float dy = std::max(std::fabs(volume->r.mins[1]), std::fabs(volume->r.maxs[1]));
-    actor->goal.fixednodesaferadius = std::sqrt(dx * dx + dy * dy);
+    actor->goal.fixedNodeValue = dx * dx + dy * dy;
 }
 
 void ActorCmd_GetFixedNodeSafeVolume(scr_entref_t entref)
@@ -480,7 +484,7 @@ void ActorCmd_ClearFixedNodeSafeVolume(scr_entref_t entref)
     if (!actor)
         return;
     actor->goal.fixedNodeSafeVolume.setEnt(nullptr);
-    actor->goal.fixednodesaferadius = 0.0f;
+    actor->goal.fixedNodeValue = 0.0f;
 }
 
 void ActorCmd_IsInGoal(scr_entref_t entref)
@@ -677,39 +681,6 @@ void ActorCmd_SetFreeCameraLockOnAllowed(scr_entref_t entref)
 namespace {
 
 constexpr int32_t kFlagNoPhysics = 0x2000;
-constexpr int kKnownEnemyMaxAge = 10000;
-
-// The first known enemy sentient whose last known position lies in the area, or null.
-const sentient_t *KnownEnemyInArea(actor_t *actor, const game_entity_t *volume, const vec3_t point, float radius)
-{
-    if (!volume && radius == 0.0f)
-        return nullptr;
-    for (int i = 0; i < MAX_SENTIENTS; ++i) {
-        const sentient_t *other = &g_sentients[i];
-        if (!other->inuse || other == actor->sentient || other->eTeam == actor->sentient->eTeam || !other->ent ||
-            other->ent->health <= 0)
-            continue;
-        const sentient_info_t *info = Actor_GetSentientInfo(actor, other);
-        if (!info->lastKnownPosTime || level.time - info->lastKnownPosTime > kKnownEnemyMaxAge)
-            continue;
-        const float *p = info->vLastKnownPos;
-        if (volume) {
-            if (actor->goal.fixednodesaferadius > 0.0f &&
-                (p[0] - volume->r.currentOrigin[0]) * (p[0] - volume->r.currentOrigin[0]) +
-                        (p[1] - volume->r.currentOrigin[1]) * (p[1] - volume->r.currentOrigin[1]) >
-                    actor->goal.fixednodesaferadius * actor->goal.fixednodesaferadius)
-                continue;
-            if (BoxHolds(volume, p))
-                return other;
-            continue;
-        }
-        const float dz = p[2] - point[2];
-        const float flatSq = (p[0] - point[0]) * (p[0] - point[0]) + (p[1] - point[1]) * (p[1] - point[1]);
-        if (dz * dz <= 6400.0f && flatSq <= radius * radius)
-            return other;
-    }
-    return nullptr;
-}
 
 const char *const kAnimModes[] = {"none",  "normal",    "pos deltas",    "angle deltas",   "gravity", "noclip",
                                   "nogravity", "zonly_physics", "nophysics", "point relative", "slide"};
@@ -900,7 +871,7 @@ void ActorCmd_IsKnownEnemyInRadius(scr_entref_t entref)
         return;
     vec3_t point;
     Scr_GetVector(kInst, 0, point);
-    Scr_AddInt(kInst, KnownEnemyInArea(actor, nullptr, point, Scr_GetFloat(kInst, 1)) ? 0 : 1);
+    Scr_AddInt(kInst, Actor_FindHostileInArea(actor, nullptr, point, Scr_GetFloat(kInst, 1)) ? 0 : 1);
 }
 
 void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref)
@@ -909,7 +880,7 @@ void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref)
     if (!actor)
         return;
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    Scr_AddInt(kInst, KnownEnemyInArea(actor, GScr_GetEntity(0), zero, 0.0f) ? 0 : 1);
+    Scr_AddInt(kInst, Actor_FindHostileInArea(actor, GScr_GetEntity(0), zero, 0.0f) ? 0 : 1);
 }
 
 void ActorCmd_ClearMoveHistory(scr_entref_t entref)

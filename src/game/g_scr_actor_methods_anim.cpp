@@ -255,6 +255,8 @@ bool Actor_CustomAnim_Start(actor_t *self, int)
 // The custom script plays with the animation's own deltas; once it ended the state is popped.
 actor_think_result_t Actor_CustomAnim_Think(actor_t *self)
 {
+    // The state table's think wrapper, then the custom script's own scope.
+    const PixNamedEventScope wrapper("customthink");
     const PixNamedEventScope profile("customanimthink");
     // A slot without a function starts no thread, so the state ends at once.
     const scr_animscript_member_t *slot = &s_customSlots[Actor_GetIndex(self)];
@@ -289,6 +291,8 @@ void Actor_ScriptedAnim_Finish(actor_t *self, int)
 // think: what is left here is whether it still holds the actor.
 actor_think_result_t Actor_ScriptedAnim_Think(actor_t *self)
 {
+    // The state table's think wrapper, then the scripted state's own scope.
+    const PixNamedEventScope wrapper("genericthink");
     const PixNamedEventScope profile("scripedanimthink");
     self->debugThinkName = "animscripted";
     Actor_ReleaseNodeForScriptedState(self);
@@ -351,6 +355,7 @@ void ActorCmd_StartScriptedAnim(scr_entref_t entref)
 void ActorCmd_SetAnimStateFromASD(scr_entref_t entref)
 {
     static const char *const method = "ActorCmd_SetAnimStateFromASD";
+    PixNamedEventScope profile(method);
     actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
@@ -397,6 +402,7 @@ void ActorCmd_GetAnimStateFromASD(scr_entref_t entref)
 void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref)
 {
     static const char *const method = "ActorCmd_GetAnimSubStateFromASD";
+    PixNamedEventScope profile(method);
     actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
@@ -422,20 +428,24 @@ void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimSubStateCountFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimSubStateCountFromASD");
+    static const char *const method = "ActorCmd_GetAnimSubStateCountFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
-    const int state = FindNamedState(actor, "ActorCmd_GetAnimSubStateCountFromASD", 0);
+    const int state = FindNamedState(actor, method, 0);
     if (state >= 0)
         Scr_AddInt(kInst, BG_AnimStateDef_Get(&actor->ent->s)->states[state].size);
 }
 
 void ActorCmd_GetAnimFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimFromASD");
+    static const char *const method = "ActorCmd_GetAnimFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
-    const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimFromASD", 0);
+    const int anim = AnimFromArgs(actor, method, 0);
     if (anim < 0)
         return;
     const unsigned int tree = Scr_GetAnimsIndex(kInst, BG_AnimStateDef_GetAnimsForEntity(&actor->ent->s));
@@ -444,22 +454,26 @@ void ActorCmd_GetAnimFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimLengthFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimLengthFromASD");
+    static const char *const method = "ActorCmd_GetAnimLengthFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
-    const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimLengthFromASD", 0);
+    const int anim = AnimFromArgs(actor, method, 0);
     if (anim >= 0)
         Scr_AddFloat(kInst, XAnimGetLength(BG_AnimStateDef_GetAnimsForEntity(&actor->ent->s), anim));
 }
 
 void ActorCmd_GetAnimHasNotetrackFromASD(scr_entref_t entref)
 {
-    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimHasNotetrackFromASD");
+    static const char *const method = "ActorCmd_GetAnimHasNotetrackFromASD";
+    PixNamedEventScope profile(method);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
     // The notetrack name is the last argument, after the optional state and sub-state.
     const unsigned int last = Scr_GetNumParam(kInst) ? Scr_GetNumParam(kInst) - 1 : 0;
-    const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimHasNotetrackFromASD", 1);
+    const int anim = AnimFromArgs(actor, method, 1);
     if (anim < 0)
         return;
     const unsigned int note = Scr_GetConstString(kInst, last);

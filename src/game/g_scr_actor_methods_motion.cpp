@@ -157,6 +157,9 @@ bool MayMove(actor_t *actor, const vec3_t start, const vec3_t dest, bool checkDr
     const bool ok = pathpredictiontrace(start, dest, ent->s.number, static_cast<int>(actor->Physics.iClipMask | 0x8004),
                                         out, 18.0f, allowShrink, radius, 48.0f, false, false);
     DebugMayMove(start, dest, ok);
+    // The exposed behaviour holds off nudging the actor for a while after a check that passed.
+    if (ok)
+        actor->exposed.mayMoveCheckTime = level.time;
     return ok;
 }
 

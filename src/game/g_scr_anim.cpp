@@ -14,6 +14,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 #include "xanim/xanim.h"
 
@@ -68,6 +69,7 @@ unsigned int AnimInTree(unsigned int arg, const XAnimTree_s *tree)
 
 void ScrCmd_SetAnim(scr_entref_t entref)
 {
+    const PixNamedEventScope label("SetAnim");
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     XAnimTree_s *tree = G_GetEntAnimTree(ent);
     const unsigned int anim = AnimInTree(0, tree);
@@ -93,7 +95,7 @@ void ScrCmd_SetAnim(scr_entref_t entref)
     if (IsDumpedEntity(ent))
         Scr_PrintAnimDebugInfo("SetAnim", XAnimGetAnims(tree), anim, weight, goalTime, rate);
     const unsigned int notifyType = weight > kNotifyWeight ? kNotifyOnGoal : 0;
-    const int result = XAnimSetGoalWeight(obj, anim, weight, goalTime, rate, 0, notifyType, false, ent->s.number);
+    const int result = XAnimSetGoalWeightFull(obj, anim, weight, goalTime, rate, 0, notifyType, false, ent->s.number);
     if (result == 1)
         Scr_Error(kInst, "root anim is not an ancestor of the anim", false);
     if (result != 0)
@@ -104,6 +106,7 @@ void ScrCmd_SetAnim(scr_entref_t entref)
 
 void ScrCmd_ClearAnim(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ClearAnim");
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     XAnimTree_s *tree = G_GetEntAnimTree(ent);
     const unsigned int anim = AnimInTree(0, tree);
@@ -119,7 +122,8 @@ void ScrCmd_UseAnimTree(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     XAnim_s *anims = Scr_GetAnimTree(kInst, 0, 1);
-    if (ent->pAnimTree && G_GetEntAnimTree(ent) != ent->pAnimTree)
+    // Players animate through their client info's tree, actors through their AI type's.
+    if (ent->actor || G_GetEntityAnimTree(ent) != ent->pAnimTree)
         Scr_Errorf(kInst, "cannot change the animtree of classname '%s'", SL_ConvertToString(ent->classname));
     XAnimTree_s *old = ent->pAnimTree;
     if (old && XAnimGetAnims(old) == anims)

@@ -393,8 +393,11 @@ void ScrCmd_SetLightFovRange(scr_entref_t entref)
             Scr_ParamError(inst, 1, "inner fov must be in the range of 0 to outer fov");
         inner = InnerAboveOuter(ConeCosine(innerFov), outer);
     } else {
-        // The compiled inner cone may be wider than the new outer one: it is kept inside it.
-        inner = InnerAboveOuter(compiled.coneCosInner, outer);
+        // The inner cone reaches out to the new outer edge; one compiled wider than the new
+        // outer cone is kept just inside it, as the light data needs.
+        inner = std::min(compiled.coneCosInner, outer + kEpsilon);
+        if (!(inner > outer))
+            inner = std::min(outer + kEpsilon, 1.0f);
     }
     SetLightFloat(ent, PRIMARY_LIGHT_COS_OUTER_WORD, outer);
     SetLightFloat(ent, PRIMARY_LIGHT_COS_INNER_WORD, inner);

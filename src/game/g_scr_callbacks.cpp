@@ -371,17 +371,9 @@ namespace {
 constexpr char kZBarrierPrefix[] = "zbarrier_";
 constexpr size_t kZBarrierPrefixLength = sizeof(kZBarrierPrefix) - 1;
 
-// Each entity block of the map's entity string, by its class name; the string is rewound after.
 template <class Fn> void ForEachMapClassname(Fn &&fn)
 {
-    G_ResetEntityParsePoint();
-    SpawnVar spawnVar;
-    while (G_ParseSpawnVars(&spawnVar)) {
-        const char *classname;
-        SpawnVar_GetString(&spawnVar, "classname", "", &classname);
-        fn(classname);
-    }
-    G_ResetEntityParsePoint();
+    G_ForEachMapEntityBlock([&](const SpawnVar *, const char *classname) { fn(classname); });
 }
 
 } // namespace
@@ -471,6 +463,7 @@ void GScr_FreeScripts()
     g_scr_data = scr_data_t{};
     g_scr_data.gametypeCount = gametypeCount;
     std::memcpy(g_scr_data.gametypes, gametypes, sizeof(gametypes));
+    GScr_ForgetTraverseScripts();
     GScr_FreeClassMaps(kInst);
     Scr_FreeScripts(kInst, SCR_SYS_GAME, true);
 }

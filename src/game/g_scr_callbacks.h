@@ -3,9 +3,12 @@
 // looked up once when the map's scripts load and started by small native starters; and the
 // game type list with its description files.
 #include <cstdint>
+#include <functional>
 
 #include "game/g_hitloc.h"
 #include "game/g_local.h"
+
+struct SpawnVar;
 
 enum : int {
     MAX_GAMETYPES = 32,
@@ -67,6 +70,8 @@ struct scr_gametype_data_t {
 struct actor_corpse_info_t {
     XAnimTree_s *tree;
     int32_t entnum; // -1 while the slot is free
+    int32_t time;   // the level time the corpse was made
+    uint8_t filled; // set when a corpse takes the slot
 };
 
 struct scr_data_t {
@@ -103,6 +108,7 @@ void GScr_LoadCallbacks(int inst, int rebind);
 // spawner handles of its "aitype/<type>" script, kept by type name across restarts; with rebind a
 // kept type's handles are looked up again. Each "zbarrier_" class registers its barrier type.
 void GScr_LoadMapAiTypes(int inst, int rebind);
+// Each entity block of the map's entity string; the string is rewound after.
 // A map restart: the barrier types kept on the hunk get their numbers again, from 1 in order of
 // first appearance in the map's entities.
 void GScr_RebuildZBarrierTypes();

@@ -39,6 +39,7 @@
 #include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "turret/turret_use.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
@@ -249,6 +250,7 @@ void EnterLastStand(game_entity_t *player, const PlayerDamage &d, int damage)
     player_state_t &ps = client->ps;
     G_PlayerAnimScriptEvent(player, LastStandEvent(ps), nullptr);
     client->lastStandFlag = 1;
+    client->lastStandStanceFlags = ps.pm_flags & (PMF_PRONE | PMF_DUCKED);
     G_GetClientState(player->s.number)->lastStandStartTime = level.time + LASTSTAND_START_DELAY;
     const bool onTurret = (ps.eFlags & EF_TURRET) ||
                           (ps.weaponstate >= WEAPON_STATE_TURRET_FIRST && ps.weaponstate <= WEAPON_STATE_TURRET_LAST);
@@ -408,6 +410,7 @@ void ScrCmd_SetMaxHealth(scr_entref_t entref)
 
 void ScrCmd_DoDamage(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_DoDamage");
     game_entity_t *target = GScr_GetEntityForMethod(entref);
     const unsigned int argc = Scr_GetNumParam(kInst);
     const float damage = Scr_GetFloat(kInst, 0);

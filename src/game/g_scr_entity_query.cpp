@@ -17,6 +17,7 @@
 #include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "universal/com_bounds.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
 
@@ -150,6 +151,7 @@ void GScr_GetBrushModelCenter()
 
 void GScr_GetTouchingVolume()
 {
+    const PixNamedEventScope label("ScrCmd_GetTouchingVolume");
     vec3_t mins, maxs;
     VolumeBox("gettouchingvolume", mins, maxs);
     Bounds_ExpandHeightToWidth(mins, maxs);
@@ -281,6 +283,7 @@ void ScrCmd_IsLinkedTo(scr_entref_t entref)
 
 void ScrCmd_IsTouching(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_IsTouching");
     game_entity_t *self = GScr_GetEntityForMethod(entref);
     game_entity_t *volume, *boxEnt;
     if (!TouchPair(self, GScr_GetEntity(0), "istouching", &volume, &boxEnt))
@@ -300,6 +303,7 @@ void ScrCmd_IsTouching(scr_entref_t entref)
 
 void ScrCmd_IsTouchingSwept(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_IsTouchingSwept");
     game_entity_t *self = GScr_GetEntityForMethod(entref);
     game_entity_t *volume, *boxEnt;
     if (!TouchPair(self, GScr_GetEntity(0), "istouchingswept", &volume, &boxEnt))
@@ -316,6 +320,7 @@ void ScrCmd_IsTouchingSwept(scr_entref_t entref)
 
 void ScrCmd_IsTouchingVolume(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_IsTouchingVolume");
     game_entity_t *self = GScr_GetEntityForMethod(entref);
     vec3_t mins, maxs;
     VolumeBox("istouchingvolume", mins, maxs);

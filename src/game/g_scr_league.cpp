@@ -71,16 +71,17 @@ void SendLeagueOutcome(int clientNum, int outcome, const PartyLeagueValues &afte
 {
     const PartyLeagueMember *member = Party_GetLeagueMember(clientNum);
     const char *key = Dvar_GetString(sv_leagueHashKey);
-    // Without the operator's key anyone could forge the hash, so no outcome is vouched for.
-    if (!key[0]) {
-        Com_PrintWarning(CON_CHANNEL_SERVER, "League outcome of client %i not sent: sv_leagueHashKey is not set.\n",
-                         clientNum);
-    } else {
-        const int hash = PartyHost_HashLeagueValues(key, after.visibleRank, after.hiddenRank, hashedSkill,
-                                                    static_cast<uint32_t>(member->teamId),
-                                                    static_cast<uint32_t>(member->teamId >> 32));
-        SV_SendGameCommandToClient(clientNum, SV_CMD_RELIABLE, va("%c \"%i\" %i", kLeagueCommand, outcome, hash));
-    }
+    // The client shows the outcome whatever the hash; without the operator's key the hash is 0,
+    // which vouches for nothing, since a hash of a known key anyone could forge.
+    int hash = 0;
+    if (!key[0])
+        Com_PrintWarning(CON_CHANNEL_SERVER,
+                         "League outcome of client %i sent unvouched: sv_leagueHashKey is not set.\n", clientNum);
+    else
+        hash = PartyHost_HashLeagueValues(key, after.visibleRank, after.hiddenRank, hashedSkill,
+                                          static_cast<uint32_t>(member->teamId),
+                                          static_cast<uint32_t>(member->teamId >> 32));
+    SV_SendGameCommandToClient(clientNum, SV_CMD_RELIABLE, va("%c \"%i\" %i", kLeagueCommand, outcome, hash));
     Blackbox_Print(-1, "league_outcome",
                    "teamid %llu subdivisionid %llu skill_pre %f skill_post %f variance_pre %f variance_post %f "
                    "hidden_pre %d hidden_post %d visible_pre %d visible_post %d result %s",

@@ -651,14 +651,10 @@ void G_SetPhysicsTrajectories(trajectory_t *pos, trajectory_t *apos, const vec3_
     apos->trType = TR_PHYSICS;
 }
 
-// A map's script model needs a model of its own (a brush model's number is none); one a script
-// spawns gets its model later.
-void SP_script_model(game_entity_t *ent, const SpawnVar *spawnVar)
+// A script model without a model of its own (a brush model's number is none) stays: the level's
+// scripts may give it one later.
+void SP_script_model(game_entity_t *ent, const SpawnVar *)
 {
-    if (spawnVar && !ent->model) {
-        KillInvalidMover(ent, "script_model", "model");
-        return;
-    }
     G_UpdateEntityDObj(ent);
     ScriptMoverInit(ent);
     ent->r.svFlags |= SVF_SCRIPT_MODEL;

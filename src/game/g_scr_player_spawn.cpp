@@ -39,6 +39,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar_table.h"
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_state.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
@@ -201,7 +202,8 @@ ServerSharedGameScope::~ServerSharedGameScope()
 
 bool G_PlayerHasPerk(const game_entity_t *player, int perkIndex)
 {
-    return PM_PlayerOrWeaponHasPerk(&player->client->ps, perkIndex);
+    const player_state_t *ps = &player->client->ps;
+    return BG_HasPerk(ps->perks, perkIndex) || BG_WeaponHasPerk(BG_GetViewmodelWeapon(ps), perkIndex);
 }
 
 void G_ApplyDamageKnockback(game_entity_t *player, int damage, const vec3_t dir, int dflags, bool force)
@@ -268,8 +270,8 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     body->clipmask = CLONE_CONTENTS2;
     SV_LinkEntity(body);
     BuildCloneModel(body, player->client->ps.corpseIndex);
-    // The body goes when its time is up.
-    body->handler = ENT_HANDLER_TIMED_FREE;
+    // When its time is up the body is made: it lies as a corpse until its slot is taken again.
+    body->handler = ENT_HANDLER_CLIENT_SCRIPT;
     body->thinkTime = level.time + duration;
     GScr_AddEntity(body);
 }

@@ -50,12 +50,13 @@ game_entity_t *Player(scr_entref_t entref)
     return GScr_GetPlayerEntityForMethod(entref);
 }
 
-// The stance the player went down in picks the way up.
-int GetUpEvent(const player_state_t &ps)
+// The stance the player went down in picks the way up; in last stand the movement lies every
+// player down on dry ground.
+int GetUpEvent(const game_client_t &client)
 {
-    if (ps.pm_flags & PMF_DUCKED)
+    if (client.lastStandStanceFlags & PMF_DUCKED)
         return ANIM_ET_LASTSTAND_TO_CROUCH;
-    if (ps.pm_flags & PMF_PRONE)
+    if (client.lastStandStanceFlags & PMF_PRONE)
         return ANIM_ET_LASTSTAND_TO_PRONE;
     return ANIM_ET_LASTSTAND_TO_STAND;
 }
@@ -100,7 +101,7 @@ void PlayerCmd_RevivePlayer(scr_entref_t entref)
     ClearDamageTimers(client);
     client->reviveeFlag = 0;
     int32_t seed = level.time;
-    G_PlayerAnimScriptEvent(player, GetUpEvent(client->ps), &seed);
+    G_PlayerAnimScriptEvent(player, GetUpEvent(*client), &seed);
     client->lastStandFlag = 0;
     client->ps.lastStandPrevWeapon = Weapon{};
     client_state_t *cs = G_GetClientState(player->s.number);
@@ -121,7 +122,7 @@ void PlayerCmd_Revive(scr_entref_t entref)
     client->ps.pm_type = PM_LASTSTAND_TRANSITION;
     player->health = client->sess.maxHealth;
     client->damageCount = 0;
-    G_PlayerAnimScriptEvent(player, GetUpEvent(client->ps), reinterpret_cast<int32_t *>(G_GetRandomSeed()));
+    G_PlayerAnimScriptEvent(player, GetUpEvent(*client), reinterpret_cast<int32_t *>(G_GetRandomSeed()));
     client->ps.lastStandPrevWeapon = Weapon{};
     ClearDamageTimers(client);
 }

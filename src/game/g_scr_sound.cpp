@@ -17,6 +17,7 @@
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "sound/snd_banks.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -185,6 +186,7 @@ void ScrCmd_PlaySoundOnTag(scr_entref_t entref)
 
 void ScrCmd_PlaySoundToTeam(scr_entref_t entref)
 {
+    const PixNamedEventScope label("ScrCmd_PlaySoundToTeam");
     game_entity_t *ent = Self(entref);
     const int alias = AliasArgument(0);
     const int team = Scr_GetTeam(kInst, 1);

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 
 #include "bgame/bg_unlockable_gunlevels.h"
@@ -510,12 +511,17 @@ bool TakesAttachments(int item)
     return false;
 }
 
-// Item stats count outside private matches (zombies aside) for an item the player has unlocked.
+// Item stats count outside private matches (zombies aside).
+bool SessionCountsItemStats()
+{
+    return !(Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame());
+}
+
+// ... and for an item the player has unlocked.
 bool CountsItemStats(int clientNum, int item)
 {
     const uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
-    return !(Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame()) && item >= 0 && buffer &&
-           !BG_UnlockablesIsItemLockedForStats(buffer, item);
+    return SessionCountsItemStats() && item >= 0 && buffer && !BG_UnlockablesIsItemLockedForStats(buffer, item);
 }
 
 // No perk of the player's own (bits 0 to 62 but 1 and 6) nor of the weapon in use.
@@ -715,9 +721,13 @@ void GScr_TrackWeaponFireNative(scr_entref_t entref)
     const int weaponIndex = BG_GetWeaponIndex(weapon);
     if (weaponIndex) {
         const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
-        if (CountsItemStats(clientNum, item)) {
-            AddItemStats(ent, item, "shots", G_GetStatDeltaArg(1));
-            AddItemStats(ent, item, "hits", G_GetStatDeltaArg(2));
+        // Only consoles hold a locked item's fire back; the attachments count as for any stat.
+        if (SessionCountsItemStats() && item >= 0) {
+            for (const auto &[stat, arg] : {std::pair{"shots", 1u}, std::pair{"hits", 2u}}) {
+                const statDelta_t delta = G_GetStatDeltaArg(arg);
+                AddItemStats(ent, item, stat, delta);
+                AddWeaponKills(ent, item, weapon, stat, -1, false, delta);
+            }
         }
         MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "shots", shots);
         MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "hits", hits);

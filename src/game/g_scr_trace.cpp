@@ -4,6 +4,7 @@
 
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_hitloc.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
@@ -15,6 +16,7 @@
 #include "qcommon/cm_world.h"
 #include "server/sv_fx_visblocker.h"
 #include "server/sv_world.h"
+#include "universal/com_filters.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
@@ -155,6 +157,7 @@ void GScr_AddTraceResult(const TraceResults &trace, const vec3_t start, const ve
 
 void GScr_GroundTrace()
 {
+    const PixNamedEventScope label("Scr_GroundTrace");
     vec3_t start, end;
     Scr_GetVector(kInst, 0, start);
     Scr_GetVector(kInst, 1, end);
@@ -189,11 +192,13 @@ void GScr_BulletTracePassed()
 
 void GScr_PlayerBulletTrace()
 {
+    const PixNamedEventScope label("Scr_PlayerBulletTrace");
     vec3_t start, end;
     Scr_GetVector(kInst, 0, start);
     Scr_GetVector(kInst, 1, end);
     TraceResults trace;
-    G_TraceFiltered(&trace, start, end, IgnoredEntityNum(2), PLAYER_BULLET_MASK, nullptr, nullptr);
+    // As a bullet traces: players and models by their hit boxes.
+    G_TraceFiltered(&trace, start, end, IgnoredEntityNum(2), PLAYER_BULLET_MASK, g_hitLocPriorityMap, nullptr);
     GScr_AddTraceResult(trace, start, end, true);
 }
 

@@ -20,6 +20,7 @@
 #include "server/sv_world.h"
 #include "turret/turret.h"
 #include "turret/turret_placement.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -97,6 +98,7 @@ void ScrCmd_StopFiring(scr_entref_t entref)
 
 void ScrCmd_ShootTurret(scr_entref_t entref)
 {
+    const PixNamedEventScope label("shootturret");
     Turret_ShootFromOwner(Turret(entref).ent);
 }
 

@@ -9,6 +9,7 @@
 #include "game/g_csindex.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_player_spawn.h"
 #include "qcommon/dvar.h"
 #include "server/sv_init.h"
 #include "server/server.h"
@@ -43,11 +44,6 @@ int ShellShockSlot(const char *name)
     return 0;
 }
 
-bool HasShellShockPerk(const player_state_t *ps)
-{
-    return BG_HasPerk(ps->perks, kPerkShellShock) || BG_WeaponHasPerk(ps->weapon, kPerkShellShock);
-}
-
 void NonNegativeArg(unsigned int arg, float value, const char *message)
 {
     if (value < 0.0f)
@@ -69,7 +65,7 @@ void PlayerCmd_ShellShock(scr_entref_t entref)
     if (duration < 0 || duration > kMaxShellShockMs)
         Scr_ParamErrorf(kInst, 1, "duration %g should be >= 0 and <= 60", seconds);
     const bool reduce = Scr_GetOptionalInt(kInst, 2, 1) == 1;
-    if (reduce && HasShellShockPerk(ps))
+    if (reduce && G_PlayerHasPerk(ent, kPerkShellShock))
         duration = static_cast<int>(static_cast<float>(duration) * Dvar_GetFloat(perk_shellShockReduction));
     ps->shellshockIndex = slot;
     ps->shellshockTime = level.time;

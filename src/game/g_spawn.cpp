@@ -82,6 +82,18 @@ void G_ResetEntityParsePoint()
     s_switchedToAddon = false;
 }
 
+void G_ForEachMapEntityBlock(const std::function<void(const SpawnVar *spawnVar, const char *classname)> &fn)
+{
+    G_ResetEntityParsePoint();
+    SpawnVar spawnVar;
+    while (G_ParseSpawnVars(&spawnVar)) {
+        const char *classname;
+        SpawnVar_GetString(&spawnVar, "classname", "", &classname);
+        fn(&spawnVar, classname);
+    }
+    G_ResetEntityParsePoint();
+}
+
 const char *G_GetEntityParsePoint()
 {
     return s_entityParsePoint;

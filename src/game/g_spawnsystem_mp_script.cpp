@@ -19,6 +19,7 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
@@ -419,6 +420,7 @@ void GScr_PredictSpawnPoint(scr_entref_t entref)
 // (type, origin, radius, score, team mask, name[, curve[, lifetime[, entity]]])
 void GScr_AddSphereInfluencer()
 {
+    const PixNamedEventScope label("GScr_AddSphereInfluencer");
     const InfluencerCall call = {"addsphereinfluencer", 6};
     const int type = GetInfluencerType(call);
     vec3_t origin;
@@ -427,6 +429,7 @@ void GScr_AddSphereInfluencer()
     const float score = Scr_GetFloat(INST, 3);
     const int teamMask = Scr_GetInt(INST, 4);
     const char *name = Scr_GetString(INST, 5);
+    Prof_SetMarker(0, name);
     InfluencerTail tail;
     if (!GetInfluencerTail(call, type, &tail))
         return;

@@ -2,6 +2,7 @@
 // The spawn variables of one entity block of the map's entity text, and the parser that reads
 // the text block by block (the collision loader and the level-editor link read it too).
 #include <cstdint>
+#include <functional>
 
 enum : int {
     MAX_SPAWN_VARS = 64,
@@ -35,6 +36,9 @@ void SpawnVar_ParseVector(const SpawnVar *spawnVar, const char *key, const char 
 void SpawnVar_RefuseValue(const SpawnVar *spawnVar, const char *key, const char *value, const char *reason);
 // The parse point at the start of the map's entity text (the addon text may follow it).
 void G_ResetEntityParsePoint();
+// Each entity block of the map's entity text, from its start, with its class name ("" when it
+// has none); the parse point is rewound afterwards.
+void G_ForEachMapEntityBlock(const std::function<void(const SpawnVar *spawnVar, const char *classname)> &fn);
 const char *G_GetEntityParsePoint();
 // Parsing goes on in another text; the addon text does not follow it.
 void G_SetEntityParsePoint(const char *text);

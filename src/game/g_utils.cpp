@@ -227,8 +227,7 @@ void G_DropEntitiesStandingOn(game_entity_t *ent)
     }
 }
 
-// What other entities keep of the freed one, by its flags.
-static void G_FreeEntityRefs(game_entity_t *ent)
+void G_FreeEntityRefs(game_entity_t *ent)
 {
     if (ent->flags & FL_TURRET_OWNER) {
         for (int i = 0; i < level.num_entities; ++i) {
@@ -272,6 +271,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
         Path_EntityConnectPaths(ent);
         ASSERT(!ent->disconnectedLinks);
     }
+    // A sentient's release clears the references itself.
     if (ent->sentient) {
         Sentient_Free(ent->sentient);
         ASSERT(!ent->sentient);

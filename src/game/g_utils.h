@@ -49,6 +49,9 @@ game_entity_t *G_SpawnActorCorpseEntity();
 void G_FreeEntity(game_entity_t *ent);
 void G_ScriptDeleteEntity(game_entity_t *ent);
 void G_DropEntitiesStandingOn(game_entity_t *ent);
+// What other entities keep of an entity that goes away, by its flags: the turret it owns, those
+// standing on it, cursor hints, missile attractors and its target-system slot.
+void G_FreeEntityRefs(game_entity_t *ent);
 void G_SetFreeOnEventEnd(game_entity_t *ent);
 void G_SetSvFlags8(game_entity_t *ent);
 void G_AddEntityEvent(game_entity_t *ent, int event, unsigned int eventParm);

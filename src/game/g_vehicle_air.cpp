@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_vehicle_defs.h"
+#include "client/cl_debug.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_avoid.h"
 #include "game/g_debug_draw.h"
@@ -19,6 +20,7 @@
 #include "game/g_scr_vehicle_path.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/cm_tracequery.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/CurveManager.h"
 #include "universal/com_vector.h"
@@ -40,6 +42,7 @@ constexpr float kInchPerMph = 17.6f;
 constexpr float kFlightCeiling = 40000.0f;
 constexpr float kFloorNormalZ = 0.95f;
 constexpr float kPlaneBoxHalfWidth = 1000.0f;
+constexpr int kPlaneBoxFrames = 5;
 
 float Length2(const vec3_t v)
 {
@@ -93,9 +96,11 @@ void PrepareGoal(game_entity_t *ent, AirKind kind, bool hovering, vec3_t g)
                                    std::fabs(phys.maxs[1])});
     const float halfHeight = std::max(std::fabs(phys.mins[2]), std::fabs(phys.maxs[2]));
     VEH_SteerAroundAvoidNodes(phys.origin, g, radius, halfHeight);
+    // A boat steers around others too, without the hovering speed; it keeps no path facing and no
+    // height lock.
+    SteerWithAvoidance(ent, kind != AirKind::Boat && hovering, g);
     if (kind == AirKind::Boat)
         return;
-    SteerWithAvoidance(ent, hovering, g);
     if (kind == AirKind::Helicopter && (veh->flags & VEH_FLAG_GOAL_ON_PATH)) {
         veh->hasTargetYaw = 1;
         veh->targetYaw = veh->pathPos.angles[1];
@@ -535,8 +540,14 @@ void VEH_UpdateBarrelRoll(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_barrel_roll_t &roll = veh->barrelRoll;
-    // The script method refuses a roll it cannot run; one that can no longer run just ends.
-    if (VEH_BarrelRollRefusal(ent) || !(roll.duration > 0.0f)) {
+    // The script method refuses a roll it cannot run; one that can no longer run (the plane
+    // stopped mid-roll) says why and ends, and the match goes on.
+    if (const char *refusal = VEH_BarrelRollRefusal(ent)) {
+        Com_PrintError(CON_CHANNEL_ERROR, "%s", refusal);
+        roll.active = 0;
+        return;
+    }
+    if (!(roll.duration > 0.0f)) {
         roll.active = 0;
         return;
     }
@@ -555,7 +566,7 @@ void VEH_DebugDrawPlaneBox(const game_entity_t *ent)
     const vec3_t corners[4] = {
         {o[0] - w, o[1] - w, 0.0f}, {o[0] + w, o[1] - w, 0.0f}, {o[0] + w, o[1] + w, 0.0f}, {o[0] - w, o[1] + w, 0.0f}};
     for (int i = 0; i < 4; ++i)
-        G_DebugLine(corners[i], corners[(i + 1) % 4], red, 0);
+        CL_AddDebugLine(corners[i], corners[(i + 1) % 4], red, 0, kPlaneBoxFrames);
 }
 
 void VEH_DebugDrawPlaneCurve(const game_entity_t *ent)

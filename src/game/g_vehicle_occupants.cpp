@@ -157,6 +157,22 @@ void G_ForgetOccupant(game_entity_t *player)
     ps->vehicleState.entity = ENTITYNUM_NONE;
 }
 
+// A player in vehicle state whose vehicle is gone leaves it: no seat still names him, and he may
+// use a vehicle again.
+void G_ReleaseOwnerlessOccupant(game_entity_t *player)
+{
+    for (scr_vehicle_t &veh : g_vehicles) {
+        if (veh.entNum == ENTITYNUM_NONE)
+            continue;
+        for (int seat = 0; seat < VEH_MAX_SEATS; ++seat) {
+            if (VEH_GetOccupantEntNum(&veh, seat) == player->s.number)
+                VEH_SetSeatOccupantEntNum(&veh, seat, ENTITYNUM_NONE);
+        }
+    }
+    G_DetachEntity(player);
+    G_ForgetOccupant(player);
+}
+
 void G_PlayerBoxTrace(TraceResults *trace, const vec3_t start, const vec3_t end, int passEntityNum, int mask)
 {
     IgnoreEntParams params;
@@ -539,6 +555,7 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
     if (!vehicle || !vehicle->vehicle) {
         G_RefuseLink(va("VEH_UnlinkPlayer: Player %i %s doesn't have an owner. Seat %i. %s\n", player->s.number,
                         G_PlayerName(player), ps->vehiclePos, reason ? reason : ""));
+        G_ReleaseOwnerlessOccupant(player);
         return;
     }
     const bool keepPosition = (vehicle->s.lerp.eFlags2 & EF2_REMOTE_CONTROL) != 0;

@@ -574,22 +574,22 @@ void VP_LinkNodeChains(int keepLinks)
     }
 }
 
+// A full link table takes no more links; every graph node still gets its defaults and forgets
+// the links of the last build, which may now belong to other nodes.
 void VP_BuildNodeLinks()
 {
     s_numVehicleNodeLinks = 0;
+    bool full = false;
     for (int i = 0; i < s_numNodes; ++i) {
         vehicle_node_t &node = s_nodes[i];
         if (!IsGraphNode(node))
             continue;
         SetGraphDefaults(node);
-        for (int j = 0; j < s_numNodes; ++j) {
+        for (int j = 0; j < s_numNodes && !full; ++j) {
             const vehicle_node_t &other = s_nodes[j];
             if (j == i || !IsGraphNode(other))
                 continue;
-            if (Targets(node, other) && !AddLink(node, j))
-                return;
-            if (Targets(other, node) && !AddLink(node, j))
-                return;
+            full = (Targets(node, other) && !AddLink(node, j)) || (Targets(other, node) && !AddLink(node, j));
         }
     }
 }

@@ -209,7 +209,7 @@ void PlantGroundVehicle(game_entity_t *ent, const VehicleDef *def)
     scr_vehicle_t *veh = ent->vehicle;
     if ((def->type != VEH_TYPE_4_WHEEL && def->type != VEH_TYPE_TANK) || (veh->flags & VEH_FLAG_GOAL_ON_PATH))
         return;
-    VEH_GroundPlant(ent, &veh->phys, VEH_WHEELS_SNAP);
+    VEH_GroundPlant(ent, &veh->phys, VEH_WHEELS_FALL);
     for (int i = 0; i < 3; ++i)
         veh->phys.vel[i] = (veh->phys.origin[i] - veh->phys.prevOrigin[i]) * 20.0f;
 }
@@ -258,12 +258,10 @@ void VEH_UpdatePathMovement(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     const VehicleDef *def = G_VehicleDefOf(veh);
-    const bool endedBefore = veh->pathPos.endReached != 0;
     // A path never started has no point to move to: it ends where the vehicle is.
     if (veh->pathPos.nodeIdx < 0 && veh->pathPos.aiPath < 0) {
         veh->pathPos.endReached = 1;
-        if (!endedBefore)
-            VEH_CheckPathEnd(ent);
+        VEH_CheckPathEnd(ent);
         return;
     }
     vec3_t point, angles;
@@ -284,9 +282,8 @@ void VEH_UpdatePathMovement(game_entity_t *ent)
             VEH_UpdateAvoidance(ent);
         }
     }
-    // A path that had already ended reported it on the frame it did.
-    if (!endedBefore)
-        VEH_CheckPathEnd(ent);
+    // Every frame at the end says so again: a script that starts waiting later still hears it.
+    VEH_CheckPathEnd(ent);
 }
 
 void VEH_UpdatePathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *pathPos, vec3_t origin)

@@ -237,6 +237,9 @@ void StepDrivePathSpline(vehicle_pathpos_t *pos)
         VP_AdvanceSpline(pos, kStep, true, true);
 }
 
+// The point 1.3 s ahead at the node speeds; the position comes back, the speed stays that of the
+// point ahead (the end test and the movement read it). The fraction comes back with the node it
+// belongs to.
 void SplineLookahead(vehicle_pathpos_t *pos, vec3_t dir)
 {
     const vehicle_pathpos_t saved = *pos;
@@ -245,7 +248,6 @@ void SplineLookahead(vehicle_pathpos_t *pos, vec3_t dir)
     Vec3Sub(pos->lookaheadPoint, saved.origin, dir);
     pos->splineT = saved.splineT;
     pos->nodeIdx = saved.nodeIdx;
-    pos->speed = saved.speed;
     pos->frac = saved.frac;
     Vec3Copy(saved.origin, pos->origin);
     Vec3Copy(saved.origin, pos->trackedOrigin);

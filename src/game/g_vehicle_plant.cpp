@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_vehicle_move.h"
@@ -12,6 +14,9 @@
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_turret.h"
+#include "physics/phys_colgeom_visitor.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
@@ -44,30 +49,97 @@ void Mean(const vec3_t a, const vec3_t b, vec3_t out)
         out[i] = (a[i] + b[i]) * 0.5f;
 }
 
-// Where the wheel touches: the hit of a trace down through it, or the trace's end.
-void TraceWheel(game_entity_t *ent, int wheel, const vec3_t frameOrigin, const vec3_t axis[3], int mask,
-                vec3_t contact, vec3_t traceStart, vec3_t traceEnd)
+constexpr float kGeometryMargin = 30.0f;
+
+colgeom_visitor_inlined_t<VEH_WHEEL_GEOMETRY_MAX> s_wheelGeometry[MAX_VEHICLES];
+
+// A wheel's ground trace: from 64 above its point to 256 below.
+void WheelTraceEnds(game_entity_t *ent, int wheel, const vec3_t frameOrigin, const vec3_t axis[3], vec3_t start,
+                    vec3_t end)
 {
-    scr_vehicle_t *veh = ent->vehicle;
     vec3_t local = {0.0f, 0.0f, 0.0f};
     VEH_GetWheelLocalPos(ent, wheel, local);
     vec3_t point;
     for (int i = 0; i < 3; ++i)
         point[i] = frameOrigin[i] + axis[0][i] * local[0] + axis[1][i] * local[1] + axis[2][i] * local[2];
-    const vec3_t start = {point[0], point[1], point[2] + kTraceAbove};
-    const vec3_t end = {point[0], point[1], point[2] - kTraceBelow};
-    const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    IgnoreEntParams params;
-    IgnoreEntParams_Init(&params);
+    Vec3Set(start, point[0], point[1], point[2] + kTraceAbove);
+    Vec3Set(end, point[0], point[1], point[2] - kTraceBelow);
+}
+
+// The static geometry of the box around every wheel trace, grown by 30.
+void GatherWheelGeometry(colgeom_visitor_list_t *geometry, const vec3_t starts[], const vec3_t ends[], int count,
+                         int mask)
+{
+    vec3_t mins, maxs;
+    Vec3Copy(starts[0], mins);
+    Vec3Copy(starts[0], maxs);
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            mins[k] = std::min({mins[k], starts[i][k], ends[i][k]});
+            maxs[k] = std::max({maxs[k], starts[i][k], ends[i][k]});
+        }
+    }
+    const vec3_t margin = {kGeometryMargin, kGeometryMargin, kGeometryMargin};
+    geometry->update_box(mins, maxs, mask, margin);
+}
+
+// The id of a gathered piece of the world: brushes from 1, then the partitions.
+int GeometryId(const CollisionPrim &prim)
+{
+    if (prim.type == COL_BRUSH)
+        return static_cast<int>(prim.brush - cm.info.brushes) + 1;
+    return static_cast<int>(cm.info.numBrushes) + prim.aabbTree->u.partitionIndex + 1;
+}
+
+// The nearest hit among the gathered geometry and the id of the piece hit (0: none, or the world's
+// tree when nothing could be gathered).
+int TraceGathered(const colgeom_visitor_list_t *geometry, const vec3_t start, const vec3_t end, int mask,
+                  TraceResults *trace)
+{
+    const vec3_t point = {0.0f, 0.0f, 0.0f};
+    if (!geometry || geometry->count <= 0) {
+        CM_BoxTrace(trace, start, end, point, point, mask, nullptr);
+        return 0;
+    }
+    std::memset(trace, 0, sizeof(*trace));
+    trace->fraction = 1.0f;
+    trace->partIndex = TRACE_PART_INDEX_NONE;
+    int hit = 0;
+    for (int i = 0; i < geometry->count; ++i) {
+        IgnoreEntParams params;
+        IgnoreEntParams_InitWithBase(&params, static_cast<uint32_t>(mask));
+        params.prims = &geometry->entries[i];
+        params.primCount = 1;
+        const float before = trace->fraction;
+        CM_Trace(trace, start, end, point, point, 0, mask, &params);
+        if (trace->fraction < before)
+            hit = GeometryId(geometry->entries[i]);
+    }
+    return hit;
+}
+
+// Where the wheel touches: the hit of its trace through the gathered geometry, or the trace's
+// end. A piece hit again keeps the surface flags found on it first.
+void TraceWheel(game_entity_t *ent, int wheel, const vec3_t start, const vec3_t end, int mask, vec3_t contact)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    vehicle_wheel_trace_t &cache = veh->wheelTraces[wheel];
     TraceResults trace;
-    G_TraceCapsule(&trace, start, zero, zero, end, ent->s.number, mask, &params);
-    veh->wheelTraces[wheel].hitId = trace.fraction < 1.0f ? trace.hitId : -1;
-    veh->wheelTraces[wheel].fraction = trace.fraction;
+    const int id = TraceGathered(VEH_WheelGeometry(veh), start, end, mask, &trace);
+    const bool hit = trace.fraction < 1.0f;
+    int32_t sflags = trace.sflags;
+    if (hit && id >= 1) {
+        Vec3Copy(trace.normal, cache.normal);
+        if (id == cache.hitId)
+            sflags = cache.surfaceFlags;
+        else
+            cache.surfaceFlags = sflags;
+    }
+    cache.hitId = hit ? id : -1;
+    cache.fraction = trace.fraction;
     for (int i = 0; i < 3; ++i)
         contact[i] = start[i] + (end[i] - start[i]) * trace.fraction;
-    Vec3Copy(start, traceStart);
-    Vec3Copy(end, traceEnd);
-    veh->phys.wheelSurfType[wheel] = trace.fraction < 1.0f ? (trace.sflags >> 20) & 63 : 0;
+    veh->phys.wheelSurfType[wheel] = hit ? (sflags >> 20) & 63 : 0;
 }
 
 // The wheel traces, a box at each wheel point and the quadrilateral of the first four.
@@ -146,6 +218,18 @@ void TiltOntoPlane(vehicle_physic_t *phys, const vec3_t normal)
 
 } // namespace
 
+colgeom_visitor_list_t *VEH_WheelGeometry(const scr_vehicle_t *veh)
+{
+    const ptrdiff_t index = veh - g_vehicles;
+    return index >= 0 && index < MAX_VEHICLES ? &s_wheelGeometry[index] : nullptr;
+}
+
+void VEH_ResetWheelGeometry(const scr_vehicle_t *veh)
+{
+    if (colgeom_visitor_list_t *geometry = VEH_WheelGeometry(veh))
+        geometry->reset();
+}
+
 void VEH_GroundPlant(game_entity_t *ent, vehicle_physic_t *phys, int wheelMode)
 {
     const VehicleDef *def = G_VehicleDefOf(ent);
@@ -157,8 +241,12 @@ void VEH_GroundPlant(game_entity_t *ent, vehicle_physic_t *phys, int wheelMode)
     vec3_t axis[3];
     AnglesToAxis(phys->angles, axis);
     vec3_t wheels[VEH_NUM_WHEELS], starts[VEH_NUM_WHEELS], ends[VEH_NUM_WHEELS];
+    for (int i = 0; i < count; ++i)
+        WheelTraceEnds(ent, i, frameOrigin, axis, starts[i], ends[i]);
+    if (colgeom_visitor_list_t *geometry = VEH_WheelGeometry(ent->vehicle))
+        GatherWheelGeometry(geometry, starts, ends, count, mask);
     for (int i = 0; i < count; ++i) {
-        TraceWheel(ent, i, frameOrigin, axis, mask, wheels[i], starts[i], ends[i]);
+        TraceWheel(ent, i, starts[i], ends[i], mask, wheels[i]);
         SettleWheel(phys, i, wheelMode, wheels[i]);
     }
     if (g_vehicleDebug && Dvar_GetInt(g_vehicleDebug) >= 1)

@@ -4,8 +4,10 @@
 // wheels' steering shown to clients, and the quad-rotor arms.
 #include <cstdint>
 
+class colgeom_visitor_list_t;
 struct DObj;
 struct game_entity_t;
+struct scr_vehicle_t;
 struct vehicle_physic_t;
 struct VehicleDef;
 
@@ -14,6 +16,15 @@ enum : int {
     VEH_WHEELS_FALL = 1, // wheels fall under gravity until they reach it
 };
 
+enum : int {
+    VEH_WHEEL_GEOMETRY_MAX = 300,
+};
+
+// The static geometry each vehicle record gathers for its wheel traces, kept while the traces
+// stay inside the box it was gathered for; null for a record outside the level's pool.
+colgeom_visitor_list_t *VEH_WheelGeometry(const scr_vehicle_t *veh);
+// Empty, with an empty box: a record set up again gathers anew.
+void VEH_ResetWheelGeometry(const scr_vehicle_t *veh);
 void VEH_GroundPlant(game_entity_t *ent, vehicle_physic_t *phys, int wheelMode);
 void VEH_SavePrevPhysics(game_entity_t *ent);
 void VEH_UpdateJolt(game_entity_t *ent, const VehicleDef *def);

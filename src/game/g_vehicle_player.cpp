@@ -291,9 +291,10 @@ void G_VehiclePositionPlayer(game_entity_t *ent, game_entity_t *vehicle)
     SV_LinkEntity(ent);
 }
 
-bool G_VehicleFlashbangable(const game_entity_t *)
+// The vehicle files carry no flag that would spare an occupied vehicle: anyone aboard is flashed.
+bool G_VehicleFlashbangable(const game_entity_t *vehicle)
 {
-    return false;
+    return VEH_HasOccupants(vehicle);
 }
 
 void G_VehicleDriverViewAngles(const game_entity_t *vehicle, vec3_t angles)

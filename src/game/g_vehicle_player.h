@@ -50,8 +50,7 @@ VehicleSeatLayerPick G_VehicleSeatPickLayer(const float *layerHeights, int layer
 // children.
 void G_VehicleSeatBlendLayers(DObj *obj, unsigned int seatAnim, float targetHeight);
 
-// Whether an occupied vehicle whose definition asks for it is flashed by flashbangs: nobody
-// rides one here.
+// Whether a flashbang flashes the vehicle: when anyone occupies a seat of it.
 bool G_VehicleFlashbangable(const game_entity_t *vehicle);
 // The view angles of the vehicle's driver (seat 0): without one, the vehicle's own angles.
 void G_VehicleDriverViewAngles(const game_entity_t *vehicle, vec3_t angles);

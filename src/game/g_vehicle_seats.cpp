@@ -6,6 +6,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_errors.h"
+#include "game/g_client.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_player_link.h"
@@ -200,6 +201,9 @@ void VEH_SetSeatViewClamp(game_entity_t *player, int seat, const float *baseAngl
     G_PlayerLinkClampInit(clamp);
     G_PlayerLinkClampSetImmediate(clamp);
     if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER) {
+        // A gunner's turret turns by his view from its rest: he starts looking along it.
+        const vec3_t rest = {0.0f, 0.0f, 0.0f};
+        SetClientViewAngle(player, rest);
         const WeaponDef *weapon = BG_GetWeaponDef(BG_MakeWeapon(VEH_GetSeatWeapon(vehicle, seat)));
         if (!weapon)
             return;

@@ -1,4 +1,5 @@
 #include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_plant.h"
 
 #include "game/g_vehicle_path_pos.h"
 
@@ -122,6 +123,7 @@ scr_vehicle_t *G_FreeVehicleRecord()
 void G_ClearVehicleRecord(scr_vehicle_t *veh)
 {
     std::memset(veh, 0, sizeof(*veh));
+    VEH_ResetWheelGeometry(veh);
     for (vehicle_wheel_trace_t &trace : veh->wheelTraces) {
         trace.hitId = -1;
         trace.fraction = FLT_MAX;

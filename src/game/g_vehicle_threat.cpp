@@ -127,8 +127,7 @@ bool VEH_TraceClear(const scr_vehicle_t *veh, const vec3_t start, const vec3_t e
     params.entityNum = veh->entNum;
     params.entityNum2 = targetEntNum;
     int hit = 0;
-    SV_SightTracePoint(&hit, start, end, &params);
-    return !hit;
+    return SV_SightTracePoint(&hit, start, end, &params);
 }
 
 // Range and fog (only with a limit), the cone (without a cosine of 0), then the trace.
@@ -347,6 +346,28 @@ void VEH_DebugRated(const scr_vehicle_t *veh, const game_entity_t *other, const 
     VEH_DebugThreatLine(veh, other, text, chosen ? ThreatLine::Chosen : ThreatLine::Rated);
 }
 
+// Where the vehicle last knew each enemy to be, the current enemy in a colour of its own, each with
+// its entity number.
+void VEH_DebugKnownEnemies(scr_vehicle_t *veh)
+{
+    if (!VEH_ThreatDebugOn(veh))
+        return;
+    static const float known[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    static const float current[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    const game_entity_t *enemy = VEH_CurrentEnemy(veh);
+    const int mask = Sentient_EnemyTeamMask(veh->sentient->eTeam);
+    for (sentient_t *s = Sentient_FirstOnTeams(mask); s; s = Sentient_NextOnTeams(s, mask)) {
+        const sentient_info_t &info = *VEH_GetSightInfo(veh, s);
+        if (info.lastKnownPosTime <= 0)
+            continue;
+        const float *colour = s->ent == enemy ? current : known;
+        G_DebugLine(VEH_Entity(veh)->r.currentOrigin, info.vLastKnownPos, colour, 1);
+        char number[16];
+        std::snprintf(number, sizeof(number), "%d", s->ent->s.number);
+        G_DebugStarWithText(info.vLastKnownPos, colour, colour, number, 0.5f);
+    }
+}
+
 game_entity_t *VEH_ScriptEnemy(const sentient_t *sentient)
 {
     if (!sentient->scriptTargetEnt.isDefined())
@@ -495,6 +516,7 @@ void Vehicle_UpdateThreat(scr_vehicle_t *veh)
 {
     sentient_t *sentient = veh->sentient;
     ASSERT(sentient && sentient->ent == VEH_Entity(veh));
+    VEH_DebugKnownEnemies(veh);
     if (!Threat_UpdateDue(&veh->threat.threatUpdateTime))
         return;
     veh->threat.hasAwareEnemy = 0;

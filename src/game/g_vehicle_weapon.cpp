@@ -135,8 +135,9 @@ void HeatMainWeapon(game_entity_t *ent, const game_entity_t *owner, const Weapon
     }
 }
 
-// A driven tank fires from its barrel to its flash tag; a model without them cannot fire. The
-// missing tag is reported once instead of ending the match while a player drives it.
+// A driven tank tests its barrel from the barrel tag to its flash tag; a model without them has
+// no barrel to test. The missing tag is reported once instead of ending the match while a player
+// drives it; the driver's fire request still goes to the script.
 bool TankHasBarrelTags(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
@@ -493,8 +494,7 @@ void VEH_UpdatePlayerTurret(game_entity_t *ent)
     if (weapDef && weapDef->overheatWeapon)
         HeatMainWeapon(ent, owner, weapDef);
     const bool tank = G_VehicleDefOf(ent)->type == VEH_TYPE_TANK && weapDef;
-    if (!tank || TankHasBarrelTags(ent))
-        RequestMainFire(ent, owner, pressed);
+    RequestMainFire(ent, owner, pressed);
     if (weapDef)
         veh->hasTurretTarget = 1;
     vec3_t start, forward;

@@ -153,26 +153,15 @@ path_node_t *NodeForEntity(path_node_t *node)
 
 void FinishNegotiationNode(path_node_t *node)
 {
-    if (node->constant.spawnflags & PNF_TRAVERSE_FIELD)
+    if ((node->constant.spawnflags & PNF_TRAVERSE_FIELD) || !Path_CheckNodeNamesAnimscript(node))
         return;
-    const float *o = node->constant.origin;
-    if (!node->constant.animscript) {
-        Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) has no animscript specified\n",
-                       Path_NodeTypeName(node->constant.type), o[0], o[1], o[2]);
-        node->constant.type = NODE_BADNODE;
-        return;
-    }
     if (g_connectpaths && Dvar_GetInt(g_connectpaths) > 1)
         return;
-    // The game scripts' load gave a fast file's nodes their traverse scripts (Path_ForEachNode).
-    if (!UseFastFiles() || node->constant.animscriptHandle)
-        return;
-    const char *name = SL_ConvertToString(node->constant.animscript);
-    std::printf("ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
-                Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
-    Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
-                   Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
-    node->constant.type = NODE_BADNODE;
+    // A fast file's nodes took their scripts while the game scripts loaded; loose nodes take the
+    // ones loaded then for the names their entities give.
+    if (!UseFastFiles())
+        node->constant.animscriptHandle = GScr_FindTraverseScript(SL_ConvertToString(node->constant.animscript));
+    Path_CheckTraverseScript(node);
 }
 
 constexpr int PATH_FLOOR_CONTENTS = 0x820011;
@@ -393,6 +382,30 @@ void Path_Init(bool restart)
     BadPlace_Clear();
 }
 
+bool Path_CheckNodeNamesAnimscript(path_node_t *node)
+{
+    if (node->constant.animscript)
+        return true;
+    const float *o = node->constant.origin;
+    Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) has no animscript specified\n",
+                   Path_NodeTypeName(node->constant.type), o[0], o[1], o[2]);
+    node->constant.type = NODE_BADNODE;
+    return false;
+}
+
+void Path_CheckTraverseScript(path_node_t *node)
+{
+    if (node->constant.animscriptHandle)
+        return;
+    const float *o = node->constant.origin;
+    const char *name = SL_ConvertToString(node->constant.animscript);
+    std::printf("ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
+                Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
+    Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
+                   Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
+    node->constant.type = NODE_BADNODE;
+}
+
 void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
 {
     if (g_spawnai && !Dvar_GetBool(g_spawnai))
@@ -588,6 +601,8 @@ void Path_Shutdown()
             Path_ReleaseNodeStrings(&g_pathData.nodes[i]);
     }
     g_path.actualNodeCount = 0;
+    // Its points and chosen node lie in the graph that goes now.
+    Path_ClearDebugPath();
     g_path.extraNodes = 0;
     g_path.originErrors = 0;
     // The world asset's graph stays with its zone; only the level's view of it goes.

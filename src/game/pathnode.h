@@ -273,5 +273,9 @@ void Path_Shutdown();
 // Every node of the map's graph in index order (with fast files the world asset's, which the
 // script loader reads before the map spawns).
 void Path_ForEachNode(void *context, void (*callback)(void *context, path_node_t *node));
+// A negotiation begin node that names no traverse script, or whose script was not found, is
+// printed and taken out of use (a bad node); whether it names one / keeps its type.
+bool Path_CheckNodeNamesAnimscript(path_node_t *node);
+void Path_CheckTraverseScript(path_node_t *node);
 // A node entity of the map's entity string.
 void G_SpawnPathNode(const SpawnVar *spawnVar, const char *classname);

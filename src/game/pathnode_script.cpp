@@ -8,10 +8,12 @@
 #include <string>
 
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_objfile.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "database/db_registry.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_bot_nav.h"
@@ -190,44 +192,85 @@ void SetNodeScriptVariable(path_node_t *node, const char *key, const char *value
 
 namespace {
 
-struct TraverseLoad {
-    int inst;
-    std::map<std::string, const char *> loaded;
+struct NoCaseLess {
+    bool operator()(const std::string &a, const std::string &b) const { return I_stricmp(a.c_str(), b.c_str()) < 0; }
 };
 
+// The traverse scripts of this script load by name in any case; a node of either road takes its
+// script here.
+std::map<std::string, const char *, NoCaseLess> s_traverseScripts;
+
+const char *LoadTraverseScriptByName(int inst, const char *name)
+{
+    const auto found = s_traverseScripts.find(name);
+    if (found != s_traverseScripts.end()) {
+        Com_Printf(CON_CHANNEL_SCRIPT, "Skipping pathnode script %s already allocated\n", name);
+        return found->second;
+    }
+    // A name too long for a script file names none: the node is reported where it is checked.
+    char script[MAX_SCRIPT_NAME_CHARS];
+    const bool fits = I_snprintf(script, sizeof(script), "maps/mp/animscripts/traverse/%s", name) >= 0;
+    const char *handle = fits ? GScr_LoadScriptAndLabel(inst, script, "main", true) : nullptr;
+    s_traverseScripts.emplace(name, handle);
+    return handle;
+}
+
+bool NeedsTraverseScript(const pathnode_constant_t &c)
+{
+    return c.type == NODE_NEGOTIATION_BEGIN && !(c.spawnflags & PNF_TRAVERSE_FIELD);
+}
+
+// A node that the world asset brought: it exists before the scripts load.
 void LoadTraverseScript(void *context, path_node_t *node)
 {
     pathnode_constant_t &c = node->constant;
-    if (c.type != NODE_NEGOTIATION_BEGIN || (c.spawnflags & PNF_TRAVERSE_FIELD))
+    if (!NeedsTraverseScript(c) || !Path_CheckNodeNamesAnimscript(node))
         return;
-    if (!c.animscript) {
-        Com_PrintError(CON_CHANNEL_ERROR, "ERROR: Pathnode (%s) at (%g %g %g) has no animscript specified\n",
-                       Path_NodeTypeName(c.type), c.origin[0], c.origin[1], c.origin[2]);
-        c.type = NODE_BADNODE;
-        return;
-    }
-    TraverseLoad *load = static_cast<TraverseLoad *>(context);
-    const std::string name = SL_ConvertToString(c.animscript);
-    const auto found = load->loaded.find(name);
-    if (found != load->loaded.end()) {
-        Com_DPrintf(CON_CHANNEL_SCRIPT, "Skipping pathnode script %s already allocated\n", name.c_str());
-        c.animscriptHandle = found->second;
-        return;
-    }
-    c.animscriptHandle =
-        GScr_LoadScriptAndLabel(load->inst, va("maps/mp/animscripts/traverse/%s", name.c_str()), "main", false);
-    load->loaded.emplace(name, c.animscriptHandle);
+    const int inst = *static_cast<const int *>(context);
+    c.animscriptHandle = LoadTraverseScriptByName(inst, SL_ConvertToString(c.animscript));
+    Path_CheckTraverseScript(node);
+}
+
+// Loose files: the nodes come with the entities, after the load; their scripts load now by the
+// names the map's node entities give, and each node takes its own when it spawns.
+void LoadMapEntityTraverseScripts(int inst)
+{
+    G_ForEachMapEntityBlock([inst](const SpawnVar *spawnVar, const char *classname) {
+        if (Path_FindNodeTypeForClassname(classname) != NODE_NEGOTIATION_BEGIN)
+            return;
+        int spawnflags = 0;
+        SpawnVar_GetInt(spawnVar, "spawnflags", "0", &spawnflags);
+        const char *name;
+        if ((static_cast<uint32_t>(spawnflags) & PNF_TRAVERSE_FIELD) ||
+            !SpawnVar_GetString(spawnVar, "animscript", "", &name) || !name[0])
+            return;
+        LoadTraverseScriptByName(inst, name);
+    });
 }
 
 } // namespace
 
 void GScr_LoadPathnodeScripts(int inst)
 {
+    s_traverseScripts.clear();
     if (!G_IsConnectingPaths()) {
-        TraverseLoad load = {inst, {}};
-        Path_ForEachNode(&load, LoadTraverseScript);
+        if (IsFastFileLoad())
+            Path_ForEachNode(&inst, LoadTraverseScript);
+        else
+            LoadMapEntityTraverseScripts(inst);
     }
     GScr_AddFieldsForPathnode();
+}
+
+const char *GScr_FindTraverseScript(const char *name)
+{
+    const auto found = s_traverseScripts.find(name);
+    return found != s_traverseScripts.end() ? found->second : nullptr;
+}
+
+void GScr_ForgetTraverseScripts()
+{
+    s_traverseScripts.clear();
 }
 
 void GScr_AddFieldsForPathnode()

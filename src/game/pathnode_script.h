@@ -14,7 +14,11 @@ enum : int {
 
 // The nodes' part of the game scripts' load: each negotiation begin node's traverse script
 // ("main" of maps/mp/animscripts/traverse/<animscript>), then the node fields.
+// With loose files the node entities of the map's entity string name the scripts to load.
 void GScr_LoadPathnodeScripts(int inst);
+// The traverse script the last load found for the name, or null; forgotten with the scripts.
+const char *GScr_FindTraverseScript(const char *name);
+void GScr_ForgetTraverseScripts();
 void GScr_AddFieldsForPathnode();
 void Scr_GetPathnodeField(int nodeIndex, int row);
 void Scr_SetPathnodeField(int nodeIndex, int row);

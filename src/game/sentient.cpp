@@ -10,6 +10,7 @@
 #include "game/actor_threat.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_utils.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_dobj.h"
@@ -23,6 +24,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 sentient_t g_sentients[MAX_SENTIENTS];
@@ -199,6 +201,9 @@ void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherO
     ForgetOther(self, other);
     if (self->ent && self->ent->vehicle && !self->ent->actor && !self->ent->client)
         VEH_ForgetSentient(self->ent->vehicle, other);
+    // A lock kept on the number would hold whatever entity takes the slot next.
+    if (self->ent && self->ent->client && self->ent->client->ps.weapLockedEntnum == other->ent->s.number)
+        self->ent->client->ps.weapLockedEntnum = ENTITYNUM_NONE;
 }
 
 void Sentient_Dissociate(sentient_t *sentient)
@@ -229,6 +234,7 @@ void Sentient_Free(sentient_t *sentient)
     game_entity_t *ent = sentient->ent;
     ASSERT(!ent->actor);
     Actor_ClearPileUpsOn(ent);
+    G_FreeEntityRefs(ent);
     Sentient_Dissociate(sentient);
     Path_ReleaseReservations(sentient);
     ent->sentient = nullptr;
@@ -258,6 +264,7 @@ void Sentient_InvalidateNearestNode(sentient_t *self)
 
 void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out)
 {
+    PixNamedEventScope profile("Sentient_GetEyePosition");
     const game_entity_t *ent = sentient->ent;
     ASSERT(ent->actor || ent->client || ent->vehicle);
     Vec3Copy(ent->r.currentOrigin, out);
@@ -291,7 +298,10 @@ void Sentient_GetCenter(const sentient_t *sentient, vec3_t out)
 
 void Sentient_GetHeadPosition(const sentient_t *sentient, vec3_t out)
 {
-    if (sentient->ent->vehicle && !sentient->ent->actor && !sentient->ent->client)
+    const game_entity_t *ent = sentient->ent;
+    if (ent->actor)
+        Actor_GetEyePositionSafe(ent->actor, out);
+    else if (ent->vehicle && !ent->client)
         Sentient_GetOrigin(sentient, out);
     else
         Sentient_GetEyePosition(sentient, out);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
@@ -461,9 +463,10 @@ void R_AddSceneDynEntSurfacesJob(void *data)
         if (!handle)
             continue;
         draw.lightingBytes = static_cast<uint16_t>(info.primaryLightIndex | (info.reflectionProbeIndex << 8));
-        // Dynamic entities carry no charred amount of their own: only the override chars them.
-        const float charred =
-            Dvar_GetBool(r_lmcf_override_enable) ? Dvar_GetFloat(r_lmcf_override_characterCharredAmount) : 0.0f;
+        // A burnt dynamic entity keeps its charred amount in its shader fraction.
+        const float charred = Dvar_GetBool(r_lmcf_override_enable)
+                                  ? Dvar_GetFloat(r_lmcf_override_characterCharredAmount)
+                                  : DynEntCl_GetShaderFraction(id, DYNENT_DRAW_MODEL);
         const uint16_t drawFlags = charred != 0.0f ? R_AllocDrawFlags(0, 0, charred, -1) : 0;
         const uint32_t mask = R_DpvsSpotLightMaskSphere(cmd.lights, cmd.spotPlanes, cmd.lightCount, centre, radius);
         R_ShowPrimaryLightLinesForObject(centre, nullptr, origin, info.primaryLightIndex, PRIMARY_LIGHT_LINES_DYNENT);

@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_buffers.h"
 
+#include <cstring>
+
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_skinned_verts.h"
@@ -11,7 +13,8 @@
 
 GfxBuffers gfxBuf;
 
-static void CreateBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, D3D11_USAGE usage, uint32_t bind)
+static void CreateBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, D3D11_USAGE usage, uint32_t bind,
+                         const char *label)
 {
     ASSERT(slot);
     ASSERT(sizeInBytes > 0);
@@ -22,6 +25,7 @@ static void CreateBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data,
     desc.CPUAccessFlags = usage == D3D11_USAGE_DYNAMIC ? static_cast<uint32_t>(D3D11_CPU_ACCESS_WRITE) : 0u;
     D3D11_SUBRESOURCE_DATA initial = {data, 0, 0};
     R_CHECK_DEVICE(dx.device->CreateBuffer(&desc, data ? &initial : nullptr, slot));
+    (*slot)->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(label)), label);
 }
 
 void Load_VertexBuffer(void **vertexBuffer, void *data, int sizeInBytes)
@@ -43,28 +47,28 @@ void Load_IndexBuffer(void **indexBuffer, uint16_t *data, int indexCount)
                               "Load_IndexBuffer");
 }
 
-void R_CreateStaticVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *)
+void R_CreateStaticVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *label)
 {
-    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, label);
 }
 
-void R_CreateStaticIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *)
+void R_CreateStaticIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *label)
 {
-    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, data, D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER, label);
 }
 
-void R_CreateDynamicVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *)
+void R_CreateDynamicVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *label)
 {
     if (!R_LoadForRendererActive())
         return;
-    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, label);
 }
 
-void R_CreateDynamicIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *)
+void R_CreateDynamicIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *label)
 {
     if (!R_LoadForRendererActive())
         return;
-    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_INDEX_BUFFER);
+    CreateBuffer(slot, sizeInBytes, nullptr, D3D11_USAGE_DYNAMIC, D3D11_BIND_INDEX_BUFFER, label);
 }
 
 void R_InitDynamicVertexBuffer(GfxDynamicVertexBuffer *vb, int sizeInBytes)
@@ -194,12 +198,48 @@ void R_InitDynamicMesh(GfxMeshData *mesh, int indexCapacity, int vertexCapacity,
                                                            TRACK_RENDERER_GLOBALS));
 }
 
-void R_ShutdownDynamicMesh(GfxMeshData *mesh)
+void R_AttachDynamicBuffers(int frame, GfxDynamicBufferState *vb, GfxDynamicBufferState *ib)
+{
+    ASSERT(frame >= 0 && frame < GFX_SMP_FRAMES);
+    ID3D11Buffer *&vertices = gfxBuf.dynamicVbPool[frame];
+    ID3D11Buffer *&indices = gfxBuf.dynamicIbPool[frame];
+    if (!R_LoadForRendererActive()) {
+        R_ReleaseDynamicBuffers();
+    } else {
+        if (!vertices)
+            R_CreateDynamicVertexBuffer(&vertices, GFX_DYNAMIC_VB_SIZE, "Dynamic Vertex Buffer");
+        if (!indices)
+            R_CreateDynamicIndexBuffer(&indices, GFX_DYNAMIC_IB_INDICES * 2, "Dynamic Index Buffer");
+    }
+    *vb = GfxDynamicBufferState{0, GFX_DYNAMIC_VB_SIZE, vertices};
+    *ib = GfxDynamicBufferState{0, GFX_DYNAMIC_IB_INDICES, indices};
+}
+
+void R_ReleaseDynamicBuffers()
+{
+    for (int frame = 0; frame < GFX_SMP_FRAMES; ++frame) {
+        if (gfxBuf.dynamicVbPool[frame])
+            R_RELEASE_LAST(gfxBuf.dynamicVbPool[frame], "gfxBuf.dynamicVbPool[frame]");
+        if (gfxBuf.dynamicIbPool[frame])
+            R_RELEASE_LAST(gfxBuf.dynamicIbPool[frame], "gfxBuf.dynamicIbPool[frame]");
+        gfxBuf.dynamicVbPool[frame] = nullptr;
+        gfxBuf.dynamicIbPool[frame] = nullptr;
+    }
+}
+
+void R_ReleaseMeshBuffers(GfxMeshData *mesh)
 {
     if (mesh->indexBuffer)
         R_RELEASE_LAST(mesh->indexBuffer, "mesh->indexBuffer");
     if (mesh->vb.buffer)
         R_RELEASE_LAST(mesh->vb.buffer, "mesh->vb.buffer");
+    mesh->indexBuffer = nullptr;
+    mesh->vb.buffer = nullptr;
+}
+
+void R_ShutdownDynamicMesh(GfxMeshData *mesh)
+{
+    R_ReleaseMeshBuffers(mesh);
     Z_VirtualFree(mesh->indices);
     Z_VirtualFree(mesh->vb.verts);
     *mesh = GfxMeshData{};

@@ -29,14 +29,25 @@ struct GfxMeshData {
 };
 
 enum : int {
-    GFX_SKINNED_CACHE_FRAMES = 2,
+    // The front end fills one frame's dynamic buffers while the back end draws the other's.
+    GFX_SMP_FRAMES = 2,
+    GFX_SKINNED_CACHE_FRAMES = GFX_SMP_FRAMES,
     GFX_SKINNED_VERTEX_SIZE = 32,
     // The most vertices a level may ask the skinned-vertex cache to hold.
     GFX_MAX_SKINNED_CACHE_VERTS = 1 << 21,
 };
 
+enum : int {
+    // The dynamic buffers the back end uploads its immediate geometry into, per SMP frame: bytes
+    // of vertices, 16-bit indices.
+    GFX_DYNAMIC_VB_SIZE = 0x100000,
+    GFX_DYNAMIC_IB_INDICES = 0x40000,
+};
+
 struct GfxBuffers {
     GfxDynamicVertexBuffer skinnedCacheVbPool[GFX_SKINNED_CACHE_FRAMES];
+    ID3D11Buffer *dynamicVbPool[GFX_SMP_FRAMES];
+    ID3D11Buffer *dynamicIbPool[GFX_SMP_FRAMES];
 };
 extern GfxBuffers gfxBuf;
 
@@ -65,3 +76,10 @@ void R_UnlockVertexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle);
 void R_UnlockIndexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle);
 void R_InitDynamicMesh(GfxMeshData *mesh, int indexCapacity, int vertexCapacity, int vertexSize);
 void R_ShutdownDynamicMesh(GfxMeshData *mesh);
+// Releases the mesh's device buffers alone (its CPU memory stays).
+void R_ReleaseMeshBuffers(GfxMeshData *mesh);
+// The SMP frame's dynamic vertex and index buffers, made on the device while loading for the
+// renderer (and released without it); *vb and *ib get them empty, with their totals.
+struct GfxDynamicBufferState;
+void R_AttachDynamicBuffers(int frame, GfxDynamicBufferState *vb, GfxDynamicBufferState *ib);
+void R_ReleaseDynamicBuffers();

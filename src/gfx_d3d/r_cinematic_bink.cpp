@@ -124,7 +124,7 @@ ID3D11Texture2D *CreatePlaneTexture(uint32_t width, uint32_t height, bool stagin
     if (FAILED(dx.device->CreateTexture2D(&desc, nullptr, &texture)))
         return nullptr;
     if (staging)
-        texture->SetPrivateData(GUID{}, 4, "bink");
+        texture->SetPrivateData(WKPDID_D3DDebugObjectName, 4, "bink");
     return texture;
 }
 
@@ -217,12 +217,20 @@ void BuildTextureSet(HBINK bink)
     }
 }
 
+// Planes 0 to 3: Y, Cr, Cb, alpha.
+bool IsChromaPlane(int plane)
+{
+    return plane == 1 || plane == 2;
+}
+
 const GfxImage *PlaneImageOrDefault(int plane)
 {
     const GfxImage &image = G().binkTextureSet.images[plane];
     if (image.texture.basemap)
         return &image;
-    return plane == 3 ? rgp.defaultImage : (plane == 0 ? rgp.defaultImage : rgp.defaultSpecularImage);
+    if (IsChromaPlane(plane))
+        return rgp.defaultChromaImage;
+    return plane == 0 ? rgp.defaultLuminanceImage : rgp.defaultImage;
 }
 
 void SetCodeImages()
@@ -230,7 +238,7 @@ void SetCodeImages()
     for (int plane = 0; plane < CINEMATIC_PLANE_COUNT; ++plane) {
         const GfxImage *image;
         if (G().frameToDisplay < 0)
-            image = (plane == 0 || plane == 3) ? rgp.defaultSpecularImage : rgp.defaultImage;
+            image = IsChromaPlane(plane) ? rgp.defaultChromaImage : rgp.defaultSpecularImage;
         else
             image = PlaneImageOrDefault(plane);
         gfxCmdBufInput.codeImages[kPlaneCodeImages[plane]] = image;

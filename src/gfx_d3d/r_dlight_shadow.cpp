@@ -241,6 +241,12 @@ void R_AddSModelsDLightCmd(void *data)
 
 void R_InitDefaultLightDefs()
 {
+    // Without "mrt" or the default that stands for it the renderer still starts: the slots stay
+    // empty and the scene takes no spot or flash light.
+    if (!R_LightDefAvailable("mrt") && !R_LightDefAvailable("light_dynamic")) {
+        R_SetSceneLightDefs(nullptr, nullptr);
+        return;
+    }
     GfxLightDef *def = R_RegisterLightDefCached("mrt");
     R_SetSceneLightDefs(def, def);
 }

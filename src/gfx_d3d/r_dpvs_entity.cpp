@@ -680,6 +680,11 @@ void R_SetMaxSceneSurfsSize(int bytes)
     s_maxSceneSurfsSize = std::min(std::max(bytes, 0), static_cast<int>(SCENE_SURFS_CAPACITY));
 }
 
+void R_MarkConsumedSceneSurfs(uint8_t mark)
+{
+    std::memset(s_sceneSurfs, mark, static_cast<size_t>(R_GetSceneSurfsUsed()));
+}
+
 void R_ResetSceneSurfs()
 {
     s_sceneSurfsUsed.store(0);

@@ -101,6 +101,8 @@ uint8_t *R_ReserveSceneSurfs(int size, int *startOut);
 // The buffer's first byte: a record's surfId counts 4-byte words from it.
 const void *R_SceneSurfsBase();
 void R_ResetSceneSurfs();
+// Fills what the frame took of the buffer with the byte (the frame toggle's development fill).
+void R_MarkConsumedSceneSurfs(uint8_t mark);
 int R_GetSceneSurfsUsed();
 
 // The frustum test of a placement model over the current client's three scene views: the

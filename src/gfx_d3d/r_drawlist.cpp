@@ -4,12 +4,14 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
+#include "gfx_d3d/rb_tech.h"
 #include "glass/glass_client.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
@@ -80,6 +82,25 @@ void SortStages(int first, int count)
     }
 }
 
+// A setup's technique code as the back end draws it: the draw method's base or emissive
+// technique (the fullbright emissive draws unlit), or the base one left to each material (255)
+// when it is the lit technique.
+int ResolveListTechnique(int technique)
+{
+    switch (technique) {
+    case DRAW_LIST_TECH_BASE:
+        return gfxDrawMethod.baseTechType;
+    case DRAW_LIST_TECH_EMISSIVE:
+        return gfxDrawMethod.emissiveTechType == TECHNIQUE_EMISSIVE && Dvar_GetBool(r_fullbright)
+                   ? static_cast<int>(TECHNIQUE_UNLIT)
+                   : gfxDrawMethod.emissiveTechType;
+    case DRAW_LIST_TECH_BASE_OR_NONE:
+        return gfxDrawMethod.baseTechType == TECHNIQUE_LIT ? static_cast<int>(TECHNIQUE_NONE) : gfxDrawMethod.baseTechType;
+    default:
+        return technique;
+    }
+}
+
 } // namespace
 
 void R_SetupDrawSurfListInfo(const int *setupIndices, int count, GfxViewInfo *viewInfo, const GfxViewParms *viewParms)
@@ -91,7 +112,7 @@ void R_SetupDrawSurfListInfo(const int *setupIndices, int count, GfxViewInfo *vi
         const ListSetup &row = s_listSetups[setup];
         GfxViewDrawList &info = viewInfo->drawList[row.list];
         info = GfxViewDrawList{};
-        info.baseTechType = row.technique;
+        info.baseTechType = ResolveListTechnique(row.technique);
         info.viewInfo = viewInfo;
         info.viewOrigin[0] = viewParms->origin[0];
         info.viewOrigin[1] = viewParms->origin[1];

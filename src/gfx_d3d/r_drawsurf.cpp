@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_dynmesh.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_marks.h"
@@ -50,15 +51,60 @@ struct FrameMeshes {
     GfxCodeMeshRecord codeMeshes[GFX_CODE_MESH_CAPACITY];
     GfxMarkMeshRecord markMeshes[GFX_MARK_MESH_CAPACITY];
     float codeMeshArgs[GFX_CODE_MESH_ARGS_LIMIT][4];
-    uint16_t codeMeshIndices[MESH_INDEX_CAPACITY];
-    uint16_t markMeshIndices[MESH_INDEX_CAPACITY];
-    alignas(16) uint8_t markMeshVerts[MESH_VERT_CAPACITY * GFX_MARK_MESH_VERT_BYTES];
     uint32_t primDrawSurfBuffer[PRIM_DRAW_SURF_BUFFER_SIZE];
 };
 FrameMeshes s_frame;
-GfxFrameMeshLimits s_limits = s_buildLimits;
-bool g_processCodeMesh;
-bool g_processMarkMesh;
+
+// The code mesh (effects, ropes, glass) and the mark mesh of each SMP frame: the CPU index
+// blocks, and the vertex blocks the meshes write while no device buffer holds their vertices.
+struct FrameMeshStorage {
+    uint16_t codeIndices[R_CODE_MESH_MAX_INDICES];
+    alignas(16) uint8_t codeVerts[static_cast<int>(R_CODE_MESH_MAX_VERTS) * GFX_MESH_VERT_BYTES];
+    uint16_t markIndices[MESH_INDEX_CAPACITY];
+    alignas(16) uint8_t markVerts[MESH_VERT_CAPACITY * GFX_MARK_MESH_VERT_BYTES];
+};
+FrameMeshStorage s_meshStorage[GFX_SMP_FRAMES];
+
+constexpr GfxMeshData MeshOver(GfxMeshData *self, uint16_t *indices, int indexCapacity, uint8_t *verts,
+                               int vertSize, int vertCapacity)
+{
+    return GfxMeshData{self, self, indexCapacity, 0, nullptr, indices, vertSize,
+                       GfxDynamicVertexBuffer{0, vertCapacity * vertSize, nullptr, verts}};
+}
+
+GfxMeshData s_codeMeshes[GFX_SMP_FRAMES] = {
+    MeshOver(&s_codeMeshes[0], s_meshStorage[0].codeIndices, R_CODE_MESH_MAX_INDICES, s_meshStorage[0].codeVerts,
+             GFX_MESH_VERT_BYTES, R_CODE_MESH_MAX_VERTS),
+    MeshOver(&s_codeMeshes[1], s_meshStorage[1].codeIndices, R_CODE_MESH_MAX_INDICES, s_meshStorage[1].codeVerts,
+             GFX_MESH_VERT_BYTES, R_CODE_MESH_MAX_VERTS),
+};
+GfxMeshData s_markMeshes[GFX_SMP_FRAMES] = {
+    MeshOver(&s_markMeshes[0], s_meshStorage[0].markIndices, MESH_INDEX_CAPACITY, s_meshStorage[0].markVerts,
+             GFX_MARK_MESH_VERT_BYTES, MESH_VERT_CAPACITY),
+    MeshOver(&s_markMeshes[1], s_meshStorage[1].markIndices, MESH_INDEX_CAPACITY, s_meshStorage[1].markVerts,
+             GFX_MARK_MESH_VERT_BYTES, MESH_VERT_CAPACITY),
+};
+
+GfxMeshData *CodeMesh()
+{
+    return &s_codeMeshes[g_smpFrame & 1];
+}
+
+GfxMeshData *MarkMesh()
+{
+    return &s_markMeshes[g_smpFrame & 1];
+}
+
+uint8_t *CpuVerts(const GfxMeshData *mesh)
+{
+    for (int frame = 0; frame < GFX_SMP_FRAMES; ++frame) {
+        if (mesh == &s_codeMeshes[frame])
+            return s_meshStorage[frame].codeVerts;
+        if (mesh == &s_markMeshes[frame])
+            return s_meshStorage[frame].markVerts;
+    }
+    return nullptr;
+}
 
 constexpr uint32_t NO_KEY = 0xFFFFFFFFu;
 
@@ -104,6 +150,40 @@ bool ReserveRange(std::atomic<int> &total, int count, int limit, int *first)
     *first = old;
     return true;
 }
+
+// Indices are reserved in pairs (a mesh's index block stays 4-byte aligned): an odd count takes
+// one more.
+int EvenIndexCount(int indexCount)
+{
+    return (indexCount + 1) & ~1;
+}
+
+// The effects' share of a frame mesh: the frame's limit first, then the mesh itself. A limit
+// taken for a reservation the mesh refuses is given back.
+bool ReserveLimitedIndices(std::atomic<int> &total, int limit, GfxMeshData *mesh, int indexCount, uint16_t **indicesOut)
+{
+    int first;
+    if (indexCount < 0 || !ReserveRange(total, EvenIndexCount(indexCount), limit, &first))
+        return false;
+    if (R_ReserveMeshIndices(mesh, EvenIndexCount(indexCount), indicesOut))
+        return true;
+    total.fetch_sub(EvenIndexCount(indexCount));
+    return false;
+}
+
+bool ReserveLimitedVerts(std::atomic<int> &total, int limit, GfxMeshData *mesh, int vertCount, uint16_t *baseVertex)
+{
+    int first;
+    if (vertCount < 0 || !ReserveRange(total, vertCount, limit, &first))
+        return false;
+    if (R_ReserveMeshVerts(mesh, vertCount, baseVertex))
+        return true;
+    total.fetch_sub(vertCount);
+    return false;
+}
+GfxFrameMeshLimits s_limits = s_buildLimits;
+bool g_processCodeMesh;
+bool g_processMarkMesh;
 
 // Effect stages of one base keep their surfaces ordered by primary sort key.
 void AssertStageOrder(int stage, const GfxDrawSurf *drawSurf)
@@ -372,21 +452,18 @@ void R_EndMarkMeshVerts()
 bool R_ReserveCodeMeshIndices(int indexCount, uint16_t **indicesOut)
 {
     ASSERT(g_processCodeMesh);
-    int first;
-    if (indexCount < 0 || !ReserveRange(s_frame.codeMeshIndexCount, indexCount, s_limits.codeMeshIndices, &first)) {
+    if (!ReserveLimitedIndices(s_frame.codeMeshIndexCount, s_limits.codeMeshIndices, CodeMesh(), indexCount,
+                               indicesOut)) {
         R_WarnOncePerFrame(R_WARN_MAX_CODE_MESH_INDICES);
         return false;
     }
-    *indicesOut = &s_frame.codeMeshIndices[first];
     return true;
 }
 
 bool R_ReserveCodeMeshVerts(int vertCount, uint16_t *baseVertex)
 {
     ASSERT(g_processCodeMesh);
-    int first;
-    if (vertCount < 0 || !ReserveRange(s_frame.codeMeshVertCount, vertCount, s_limits.codeMeshVerts, &first) ||
-        !R_AllocCodeMeshVerts(vertCount, baseVertex)) {
+    if (!ReserveLimitedVerts(s_frame.codeMeshVertCount, s_limits.codeMeshVerts, CodeMesh(), vertCount, baseVertex)) {
         R_WarnOncePerFrame(R_WARN_MAX_CODE_MESH_VERTS);
         return false;
     }
@@ -417,31 +494,28 @@ float (*R_GetCodeMeshArgs(int argOffset))[4]
 bool R_ReserveMarkMeshIndices(int indexCount, uint16_t **indicesOut)
 {
     ASSERT(g_processMarkMesh);
-    int first;
-    if (indexCount < 0 || !ReserveRange(s_frame.markMeshIndexCount, indexCount, s_limits.markMeshIndices, &first)) {
+    if (!ReserveLimitedIndices(s_frame.markMeshIndexCount, s_limits.markMeshIndices, MarkMesh(), indexCount,
+                               indicesOut)) {
         R_WarnOncePerFrame(R_WARN_MAX_MARK_MESH_INDICES);
         return false;
     }
-    *indicesOut = &s_frame.markMeshIndices[first];
     return true;
 }
 
 bool R_ReserveMarkMeshVerts(int vertCount, uint16_t *baseVertex)
 {
     ASSERT(g_processMarkMesh);
-    int first;
-    if (vertCount < 0 || !ReserveRange(s_frame.markMeshVertCount, vertCount, s_limits.markMeshVerts, &first)) {
+    if (!ReserveLimitedVerts(s_frame.markMeshVertCount, s_limits.markMeshVerts, MarkMesh(), vertCount, baseVertex)) {
         R_WarnOncePerFrame(R_WARN_MAX_MARK_MESH_VERTS);
         return false;
     }
-    *baseVertex = static_cast<uint16_t>(first);
     return true;
 }
 
 void *R_GetMarkMeshVerts(uint16_t baseVertex)
 {
     ASSERT(baseVertex < MESH_VERT_CAPACITY);
-    return &s_frame.markMeshVerts[baseVertex * GFX_MARK_MESH_VERT_BYTES];
+    return R_GetMeshVerts(MarkMesh(), baseVertex);
 }
 
 void R_AddEffectCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, int argOffset,
@@ -605,6 +679,8 @@ int R_GetCodeMeshArgsCount()
 
 void R_SetBackEndMeshes(GfxBackEndData *data)
 {
+    data->codeMeshPtr = CodeMesh();
+    data->markMeshPtr = MarkMesh();
     data->codeMeshes = s_frame.codeMeshes;
     data->codeMeshCount = R_GetCodeMeshCount();
     data->codeMeshArgs = s_frame.codeMeshArgs;
@@ -839,13 +915,6 @@ void R_InitSceneDrawSurfStages()
 
 namespace {
 
-struct CodeMeshFrame {
-    alignas(16) uint8_t verts[R_CODE_MESH_MAX_VERTS * 32];
-    uint16_t indices[R_CODE_MESH_MAX_INDICES];
-    int usedVerts;
-    int usedIndices;
-};
-CodeMeshFrame s_codeMesh;
 float s_viewOrigin[R_MAX_LOCAL_CLIENTS][3];
 float s_viewForward[R_MAX_LOCAL_CLIENTS][3] = {{1.0f, 0.0f, 0.0f}};
 
@@ -860,29 +929,69 @@ void GetViewVector(const float (*table)[3], int localClientNum, float out[3], co
 
 void R_BeginCodeMeshFrame()
 {
-    s_codeMesh.usedVerts = 0;
-    s_codeMesh.usedIndices = 0;
+    R_ResetMeshData(CodeMesh());
+    R_ResetMeshData(MarkMesh());
 }
 
 bool R_AllocCodeMeshVerts(int count, uint16_t *baseVertex)
 {
-    if (count < 0 || count > R_CODE_MESH_MAX_VERTS - s_codeMesh.usedVerts)
-        return false;
-    *baseVertex = uint16_t(s_codeMesh.usedVerts);
-    s_codeMesh.usedVerts += count;
-    return true;
+    return count >= 0 && R_ReserveMeshVerts(CodeMesh(), count, baseVertex);
 }
 
 bool R_AllocCodeMeshIndices(int count, uint16_t **indices)
 {
-    if (count < 0 || count > R_CODE_MESH_MAX_INDICES - s_codeMesh.usedIndices)
-        return false;
-    *indices = s_codeMesh.indices + s_codeMesh.usedIndices;
-    s_codeMesh.usedIndices += count;
-    return true;
+    return count >= 0 && R_ReserveMeshIndices(CodeMesh(), EvenIndexCount(count), indices);
 }
 
-void *R_GetCodeMeshVerts(uint16_t baseVertex) { return s_codeMesh.verts + std::size_t(baseVertex) * 32; }
+void *R_GetCodeMeshVerts(uint16_t baseVertex)
+{
+    return R_GetMeshVerts(CodeMesh(), baseVertex);
+}
+
+// The meshes' vertices go where the device reads them: a buffer of the device, locked for the
+// frame's writes, while loading for the renderer; the CPU block without one.
+static void R_FitMeshToDevice(GfxMeshData *mesh)
+{
+    if (mesh->vb.buffer && mesh->vb.verts)
+        R_UnlockMeshVerts(mesh);
+    if (!R_LoadForRendererActive()) {
+        R_ReleaseMeshBuffers(mesh);
+        mesh->vb.verts = CpuVerts(mesh);
+        return;
+    }
+    if (!mesh->vb.buffer) {
+        R_CreateDynamicIndexBuffer(&mesh->indexBuffer, 2 * mesh->indexCapacity, "R_InitDynamicMesh");
+        R_CreateDynamicVertexBuffer(&mesh->vb.buffer, mesh->vb.total, "Dynamic Vertex Buffer");
+    }
+    mesh->vb.verts = nullptr;
+    R_LockMeshVerts(mesh);
+}
+
+void R_AttachFrameMeshes(GfxBackEndData *data)
+{
+    for (GfxMeshData *mesh : {CodeMesh(), MarkMesh()}) {
+        R_ResetMeshData(mesh);
+        R_FitMeshToDevice(mesh);
+    }
+    data->codeMeshPtr = CodeMesh();
+    data->markMeshPtr = MarkMesh();
+}
+
+void R_FinishFrameMeshes()
+{
+    R_FinishMeshData(CodeMesh());
+    R_FinishMeshData(MarkMesh());
+}
+
+void R_ReleaseFrameMeshBuffers()
+{
+    for (GfxMeshData *mesh : {&s_codeMeshes[0], &s_codeMeshes[1], &s_markMeshes[0], &s_markMeshes[1]}) {
+        if (mesh->vb.buffer && mesh->vb.verts)
+            R_UnlockMeshVerts(mesh);
+        R_ReleaseMeshBuffers(mesh);
+        mesh->vb.verts = CpuVerts(mesh);
+    }
+}
 
 void R_SetView(int localClientNum, const float origin[3], const float forward[3])
 {

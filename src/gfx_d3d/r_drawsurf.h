@@ -224,6 +224,13 @@ void R_SetBackEndMeshes(GfxBackEndData *data);
 // Every per-frame count and cursor of this module back to empty (the frame's toggle).
 void R_ResetDrawSurfFrame();
 
+// The code and mark meshes of the SMP frame just made current, empty and ready for the frame's
+// writes, handed to its frame data (the frame's toggle); at the frame's issue their writes go to
+// the device. The release leaves them on their CPU memory (the device's end).
+void R_AttachFrameMeshes(GfxBackEndData *data);
+void R_FinishFrameMeshes();
+void R_ReleaseFrameMeshBuffers();
+
 // ---- the view's stage lists ----
 // The capacity a stage's emitter assumes (0: nothing fills it in this build).
 int R_StageCapacity(int stage);

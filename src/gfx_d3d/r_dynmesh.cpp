@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_dynmesh.h"
 
+#include <cstring>
+
 #include "gfx_d3d/r_init.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
@@ -63,6 +65,19 @@ void R_UnlockMeshVerts(GfxMeshData *mesh)
         Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     }
     mesh->vb.verts = nullptr;
+}
+
+void R_FinishMeshData(GfxMeshData *mesh)
+{
+    if (mesh->vb.buffer && mesh->vb.verts)
+        R_UnlockMeshVerts(mesh);
+    if (!mesh->indexBuffer || !dx.context || mesh->indexCount <= 0)
+        return;
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    void *indices = R_LockIndexBuffer(dx.context, mesh->indexBuffer, 0, 2 * mesh->indexCount, D3D11_MAP_WRITE_DISCARD);
+    std::memcpy(indices, mesh->indices, sizeof(uint16_t) * static_cast<size_t>(mesh->indexCount));
+    R_UnlockIndexBuffer(dx.context, mesh->indexBuffer);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
 
 void R_InitQuadMesh(GfxQuadMeshData *quadMesh, float x, float y, float width, float height, float s0, float t0,

@@ -26,6 +26,9 @@ void R_ResetMeshData(GfxMeshData *mesh);
 // buffer the vertices stay unlocked (null).
 void R_LockMeshVerts(GfxMeshData *mesh);
 void R_UnlockMeshVerts(GfxMeshData *mesh);
+// The frame's writes handed to the device: the locked vertices unlocked and the CPU indices copied
+// into the index buffer. A mesh without device buffers is read from its CPU memory.
+void R_FinishMeshData(GfxMeshData *mesh);
 // The mesh must hold 4 GfxVertex and 6 indices.
 void R_InitQuadMesh(GfxQuadMeshData *quadMesh, float x, float y, float width, float height, float s0, float t0,
                     float s1, float t1, uint32_t color);

@@ -2,6 +2,7 @@
 
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "gfx_d3d/rb_sun.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dlight_shadow.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dvars.h"
@@ -18,6 +20,7 @@
 #include "gfx_d3d/r_hero_lights.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_rendertarget.h"
@@ -105,6 +108,7 @@ void R_BeginRegistration(GfxVidConfig *vidConfigOut)
     }
     ASSERT(vidConfigOut);
     R_InitFrameBufferRenderTarget();
+    R_InitDefaultLightDefs();
     *vidConfigOut = vidConfig;
     ASSERT(!r_glob.startedRenderThread);
     r_glob.startedRenderThread = true;
@@ -127,11 +131,15 @@ void R_Shutdown(uint32_t mode)
     // The device is gone: the next registration hand-shake starts afresh.
     r_glob.startedRenderThread = false;
     R_Cinematic_Shutdown();
-    // The query objects come back with the next executed frame.
+    // The query objects come back with the next executed frame, the frame buffers with the next
+    // toggled one.
     R_ReleaseOcclusionQueries();
     R_ReleaseCoronaQueries();
+    R_ReleaseFrameBuffers();
     R_UI3D_Shutdown();
     R_CubemapShotShutdown();
+    // The definitions live in zones or on the hunk: the next registration takes them again.
+    R_SetSceneLightDefs(nullptr, nullptr);
     R_FreeDebugGlobals(R_GetFrameDebugGlobals());
 }
 
@@ -214,6 +222,8 @@ static void R_RegisterRendererMemory()
     track_static_alloc(&dx, sizeof(dx), "dx", TRACK_RENDERER_GLOBALS);
     track_set_source_label("r_material");
     Material_RegisterStaticBuffers();
+    track_set_source_label("r_model");
+    R_RegisterModelMemory();
     track_set_source_label("r_rendercmds");
     track_static_alloc(s_viewInfo, sizeof(s_viewInfo), "s_viewInfo", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
@@ -224,6 +234,10 @@ static void R_RegisterRendererMemory()
     RB_RegisterBackEndMemory();
     track_set_source_label("rb_showcollision");
     RB_RegisterShowCollisionMemory();
+    track_set_source_label("rb_state");
+    RB_RegisterStateTables();
+    track_set_source_label("rb_sunshadow");
+    R_RegisterOverlayPoints();
 }
 
 void TRACK_renderer()

@@ -93,6 +93,9 @@ struct r_global_permanent_t {
     GfxImage *defaultImage;
     GfxImage *defaultNormalMapImage;
     GfxImage *defaultSpecularImage;
+    // What a movie's luminance plane and its two chroma planes show without a view of their own.
+    GfxImage *defaultLuminanceImage;
+    GfxImage *defaultChromaImage;
 };
 
 // The render thread's hand-shake and the remote screen updates.

@@ -11,6 +11,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
+#include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -139,6 +140,21 @@ bool R_LightConeTakesShadow(const GfxLight &light)
 {
     // The shadow view's axes come from the direction (Vec3Perpendicular asserts it is a unit one).
     return light.cosHalfFovOuter > 0.0f && light.cosHalfFovOuter < 1.0f && Vec3IsNormalized(light.dir);
+}
+
+void R_SpotShadowDepthRange(const GfxLight &light, float nearOffset, float *zNear, float *zFar)
+{
+    *zNear = nearOffset + 1.0f;
+    // A light smaller than its own near distance still gets a depth range.
+    *zFar = std::max(light.radius, *zNear + 1.0f);
+}
+
+void R_SetSpotConeControls(GfxLight *light, float nearOffset)
+{
+    float zNear;
+    float zFar;
+    R_SpotShadowDepthRange(*light, nearOffset, &zNear, &zFar);
+    SpotConeControls(light->cosHalfFovOuter, zNear, zFar, light->coneControls);
 }
 
 void R_GetPerpendicularBasis(const GfxLight *light, float first[3], float second[3])

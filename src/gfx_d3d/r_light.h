@@ -19,6 +19,12 @@ bool R_LightPlacementValid(const float origin[3], float radius);
 // Whether a light's cone gives the spot shadow view it would be drawn with: a direction of unit
 // length (Vec3IsNormalized) and the cosine of its outer half-angle strictly between 0 and 1.
 bool R_LightConeTakesShadow(const GfxLight &light);
+// The depth range of a spot light's shadow view: its near plane one unit past nearOffset (the
+// start distance of a scene spot, 0 for a map light), its far plane at the radius and at least
+// one unit behind the near one.
+void R_SpotShadowDepthRange(const GfxLight &light, float nearOffset, float *zNear, float *zFar);
+// The light's cone controls from its outer cone and that depth range.
+void R_SetSpotConeControls(GfxLight *light, float nearOffset);
 
 // The view's kept lights into out (at most r_dlightLimit); compares by distance from viewOrigin.
 int R_GetVisibleDLights(const float viewOrigin[3], GfxLight *out);

@@ -109,6 +109,16 @@ GfxLightDef *R_RegisterLightDef(const char *name)
     return def;
 }
 
+bool R_LightDefAvailable(const char *name)
+{
+    if (IsFastFileLoad())
+        return DB_XAssetExists(ASSET_TYPE_LIGHT_DEF, name);
+    R_DropReleasedLightDefs();
+    char path[256];
+    std::snprintf(path, sizeof(path), "lights/%s", name);
+    return R_FindLoadedLightDef(name) || FS_FileExists(path);
+}
+
 GfxLightDef *R_RegisterLightDefCached(const char *name)
 {
     if (IsFastFileLoad())

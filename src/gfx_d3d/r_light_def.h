@@ -11,3 +11,5 @@ enum : int {
 GfxLightDef *R_RegisterLightDef(const char *name);
 // The definition of that name, loaded once; a missing one is "light_dynamic".
 GfxLightDef *R_RegisterLightDefCached(const char *name);
+// Whether the definition is there to take: a fast-file asset, or loaded or on disk.
+bool R_LightDefAvailable(const char *name);

@@ -354,8 +354,9 @@ void Material_LoadPermapMaterials()
     for (const BuiltInMaterial &row : s_permapMaterials) {
         ASSERT(!*row.slot);
         *row.slot = Material_RegisterHandle(row.name, 0, true, -1);
+        // The names come from the level's fast files: a level without them is refused, not fatal.
         if (!*row.slot)
-            Com_Error(ERR_FATAL, "Could not find permap material '%s'", row.name);
+            Com_Error(ERR_DROP, "Could not find permap material '%s'", row.name);
     }
 }
 

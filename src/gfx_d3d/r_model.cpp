@@ -26,11 +26,13 @@ constexpr float kMinBoxSize = 0.001f;
 constexpr float kAxisLength = 6.0f;
 
 // The corner selectors (x, y, z; 0 min, 1 max) of the 12 box edges.
-const uint8_t kBoxEdges[12][2][3] = {
+const int32_t boxVerts[12][2][3] = {
     {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{1, 1, 0}, {1, 0, 0}}, {{1, 1, 0}, {0, 1, 0}},
     {{0, 0, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}}, {{1, 1, 1}, {1, 0, 1}}, {{1, 1, 1}, {0, 1, 1}},
     {{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {1, 0, 1}}, {{0, 1, 0}, {0, 1, 1}}, {{1, 1, 0}, {1, 1, 1}},
 };
+
+static_assert(sizeof(boxVerts) == 288);
 
 struct BoneFrame {
     vec3_t axis[3];
@@ -49,7 +51,7 @@ void DrawBoneBox(const BoneFrame &frame, const XBoneBounds &bounds)
     static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (bounds.radiusSquared < kMinBoxSize)
         return;
-    for (const auto &edge : kBoxEdges) {
+    for (const auto &edge : boxVerts) {
         float ends[2][3];
         for (int e = 0; e < 2; ++e) {
             const float local[3] = {bounds.bounds[edge[e][0]][0], bounds.bounds[edge[e][1]][1],
@@ -72,6 +74,11 @@ void DrawBoneAxes(const BoneFrame &frame)
 }
 
 } // namespace
+
+void R_RegisterModelMemory()
+{
+    track_static_alloc(const_cast<int32_t(*)[2][3]>(boxVerts), sizeof(boxVerts), "boxVerts", TRACK_RENDERER_GLOBALS);
+}
 
 GfxScene *R_GetScene()
 {

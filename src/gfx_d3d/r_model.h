@@ -24,6 +24,8 @@ void R_ReleaseModelSurfaceBuffers(XSurface *surf);
 void R_AddDebugStringWhite(const float *origin, const char *text);
 // By "r_xdebug": 1 the boxes of the bones of partBits, 2 their axes, other values nothing.
 void R_XDebugDraw(const DObj *obj, const uint32_t *partBits);
+// The model module's static table (the bone-box edges) with memory tracking.
+void R_RegisterModelMemory();
 // The model of that name through the model precache with the renderer's hunk allocators; no
 // render buffers are made without a render device.
 XModel *R_RegisterModel(const char *name);

@@ -194,6 +194,7 @@ GfxPrimaryLightKinds R_InitPrimaryLights(GfxLight *lights)
         if (light.type != GFX_LIGHT_TYPE_SPOT)
             continue;
         Mat4x4FromAxisAngle(light.dir, light.rotation, light.cookieMatrix);
+        R_SetSpotConeControls(&light, 0.0f);
         light.type = R_ClassifySpotLight(light);
         ++kinds.counts[light.type - GFX_LIGHT_TYPE_SPOT];
     }

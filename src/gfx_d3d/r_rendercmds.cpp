@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
+#include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_drawsurf.h"
@@ -23,6 +24,7 @@
 #include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_view_constants.h"
+#include "gfx_d3d/r_volumes.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_backend.h"
@@ -280,6 +282,7 @@ void R_WakeRenderer()
     R_RecordSkinnedCacheStats();
     GfxBackEndData *data = frontEndDataOut;
     R_CopyFrameSectionsToBackEnd(data);
+    R_FinishFrameMeshes();
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     R_ToggleSmpFrame();
     Prof_SetMarker(0, "wake renderer");
@@ -317,9 +320,9 @@ void R_IssueRenderCommands(uint32_t flags)
         // The draw-list batches are queued before the back end waits for them.
         Com_WaitWorkerCmdsOfType(&r_add_draw_callsWorkerCmd);
         R_SetBackEndMeshes(frontEndDataOut);
+        R_FinishFrameMeshes();
         RB_BeginBackEndFrame(frontEndDataOut);
         RB_Draw3D();
-        // The immediate context is shared with other users: the list and the present hold its lock.
         Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         RB_CallExecuteRenderCommands();
         Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
@@ -353,6 +356,7 @@ void R_ToggleSmpFrame()
         R_ModelLightingBeginFrame();
     data->skinnedCacheVb = &gfxBuf.skinnedCacheVbPool[g_smpFrame];
     data->skinnedCacheVb->used = 0;
+    R_AttachDynamicBuffers(g_smpFrame, &data->dynamicVb, &data->dynamicIb);
     s_cmdList = &s_frontEndCmds;
     s_tempSkinPos = 0;
     {
@@ -361,6 +365,8 @@ void R_ToggleSmpFrame()
         const PixNamedEventScope clearEvent("dev clear buffers");
         const int consumed = std::clamp(data->drawSurfCount, 0, static_cast<int>(GFX_DRAWSURF_CAPACITY));
         std::memset(data->drawSurfs, 0xB0, static_cast<size_t>(consumed) * sizeof(data->drawSurfs[0]));
+        R_MarkConsumedSceneFrameData(0xB0);
+        std::memset(static_cast<void *>(&data->fog), 0xB0, sizeof(data->fog));
     }
     data->drawSurfCount = 0;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
@@ -374,6 +380,7 @@ void R_ToggleSmpFrame()
     R_ReportFramePeaks();
     data->textureOverrideCount = 0;
     data->shaderConstantSetCount = 1;
+    R_AttachFrameMeshes(data);
     data->viewParmCount = 0;
     data->uiCmdsStart = nullptr;
     data->uiCmdsEnd = nullptr;
@@ -405,14 +412,16 @@ void R_SyncRenderThread()
     }
 }
 
-// Remote updates happen only with fast files, on the main thread, with a render thread started
-// (which also means a client that may be in game, when remote updates are not allowed then).
+// Remote updates happen only with fast files, on the main thread, with a render thread started,
+// and not while the local client is in game unless in-game updates were allowed.
 static bool R_RemoteScreenUpdatesApply()
 {
     // Only a render thread sets the notify these updates wait for: without one the wait would
     // never end.
-    return IsFastFileLoad() && Sys_IsMainThread() && r_glob.startedRenderThread &&
-           Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND) != 0;
+    if (!IsFastFileLoad() || !Sys_IsMainThread() || !r_glob.startedRenderThread ||
+        Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND) == 0)
+        return false;
+    return !CL_IsLocalClientInGame(0) || r_glob.remoteScreenUpdateInGame > 0;
 }
 
 // The render thread marks each remote frame; a fatal error elsewhere ends the wait.
@@ -563,6 +572,17 @@ GfxViewParms *R_AllocViewParms()
 int R_GetFrontEndFrameCount()
 {
     return frontEndDataOut ? frontEndDataOut->frameCount : 0;
+}
+
+void R_ReleaseFrameBuffers()
+{
+    R_ReleaseDynamicBuffers();
+    R_ReleaseFrameMeshBuffers();
+    R_ReleaseViewQuadMeshes();
+    if (!frontEndDataOut)
+        return;
+    frontEndDataOut->dynamicVb.buffer = nullptr;
+    frontEndDataOut->dynamicIb.buffer = nullptr;
 }
 
 void R_InitTempSkinBuf(int vertexCount)

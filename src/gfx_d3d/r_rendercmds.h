@@ -445,6 +445,9 @@ void R_MarkUiCmdsStart();
 void R_MarkUiCmdsEnd();
 GfxViewParms *R_AllocViewParms();
 int R_GetFrontEndFrameCount();
+// The device's buffers of the frames (the dynamic buffers, the code and mark meshes, the views'
+// quads) released; the next toggled frame makes them again on the device it finds.
+void R_ReleaseFrameBuffers();
 void R_InitTempSkinBuf(int vertexCount);
 void R_ShutdownTempSkinBuf();
 // Allocates the command buffer once a process; later calls keep it.

@@ -24,6 +24,7 @@
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/com_filters.h"
+#include "universal/com_matrix.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "win32/win_threads.h"
@@ -159,7 +160,7 @@ void AddSceneEntity(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags, 
     scene.dpvs.sceneDObjIndex[entnum] = static_cast<uint16_t>(index);
     if (marked)
         scene.markedSceneEntIndex = index;
-    CG_QueueScenePoseWork(pose, index);
+    CG_QueueScenePoseWork(pose, &ent);
 }
 
 void AddSceneModel(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags, const float lightingOrigin[3],
@@ -222,8 +223,9 @@ void SetLinearColor(GfxLight *light, float r, float g, float b, float scale)
 }
 
 // A spot light's record from its cone (the apex sits behind the origin by the start radius);
-// false when a value is not finite, a cone radius is negative or past GFX_LIGHT_REACH (the shadow
-// view's near plane sits one unit past the start radius) or the cone puts the light out of reach.
+// false without a light definition, when a value is not finite, a cone radius is negative or past
+// GFX_LIGHT_REACH (the shadow view's near plane sits one unit past the start radius) or the cone
+// puts the light out of reach.
 // A cone that does not open (equal start and end radii) or opens a half turn has no shadow view:
 // the light still lights.
 bool BuildSpotLight(GfxLight *light, const float origin[3], const float axis[3][3], float radius,
@@ -237,6 +239,9 @@ bool BuildSpotLight(GfxLight *light, const float origin[3], const float axis[3][
     if (!(startRadius >= 0.0f && startRadius <= GFX_LIGHT_REACH && endRadius >= 0.0f && endRadius <= GFX_LIGHT_REACH))
         return false;
     if (!R_LightPlacementValid(origin, radius))
+        return false;
+    // Without the flash-light definition (no light definitions registered) the light is not drawn.
+    if (!def)
         return false;
     *light = GfxLight{};
     light->type = GFX_LIGHT_TYPE_SPOT;
@@ -254,6 +259,9 @@ bool BuildSpotLight(GfxLight *light, const float origin[3], const float axis[3][
     light->spotKind = 1.0f;
     const float terms[4] = {0.75f, 1.0f, 0.75f, 1.0f};
     std::memcpy(light->attenuation, terms, sizeof(terms));
+    // The cookie's view of the cone from its three axes (its translation is the back end's).
+    Mat4x4FromViewOriginAxis(light->origin, axis, light->cookieMatrix);
+    R_SetSpotConeControls(light, startRadius);
     light->def = def;
     ASSERT_MSG(light->def, "Missing lightdef. lightDef = 0x%p, rgp_glob->flashLightDef = 0x%p",
                static_cast<void *>(def), static_cast<void *>(s_flashLightDef));
@@ -714,6 +722,16 @@ void R_ReportFramePeaks()
     Blackbox_UpdateHighWater(s_overridePeak, static_cast<uint32_t>(std::max(s_frameData.overrideCount.load(), 0)));
     if (frontEndDataOut)
         Blackbox_UpdateHighWater(s_constantSetPeak, static_cast<uint32_t>(std::max(frontEndDataOut->shaderConstantSetCount, 0)));
+}
+
+void R_MarkConsumedSceneFrameData(uint8_t mark)
+{
+    // A count that refused adds left above its limit reads as the limit.
+    const int overrides = std::min({s_frameData.overrideCount.load(), 65536, static_cast<int>(GFX_TEXTURE_OVERRIDE_LIMIT)});
+    const int clouds = std::min(s_frameData.cloudCount.load(), static_cast<int>(GFX_PARTICLE_CLOUD_LIMIT));
+    std::memset(static_cast<void *>(s_frameData.overrides), mark, sizeof(GfxTextureOverride) * std::max(overrides, 0));
+    std::memset(static_cast<void *>(s_frameData.clouds), mark, sizeof(GfxParticleCloud) * std::max(clouds, 0));
+    R_MarkConsumedSceneSurfs(mark);
 }
 
 void R_ResetSceneFrameData()

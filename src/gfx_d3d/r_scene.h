@@ -245,6 +245,9 @@ void R_SetHideSkinnedEntities(bool value);
 // The frame's peaks of texture overrides and shader constant sets to the statistics, before the
 // next frame resets them.
 void R_ReportFramePeaks();
+// Fills what the frame took of its texture overrides, particle clouds and scene surfaces with the
+// byte, before the toggle empties them (a list that reads past what the next frame writes shows).
+void R_MarkConsumedSceneFrameData(uint8_t mark);
 void R_ResetSceneFrameData();
 // Empties the scene and its lists (renderer shutdown and tests).
 void R_ShutdownScene();

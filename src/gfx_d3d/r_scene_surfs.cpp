@@ -612,7 +612,8 @@ void R_AddDObjSurfacesCamera(GfxSceneEntity *sceneEnt, uint16_t lightingHandle, 
     const GfxDrawFlags *primaryFlags = DrawFlagsOf(sceneEnt->drawFlagsIndex);
     const int secondaryIndex = sceneEnt->secondaryDrawFlagsIndex.load();
     ForEachDrawnModel(sceneEnt, obj, [&](uint8_t *at, int m, const XModel *model, int lod) {
-        const bool secondary = m == sceneEnt->secondaryModelIndex && sceneEnt->secondaryModelIndex;
+        // The add keeps the caller's model index plus one (0: none).
+        const bool secondary = sceneEnt->secondaryModelIndex && m + 1 == sceneEnt->secondaryModelIndex;
         const GfxDrawFlags *flags = secondary ? DrawFlagsOf(secondaryIndex) : primaryFlags;
         const uint16_t flagsIndex = static_cast<uint16_t>(secondary ? secondaryIndex : sceneEnt->drawFlagsIndex);
         const CameraEmit emit{regions,

@@ -1,3 +1,5 @@
+#include "cgame/cg_entity_record.h"
+#include "cgame/cg_pose.h"
 #include "gfx_d3d/r_skin_records.h"
 
 #include <atomic>
@@ -340,7 +342,13 @@ void R_SkinGfxEntity(GfxSceneEntity *sceneEnt, GfxSceneEntity *localSceneEnt, DO
         return;
     int expected = CULL_STATE_BOUNDED;
     if (sceneEnt->cull.state.compare_exchange_strong(expected, CULL_STATE_SKINNED_PENDING)) {
+        // The pose tells the client game that its instance was skinned (the vehicle wheels wait
+        // for that).
+        if (sceneEnt->pose)
+            CG_PoseRequestSkin(sceneEnt->pose);
         const int recorded = R_SkinSceneDObjModels(sceneEnt, obj, boneMatrix);
+        if (sceneEnt->pose)
+            CG_PoseSetSkinDone(sceneEnt->pose);
         ASSERT(sceneEnt->cull.state.load() == CULL_STATE_SKINNED_PENDING);
         sceneEnt->cull.state.store(CULL_STATE_DONE + recorded, std::memory_order_release);
         return;

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -89,9 +90,9 @@ void R_SetupSpotShadowView(const GfxLight *light, GfxSpotShadow *shadow, float n
                double(light->cosHalfFovOuter));
     const float cosOuter = std::clamp(light->cosHalfFovOuter, 0.001f, 0.999f);
     const float tangent = std::sqrt(1.0f - cosOuter * cosOuter) / cosOuter;
-    const float zNear = nearOffset + 1.0f;
-    // A light smaller than its own near distance still gets a depth range.
-    const float zFar = std::max(light->radius, zNear + 1.0f);
+    float zNear;
+    float zFar;
+    R_SpotShadowDepthRange(*light, nearOffset, &zNear, &zFar);
     alignas(16) float projection[4][4];
     Mat4x4Perspective(tangent, tangent, zNear, zFar, projection);
     std::memcpy(parms.projectionMatrix, projection, sizeof(projection));

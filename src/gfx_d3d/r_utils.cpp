@@ -178,24 +178,66 @@ bool R_GetClearColor(float *color)
     case 3:
         Dvar_GetColor(r_clearColor, color);
         return true;
+    case 4:
+        // The frame's fog colour, when its fog shows (its opacity is the colour's alpha).
+        if (frontEndDataOut && frontEndDataOut->fog.colorScale != 0.0f) {
+            color[0] = frontEndDataOut->fog.color[0];
+            color[1] = frontEndDataOut->fog.color[1];
+            color[2] = frontEndDataOut->fog.color[2];
+            color[3] = 1.0f;
+            return true;
+        }
+        return ClearColorBlink(color);
     default:
-        // 4 takes the frame's fog colour; no frame carries fog in this configuration.
         return ClearColorBlink(color);
     }
 }
 
+namespace {
+
+struct ErrorText {
+    uint32_t code;
+    const char *text;
+};
+
+// The result codes the device, the swap chain and the shader compiler return.
+constexpr ErrorText s_errorTexts[] = {
+    {0x00000000u, "S_OK"},
+    {0x00000001u, "S_FALSE"},
+    {0x80004001u, "E_NOTIMPL: Not implemented"},
+    {0x80004005u, "E_FAIL: An undetermined error occurred"},
+    {0x8007000Eu, "E_OUTOFMEMORY: Ran out of memory"},
+    {0x80070057u, "E_INVALIDARG: An invalid parameter was passed to the returning function"},
+    {0x887A0001u, "DXGI_ERROR_INVALID_CALL: The application provided invalid parameter data"},
+    {0x887A0002u, "DXGI_ERROR_NOT_FOUND: The object was not found"},
+    {0x887A0003u, "DXGI_ERROR_MORE_DATA: The buffer supplied is not big enough to hold the requested data"},
+    {0x887A0004u, "DXGI_ERROR_UNSUPPORTED: The requested functionality is not supported by the device or the driver"},
+    {0x887A0005u, "DXGI_ERROR_DEVICE_REMOVED: The video card has been physically removed or a driver upgrade occurred"},
+    {0x887A0006u, "DXGI_ERROR_DEVICE_HUNG: The device failed due to a badly formed command"},
+    {0x887A0007u, "DXGI_ERROR_DEVICE_RESET: The device failed due to a badly formed command"},
+    {0x887A000Au, "DXGI_ERROR_WAS_STILL_DRAWING: The GPU was busy at the moment of the call"},
+    {0x887A000Bu, "DXGI_ERROR_FRAME_STATISTICS_DISJOINT: The frame statistics are disjoint"},
+    {0x887A000Cu, "DXGI_ERROR_GRAPHICS_VIDPN_SOURCE_IN_USE: The output is already in use"},
+    {0x887A0020u, "DXGI_ERROR_DRIVER_INTERNAL_ERROR: The driver encountered a problem"},
+    {0x887A0021u, "DXGI_ERROR_NONEXCLUSIVE: A global counter resource is in use"},
+    {0x887A0022u, "DXGI_ERROR_NOT_CURRENTLY_AVAILABLE: The resource or request is not currently available"},
+    {0x887A0026u, "DXGI_ERROR_ACCESS_LOST: The desktop duplication interface is invalid"},
+    {0x887C0001u, "D3D11_ERROR_TOO_MANY_UNIQUE_STATE_OBJECTS: There are too many unique instances of a state object"},
+    {0x887C0002u, "D3D11_ERROR_FILE_NOT_FOUND: The file was not found"},
+    {0x887C0003u, "D3D11_ERROR_TOO_MANY_UNIQUE_VIEW_OBJECTS: There are too many unique instances of a view object"},
+    {0x887C0004u, "D3D11_ERROR_DEFERRED_CONTEXT_MAP_WITHOUT_INITIAL_DISCARD: The first Map on a deferred context "
+                  "did not use D3D11_MAP_WRITE_DISCARD"},
+};
+
+} // namespace
+
 const char *R_ErrorDescription(HRESULT hr)
 {
-    switch (hr) {
-    case S_OK:
-        return "S_OK";
-    case E_OUTOFMEMORY:
-        return "E_OUTOFMEMORY: Ran out of memory";
-    case E_INVALIDARG:
-        return "E_INVALIDARG: An invalid parameter was passed to the returning function";
-    default:
-        return "Unknown error";
+    for (const ErrorText &row : s_errorTexts) {
+        if (row.code == static_cast<uint32_t>(hr))
+            return row.text;
     }
+    return "Unknown error";
 }
 
 void R_FatalDeviceError(const char *file, int line, const char *call, HRESULT hr)

@@ -30,6 +30,7 @@
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_spotshadow.h"
 #include "gfx_d3d/r_sunshadow.h"
+#include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_view_constants_debug.h"
 #include "gfx_d3d/r_volumes.h"
@@ -273,6 +274,87 @@ void ViewModelParms(const refdef_t *refdef, const GfxViewParms *draw, int set, G
         out->projectionMatrix[1][1] *= refdef->viewModelZoom[1];
     }
     ViewProjection(out);
+}
+
+
+// A rectangle of the display (pixels) as the saved screen's texture rectangle; the whole screen
+// when the display or the rectangle gives no usable size.
+void SavedScreenRect(const float rect[4], const int displayViewport[4], float *s0, float *t0, float *ds, float *dt)
+{
+    const float width = static_cast<float>(displayViewport[0] + displayViewport[2]);
+    const float height = static_cast<float>(displayViewport[1] + displayViewport[3]);
+    *s0 = 0.0f;
+    *t0 = 0.0f;
+    *ds = 1.0f;
+    *dt = 1.0f;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(rect[i]))
+            return;
+    }
+    if (width <= 0.0f || height <= 0.0f || rect[2] <= 0.0f || rect[3] <= 0.0f)
+        return;
+    *s0 = std::clamp(rect[0] / width, 0.0f, 1.0f);
+    *t0 = std::clamp(rect[1] / height, 0.0f, 1.0f);
+    *ds = std::clamp(rect[2] / width, 0.0f, 1.0f - *s0);
+    *dt = std::clamp(rect[3] / height, 0.0f, 1.0f - *t0);
+}
+
+// The frame's saved-screen records from the view's requests: the shell shock saves the screen
+// under the local client's timer and blends it back blurred or flashed.
+void SetSavedScreenRecords(const refdef_t *refdef, const GfxViewInfo *viewInfo, GfxBackEndData *data)
+{
+    data->saveScreenParam = GfxSaveScreenParam{};
+    data->blendSaveScreenBlurredParam = GfxBlendSaveScreenBlurredParam{};
+    data->blendSaveScreenFlashedParam = GfxBlendSaveScreenFlashedParam{};
+    if (!refdef)
+        return;
+    const cg_screen_effect_requests_t &requests = refdef->screenEffects;
+    const uint32_t timer = static_cast<uint32_t>(refdef->localClientNum);
+    if (timer >= GFX_SAVED_SCREEN_TIMER_COUNT)
+        return;
+    data->saveScreenParam.screenTimerId = timer;
+    data->saveScreenParam.hasSaveScreen = requests.saveScreen || requests.saveScreenSection;
+    if (requests.blurredBlend && requests.blur > 0) {
+        GfxBlendSaveScreenBlurredParam &blend = data->blendSaveScreenBlurredParam;
+        blend.fadeMsec = requests.blur;
+        SavedScreenRect(requests.blurRect, viewInfo->displayViewport, &blend.s0, &blend.t0, &blend.ds, &blend.dt);
+        blend.screenTimerId = timer;
+        blend.enabled = 1;
+    }
+    if (requests.flashedBlend) {
+        GfxBlendSaveScreenFlashedParam &blend = data->blendSaveScreenFlashedParam;
+        blend.intensityWhiteout = std::isfinite(requests.flashWeights[0]) ? std::clamp(requests.flashWeights[0], 0.0f, 1.0f) : 0.0f;
+        blend.intensityScreengrab = std::isfinite(requests.flashWeights[1]) ? std::clamp(requests.flashWeights[1], 0.0f, 1.0f) : 0.0f;
+        SavedScreenRect(requests.flashRect, viewInfo->displayViewport, &blend.s0, &blend.t0, &blend.ds, &blend.dt);
+        blend.screenTimerId = timer;
+        blend.enabled = 1;
+    }
+}
+
+// The view's generic filter slots from the client scripts' filters: slot f draws filter f's
+// first enabled pass that has a material, with the filter's flag word.
+void SetGenericFilters(const refdef_t *refdef, GfxViewInfo *viewInfo)
+{
+    static_assert(static_cast<int>(CSCR_FILTERS) == static_cast<int>(GFX_GENERIC_FILTER_COUNT));
+    static_assert(CSCR_FILTER_CONSTANTS == 16);
+    for (int f = 0; f < GFX_GENERIC_FILTER_COUNT; ++f) {
+        GfxGenericFilter &slot = viewInfo->genericFilters[f];
+        slot = GfxGenericFilter{};
+        if (!refdef)
+            continue;
+        for (const CScrFilterPass &pass : refdef->filterPasses[f]) {
+            if (!pass.enabled || !pass.material)
+                continue;
+            slot.enabled = 1;
+            slot.material = pass.material;
+            slot.value = refdef->filterFlags[f];
+            slot.quadCount = pass.quads;
+            slot.intensity = 1.0f;
+            for (int c = 0; c < CSCR_FILTER_CONSTANTS; ++c)
+                slot.params[c / 4][c % 4] = std::isfinite(pass.constants[c]) ? pass.constants[c] : 0.0f;
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -570,8 +652,10 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_SetExtraCamShaderInputs(viewInfo);
     // The frame's lights and shadows are the main view's: an extra camera drawn after it keeps
     // them for the back end.
+    SetGenericFilters(viewInfo->isExtraCam ? nullptr : refdef, viewInfo);
     if (!viewInfo->isExtraCam) {
         GfxBackEndData *data = frontEndDataOut;
+        SetSavedScreenRecords(refdef, viewInfo, data);
         std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
         std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
         data->spotShadowCount = 0;

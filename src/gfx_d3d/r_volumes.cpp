@@ -8,6 +8,7 @@
 #include "client/cl_console.h"
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_dynmesh.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -117,11 +118,29 @@ GfxPostFxInfo &PostFx(GfxViewInfo *viewInfo)
     return viewInfo->postFxInfo;
 }
 
-struct QuadMesh {
-    int x, y, width, height;
-    float verts[4][4]; // x, y, s, t
+// Each view index's full-screen quad: its six indices here, its four vertices in a device
+// buffer (none without loading for the renderer).
+struct ViewQuad {
+    GfxQuadMeshData quad;
+    uint16_t indices[6];
 };
-QuadMesh s_viewQuads[GFX_MAX_CLIENT_VIEWS];
+ViewQuad s_viewQuads[GFX_MAX_CLIENT_VIEWS];
+
+GfxQuadMeshData *ViewQuadMesh(int viewInfoIndex)
+{
+    ViewQuad &view = s_viewQuads[viewInfoIndex];
+    GfxMeshData &mesh = view.quad.meshData;
+    if (!mesh.indices) {
+        mesh.next = mesh.prev = &mesh;
+        mesh.indexCapacity = 6;
+        mesh.indices = view.indices;
+        mesh.vertSize = sizeof(GfxVertex);
+        mesh.vb.total = sizeof(GfxVertex) * 4;
+    }
+    if (!mesh.vb.buffer)
+        R_CreateDynamicVertexBuffer(&mesh.vb.buffer, mesh.vb.total, "Dynamic Vertex Buffer");
+    return &view.quad;
+}
 
 } // namespace
 
@@ -524,21 +543,34 @@ void R_SetupExposure(GfxViewInfo *viewInfo, const refdef_t *refdef)
 void R_SetViewQuadMesh(GfxViewInfo *viewInfo, int viewInfoIndex)
 {
     ASSERT(viewInfoIndex >= 0 && viewInfoIndex < GFX_MAX_CLIENT_VIEWS);
-    QuadMesh *quadMesh = &s_viewQuads[viewInfoIndex];
-    const int x = viewInfo->sceneViewport[0], y = viewInfo->sceneViewport[1];
-    const int width = viewInfo->sceneViewport[2], height = viewInfo->sceneViewport[3];
-    if (quadMesh->x == x && quadMesh->y == y && quadMesh->width == width && quadMesh->height == height)
+    const GfxQuadMeshData *current = &s_viewQuads[viewInfoIndex].quad;
+    const float x = static_cast<float>(viewInfo->sceneViewport[0]);
+    const float y = static_cast<float>(viewInfo->sceneViewport[1]);
+    const float width = static_cast<float>(viewInfo->sceneViewport[2]);
+    const float height = static_cast<float>(viewInfo->sceneViewport[3]);
+    if (current->x == x && current->y == y && current->width == width && current->height == height)
         return;
     // Without a device there is no render thread to wait for.
     if (dx.device)
         R_SyncRenderThread();
-    *quadMesh = QuadMesh{x, y, width, height, {}};
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
-    const float corners[4][4] = {{fx, fy, 0.0f, 0.0f}, {fx + fw, fy, 1.0f, 0.0f},
-                                 {fx + fw, fy + fh, 1.0f, 1.0f}, {fx, fy + fh, 0.0f, 1.0f}};
-    std::memcpy(quadMesh->verts, corners, sizeof(corners));
+    GfxQuadMeshData *quadMesh = ViewQuadMesh(viewInfoIndex);
+    R_InitQuadMesh(quadMesh, x, y, width, height, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
     ASSERT((quadMesh->x == x && quadMesh->y == y && quadMesh->width == width && quadMesh->height == height));
+}
+
+const GfxQuadMeshData *R_GetViewQuadMesh(int viewInfoIndex)
+{
+    ASSERT(viewInfoIndex >= 0 && viewInfoIndex < GFX_MAX_CLIENT_VIEWS);
+    return &s_viewQuads[viewInfoIndex].quad;
+}
+
+void R_ReleaseViewQuadMeshes()
+{
+    for (ViewQuad &view : s_viewQuads) {
+        R_ReleaseMeshBuffers(&view.quad.meshData);
+        // The next view builds its quad again on the device it finds.
+        view = ViewQuad{};
+    }
 }
 
 void R_SetupViewPostEffects(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms, const refdef_t *refdef)

@@ -198,7 +198,12 @@ void R_SetupFlame(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms, int bl
 void R_SetupRevive(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms);
 void R_SetupPoison(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms);
 void R_SetupExposure(GfxViewInfo *viewInfo, const refdef_t *refdef);
-// The view index's full-screen quad follows the view's scene viewport.
+// The view index's full-screen quad follows the view's scene viewport (white, texture
+// coordinates 0 to 1); its vertices go to the device.
 void R_SetViewQuadMesh(GfxViewInfo *viewInfo, int viewInfoIndex);
+struct GfxQuadMeshData;
+const GfxQuadMeshData *R_GetViewQuadMesh(int viewInfoIndex);
+// The quads' device buffers released; each view builds its quad again.
+void R_ReleaseViewQuadMeshes();
 // Every post-effect setter of a view, in the frame's order.
 void R_SetupViewPostEffects(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms, const refdef_t *refdef);

@@ -1,4 +1,6 @@
 #include "gfx_d3d/r_world.h"
+
+#include "gfx_d3d/r_dlight_shadow.h"
 #include "gfx_d3d/r_view.h"
 
 #include <cstring>
@@ -102,6 +104,8 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_PrimaryLightsWorldLoaded();
     R_FlushShadowableLightCache();
     R_ResetVisibleDLights();
+    // A world loaded from files took the hunk the definitions were on.
+    R_InitDefaultLightDefs();
 }
 
 const float (*R_GetOutdoorLookupMatrix())[4]

@@ -666,8 +666,6 @@ void RB_RegisterBackEndMemory()
     track_static_alloc(&backEnd, sizeof(backEnd), "backEnd", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&tess, sizeof(tess), "tess", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&gfxCmdBufInput, sizeof(gfxCmdBufInput), "gfxCmdBufInput", TRACK_RENDERER_GLOBALS);
-    track_set_source_label("rb_sunshadow");
-    R_RegisterOverlayPoints();
 }
 
 Material *RB_GetMaterial(const char *name)

@@ -18,6 +18,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_utils.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -36,6 +37,21 @@ enum : uint32_t {
     WRITE_RGB = 0x7,
     WRITE_ALPHA = 0x8,
 };
+
+// The state words' blend factors (Zero 1 .. InvDestColor 10; an unset or unknown factor reads as
+// One), cull faces, stencil operations and stencil functions in the device's numbering.
+const uint32_t s_blendTable[11] = {2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const uint32_t s_cullTable[4] = {CULL_NONE, CULL_NONE, CULL_BACK, CULL_FRONT};
+const uint32_t s_stencilOpTable[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+const uint32_t s_stencilFuncTable[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+static_assert(sizeof(s_blendTable) == 44 && sizeof(s_cullTable) == 16 && sizeof(s_stencilOpTable) == 32 &&
+              sizeof(s_stencilFuncTable) == 32);
+
+// Material state words come from fast files: a factor past the table reads as an unset one.
+uint32_t BlendFactor(uint32_t bits)
+{
+    return s_blendTable[bits < 11 ? bits : 0];
+}
 
 // Made on first use, which may be on several draw-list workers at once: each is made once.
 std::atomic<ID3D11SamplerState *> s_samplerStates[256];
@@ -241,10 +257,10 @@ uint32_t BlendOp(uint32_t bits)
 D3D11_DEPTH_STENCILOP_DESC StencilFace(uint32_t bits, int shift)
 {
     D3D11_DEPTH_STENCILOP_DESC face = {};
-    face.StencilPassOp = ((bits >> shift) & 7) + 1;
-    face.StencilFailOp = ((bits >> (shift + 3)) & 7) + 1;
-    face.StencilDepthFailOp = ((bits >> (shift + 6)) & 7) + 1;
-    face.StencilFunc = ((bits >> (shift + 9)) & 7) + 1;
+    face.StencilPassOp = s_stencilOpTable[(bits >> shift) & 7];
+    face.StencilFailOp = s_stencilOpTable[(bits >> (shift + 3)) & 7];
+    face.StencilDepthFailOp = s_stencilOpTable[(bits >> (shift + 6)) & 7];
+    face.StencilFunc = s_stencilFuncTable[(bits >> (shift + 9)) & 7];
     return face;
 }
 
@@ -260,11 +276,11 @@ D3D11_BLEND_DESC R_BlendDescForBits(uint32_t loadBits0)
     D3D11_BLEND_DESC desc = {};
     D3D11_RENDER_TARGET_BLEND_DESC &rt = desc.RenderTarget[0];
     rt.BlendEnable = ((loadBits0 >> 8) & 7) != 0;
-    rt.SrcBlend = loadBits0 & 0xF;
-    rt.DestBlend = (loadBits0 >> 4) & 0xF;
+    rt.SrcBlend = BlendFactor(loadBits0 & 0xF);
+    rt.DestBlend = BlendFactor((loadBits0 >> 4) & 0xF);
     rt.BlendOp = BlendOp((loadBits0 >> 8) & 7);
-    rt.SrcBlendAlpha = (loadBits0 >> 16) & 0xF;
-    rt.DestBlendAlpha = (loadBits0 >> 20) & 0xF;
+    rt.SrcBlendAlpha = BlendFactor((loadBits0 >> 16) & 0xF);
+    rt.DestBlendAlpha = BlendFactor((loadBits0 >> 20) & 0xF);
     rt.BlendOpAlpha = BlendOp((loadBits0 >> 24) & 7);
     rt.RenderTargetWriteMask = static_cast<uint8_t>(((loadBits0 >> 27) & 1 ? static_cast<uint32_t>(WRITE_RGB) : 0u) |
                                                     ((loadBits0 >> 28) & 1 ? static_cast<uint32_t>(WRITE_ALPHA) : 0u));
@@ -300,10 +316,9 @@ D3D11_DEPTH_STENCIL_DESC R_DepthStencilDescForBits(uint32_t loadBits1, uint8_t s
 
 D3D11_RASTERIZER_DESC R_RasterizerDescForBits(uint32_t loadBits0, uint32_t loadBits1)
 {
-    static const uint32_t kCull[4] = {CULL_NONE, CULL_NONE, CULL_BACK, CULL_FRONT};
     D3D11_RASTERIZER_DESC desc = {};
     desc.FillMode = (loadBits0 & 0x80000000u) ? FILL_WIREFRAME : FILL_SOLID;
-    desc.CullMode = kCull[(loadBits0 >> 14) & 3];
+    desc.CullMode = s_cullTable[(loadBits0 >> 14) & 3];
     desc.FrontCounterClockwise = 0;
     desc.DepthClipEnable = 1;
     desc.ScissorEnable = 1;
@@ -562,4 +577,14 @@ void R_SetReflectionProbe(GfxCmdBufSourceState *source, GfxCmdBufState *state, i
     }
     R_SetVertexConstants(state, 3, 128, probe.lightingCoeffs, sizeof(probe.lightingCoeffs));
     (void)source;
+}
+
+void RB_RegisterStateTables()
+{
+    track_static_alloc(const_cast<uint32_t *>(s_blendTable), sizeof(s_blendTable), "s_blendTable", TRACK_RENDERER_GLOBALS);
+    track_static_alloc(const_cast<uint32_t *>(s_cullTable), sizeof(s_cullTable), "s_cullTable", TRACK_RENDERER_GLOBALS);
+    track_static_alloc(const_cast<uint32_t *>(s_stencilOpTable), sizeof(s_stencilOpTable), "s_stencilOpTable",
+                       TRACK_RENDERER_GLOBALS);
+    track_static_alloc(const_cast<uint32_t *>(s_stencilFuncTable), sizeof(s_stencilFuncTable), "s_stencilFuncTable",
+                       TRACK_RENDERER_GLOBALS);
 }

@@ -56,6 +56,8 @@ void R_SetStateObjects(GfxCmdBufState *state, const MtlStateBits *stateBits, uin
 void R_SetBlendState(GfxCmdBufState *state, uint32_t loadBits0);
 void R_SetDepthStencilState(GfxCmdBufState *state, uint32_t loadBits1, uint32_t stencilRef, uint8_t stencilWriteMask);
 void R_ReleaseStateObjectCaches();
+// The state words' translation tables with memory tracking.
+void RB_RegisterStateTables();
 
 // A code texture's image and sampler code; false for a code texture past the table or an
 // invalid code. A missing image is the caller's R_InvalidCodeImageError.

@@ -15,6 +15,7 @@ public:
     void *Alloc(size_t size);
     void Free(void *ptr, size_t num);
     size_t NumUsed() const { return m_numUsed; }
+    bool HasFree() const { return m_freeHead != nullptr; }
     size_t MaxUsed() const { return m_maxUsed; }
 
 private:

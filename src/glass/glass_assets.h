@@ -59,7 +59,10 @@ struct Glasses {
     int32_t shardCount;
     int32_t physicsCount;
     int32_t sharedMemorySize;
-    uint32_t rendererData[4];
+    // The glass dynamic mesh's capacities.
+    int32_t meshIndexCount;
+    int32_t meshVertexCount;
+    uint32_t rendererData[2];
 };
 static_assert(sizeof(Glasses) == 56);
-static_assert(offsetof(Glasses, glasses) == 8);
+static_assert(offsetof(Glasses, glasses) == 8 && offsetof(Glasses, meshIndexCount) == 40);

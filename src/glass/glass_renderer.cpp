@@ -50,14 +50,6 @@ private:
     uint32_t *m_word;
 };
 
-// The scratch list's entries count against the small-block pool with the real-body list's.
-int NoteScratch(GlassRenderer *renderer, int n)
-{
-    GlassShardLife &life = renderer->life;
-    life.listNodePeak = std::max(life.listNodePeak, life.numRealBodies + n);
-    return n;
-}
-
 void Copy3(float out[3], const float in[3])
 {
     for (int i = 0; i < 3; ++i)
@@ -107,21 +99,31 @@ void Melee(GlassRenderer *renderer, const GlassAction &action)
     }
 }
 
+// The grouped shards with built-in bodies, as many as the scratch list has blocks for; the count.
+int CollectBuiltInBodies(GlassRenderer *renderer)
+{
+    GlassShardList_Clear(&renderer->scratch);
+    for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
+        for (GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup) {
+            if (shard->glassPhysics && !shard->removalQueued &&
+                !GlassShardList_Insert(&renderer->scratch, shard, false))
+                return renderer->scratch.count;
+        }
+    }
+    return renderer->scratch.count;
+}
+
 // Built-in bodies go at once when a game state shatters panes: it brings a new set of shards.
+// The scratch list takes them in rounds when there are more than it has blocks for.
 void RemovePhysicsShards(GlassRenderer *renderer)
 {
     const PixNamedEventScope event("GlassRenderer.RemovePhysicsShards");
     GlassGroups_DoChanges(&renderer->groups);
-    int n = 0;
-    for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
-        for (GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup) {
-            if (shard->glassPhysics && !shard->removalQueued)
-                renderer->scratch[size_t(n++)] = shard;
-        }
+    while (CollectBuiltInBodies(renderer) > 0) {
+        for (const GlassShardListNode *node = renderer->scratch.head; node; node = node->next)
+            GlassShard_Remove(&renderer->life, node->shard, GLASS_REMOVE_INIT, false);
+        GlassShardList_Clear(&renderer->scratch);
     }
-    NoteScratch(renderer, n);
-    for (int i = 0; i < n; ++i)
-        GlassShard_Remove(&renderer->life, renderer->scratch[size_t(i)], GLASS_REMOVE_INIT, false);
 }
 
 void ExecuteActions(GlassRenderer *renderer, GlassesClient *glasses)
@@ -305,10 +307,17 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
         return nullptr;
     // The sizes come from the map's fast file: pools past what a shard's 16-bit fields can name,
     // or a heap too small for its two end blocks, are refused rather than allocated.
+    // The dynamic mesh's parts are counted in 64 bits so that no count wraps past the limit.
+    const int64_t meshIndexBytes = int64_t(set->meshIndexCount) * 2;
+    const int64_t meshVertexBytes = int64_t(set->meshVertexCount) * GLASS_MESH_VERTEX_SIZE;
     if (set->shardCount > GLASS_MAX_POOL || set->physicsCount > GLASS_MAX_POOL || set->groupCount > GLASS_MAX_POOL ||
-        set->sharedMemorySize > GLASS_MAX_HEAP || set->sharedMemorySize < GLASS_MIN_HEAP) {
-        Com_PrintWarning(CON_CHANNEL_GFX, "Glass: pool sizes out of range (shards %d, physics %d, groups %d, memory %d)\n",
-                         set->shardCount, set->physicsCount, set->groupCount, set->sharedMemorySize);
+        set->sharedMemorySize > GLASS_MAX_HEAP || set->sharedMemorySize < GLASS_MIN_HEAP ||
+        meshIndexBytes <= 0 || meshIndexBytes > GLASS_MAX_MESH_BYTES || meshVertexBytes <= 0 ||
+        meshVertexBytes > GLASS_MAX_MESH_BYTES) {
+        Com_PrintWarning(CON_CHANNEL_GFX,
+                         "Glass: pool sizes out of range (shards %d, physics %d, groups %d, memory %d, mesh %d/%d)\n",
+                         set->shardCount, set->physicsCount, set->groupCount, set->sharedMemorySize,
+                         set->meshIndexCount, set->meshVertexCount);
         return nullptr;
     }
     GlassRenderer *renderer =
@@ -336,7 +345,9 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
     GlassGroups_Init(&renderer->groups, renderer->groupItems, set->groupCount, glassMins, glassMaxs,
                      &renderer->life);
     renderer->life.groups = &renderer->groups;
-    renderer->scratch = WorkArray<GlassShard *>(set->shardCount, __LINE__);
+    GlassShardList_Init(&renderer->scratch, &renderer->life.listNodes);
+    renderer->swept = WorkArray<GlassShard *>(set->shardCount, __LINE__);
+    R_InitDynamicMesh(&renderer->mesh, set->meshIndexCount, set->meshVertexCount, GLASS_MESH_VERTEX_SIZE);
     renderer->heapSize = size_t(set->sharedMemorySize);
     renderer->smallestFree = renderer->heapSize;
     ReportUnusedMemory(renderer, set);
@@ -359,8 +370,9 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
     for (void *block : {static_cast<void *>(renderer->heapMemory), static_cast<void *>(renderer->shards),
                         static_cast<void *>(renderer->shardUsed), static_cast<void *>(renderer->physics),
                         static_cast<void *>(renderer->removals), static_cast<void *>(renderer->groupItems),
-                        static_cast<void *>(renderer->scratch)})
+                        static_cast<void *>(renderer->swept)})
         GlassWork_Free(block);
+    R_ShutdownDynamicMesh(&renderer->mesh);
     renderer->~GlassRenderer();
     GlassWork_Free(renderer);
 }
@@ -445,9 +457,9 @@ namespace {
 // "crashGlass": the largest shards are shot through, a few a frame.
 void CrashShards(GlassRenderer *renderer)
 {
-    const int n = GlassRenderer_CollectShards(renderer, renderer->crashCount, -1, true);
-    for (int i = 0; i < n; ++i) {
-        const GlassShard *shard = renderer->scratch[size_t(i)];
+    GlassRenderer_CollectShards(renderer, renderer->crashCount, -1, true);
+    for (const GlassShardListNode *node = renderer->scratch.head; node; node = node->next) {
+        const GlassShard *shard = node->shard;
         const float r = RandomFloatRange(-1.0f, 1.0f);
         float start[3], end[3];
         for (int c = 0; c < 3; ++c) {
@@ -457,25 +469,28 @@ void CrashShards(GlassRenderer *renderer)
         }
         GlassRenderer_QueueTracePoint(renderer, start, end);
     }
+    GlassShardList_Clear(&renderer->scratch);
 }
 
-void RemoveCollected(GlassRenderer *renderer, int n, GlassRemoveReason reason)
+void RemoveCollected(GlassRenderer *renderer, GlassRemoveReason reason)
 {
-    for (int i = 0; i < n; ++i)
-        GlassShard_Remove(&renderer->life, renderer->scratch[size_t(i)], reason, true);
+    for (const GlassShardListNode *node = renderer->scratch.head; node; node = node->next)
+        GlassShard_Remove(&renderer->life, node->shard, reason, true);
+    GlassShardList_Clear(&renderer->scratch);
 }
 
 // Too much heap in use: the smallest undrawn shards go until a tenth of it is free again.
 void TrimShardMemory(GlassRenderer *renderer)
 {
     const size_t wanted = renderer->heapSize / 10;
-    const int n = GlassRenderer_CollectShards(renderer, 50, 0, false);
+    GlassRenderer_CollectShards(renderer, 50, 0, false);
     size_t freed = renderer->heap.TotalFree();
-    for (int i = 0; i < n && freed < wanted; ++i) {
-        GlassShard *shard = renderer->scratch[size_t(i)];
+    for (const GlassShardListNode *node = renderer->scratch.head; node && freed < wanted; node = node->next) {
+        GlassShard *shard = node->shard;
         freed += size_t(std::max(renderer->heap.GetSize(shard->memory), 0));
         GlassShard_Remove(&renderer->life, shard, GLASS_REMOVE_SHARD_MEMORY, true);
     }
+    GlassShardList_Clear(&renderer->scratch);
 }
 
 // The defragmenter's owners: shards, and the panes whose outlines were saved ahead of a shatter.
@@ -486,8 +501,10 @@ void MoveHeapBlock(void *owner)
 {
     GlassRenderer *renderer = s_moveRenderer;
     GlassesClient *glasses = s_moveGlasses;
-    if (GlassLife_IsUsedShard(&renderer->life, static_cast<GlassShard *>(owner))) {
-        GlassShard_Move(owner);
+    if (GlassShard *shard = static_cast<GlassShard *>(owner); GlassLife_IsUsedShard(&renderer->life, shard)) {
+        // A shard without its block has no points to draw: it goes before the next drawing.
+        if (!GlassShard_Move(shard))
+            GlassShard_Remove(&renderer->life, shard, GLASS_REMOVE_SHARD_MEMORY, true);
         return;
     }
     GlassClient *glass = static_cast<GlassClient *>(owner);
@@ -537,7 +554,7 @@ void RecordHighWater(GlassRenderer *renderer, const GlassesClient *glasses)
     const GlassShardLife &life = renderer->life;
     const size_t peaks[GLASS_HIGH_WATER_ROWS][2] = {
         {glasses ? glasses->numGlasses : 0, 0},
-        {size_t(life.listNodePeak), size_t(GLASS_SMALL_BLOCKS)},
+        {life.listNodes.MaxUsed(), size_t(GLASS_SMALL_BLOCKS)},
         {size_t(renderer->groups.highestUsed), size_t(renderer->groups.capacity)},
         {life.shardPool.MaxUsed(), size_t(life.shardCapacity)},
         {life.physicsPool.MaxUsed(), size_t(life.physicsCapacity)},
@@ -570,13 +587,12 @@ void GlassRenderer_Broom(GlassRenderer *renderer, const float viewOrigin[3], con
                 continue;
             const float dist = std::sqrt(d2);
             if ((d[0] * f[0] + d[1] * f[1]) / dist > 0.0f)
-                renderer->scratch[size_t(n++)] = shard;
+                renderer->swept[size_t(n++)] = shard;
         }
     }
     // Dropping may split the group lists, so the swept shards are collected first.
-    NoteScratch(renderer, n);
     for (int i = 0; i < n; ++i) {
-        GlassShard *shard = renderer->scratch[size_t(i)];
+        GlassShard *shard = renderer->swept[size_t(i)];
         const float d[2] = {p[0] - shard->position[0], p[1] - shard->position[1]};
         const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1]);
         const float dir[3] = {0.05f * d[0] / dist, 0.05f * d[1] / dist, 0.0f};
@@ -644,7 +660,8 @@ void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses
     if (float(used) / float(capacity) > 0.9f) {
         const PixNamedEventScope trim("Too many shards");
         const int k = used - int(float(capacity) * 0.9f - 5.0f);
-        RemoveCollected(renderer, GlassRenderer_CollectShards(renderer, k, 0, false), GLASS_REMOVE_SHARDS);
+        GlassRenderer_CollectShards(renderer, k, 0, false);
+        RemoveCollected(renderer, GLASS_REMOVE_SHARDS);
     } else if (renderer->heap.TotalFree() < renderer->heapSize / 10) {
         const PixNamedEventScope trim("Too much shard memory");
         TrimShardMemory(renderer);
@@ -660,28 +677,27 @@ void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses
 
 int GlassRenderer_CollectShards(GlassRenderer *renderer, int k, int drawn, bool largest)
 {
-    GlassShard **list = renderer->scratch;
-    int n = 0;
+    GlassShardList *list = &renderer->scratch;
+    GlassShardList_Clear(list);
     if (k <= 0)
         return 0;
-    auto before = [largest](const GlassShard *a, const GlassShard *b) {
-        return largest ? a->packedOutline.area > b->packedOutline.area : a->packedOutline.area < b->packedOutline.area;
-    };
     for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
         if (drawn >= 0 && group->drawnLastView != (drawn != 0))
             continue;
         for (GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup) {
             if (shard->removalQueued)
                 continue;
-            GlassShard **at = std::upper_bound(list, list + n, shard, before);
-            if (n == k && at == list + n)
-                continue;
-            std::move_backward(at, list + std::min(n, k - 1), list + std::min(n + 1, k));
-            *at = shard;
-            n = std::min(n + 1, k);
+            // Full (at k, or out of blocks): a shard enters only ahead of the last one, which goes.
+            if (list->count == k || !list->pool->HasFree()) {
+                const float area = shard->packedOutline.area, last = list->tail ? list->tail->area : area;
+                if (!list->tail || !(largest ? area > last : area < last))
+                    continue;
+                GlassShardList_PopLast(list);
+            }
+            GlassShardList_Insert(list, shard, largest);
         }
     }
-    return NoteScratch(renderer, n);
+    return list->count;
 }
 
 void GlassRenderer_SetCrashCount(GlassRenderer *renderer, const char *arg)
@@ -702,8 +718,8 @@ void GlassRenderer_PrintMemoryReport(const GlassRenderer *renderer, const Glasse
     const size_t groupCap = size_t(renderer->groups.capacity);
     const size_t groupsMax = size_t(renderer->groups.highestUsed);
     Com_Printf(CON_CHANNEL_GFX, "glasses:                %7d\n", glasses ? int(glasses->numGlasses) : 0);
-    Com_Printf(CON_CHANNEL_GFX, "glass_smallAllocator:   %7d [%5.1f%%]\n", life.listNodePeak,
-               Percent(size_t(life.listNodePeak), GLASS_SMALL_BLOCKS));
+    Com_Printf(CON_CHANNEL_GFX, "glass_smallAllocator:   %7d [%5.1f%%]\n", int(life.listNodes.MaxUsed()),
+               Percent(life.listNodes.MaxUsed(), GLASS_SMALL_BLOCKS));
     Com_Printf(CON_CHANNEL_GFX, "glass_groupsAllocator:  %7d [%5.1f%%]\n", int(groupsMax), Percent(groupsMax, groupCap));
     Com_Printf(CON_CHANNEL_GFX, "glass_shardsAllocator:  %7d [%5.1f%%]\n", int(life.shardPool.MaxUsed()),
                Percent(life.shardPool.MaxUsed(), shardCap));
@@ -754,7 +770,7 @@ void GlassRenderer_DebugText(const GlassRenderer *renderer, const GlassesClient 
     const int *removed = life.removeCounts;
     std::snprintf(lines[0], GLASS_DEBUG_LINE_SIZE, "glasses:%d shards:%d(free:%d) moving:%d(%d) vis:%d idx/vtx=%.1f",
                   glasses ? int(glasses->numGlasses) : 0, used, life.shardCapacity - used,
-                  renderer->lastStats.movingShards, life.numRealBodies, renderer->lastStats.drawnShards, 0.0f);
+                  renderer->lastStats.movingShards, life.realBodies.count, renderer->lastStats.drawnShards, 0.0f);
     std::snprintf(lines[1], GLASS_DEBUG_LINE_SIZE, "Shard: bytes:%d shatter:%.2fms triang=%.1f%% split=%.1fus genV=%.1fns",
                   used ? int(heapUsed / size_t(used)) : 0, shatterMs, triangPercent, splitMicros, genVertNanos);
     std::snprintf(lines[2], GLASS_DEBUG_LINE_SIZE,
@@ -763,9 +779,9 @@ void GlassRenderer_DebugText(const GlassRenderer *renderer, const GlassesClient 
     std::snprintf(lines[3], GLASS_DEBUG_LINE_SIZE, "ShardGroups: num:%d (free:%d) vis:%d oom:%d maxChng:%d", groups.used,
                   groups.capacity - groups.used, renderer->lastStats.drawnGroups, renderer->lastStats.oomGroups,
                   groups.maxChanges);
-    // Between frames only the real-body list holds nodes; the scratch list is empty.
-    std::snprintf(lines[4], GLASS_DEBUG_LINE_SIZE, "Allocator: used:%d(%d) free:%d", life.numRealBodies,
-                  life.listNodePeak, int(GLASS_SMALL_BLOCKS) - life.numRealBodies);
+    const int nodes = int(life.listNodes.NumUsed());
+    std::snprintf(lines[4], GLASS_DEBUG_LINE_SIZE, "Allocator: used:%d(%d) free:%d", nodes,
+                  int(life.listNodes.MaxUsed()), int(GLASS_SMALL_BLOCKS) - nodes);
     const float size = renderer->heapSize ? float(renderer->heapSize) : 1.0f;
     std::snprintf(lines[5], GLASS_DEBUG_LINE_SIZE, "shards:  sz:%d free:%d(%.0f%%) largest:%d min:%d(%.0f%%)",
                   int(renderer->heapSize), int(free), float(free) * 100.0f / size, int(renderer->heap.LargestFree()),

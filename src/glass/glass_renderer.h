@@ -8,6 +8,7 @@
 #include "glass/glass_groups.h"
 #include "glass/glass_shard.h"
 #include "glass/glass_shard_physics.h"
+#include "gfx_d3d/r_buffers.h"
 
 struct Glasses;
 struct GlassesClient;
@@ -21,8 +22,9 @@ enum : int {
     GLASS_MAX_CRASH_SHARDS = 100,
     GLASS_DEFRAG_STEPS = 10,
     GLASS_HIGH_WATER_ROWS = 6,
-    // The small-block pool of the two ordered shard lists' nodes.
-    GLASS_SMALL_BLOCKS = 400,
+    // The glass dynamic mesh: 16-bit indices, 32-byte vertices, each part at most this size.
+    GLASS_MESH_VERTEX_SIZE = 32,
+    GLASS_MAX_MESH_BYTES = 8 << 20,
 };
 
 enum GlassActionType : int {
@@ -68,7 +70,8 @@ struct GlassRenderer {
     uint8_t *heapMemory = nullptr;
     size_t heapMemorySize = 0;
     GlassShardHeap heap;
-    // The shard arrays (shards, their used flags, removals and scratch) hold shardCount entries.
+    // The shard arrays (shards, their used flags, removals and the broom's sweep) hold shardCount
+    // entries.
     int shardCount = 0;
     GlassShard *shards = nullptr;
     uint8_t *shardUsed = nullptr;
@@ -79,8 +82,12 @@ struct GlassRenderer {
     int groupCount = 0;
     ShardGroup *groupItems = nullptr;
     GlassGroups groups;
-    // Maintenance, "crashGlass" and the physics purge collect shards here, ordered by area.
-    GlassShard **scratch = nullptr;
+    // Maintenance, "crashGlass" and the physics purge collect shards here, ordered by area; its
+    // nodes come from the life's small-block pool.
+    GlassShardList scratch;
+    // The shards the broom drops, collected before any drops.
+    GlassShard **swept = nullptr;
+    GfxMeshData mesh;
     GlassGroupStats lastStats;
     GlassRendererDvars dvars;
     size_t heapSize;

@@ -212,8 +212,9 @@ GlassShardHeap *GlassShard_Heap();
 bool GlassShard_AllocateMemory(GlassShard *shard, int numVerts, const GlassTriangles *triangles);
 void GlassShard_FreeMemory(GlassShard *shard);
 void GlassShard_BuildMesh(GlassShard *shard, float thicknessSign);
-// The shard heap's defragmentation callback.
-void GlassShard_Move(void *owner);
+// Moves the shard's block for the heap's defragmentation; false when it lost its block, and the
+// caller then removes the shard.
+bool GlassShard_Move(GlassShard *shard);
 void GlassShard_LocalBounds(const GlassPackedOutline &outline, float thickness, float mins[3], float maxs[3]);
 void GlassShard_UpdateWorldBounds(GlassShard *shard);
 // The "drawShardOutline" debug display of one shard: its outline as world lines (on-edge edges in

@@ -169,9 +169,8 @@ void GlassShard_BuildMesh(GlassShard *shard, float thicknessSign)
     }
 }
 
-void GlassShard_Move(void *owner)
+bool GlassShard_Move(GlassShard *shard)
 {
-    GlassShard *shard = static_cast<GlassShard *>(owner);
     ASSERT_MSG(shard->mesh.normArray, "(mesh.normArray)");
     ASSERT_MSG(shard->mesh.indices, "(mesh.indices)");
     // The block is freed before the new one is taken, so that it lands in the hole in front of it
@@ -186,11 +185,12 @@ void GlassShard_Move(void *owner)
     if (!moved) {
         ASSERT_MSG(false, "(0)");
         GlassShard_FreeMemory(shard);
-        return;
+        return false;
     }
     std::memcpy(moved, backup, size);
     shard->memory = moved;
     SetPointers(shard, true);
+    return true;
 }
 
 void GlassShard_LocalBounds(const GlassPackedOutline &outline, float thickness, float mins[3], float maxs[3])

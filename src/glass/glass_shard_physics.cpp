@@ -20,6 +20,68 @@
 
 GlassLifeSettings g_glassLifeSettings;
 
+// Ordered shard lists
+
+void GlassShardList_Init(GlassShardList *list, GlassBlockPool *pool)
+{
+    list->pool = pool;
+    list->head = list->tail = nullptr;
+    list->count = 0;
+}
+
+bool GlassShardList_Insert(GlassShardList *list, GlassShard *shard, bool descending)
+{
+    if (!list->pool->HasFree())
+        return false;
+    const float area = shard->packedOutline.area;
+    GlassShardListNode *after = list->tail;
+    while (after && (descending ? after->area < area : after->area > area))
+        after = after->prev;
+    auto *node = static_cast<GlassShardListNode *>(list->pool->Alloc(sizeof(GlassShardListNode)));
+    node->shard = shard;
+    node->area = area;
+    node->prev = after;
+    node->next = after ? after->next : list->head;
+    (node->next ? node->next->prev : list->tail) = node;
+    (after ? after->next : list->head) = node;
+    ++list->count;
+    return true;
+}
+
+namespace {
+
+void UnlinkNode(GlassShardList *list, GlassShardListNode *node)
+{
+    (node->prev ? node->prev->next : list->head) = node->next;
+    (node->next ? node->next->prev : list->tail) = node->prev;
+    list->pool->Free(node, 1);
+    --list->count;
+}
+
+} // namespace
+
+void GlassShardList_Remove(GlassShardList *list, GlassShard *shard)
+{
+    for (GlassShardListNode *node = list->head; node;) {
+        GlassShardListNode *next = node->next;
+        if (node->shard == shard)
+            UnlinkNode(list, node);
+        node = next;
+    }
+}
+
+void GlassShardList_PopLast(GlassShardList *list)
+{
+    if (list->tail)
+        UnlinkNode(list, list->tail);
+}
+
+void GlassShardList_Clear(GlassShardList *list)
+{
+    while (list->tail)
+        UnlinkNode(list, list->tail);
+}
+
 namespace {
 
 float RandomRange(float lo, float hi) { return lo + RandomFloat() * (hi - lo); }
@@ -152,6 +214,17 @@ void GlassPhysics::Step(float dt)
             angAcc[j] += axis[i][j] * local[i];
         linVel[i] += (force[i] / dt * invMass + s.gravityDir[i] * s.gravity) * dt;
     }
+    // Euler's equations for the box's diagonal inertia: w' = I^-1 (t - w x Iw) in the body frame.
+    float body[3], momentum[3], gyro[3];
+    for (int i = 0; i < 3; ++i) {
+        body[i] = Dot(axis[i], angVel);
+        momentum[i] = invInertia[i] > 0.0f ? body[i] / invInertia[i] : 0.0f;
+    }
+    Cross(body, momentum, gyro);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            angAcc[j] -= axis[i][j] * gyro[i] * invInertia[i];
+    }
     for (int i = 0; i < 3; ++i)
         angVel[i] += angAcc[i] * dt;
     const float w2 = Dot(angVel, angVel);
@@ -225,28 +298,9 @@ bool AddToDelayed(GlassShardLife *life, GlassShard *shard)
     return true;
 }
 
-void InsertRealBody(GlassShardLife *life, GlassShard *shard)
-{
-    int pos = life->numRealBodies;
-    while (pos > 0 && Area(life->realBodies[pos - 1]) > Area(shard)) {
-        life->realBodies[pos] = life->realBodies[pos - 1];
-        --pos;
-    }
-    life->realBodies[pos] = shard;
-    ++life->numRealBodies;
-    life->listNodePeak = std::max(life->listNodePeak, life->numRealBodies);
-}
-
 void RemoveRealBody(GlassShardLife *life, GlassShard *shard)
 {
-    for (int i = 0; i < life->numRealBodies; ++i) {
-        if (life->realBodies[i] != shard)
-            continue;
-        --life->numRealBodies;
-        std::memmove(life->realBodies + i, life->realBodies + i + 1,
-                     size_t(life->numRealBodies - i) * sizeof(life->realBodies[0]));
-        return;
-    }
+    GlassShardList_Remove(&life->realBodies, shard);
 }
 
 bool CreateBuiltInBody(GlassShardLife *life, GlassShard *shard)
@@ -495,8 +549,8 @@ void GlassLife_Init(GlassShardLife *life, GlassShard *shardBuffer, uint8_t *used
     life->shardPool.Init(shardBuffer, sizeof(GlassShard), size_t(shardCount));
     life->physicsCapacity = physicsCount;
     life->physicsPool.Init(physicsBuffer, sizeof(GlassPhysics), size_t(physicsCount));
-    life->numRealBodies = 0;
-    life->listNodePeak = 0;
+    life->listNodes.Init(life->listNodeBuffer, GLASS_SMALL_BLOCK_SIZE, GLASS_SMALL_BLOCKS);
+    GlassShardList_Init(&life->realBodies, &life->listNodes);
     life->numDelayed = 0;
     life->removals = removalBuffer;
     life->numRemovals = 0;
@@ -560,6 +614,8 @@ bool GlassShard_Init(GlassShard *shard, const Outline &outline, const float cent
     if (!Outline_Triangulate(outline, &tris) || !GlassShard_AllocateMemory(shard, outline.numVerts, &tris))
         return false;
     shard->packedOutline.Pack(outline);
+    // A shard standing on the frame's bottom edge alone falls with the rest instead of hanging.
+    shard->packedOutline.restsOnBottom = Outline_RestsOnBottom(outline, paneFrame[2], paneFrame[0], paneFrame[1]);
     shard->paneIndex = int16_t(paneIndex);
     shard->thickness = thickness;
     shard->texScale = texScale;
@@ -603,10 +659,13 @@ bool GlassShard_InitPhysics(GlassShardLife *life, GlassShard *shard, bool wantRe
     shard->life = g_glassLifeSettings.maxShardLife;
     if (shard->physObjId || shard->glassPhysics)
         return true;
+    // Without a list node left the shard cannot be counted among the real bodies: it takes a
+    // built-in one.
+    if (wantRealBody && !GlassShardList_Insert(&life->realBodies, shard, false))
+        wantRealBody = false;
     if (wantRealBody) {
-        InsertRealBody(life, shard);
-        if (life->numRealBodies > GLASS_MAX_REAL_BODIES) {
-            GlassShard *smallest = life->realBodies[0];
+        if (life->realBodies.count > GLASS_MAX_REAL_BODIES) {
+            GlassShard *smallest = life->realBodies.head->shard;
             if (smallest == shard) {
                 RemoveRealBody(life, shard);
                 wantRealBody = false;

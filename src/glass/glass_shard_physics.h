@@ -60,7 +60,36 @@ enum : int {
     GLASS_MAX_REAL_BODIES = 100,
     GLASS_MAX_DELAYED_SHARDS = 1000,
     GLASS_REMOVE_REASONS = 8,
+    // The small-block pool of the two ordered shard lists' nodes.
+    GLASS_SMALL_BLOCKS = 400,
+    GLASS_SMALL_BLOCK_SIZE = 16,
 };
+
+// A shard in an ordered list, on a block of the small-block pool.
+struct GlassShardListNode {
+    GlassShardListNode *next;
+    GlassShardListNode *prev;
+    GlassShard *shard;
+    float area;
+};
+static_assert(sizeof(GlassShardListNode) <= GLASS_SMALL_BLOCK_SIZE);
+
+// Shards by the area of their outline, smallest first (or largest first when filled descending);
+// it holds what its pool has blocks for.
+struct GlassShardList {
+    GlassBlockPool *pool;
+    GlassShardListNode *head;
+    GlassShardListNode *tail;
+    int count;
+};
+
+void GlassShardList_Init(GlassShardList *list, GlassBlockPool *pool);
+// After the entries of equal area; false when the pool has no block left.
+bool GlassShardList_Insert(GlassShardList *list, GlassShard *shard, bool descending);
+// Every entry of the shard.
+void GlassShardList_Remove(GlassShardList *list, GlassShard *shard);
+void GlassShardList_PopLast(GlassShardList *list);
+void GlassShardList_Clear(GlassShardList *list);
 
 enum GlassRemoveReason : int {
     GLASS_REMOVE_FINISHED = 0,
@@ -79,11 +108,11 @@ struct GlassShardLife {
     GlassBlockPool shardPool;
     int physicsCapacity;
     GlassBlockPool physicsPool;
-    GlassShard *realBodies[GLASS_MAX_REAL_BODIES + 1];
-    int numRealBodies;
-    // The most entries the renderer's two ordered shard lists (the real bodies and its scratch
-    // list) held at once: what its small-block pool reports.
-    int listNodePeak;
+    // The nodes of the renderer's two ordered shard lists: the real bodies here and its scratch
+    // list.
+    GlassBlockPool listNodes;
+    alignas(GlassShardListNode) uint8_t listNodeBuffer[GLASS_SMALL_BLOCKS * GLASS_SMALL_BLOCK_SIZE];
+    GlassShardList realBodies;
     GlassShard *delayed[GLASS_MAX_DELAYED_SHARDS];
     int numDelayed;
     GlassShard **removals;

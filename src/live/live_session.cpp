@@ -52,6 +52,23 @@ bool Session_CreateHostSession(int flags, int privateSlots, int publicSlots)
     return true;
 }
 
+bool Session_IsModifyNeeded(int publicSlots, int privateSlots)
+{
+    const SessionDynamicData &dyn = g_serverSession.dyn;
+    return dyn.sessionHandle && (dyn.publicSlots != publicSlots || dyn.privateSlots != privateSlots);
+}
+
+void Session_Modify(int flags, int publicSlots, int privateSlots)
+{
+    SessionDynamicData &dyn = g_serverSession.dyn;
+    if (!dyn.sessionHandle)
+        return;
+    dyn.flags = flags;
+    dyn.publicSlots = publicSlots;
+    dyn.privateSlots = privateSlots;
+    g_serverSession.updateMarked = true;
+}
+
 void Session_Delete()
 {
     SessionDynamicData &dyn = g_serverSession.dyn;

@@ -6,8 +6,10 @@
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_main.h"
+#include "game/g_local.h"
 #include "game/g_means_of_death.h"
 #include "physics/phys_collision_query.h"
+#include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -17,8 +19,10 @@
 #include "universal/assertive.h"
 #include "vehicle/vehicle_def.h"
 #include "zk/physics/include/collision/contact_point_info.h"
+#include "zk/physics/include/collision/phys_gjk_geom.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_warning.h"
+#include "zk/physics/include/physics_system.h"
 #include "zk/physics/include/rigid_body.h"
 
 namespace {
@@ -84,6 +88,59 @@ float Contact_VehicleFriction(const NitrousVehicle *vehicle, const rigid_body *r
     return Dvar_GetFloat(phys_vehicleFriction);
 }
 
+// The entity a vehicle ran into: the world for the world's pieces, the entity an auto rigid body
+// follows, another vehicle's, or the owner of an entity's physics object; none for the rest.
+int Contact_PartnerEntity(const broad_phase_info *bi)
+{
+    const rigid_body *rb = bi ? bi->m_rb : nullptr;
+    if (!rb)
+        return ENTITYNUM_NONE;
+    if (rb->get_flag(rigid_body::FLAG_ENVIRONMENT_RIGID_BODY))
+        return bi->m_contents == COLLISION_KIND_WORLD ? ENTITYNUM_WORLD : ENTITYNUM_NONE;
+    if (const game_entity_t *ent = phys_auto_rigid_body_entity(rb))
+        return ent->s.number;
+    const phys_user_data *userData = static_cast<const phys_user_data *>(rb->m_user_data);
+    if (const NitrousVehicle *other = NitrousVehicle_FromUserData(userData))
+        return other->m_ent_num;
+    if (userData && (userData->objectType == PHYS_OBJ_TYPE_ENTITY || rb->is_user_rigid_body()))
+        return userData->owner;
+    return ENTITYNUM_NONE;
+}
+
+// The point's speed along the normal from the vehicle's body toward the partner.
+float Contact_ApproachSpeed(const rigid_body *vehicle, const rigid_body *partner, const phys_vec3 &point,
+                            const phys_vec3 &normal)
+{
+    phys_vec3 relative = vehicle->t_vel + phys_cross(vehicle->a_vel, point - vehicle->position());
+    if (partner && !partner->get_flag(rigid_body::FLAG_ENVIRONMENT_RIGID_BODY))
+        relative = relative - (partner->t_vel + phys_cross(partner->a_vel, point - partner->position()));
+    return phys_dot(relative, normal);
+}
+
+// A vehicle's body that begins to touch something reports the collision: where, the surface's
+// normal toward the vehicle, how fast it ran in (inches per second), the surface type and what
+// it hit. A contact kept from the previous sub-step is no new collision.
+void Contact_ReportVehicleCollision(const contact_point_info *cpi, const broad_phase_info *ai,
+                                    const broad_phase_info *bi, NitrousVehicle *vehicle, bool vehicleIsFirst)
+{
+    const broad_phase_info *own = vehicleIsFirst ? ai : bi;
+    const broad_phase_info *partner = vehicleIsFirst ? bi : ai;
+    if (!own || !partner || !own->m_rb || !partner->m_rb || cpi->m_point_pair_count <= 0 ||
+        phys_find_rbc_contact(ai->m_rb, bi->m_rb))
+        return;
+    const phys_vec3 point = phys_xform_point(ai->m_rb->m_xform, cpi->m_list_b1_r_loc[0]);
+    const phys_vec3 toPartner = vehicleIsFirst ? cpi->m_normal : cpi->m_normal * -1.0f;
+    const float speed = Contact_ApproachSpeed(own->m_rb, partner->m_rb, point, toPartner);
+    nitrous_collision_report_t hit = {};
+    Vec3Set(hit.point, point.x, point.y, point.z);
+    Vec3Set(hit.normal, -toPartner.x, -toPartner.y, -toPartner.z);
+    hit.value = speed > 0.0f ? static_cast<int32_t>(speed) : 0;
+    const uint32_t surface = partner->m_game_word;
+    hit.surfaceType = surface < PHYS_SURFACE_TYPE_WORLD_COUNT ? static_cast<int32_t>(surface) : 0;
+    hit.entityNum = Contact_PartnerEntity(partner);
+    NitrousVehicle_ReportCollision(vehicle, hit);
+}
+
 } // namespace
 
 void destructible_ent_aa::activate(broad_phase_base *)
@@ -118,7 +175,10 @@ void phys_run_deferred_destructibles()
 {
     const int count = s_deferredDestructibles.count;
     s_deferredDestructibles.count = 0;
-    // Only a local client's entities are queued: the dedicated server has none to look up.
+    // Only a local client's entities are queued; without its records (the dedicated server) none
+    // can be looked up.
+    if (!CG_GetLocalClientGlobals(0))
+        return;
     const vec3_t up = {0.0f, 0.0f, 1.0f};
     for (int i = 0; i < count; ++i) {
         centity_t *cent = CG_GetEntity(0, s_deferredDestructibles.items[i]);
@@ -164,7 +224,7 @@ void phys_contact_setup(contact_point_info *cpi, phys_collision_pair *pcp)
     const broad_phase_info *bi = Contact_Info(pcp->m_bpb2);
     phys_user_data *a = Contact_UserData(ai);
     phys_user_data *b = Contact_UserData(bi);
-    const NitrousVehicle *va = NitrousVehicle_FromUserData(a), *vb = NitrousVehicle_FromUserData(b);
+    NitrousVehicle *va = NitrousVehicle_FromUserData(a), *vb = NitrousVehicle_FromUserData(b);
     if ((va && va->is_physics_paused()) || (vb && vb->is_physics_paused()) || !a) {
         // defaults
     } else if (va) {
@@ -185,6 +245,10 @@ void phys_contact_setup(contact_point_info *cpi, phys_collision_pair *pcp)
                 "(priority & FLAG_SOLVER_PRIORITY_MASK) == priority");
     cpi->m_flags = (cpi->m_flags & ~(contact_point_info::FLAG_ORDER_CLASS_MASK | 0x8u)) | priority | 0x10u;
     cpi->m_game_word = static_cast<int32_t>(reinterpret_cast<uintptr_t>(pcp->m_bpb2));
+    for (NitrousVehicle *vehicle : {va, vb}) {
+        if (vehicle && !vehicle->is_physics_paused())
+            Contact_ReportVehicleCollision(cpi, ai, bi, vehicle, vehicle == va);
+    }
 }
 
 void Phys_DebugCallback(rigid_body *)

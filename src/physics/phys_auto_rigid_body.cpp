@@ -70,6 +70,9 @@ bool Auto_MayHaveBody(const game_entity_t *ent)
     return ent->s.eType == ET_ACTOR || (model && model->collmapCount > 0);
 }
 
+// The current pose, also for an entity that keeps a position history (eFlags2 bit 31): the
+// blend of its two snapshot poses is the client's view of it, a snapshot behind; the world steps
+// to the server's time, where the server entity stands now.
 void Auto_EntityPose(const game_entity_t *ent, phys_transform *pose)
 {
     vec3_t axis[3];
@@ -155,6 +158,18 @@ rigid_body *phys_auto_rigid_body_find(game_entity_t *ent)
         entry->framesToLive = PHYS_AUTO_RIGID_BODY_LIFETIME;
     phys_rw_lock_shared_release(&s_autoBodies.lock);
     return entry ? entry->rb : nullptr;
+}
+
+game_entity_t *phys_auto_rigid_body_entity(const rigid_body *rb)
+{
+    phys_rw_lock_shared(&s_autoBodies.lock);
+    game_entity_t *ent = nullptr;
+    for (const auto_rigid_body_t *entry = s_autoBodies.head; entry && !ent; entry = entry->next) {
+        if (entry->rb == rb)
+            ent = entry->ent;
+    }
+    phys_rw_lock_shared_release(&s_autoBodies.lock);
+    return ent;
 }
 
 void phys_auto_rigid_body_remove(game_entity_t *ent)

@@ -16,6 +16,8 @@ rigid_body *phys_auto_rigid_body_collide(game_entity_t *ent);
 // The entity's auto body or null; a hit gives it its full lifetime again.
 rigid_body *phys_auto_rigid_body_find(game_entity_t *ent);
 void phys_auto_rigid_body_remove(game_entity_t *ent);
+// The entity an auto rigid body follows, null for any other body. Safe on the collision jobs.
+game_entity_t *phys_auto_rigid_body_entity(const rigid_body *rb);
 // Once per physics advance that moves time: ages every entry, drops the expired ones and gives
 // the others their entity's pose as the kinematic target.
 void phys_auto_rigid_bodies_update();

@@ -7,6 +7,7 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_coll.h"
 #include "bgame/bg_entity_state.h"
+#include "cgame/cg_entity_record.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "glass/glass_assets.h"
@@ -42,11 +43,6 @@ enum : int {
     ENTITY_QUERY_MAX = 16,
     DYNENT_QUERY_MAX = 4096,
     GLASS_QUERY_MAX = 128,
-    COLLISION_KIND_WORLD = 1,
-    COLLISION_KIND_ENTITY = 2,
-    COLLISION_KIND_DYNENT = 4,
-    COLLISION_KIND_GLASS = 64,
-    COLLISION_KIND_ACTOR = 128,
 };
 
 enum : uint32_t {
@@ -317,8 +313,21 @@ phys_transform Entity_Placement(const gjk_physics_collision_visitor &v)
     return Placement(axis, pose->origin);
 }
 
+// A query for every dynamic entity also crushes the destructibles it touches: those of the local
+// client's entities (the dedicated server has none).
+phys_auto_activate_callback *Entity_MakeDestructibleCallback(const gjk_physics_collision_visitor &v)
+{
+    if (!(v.m_query->m_contents & PHYS_QUERY_ALL_DYNENTS))
+        return nullptr;
+    centity_t *cent = CG_GetDestructibleEntity(0, v.m_ent->s.number);
+    if (!cent)
+        return nullptr;
+    void *mem = Query_Alloc(sizeof(destructible_ent_aa), alignof(destructible_ent_aa), "broad phase collision out of memory.");
+    return mem ? new (mem) destructible_ent_aa(cent, v.m_ent->s.number) : nullptr;
+}
+
 // The entity's header of the step: its placement when it stands against the world body, and
-// the callback that wakes a sleeping dynamic entity.
+// the callback that wakes a sleeping dynamic entity or crushes a destructible one.
 ebpih_t *Entity_MakeHeader(const gjk_physics_collision_visitor &v)
 {
     auto *header = static_cast<ebpih_t *>(Query_Alloc(sizeof(ebpih_t), alignof(ebpih_t),
@@ -335,6 +344,8 @@ ebpih_t *Entity_MakeHeader(const gjk_physics_collision_visitor &v)
     if (v.m_def) {
         if (void *mem = Query_Alloc(sizeof(dynamic_ent_aa), alignof(dynamic_ent_aa), "broad phase collision out of memory."))
             header->m_aa = new (mem) dynamic_ent_aa(v.m_def);
+    } else if (v.m_ent) {
+        header->m_aa = Entity_MakeDestructibleCallback(v);
     }
     return header;
 }
@@ -396,8 +407,11 @@ void phys_collision_entity(gjk_physics_collision_visitor *v, int mask)
     if (!PHYS_CHECKS(checks))
         return;
     Entity_LocalQuery(v);
+    // Server entities stand in for the client entities of the query: built as the client builds
+    // its own, without a bounds box for a model whose map has no piece for the mask and with
+    // characters off the ground.
     if (v->m_ent)
-        gjk_gentity_create(v->m_ent, v, mask, true);
+        gjk_gentity_create(v->m_ent, v, mask, false, true);
     else if (v->m_glass)
         gjk_glass_create(v->m_glass->pane, v, mask);
     else
@@ -563,6 +577,7 @@ void Query_UserRigidBodies(terrain_query_result *result)
 
 constexpr float BIG_QUERY_SWEEP = 500.0f;
 constexpr float BIG_QUERY_SKY_LINE = 10000.0f;
+constexpr int BIG_QUERY_DRAW_DURATION = 1000;
 const vec4_t kBigQueryBox = {0.0f, 0.0f, 1.0f, 1.0f};
 const vec4_t kBigQuerySweep = {1.0f, 0.0f, 0.0f, 1.0f};
 const vec4_t kBigQuerySky = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -581,9 +596,9 @@ void Query_DrawIfBig(const terrain_query *q)
     Vec3Set(maxs, q->m_box_max.x, q->m_box_max.y, q->m_box_max.z);
     Vec3Set(swept, mins[0] + q->m_translation.x, mins[1] + q->m_translation.y, mins[2] + q->m_translation.z);
     Vec3Set(sky, mins[0], mins[1], mins[2] + BIG_QUERY_SKY_LINE);
-    PhysDebug_Box(mins, maxs, kBigQueryBox);
-    PhysDebug_Line(mins, swept, kBigQuerySweep);
-    PhysDebug_Line(mins, sky, kBigQuerySky);
+    phys_debug_draw_aabb(mins, maxs, kBigQueryBox, BIG_QUERY_DRAW_DURATION);
+    phys_debug_draw_line(mins, swept, kBigQuerySweep, BIG_QUERY_DRAW_DURATION, false);
+    phys_debug_draw_line(mins, sky, kBigQuerySky, BIG_QUERY_DRAW_DURATION, false);
     s_bigQueryDrawing.clear(std::memory_order_release);
 }
 
@@ -611,7 +626,8 @@ void standard_query::query(const terrain_query *q, terrain_query_result *result)
     if (Dvar_GetBool(phys_debugBigQueries))
         Query_DrawIfBig(q);
     const uint32_t mask = phys_query_contents_mask(q->m_contents);
-    if ((q->m_contents & PHYS_QUERY_WORLD) && cm.info.numBrushes)
+    // Without a clip map there is no tree to walk; a map of partitions alone still has its world.
+    if ((q->m_contents & PHYS_QUERY_WORLD) && cm.nodes)
         Query_WorldPieces(q, mins, maxs, mask, result);
     if (!Dvar_GetBool(phys_entityCollision))
         return;

@@ -24,6 +24,15 @@ enum : uint32_t {
     PHYS_QUERY_USER_BODIES = 0x100,
 };
 
+// The collision kinds of the records (a record's m_contents).
+enum : uint32_t {
+    COLLISION_KIND_WORLD = 1, // world pieces and user boxes
+    COLLISION_KIND_ENTITY = 2,
+    COLLISION_KIND_DYNENT = 4,
+    COLLISION_KIND_GLASS = 64,
+    COLLISION_KIND_ACTOR = 128, // an actor that is no dog
+};
+
 // The contents mask a query's collision flags select.
 uint32_t phys_query_contents_mask(uint32_t flags);
 // The id of a world piece's entry; 0 when it has none.

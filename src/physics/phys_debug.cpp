@@ -15,10 +15,13 @@
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"
+#include "client/cl_input.h"
+#include "DynEntity/dynent_client.h"
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_coll.h"
 #include "cgame/cg_trace.h"
 #include "game/g_avoid.h"
+#include "gfx_d3d/r_debug.h"
 #include "game/g_csindex.h"
 #include "game/g_debug_draw.h"
 #include "game/g_heli_flight.h"
@@ -53,6 +56,7 @@ enum : int {
     TRACE_TOOL_SERVER = 2,
     TRACE_TOOL_CLIENT = 3,
     TRACE_TOOL_GEOMETRY = 4,
+    TRACE_TOOL_SPAWN_DYNENT = 5,
     TRACE_TOOL_AVOID_NODES = 6,
     TRACE_TOOL_CLIENT_ENTITY_BOXES = 7,
     TRACE_TOOL_AIM = 8,
@@ -309,6 +313,35 @@ void AvoidNodesTool()
             G_DebugCircle(at, node.radius, kToolColor, 1, true, 0);
         }
     }
+}
+
+constexpr float kSpawnToolDistance = 20.0f;
+constexpr float kSpawnToolSpeed = 3.0f;
+// Whether the use button was down when the spawn tool last looked.
+bool s_spawnToolUseDown = false;
+
+// Each release of the use button throws a copy of one of the level's model dynamic entities,
+// picked at random, from just in front of the view along it.
+void SpawnDynEntTool(const vec3_t start, const vec3_t end)
+{
+    const bool down = IN_GetKeyButton(0, KB_ACTIVATE)->active;
+    const bool released = s_spawnToolUseDown && !down;
+    s_spawnToolUseDown = down;
+    const int count = DynEnt_GetEntityCount(DYNENT_COLL_CLIENT_MODEL);
+    if (!released || count <= 0)
+        return;
+    const DynEntityDef *def = DynEnt_GetEntityDef(CG_RandomInt(0, count - 1), DYNENT_DRAW_MODEL);
+    // A model the map gives without any physics preset cannot be thrown.
+    if (!def->xModel || (!def->xModel->physPreset && !def->physPreset))
+        return;
+    vec3_t forward;
+    Vec3Sub(end, start, forward);
+    Vec3Normalize(forward);
+    vec3_t origin, launch;
+    Vec3Mad(start, kSpawnToolDistance, forward, origin);
+    Vec3Scale(forward, kSpawnToolSpeed, launch);
+    const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    DynEntCl_Create(def->xModel, identity, origin, nullptr, launch, 0, def->physPreset);
 }
 
 constexpr float kClientBoxesHalfSize = 2000.0f;
@@ -709,6 +742,7 @@ void Phys_DebugCollisionRender(const vec3_t view, bool patches, bool brushes)
         if (changed) {
             Sys_EnterCriticalSection(CRITSECT_MOVEMENT_PHYSICS);
             phys_debug_reset_collision_store();
+            R_ClearDebugPolygons();
             Sys_LeaveCriticalSection(CRITSECT_MOVEMENT_PHYSICS);
         }
         return;
@@ -747,6 +781,9 @@ void Phys_DebugTraceTool(int tool, const vec3_t start, const vec3_t end)
         break;
     case TRACE_TOOL_GEOMETRY:
         GeometryTool(start, contents);
+        break;
+    case TRACE_TOOL_SPAWN_DYNENT:
+        SpawnDynEntTool(start, end);
         break;
     case TRACE_TOOL_AVOID_NODES:
         AvoidNodesTool();

@@ -326,12 +326,16 @@ gjk_ci *gjk_cache_find_pair(phys_gjk_cache_system *system, const gjk_base_t *a, 
 }
 
 void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocator, int contentsMask,
-                        bool boundsFallback)
+                        bool boundsFallback, bool raisedBottom)
 {
     ASSERT_MSG((allocator), "(allocator)");
     const int contents = ent->r.contents;
     if (Gjk_IsCharacter(ent)) {
-        gjk_character_create(ent->r.mins, ent->r.maxs, contents, allocator);
+        vec3_t mins;
+        Vec3Copy(ent->r.mins, mins);
+        if (raisedBottom)
+            mins[2] += GJK_RAISED_BOTTOM;
+        gjk_character_create(mins, ent->r.maxs, contents, allocator, ent->r.mins);
         return;
     }
     if (ent->classname == scr_const.script_brushmodel || ent->classname == scr_const.glass) {

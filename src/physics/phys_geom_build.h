@@ -45,8 +45,11 @@ void gjk_expand_bounds_for_slope(vec3_t mins, vec3_t maxs);
 // to the visitor (the box itself when none is given).
 void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator,
                           const void *key = nullptr);
+// A server entity: characters as polygonal cylinders from their box (raised 15 units off the ground
+// with raisedBottom), script brush models and glass by their brushes, others by their model
+// instance.
 void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocator, int contentsMask,
-                        bool boundsFallback);
+                        bool boundsFallback, bool raisedBottom);
 // A client entity of a local client: characters as polygonal cylinders from their solid box (the
 // default character box for a solid of 0; raised 15 units off the ground with raisedBottom),
 // brush models by their brushes, others by their model instance.

@@ -194,7 +194,7 @@ void visit_gent(const gjk_query_input_t &input, gjk_query_output *output, game_e
         Vec3Copy(ent->r.currentOrigin, info->m_origin);
     };
     Visit_Entity(input, output, ent, ET_GENT, output->m_gent_query_visitor_count, place,
-                 [&]() { gjk_gentity_create(ent, output, static_cast<int>(input.m_contents), false); });
+                 [&]() { gjk_gentity_create(ent, output, static_cast<int>(input.m_contents), false, false); });
 }
 
 // Non-brush-solid entities with a model count only through their model's physics collision maps.

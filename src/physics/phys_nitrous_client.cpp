@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/cl_debug.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_driver.h"
@@ -26,7 +27,7 @@ constexpr float kIgnoredOffset = 0.8f;        // seconds
 constexpr float kVelocityTolerance = 3.0f;    // in/s
 constexpr float kAngularTolerance = 0.1f;
 constexpr float kSnapDistance = 10.0f;
-constexpr float kLastPositionLimit = 100000.0f;
+constexpr int kCorrectionDrawDuration = 100;
 constexpr float kMaxCorrectionAngle = 1000.0f;
 constexpr float kInchesPerMph = 17.6f;
 
@@ -81,15 +82,16 @@ void PredictAngles(const nitrous_snapshot_t &s, vec3_t angles)
     AxisToAngles(axis, angles);
 }
 
+// Kept for 100 frames of the debug lists, so that a correction stays readable.
 void DrawCorrection(const vec3_t base, const vec3_t now, const vec3_t before)
 {
     const vec4_t green = {0.0f, 1.0f, 0.0f, 1.0f};
     const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
-    PhysDebug_Star(base, green);
-    PhysDebug_Star(now, green);
-    PhysDebug_Star(before, red);
-    PhysDebug_Line(base, now, green);
-    PhysDebug_Line(now, before, red);
+    CL_AddDebugStar(base, green, kCorrectionDrawDuration);
+    CL_AddDebugStar(now, green, kCorrectionDrawDuration);
+    CL_AddDebugStar(before, red, kCorrectionDrawDuration);
+    phys_debug_draw_line(base, now, green, kCorrectionDrawDuration, false);
+    phys_debug_draw_line(now, before, red, kCorrectionDrawDuration, false);
 }
 
 // Local points of the body to the world.
@@ -273,11 +275,10 @@ void NitrousVehicle_CorrectFromSnapshot(NitrousVehicle *v, const nitrous_snapsho
     vec3_t angles;
     PredictAngles(*s, angles);
     MoveBodyKeepingView(v, target, angles);
-    Vec3Copy(s->origin, v->m_last_position);
-    const vec3_t &last = v->m_last_position;
-    if (IsNaN3(last) || std::fabs(last[0]) > kLastPositionLimit || std::fabs(last[1]) > kLastPositionLimit ||
-        std::fabs(last[2]) > kLastPositionLimit)
-        Phys_DebugCallback(id->body);
+    // The step sweeps from the snapshot's own pose, without the time offset's extrapolation.
+    vec3_t snapshotAxis[3];
+    AnglesToAxis(s->angles, snapshotAxis);
+    Phys_ObjSetLastPosition(id, s->origin, snapshotAxis);
     if (Dvar_GetBool(phys_drawNitrousVehicle))
         DrawCorrection(s->origin, target, before);
 }

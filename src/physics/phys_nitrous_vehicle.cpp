@@ -54,6 +54,21 @@ NitrousVehicle *NitrousVehicle_FromUserData(const phys_user_data *userData)
     return userData ? userData->ownerVehicle : nullptr;
 }
 
+// The collision jobs of a step report at once; the reports are few.
+static std::atomic_flag s_collisionReportLock = ATOMIC_FLAG_INIT;
+
+void NitrousVehicle_ReportCollision(NitrousVehicle *vehicle, const nitrous_collision_report_t &hit)
+{
+    while (s_collisionReportLock.test_and_set(std::memory_order_acquire)) {
+    }
+    if (!(vehicle->m_step_events & NVEH_EVENT_COLLISION) || hit.value > vehicle->m_collision.value) {
+        vehicle->m_collision = hit;
+        vehicle->m_step_events |= NVEH_EVENT_COLLISION;
+        vehicle->m_events |= NVEH_EVENT_COLLISION;
+    }
+    s_collisionReportLock.clear(std::memory_order_release);
+}
+
 NitrousVehicle *NitrousVehicle_ForEntity(int entityNum)
 {
     for (NitrousVehicle *v = s_vehicles.first(); v; v = s_vehicles.next(v)) {
@@ -91,6 +106,10 @@ NitrousVehicle *NitrousVehicle::add_vehicle(int key)
 void NitrousVehicle::remove_vehicle(NitrousVehicle *vehicle)
 {
     if (!vehicle)
+        return;
+    // A record already destroyed must not be destroyed again: its slot may serve another one.
+    PHYS_ASSERT(vehicle->refcount > 0, "(vehicle->refcount > 0)");
+    if (vehicle->refcount <= 0)
         return;
     --vehicle->refcount;
     Com_DPrintf(CON_CHANNEL_PHYS, "NitrousVehicle::remove_vehicle 0x%X: %d\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(vehicle)), vehicle->refcount);

@@ -169,8 +169,6 @@ struct NitrousVehicle {
     int32_t m_time_ms;
     vec3_t m_smooth_origin;
     vec3_t m_smooth_angles;
-    // Where the last snapshot correction put the body's snapshot pose.
-    vec3_t m_last_position;
     float m_speed_scale;
     float m_drive_path_physics_scale;
     int32_t m_token;
@@ -255,3 +253,6 @@ void G_ClearVehicleInputs();
 NitrousVehicle *NitrousVehicle_ForEntity(int entityNum);
 // The vehicle whose physics object this is, null for others.
 NitrousVehicle *NitrousVehicle_FromUserData(const phys_user_data *userData);
+// A collision of the vehicle's body in the running step: the strongest of the step fills the
+// report and sets event 0x1 in the step's and the game's events. Safe on the collision jobs.
+void NitrousVehicle_ReportCollision(NitrousVehicle *vehicle, const nitrous_collision_report_t &hit);

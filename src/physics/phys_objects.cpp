@@ -185,10 +185,16 @@ bool Phys_ObjIsLostOrAtRest(physObjId id)
 // ---------------------------------------------------------------------------------------------
 // Writes
 
-// The body's position for an object origin under the body's current axes.
+// The body's position for an object origin under the axes.
+static phys_vec3 Phys_BodyPositionUnder(const phys_user_data *userData, const phys_mat33 &axes, const phys_vec3 &origin)
+{
+    return origin - phys_mat33_transpose_apply(axes, userData->centerOfMassOffset.m_origin);
+}
+
+// The same under the body's current axes.
 static phys_vec3 Phys_BodyPositionFor(const phys_user_data *userData, const phys_vec3 &origin)
 {
-    return origin - phys_mat33_transpose_apply(userData->body->m_xform.m_axes, userData->centerOfMassOffset.m_origin);
+    return Phys_BodyPositionUnder(userData, userData->body->m_xform.m_axes, origin);
 }
 
 static void Phys_PlaceBody(phys_user_data *userData, const phys_vec3 &origin)
@@ -219,6 +225,17 @@ void Phys_ObjSetTransform(physObjId id, const vec3_t position, const vec3_t angl
     userData->objectTransform.m_axes = axes;
     userData->body->m_xform.m_axes = axes;
     Phys_PlaceBody(userData, Phys_Vec(position));
+}
+
+void Phys_ObjSetLastPosition(physObjId id, const vec3_t position, const vec3_t axis[3])
+{
+    phys_user_data *userData = Phys_LiveObj(id);
+    if (Phys_RefuseNaN(userData->body, position))
+        return;
+    const phys_mat33 axes = {Phys_Vec(axis[0]), Phys_Vec(axis[1]), Phys_Vec(axis[2])};
+    rigid_body *body = userData->body;
+    body->m_last_position = Phys_BodyPositionUnder(userData, axes, Phys_Vec(position));
+    rigid_body_check_value(body, body->m_last_position);
 }
 
 static void Phys_SetBodyVector(physObjId id, phys_vec3 rigid_body::*field, const vec3_t value)

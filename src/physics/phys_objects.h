@@ -120,6 +120,9 @@ bool Phys_ObjIsLostOrAtRest(physObjId id);
 // callback and leaves the old value.
 void Phys_ObjSetPosition(physObjId id, const vec3_t position);
 void Phys_ObjSetTransform(physObjId id, const vec3_t position, const vec3_t angles);
+// Where the body's coming sweep starts: its position for the object at `position` under `axis`.
+// A value that is not a number or lies beyond 100000 goes to the library's debug callback.
+void Phys_ObjSetLastPosition(physObjId id, const vec3_t position, const vec3_t axis[3]);
 void Phys_ObjSetVelocity(physObjId id, const vec3_t velocity);
 void Phys_ObjSetAngularVelocity(physObjId id, const vec3_t angularVelocity);
 void Phys_ObjSetAngularVelocityFromAngles(physObjId id, const vec3_t angularVelocity);

@@ -19,6 +19,7 @@
 #include "qcommon/com_levelzones.h"
 #include "qcommon/dvar.h"
 #include "game/g_local.h"
+#include "game/g_mover.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
@@ -648,10 +649,11 @@ void Rope_PushParticle(Rope *rope, int particle, const vec3_t impulse)
     }
 }
 
-// The anchors after the distance constraints: a world point first frees particle 0, else a world
-// point second frees the last particle.
+// Its dynamic entity lets go of the rope first; then the anchors after the distance constraints: a
+// world point first frees particle 0, else a world point second frees the last particle.
 static void Rope_Snap(int index)
 {
+    G_RopeDynEntSnapped(index);
     Rope *rope = Rope_Get(index);
     const int first = rope->m_num_particles - 1;
     if (first < rope->m_num_constraints && rope->constraints[first].type == ROPE_CONSTRAINT_WORLD)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame/cg_main.h"
 #include "client/client.h"
 #include "gfx_d3d/r_debug.h"
 #include "physics/phys_debug.h"
@@ -439,11 +440,18 @@ void Phys_RunToTime(int time)
     PIXEndNamedEvent();
 }
 
-// One world serves the server and the client game in this process, stepped by the main frame
-// with the server's time; the client game's clock runs behind it, so a step with that clock would
-// take the world back and run it twice: the client frame leaves the world to the main frame.
+bool Phys_ClientFrameOwnsWorld()
+{
+    return CG_GetLocalClientGlobals(0) && CL_LocalClient_IsCGameInitialized(0) && CL_LocalClient_IsActive(0) &&
+           CL_GetLocalClientConnectionState(0) >= CA_CONNECTING;
+}
+
+// The client game's clock steps the world only while it owns it; the main frame then leaves it
+// alone, so one frame steps the one world once.
 void Phys_RunClientFrame()
 {
+    if (Phys_ClientFrameOwnsWorld())
+        Phys_RunToTime(CG_GetLocalClientGlobals(0)->time);
 }
 
 int Phys_GetTime()

@@ -75,8 +75,11 @@ void Phys_ShutdownBroadPhase();
 // Advances the world to the given game time (milliseconds): a step of the time passed, clamped
 // to 1..100 ms, then the ragdolls and xdolls. Main thread only.
 void Phys_RunToTime(int time);
-// The client game's frame hook, on the first active local client: it steps nothing, the main
-// frame steps the one world with the server's time.
+// Whether the client game's frame steps the world: its records exist and are initialised, and
+// local client 0 is active and connecting or connected. The main frame steps it otherwise.
+bool Phys_ClientFrameOwnsWorld();
+// The client game's frame hook, on the first active local client: steps the world to the client
+// game's time while the client frame owns it.
 void Phys_RunClientFrame();
 // The time the physics world has been run to.
 int Phys_GetTime();

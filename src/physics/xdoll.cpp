@@ -13,10 +13,12 @@
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_surfacetypes.h"
+#include "win32/win_critsect_scope.h"
 #include "win32/win_threads.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/xmodel.h"
+#include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/physics_system.h"
 #include "zk/physics/include/rigid_body.h"
 
@@ -146,14 +148,19 @@ bool XDoll_CreatePhysObj(XDoll *xdoll, const XModel *model, XDollBone *bone, con
     }
     gjk_geom_list list = {nullptr, 0};
     XDoll_BuildGeometry(model, bone, &list);
-    bone->physPreset = physPreset;
     const vec3_t still = {0.0f, 0.0f, 0.0f};
-    bone->body = Phys_ObjCreate(origin, quat, still, physPreset, &list, -1, xdoll->entnum, PHYS_OBJ_TYPE_XDOLL);
-    if (!bone->body) {
-        Com_PrintWarning(CON_CHANNEL_CLIENT, "XDoll: Failed to create rigid body\n");
-        return false;
+    {
+        // The doll's bodies meet the world only: their nodes leave the body-against-body pairs.
+        CriticalSectionScope objects(CRITSECT_PHYSICS);
+        bone->physPreset = physPreset;
+        bone->body = Phys_ObjCreate(origin, quat, still, physPreset, &list, -1, xdoll->entnum, PHYS_OBJ_TYPE_XDOLL);
+        if (!bone->body) {
+            Com_PrintWarning(CON_CHANNEL_CLIENT, "XDoll: Failed to create rigid body\n");
+            return false;
+        }
+        ASSERT(bone->body->m_bpb);
+        broad_phase_remove_from_sap(bone->body->m_bpb);
     }
-    ASSERT(bone->body->m_bpb);
     XDoll_SetBoneCollision(bone, collide);
     bone->flags &= ~XDOLL_BONE_AT_REST;
     return true;

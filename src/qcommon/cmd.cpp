@@ -10,6 +10,7 @@
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
 #include "server/sv_main.h"
+#include "universal/com_filters.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
@@ -220,6 +221,7 @@ static void SV_Cmd_ExecuteLineWhenPaused(const char *line)
 
 void Cbuf_Execute(int localClientNum, int controllerIndex)
 {
+    const PixNamedEventScope profile("Cbuf_Execute");
     ASSERT_MSG(static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS),
                "localClientNum doesn't index MAX_LOCAL_CLIENTS\n\t%i not in [0, %i)", localClientNum,
                MAX_LOCAL_CLIENTS);

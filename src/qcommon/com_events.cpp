@@ -14,6 +14,7 @@
 #include "qcommon/msg.h"
 #include "qcommon/net_oob.h"
 #include "server/sv_net.h"
+#include "universal/com_filters.h"
 #include "universal/com_largelocal.h"
 #include "universal/com_memory.h"
 #include "win32/win_critsect.h"
@@ -34,6 +35,7 @@ void *Com_AllocEvent(int size)
 
 void Com_EventLoop()
 {
+    const PixNamedEventScope profile("Com_EventLoop");
     int commandTarget = Com_LocalClients_GetPrimaryOrFirst();
     for (;;) {
         const sysEvent_t ev = Com_GetEvent();
@@ -68,6 +70,7 @@ static void Com_ResetPacketMessage(msg_t *msg, void *buffer)
 
 void Com_ClientPacketEvent()
 {
+    const PixNamedEventScope profile("Com_ClientPacketEvent");
     LargeLocal buffer(PACKET_BUFFER_SIZE);
     msg_t msg;
     netadr_t from;

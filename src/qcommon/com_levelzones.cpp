@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/cl_main.h"
 #include "client/cl_server_load.h"
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
@@ -184,6 +185,9 @@ void Com_UnloadModeZones()
     if (Com_SessionMode_IsZombiesGame())
         zones[zoneCount++] = {nullptr, 0, ZONE_FLAG_ZOMBIES_MODE};
     zones[zoneCount++] = {nullptr, 0, ZONE_FREE_MODE_ZONES};
+    // Physical memory is freed last in first out: a gump loaded during the level and what the
+    // client game built over it lie above the level's zones and go first.
+    CL_FlushGumps();
     Com_ReleaseClientGameUi();
     DB_LoadXAssets(zones, zoneCount, false);
 }
@@ -191,6 +195,7 @@ void Com_UnloadModeZones()
 void Com_UnloadLevelZones()
 {
     UI_CloseAllMenus(0);
+    CL_FlushGumps();
     Com_ReleaseClientGameUi();
     if (Com_UsingFastFiles())
         CL_UnloadLevelZones();

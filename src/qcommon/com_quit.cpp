@@ -368,8 +368,14 @@ void Sys_StartPendingProcess()
         return;
     pid_t pid;
     const int error = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ);
-    if (error != 0) {
-        Com_Error(ERR_FATAL, "\x15%s '%s'\n%s(0x%08x)\n", Win_LocalizeText("EXE_COULDNT_START_PROCESS"),
-                  sys_pendingProcess, std::strerror(error), static_cast<unsigned>(error));
-    }
+    if (error == 0)
+        return;
+    char text[sizeof(sys_pendingProcess) + 512];
+    I_snprintf(text, sizeof(text), "\x15%s '%s'\n%s(0x%08x)\n", Win_LocalizeText("EXE_COULDNT_START_PROCESS"),
+               sys_pendingProcess, std::strerror(error), static_cast<unsigned>(error));
+    // Once quitting has begun the subsystems are shut down and no error clean-up may run over
+    // them: the failure ends the process here.
+    if (com_quitting)
+        Sys_Error("%s", text);
+    Com_Error(ERR_FATAL, "%s", text);
 }

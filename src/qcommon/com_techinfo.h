@@ -8,6 +8,8 @@ enum : int {
 
 // Replaces the technique-set name in nameBuffer (TECHINFO_NAME_SIZE bytes) by the one the
 // material's file gives for the type of the prefix; true with skip set or a material name
-// starting with '*' (the buffer stays), false when no file opens or the line is empty.
+// starting with '*' (the buffer stays), false when no file opens or the line is empty. Files
+// named with the language part ("[english]") are tried after the plain names, when a language
+// is given.
 bool Com_RemapTechniqueSetName(const char *typePrefix, const char *materialName, char *nameBuffer,
                                const char *language, bool skip);

@@ -360,7 +360,9 @@ void Com_Frame()
         const PixNamedEventScope serverEvent("SV frame");
         serverFrameResult = SV_MainThreadFrame(gameMsec);
     }
-    Phys_RunToTime(SV_GetServerTime());
+    // A client game that owns the world steps it on its own clock in its frame.
+    if (!Phys_ClientFrameOwnsWorld())
+        Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();
     // The screen refresh: without a renderer (the dedicated server) it only keeps its pace and

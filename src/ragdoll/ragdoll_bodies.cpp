@@ -268,8 +268,10 @@ void Ragdoll_ApplyToSkeleton(const cpose_t *pose, DObj *obj, const uint32_t *wan
 {
     if (!pose->isRagdoll)
         return;
-    const RagdollHandle handle = pose->killcamRagdollHandle ? pose->killcamRagdollHandle : pose->ragdollHandle;
-    if (!handle || handle == -1)
+    // The kill-camera copy's body when it has one, else the entity's own (0 and -1 are none).
+    const auto valid = [](RagdollHandle h) { return h && h != -1; };
+    const RagdollHandle handle = valid(pose->killcamRagdollHandle) ? pose->killcamRagdollHandle : pose->ragdollHandle;
+    if (!valid(handle))
         return;
     RagdollBody *body = Ragdoll_HandleToBody(handle);
     if (body->state < BS_BUILD_PHYSICS)

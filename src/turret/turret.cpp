@@ -35,6 +35,7 @@
 #include "turret/turret_aim.h"
 #include "turret/turret_use.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
@@ -148,7 +149,10 @@ void ReadTimesAndRange(TurretInfo *info, const WeaponDef *def, const SpawnVar *s
 // script error.
 Weapon TurretWeapon(const char *weaponName)
 {
-    const int index = G_GetWeaponIndexForName(weaponName);
+    int index = G_GetWeaponIndexForName(weaponName);
+    // A turret spawned once the level runs loads a weapon the level has not met yet.
+    if (!index)
+        index = BG_GetWeaponIndexForName(weaponName, G_RegisterWeaponItem);
     if (!index)
         Com_Error(ERR_DROP, "\x15" "bad weaponinfo '%s' specified for turret", weaponName);
     const Weapon weapon = BG_MakeWeapon(index);
@@ -366,6 +370,7 @@ void Turret_InitThink(game_entity_t *ent)
 
 void Turret_think(game_entity_t *ent)
 {
+    const PixNamedEventScope label("Turret_think");
     TurretInfo *info = ent->pTurretInfo;
     Vec3Copy(ent->s.lerp.u.turret.gunAngles, info->prevGunAngles);
     ent->thinkTime = level.time + TURRET_THINK_INTERVAL;

@@ -102,13 +102,16 @@ int OwnerOf(const game_entity_t *ent)
 }
 
 // A player inside a vehicle is out of a turret's reach, unless the vehicle is an open artillery
-// piece.
+// piece or one that drives itself to a goal or along a path.
 bool RiderProtected(const game_entity_t *target)
 {
     if (!target->client)
         return false;
     const player_state_t &ps = target->client->ps;
-    return (ps.eFlags & EF_VEHICLE) && ps.vehicleType != VEH_TYPE_ARTILLERY;
+    if (!(ps.eFlags & EF_VEHICLE) || ps.vehicleType == VEH_TYPE_ARTILLERY)
+        return false;
+    const game_entity_t *vehicle = target->r.ownerNum.isDefined() ? target->r.ownerNum.ent() : nullptr;
+    return !(vehicle && vehicle->vehicle && (vehicle->vehicle->flags & (VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH)));
 }
 
 // The team and owner tests every list target and vehicle passes.

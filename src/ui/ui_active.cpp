@@ -5,6 +5,7 @@
 
 #include "client/cl_commands.h"
 #include "client/cl_keys.h"
+#include "cgame/cg_dvars.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "client/client.h"
 #include "client_mp/party_client.h"
@@ -189,6 +190,8 @@ void ClearError(int localClientNum)
 
 void StartServer(int localClientNum)
 {
+    // A new map starts in first person with the first-person field of view.
+    CG_SetThirdPersonNoClient(false);
     const dvar_t *gametype = Dvar_FindByName("ui_gametype");
     if (gametype)
         SetDvar("g_gametype", Dvar_GetString(gametype));

@@ -182,6 +182,11 @@ static bool PC_BracketExpression(int handle, EvalValue *result)
                 return false;
             }
         }
+        // An empty bracket has no operand, which the finish alone would read as 0.
+        if (Eval_OperandCountMismatch(&s_eval)) {
+            Menu_PrintError(handle, "error evaluating expression\n");
+            return false;
+        }
         *result = Eval_Finish(&s_eval);
     } catch (const char *) {
         Menu_PrintError(handle, "error evaluating expression\n");

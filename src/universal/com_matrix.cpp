@@ -306,6 +306,20 @@ void Mat4x4PerspectiveFromCos(float cosHalfFov, float zNear, float zFar, mat4x4_
     out[3][2] = -out[2][2] * zNear;
 }
 
+void SpotConeControls(float cosHalfFovOuter, float zNear, float zFar, float out[4])
+{
+    out[0] = zNear;
+    out[1] = zFar;
+    const float width = 1.0f - cosHalfFovOuter;
+    if (!(width > 1e-6f)) {
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    }
+    out[2] = 1.0f / width;
+    out[3] = -cosHalfFovOuter / width;
+}
+
 void Mat4x4BasisHalfTurn(const vec3_t x, const vec3_t y, const vec3_t z, mat4x4_t out)
 {
     const double pi = 3.14159265358979323846;

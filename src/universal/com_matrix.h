@@ -92,5 +92,9 @@ void Mat4x4FromViewOriginAxis(const vec3_t origin, const vec3_t axis[3], mat4x4_
 void Mat4x4Perspective(float tanHalfFovX, float tanHalfFovY, float zNear, float zFar, mat4x4_t out);
 void Mat4x4InfinitePerspective(float tanHalfFovX, float tanHalfFovY, float zNear, mat4x4_t mtx);
 void Mat4x4PerspectiveFromCos(float cosHalfFov, float zNear, float zFar, mat4x4_t out);
+// A spot light's cone controls: its depth range (zNear, zFar) and the linear ramp that takes the
+// cosine of a direction's angle to the cone axis to 0 on the outer edge and 1 on the axis (slope,
+// offset). A cone that does not open has a flat ramp of 1.
+void SpotConeControls(float cosHalfFovOuter, float zNear, float zFar, float out[4]);
 // The basis rows (w = (0, 0, 0, 1)) turned half round about z.
 void Mat4x4BasisHalfTurn(const vec3_t x, const vec3_t y, const vec3_t z, mat4x4_t out);

@@ -994,6 +994,8 @@ void *Stream_LoadPackEntry(int fileId, const char *name, HunkUser *userHunk, uin
     const int64_t start = Stream_GetReadPos(fileId);
     if (start < 0 || start + size > fileSize || size >= STREAM_MAX_READ_SIZE)
         return nullptr;
+    if (!Hunk_UserCanAlloc(userHunk, static_cast<int>(size), 4))
+        return nullptr;
     void *data = Hunk_UserAllocByScheme(userHunk, static_cast<int>(size), 4, name);
     if (!data)
         return nullptr;

@@ -109,12 +109,23 @@ static void HunkUserDefault_Free(HunkUser *user, void *ptr)
         track_userhunk_free(ptr);
 }
 
+// The bytes of one block that an allocation may take.
+static int HunkUserDefault_Usable(const HunkUserDefault *user)
+{
+    return user->maxSize - static_cast<int>(HunkUser_DataStart(user) - reinterpret_cast<uintptr_t>(user));
+}
+
+static bool HunkUserDefault_MayChain(const HunkUserDefault *user)
+{
+    return !(user->base.flags & (HU_FLAG_NO_RESERVE | HU_FLAG_NO_GROW));
+}
+
 void *Hunk_UserAlloc(HunkUser *hunk, int size, int alignment, const char *name)
 {
     ASSERT(hunk);
     ASSERT(hunk->scheme == HU_SCHEME_DEFAULT);
     HunkUserDefault *user = HunkUserDefault_From(hunk);
-    const int usable = user->maxSize - static_cast<int>(HunkUser_DataStart(user) - reinterpret_cast<uintptr_t>(user));
+    const int usable = HunkUserDefault_Usable(user);
     ASSERT_MSG(size <= usable, "size: %d, maxSize: %d", size, usable);
     ASSERT(size >= 0);
     ASSERT(alignment > 0 && (alignment & (alignment - 1)) == 0 && alignment <= 4096);
@@ -127,7 +138,7 @@ void *Hunk_UserAlloc(HunkUser *hunk, int size, int alignment, const char *name)
     uintptr_t start = RoundUp(block->pos, alignment);
     uintptr_t stop = start + size;
     while (stop > block->end) {
-        if (user->base.flags & (HU_FLAG_NO_RESERVE | HU_FLAG_NO_GROW)) {
+        if (!HunkUserDefault_MayChain(user)) {
             Com_Error(ERR_FATAL, "Hunk_UserAlloc: out of memory.  Requested %d", size);
             return nullptr;
         }
@@ -317,6 +328,26 @@ void Hunk_UserDestroy(HunkUser *user)
 {
     if (HunkUser_SchemeValid(user->scheme))
         g_hunkUserSchemeOps[user->scheme].destroy(user);
+}
+
+bool Hunk_UserCanAlloc(HunkUser *user, int size, int alignment)
+{
+    if (size < 0 || alignment <= 0 || (alignment & (alignment - 1)))
+        return false;
+    switch (user->scheme) {
+    case HU_SCHEME_DEFAULT: {
+        const HunkUserDefault *first = HunkUserDefault_From(user);
+        if (size > HunkUserDefault_Usable(first))
+            return false;
+        const HunkUserDefault *block = first->current;
+        return HunkUserDefault_MayChain(first) || RoundUp(block->pos, alignment) + size <= block->end;
+    }
+    case HU_SCHEME_FIXED:
+        return size <= reinterpret_cast<const FIXED_HUNKUSER *>(user)->block_size;
+    default:
+        // The heap schemes refuse what they cannot give themselves.
+        return HunkUser_SchemeValid(user->scheme);
+    }
 }
 
 char *Hunk_UserCopyString(HunkUser *user, const char *text)

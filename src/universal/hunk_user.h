@@ -68,6 +68,9 @@ HunkUser *Hunk_UserCreateInBuffer(void *memory, int size, int scheme, uint32_t f
                                   const char *name, int type);
 HunkUser *Hunk_UserCreateNull(HunkUserNull *record);
 void *Hunk_UserAllocByScheme(HunkUser *user, int size, int alignment, const char *name);
+// True when the scheme's alloc can take the request without a fatal error or a write past its
+// block: for sizes that come from outside, asked before Hunk_UserAllocByScheme.
+bool Hunk_UserCanAlloc(HunkUser *user, int size, int alignment);
 void Hunk_UserFreeByScheme(HunkUser *user, void *ptr);
 void Hunk_UserReset(HunkUser *user);
 void Hunk_UserDestroy(HunkUser *user);

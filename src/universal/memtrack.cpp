@@ -337,16 +337,65 @@ static MemInfo *track_FindMemInfo(MemInfo *array, int count, int key, const char
     return nullptr;
 }
 
+// The aggregated tables, for the one message a full table prints and its flag.
+enum : int {
+    TRACK_MEMINFO_TABLE_COUNT = 5,
+};
+
+static int track_MemInfoTableIndex(const MemInfo *array)
+{
+    const MemInfo *const tables[TRACK_MEMINFO_TABLE_COUNT] = {g_mallocMemInfoArray, g_tempMemInfoArray,
+                                                              g_tempHighMemInfoArray, g_combinedMemInfoArray,
+                                                              g_physicalMemInfoArray};
+    for (int i = 0; i < TRACK_MEMINFO_TABLE_COUNT; ++i) {
+        if (tables[i] == array)
+            return i;
+    }
+    return 0;
+}
+
+static const char *const s_memInfoTableNames[TRACK_MEMINFO_TABLE_COUNT] = {
+    "g_mallocMemInfoArray", "g_tempMemInfoArray", "g_tempHighMemInfoArray", "g_combinedMemInfoArray",
+    "g_physicalMemInfoArray"};
+
+// Set while a full table refuses rows, so that it reports once until it takes a row again.
+static bool s_memInfoTableFull[TRACK_MEMINFO_TABLE_COUNT];
+
+// A full table takes the least recently used row whose allocations are all freed. Labels may
+// carry sizes from loaded data, so the number of distinct names has no bound of our own.
+static int track_FindReusableMemInfo(const MemInfo *array, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        const MemInfo &info = array[i];
+        if (info.count <= 0 && !info.info.size[TRACK_LOCATION_MRAM] && !info.info.size[TRACK_LOCATION_LRAM])
+            return i;
+    }
+    return -1;
+}
+
 static MemInfo *track_FindOrAddMemInfo(MemInfo *array, int *count, int key, const char *name, int usage, int type)
 {
     MemInfo *info = track_FindMemInfo(array, *count, key, name, usage);
     if (info)
         return info;
-    ASSERT(*count < TRACK_MEMINFO_MAX);
-    if (*count >= TRACK_MEMINFO_MAX)
-        return nullptr;
-    memmove(&array[1], &array[0], *count * sizeof(MemInfo));
-    ++*count;
+    const int table = track_MemInfoTableIndex(array);
+    int moved = *count;
+    if (*count >= TRACK_MEMINFO_MAX) {
+        moved = track_FindReusableMemInfo(array, *count);
+        if (moved < 0) {
+            // The totals still count the bytes; only their aggregated row is not kept.
+            if (!s_memInfoTableFull[table]) {
+                s_memInfoTableFull[table] = true;
+                track_Printf("track: %s is full; allocations named '%s' and others get no row of their own\n",
+                             s_memInfoTableNames[table], name);
+            }
+            return nullptr;
+        }
+    } else {
+        ++*count;
+    }
+    s_memInfoTableFull[table] = false;
+    memmove(&array[1], &array[0], moved * sizeof(MemInfo));
     info = &array[0];
     memset(info, 0, sizeof(*info));
     info->key = key;
@@ -629,8 +678,6 @@ void track_physical_alloc(int size, const char *name, int type, int location)
         return;
     track_Lock();
     if (size > 0) {
-        ASSERT(g_physicalMemInfoCount < TRACK_MEMINFO_MAX ||
-               track_FindMemInfo(g_physicalMemInfoArray, g_physicalMemInfoCount, 0, name, TRACK_USAGE_PHYSICAL));
         MemInfo *info = track_FindOrAddMemInfo(g_physicalMemInfoArray, &g_physicalMemInfoCount, 0, name,
                                                TRACK_USAGE_PHYSICAL, type);
         if (info) {

@@ -8,7 +8,6 @@
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_vehicle_defs.h"
-#include "cgame/cg_destructible.h"
 #include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_challenges.h"
@@ -137,7 +136,6 @@ void StaticRegistrations_Run()
     BG_UnlockableItems_RegisterStaticBuffers();
     CG_Waypoints_RegisterStaticBuffers();
     G_Destructible_RegisterStaticBuffers();
-    CG_Destructible_RegisterStaticBuffers();
     CL_Challenges_RegisterStaticBuffers();
     G_ScoreInfo_RegisterStaticBuffers();
     Bot_RegisterStaticBuffers();

@@ -150,10 +150,13 @@ struct vehicle_gunner_tags_t {
     int32_t flashA;
 };
 
-// The ground trace each wheel made last.
+// The ground trace each wheel made last: the id of the geometry it hit (-1: none), the surface
+// flags and normal found on it then, and the fraction.
 struct vehicle_wheel_trace_t {
     int32_t hitId;
     float fraction;
+    int32_t surfaceFlags;
+    vec3_t normal;
 };
 
 // pathOffsetFlags.

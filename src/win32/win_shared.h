@@ -51,10 +51,3 @@ float Phys_SurfaceTypeMassScale(int surfaceType);
 float Phys_SurfaceTypeFriction(int surfaceType);
 float Phys_SurfaceTypeRestitution(int surfaceType);
 
-enum : int {
-    MATERIAL_TECH_INFO_LINE_SIZE = 1024,
-};
-// The line of a "materialtechinfo" file for a material's technique (result holds
-// MATERIAL_TECH_INFO_LINE_SIZE bytes); true when there is one or nothing was to be looked up.
-bool R_GetMaterialTechInfo(const char *materialName, const char *techniqueName, char *result, const char *variant,
-                           bool skip);

@@ -523,6 +523,7 @@ bool Sys_WaitStartServer(int msec)
 
 void Sys_ClearServerStart()
 {
+    const PixNamedEventScope profile("sleep server");
     if (Sys_IsEventSet(s_serverStartEvent))
         Sys_ResetEvent(s_serverStartEvent);
 }
@@ -559,6 +560,7 @@ void Sys_DisallowServerNetwork()
 void Sys_WaitAllowServerNetworkLoop()
 {
     ASSERT(Sys_IsServerThread());
+    const PixNamedEventScope profile("Sys_WaitAllowServerNetworkLoop");
     Sys_WaitForSingleObject(s_allowServerNetworkEvent);
 }
 
@@ -639,6 +641,7 @@ ThreadEventHandle Sys_GetDatabaseFourthEvent()
 
 void Sys_SyncDatabase()
 {
+    const PixNamedEventScope profile("Sys_SyncDatabase()");
     if (!s_databaseIdleEvent || Sys_IsEventSet(s_databaseIdleEvent))
         return;
     while (!Sys_WaitForSingleObjectTimeout(s_databaseIdleEvent, 1000)) {

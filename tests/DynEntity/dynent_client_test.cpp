@@ -33,13 +33,17 @@
 #include "support/cg_bullet_fixture.h"
 #include "support/fx_update_doubles.h"
 #include "universal/com_surfacetypes.h"
+#include "bgame/bg_event_numbers.h"
+#include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_entity_record.h"
+#include "client/cl_input.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
 #include "physics/phys_assets.h"
+#include "physics/phys_debug.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
@@ -256,6 +260,42 @@ TEST_F(DynEntClientTest, ASpawnIsLaunchedAsAHitOfItsLaunchKindWithItsPreset)
     const phys_vec3 splash = force(4);
     EXPECT_FLOAT_EQ(100.0f * Dvar_GetFloat(dynEnt_explodeForce) * 0.5f, splash.x);
     EXPECT_FLOAT_EQ(0.0f, splash.z);
+}
+
+// The event that makes a dynamic entity gives it its place, orientation and spin: the body turns
+// at the event's angle rates, (pitch, yaw, roll) as its (x by roll, y by pitch, z by yaw).
+TEST_F(DynEntClientTest, ADynamicEntityMadeByAnEventSpinsAtTheEventsAngleRates)
+{
+    Load({{0.0f, "clutter", 0}});
+    m_model.physPreset = &m_preset;
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    XModel *saved = cgs->gameModels[5];
+    cgs->gameModels[5] = &m_model;
+    const vec3_t origin = {0.0f, 0.0f, 40.0f};
+    centity_t &event = m_clientGame->Place(90, origin);
+    event.nextState.eType = ET_GENERAL;
+    event.nextState.index = 5;
+    Vec3Copy(origin, event.nextState.lerp.pos.trBase);
+    Vec3Set(event.nextState.lerp.apos.trBase, 0.0f, 90.0f, 0.0f);
+    Vec3Set(event.nextState.lerp.apos.trDelta, 1.0f, 2.0f, 3.0f);
+    const int before = DynEntCl_ExtraCount();
+    const int id = cm.dynEntPlacedModelCount;
+    CgameGlobals &cgameGlob = m_clientGame->Globals();
+    cgameGlob.snap = &cgameGlob.activeSnapshots[0];
+    cgameGlob.nextSnap = &cgameGlob.activeSnapshots[1];
+    CG_EntityEvent(0, &event, EV_CREATE_DYNENT);
+    cgameGlob.snap = cgameGlob.nextSnap = nullptr;
+    cgs->gameModels[5] = saved;
+    ASSERT_EQ(DynEntCl_ExtraCount(), before + 1);
+    const DynEntityPose *pose = DynEnt_GetClientPose(id, DYNENT_DRAW_MODEL);
+    EXPECT_NEAR(pose->origin[2], 40.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(pose->quat[2]), std::sqrt(0.5f), 1e-4f) << "turned 90 about z";
+    const physObjId body = static_cast<physObjId>(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->physObjId);
+    ASSERT_TRUE(body);
+    EXPECT_FLOAT_EQ(body->body->a_vel.x, 3.0f);
+    EXPECT_FLOAT_EQ(body->body->a_vel.y, 1.0f);
+    EXPECT_FLOAT_EQ(body->body->a_vel.z, 2.0f);
+    m_clientGame->Remove(90);
 }
 
 TEST_F(DynEntClientTest, AnAsleepBodyIsLetGoAndAnUnstableModelLeavesPlay)
@@ -861,6 +901,39 @@ TEST_F(DynEntClientTest, TheGameStateReaderMovesNamedCratesAndSkipsEntriesNaming
     // A block cut short stops the reading where it ends.
     block.resize(block.size() / 2);
     ReadBlock(block);
+}
+
+// Debug trace tool 5: each release of the use button throws a copy of one of the level's model
+// dynamic entities from 20 units in front of the view, pushed along it.
+TEST_F(DynEntClientTest, TheDebugSpawnToolThrowsAModelDynEntAtEachReleaseOfTheUseButton)
+{
+    Load({{0.0f, "clutter", 0}});
+    ASSERT_GE(Spawn(-200.0f), 0);
+    const int extras = DynEntCl_ExtraCount();
+    KeyButton *use = IN_GetKeyButton(0, KB_ACTIVATE);
+    const vec3_t start = {0.0f, 0.0f, 40.0f};
+    const vec3_t end = {5000.0f, 0.0f, 40.0f};
+    // Nothing while the button stays up or is held.
+    Phys_DebugTraceTool(5, start, end);
+    use->active = true;
+    Phys_DebugTraceTool(5, start, end);
+    Phys_DebugTraceTool(5, start, end);
+    EXPECT_EQ(DynEntCl_ExtraCount(), extras);
+    use->active = false;
+    Phys_DebugTraceTool(5, start, end);
+    ASSERT_EQ(DynEntCl_ExtraCount(), extras + 1);
+    const int thrown = cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] - 1;
+    const DynEntityPose *pose = DynEnt_GetClientPose(thrown, DYNENT_DRAW_MODEL);
+    EXPECT_FLOAT_EQ(pose->origin[0], 20.0f);
+    EXPECT_FLOAT_EQ(pose->origin[1], 0.0f);
+    EXPECT_FLOAT_EQ(pose->origin[2], 40.0f);
+    EXPECT_EQ(DynEnt_GetEntityDef(thrown, DYNENT_DRAW_MODEL)->xModel, &m_model);
+    const physObjId body = static_cast<physObjId>(DynEnt_GetClientEntity(thrown, DYNENT_DRAW_MODEL)->physObjId);
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->body->m_force_accum.x, 0.0f) << "pushed along the view";
+    EXPECT_FLOAT_EQ(body->body->m_force_accum.y, 0.0f);
+    Phys_DebugTraceTool(5, start, end);
+    EXPECT_EQ(DynEntCl_ExtraCount(), extras + 1) << "once per release";
 }
 
 } // namespace

@@ -105,7 +105,11 @@ TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
         std::string error;
     };
     const Case cases[] = {
-        {repeat(Brush(), 4095), ""},
+        // The brushes are numbered after the 256 extra model slots: 3840 is the most whose
+        // absolute ids stay below 4096.
+        {repeat(Brush(), 3840), ""},
+        {repeat(Brush(), 3841), "Found [3841] Dyn Entities, Max is [3840]\n"},
+        {repeat(Brush(), 4095), "Found [4095] Dyn Entities, Max is [3840]\n"},
         {repeat(Brush(), 4096), "Found [4096] Dyn Entities, Max is [4095]\n"},
         {repeat(point, 510), ""},
         {repeat(point, 511), "Max number of contraints exceeded [511]\n"},
@@ -123,6 +127,8 @@ TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
         SCOPED_TRACE(c.error);
         EXPECT_EQ(c.error, LoadError(c.entities));
     }
+    EXPECT_EQ("", LoadError(repeat(Brush(), 3840)));
+    EXPECT_EQ(DYNENT_MAX_COUNT - 1, DynEnt_GetAbsId(DynEnt_GetEntityDef(3839, DYNENT_DRAW_BRUSH)));
     // An infinite mass for a generated preset is passed over like one not above 0.
     EXPECT_EQ("", LoadError(Brush("clutter", "\"mass\" \"inf\"\n\"friction\" \"0.5\"\n")));
     EXPECT_EQ(0.0f, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->physPreset->mass);

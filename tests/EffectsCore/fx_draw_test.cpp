@@ -64,7 +64,9 @@ protected:
         const FxUpdateCmd whole = {0, 0, 0};
         for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
             Com_AddWorkerCmd(FX_UpdateWorkerCmd(batch), &whole, nullptr);
-        for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
+        // As the frame waits: the spot-light update first, which the remaining update waits for.
+        Com_FinishWorkerCmdsOfType(FX_UpdateWorkerCmd(FX_UPDATE_BATCH_COUNT));
+        for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
             Com_FinishWorkerCmdsOfType(FX_UpdateWorkerCmd(batch));
         FX_EndUpdate(0);
     }

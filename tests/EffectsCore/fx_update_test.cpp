@@ -11,6 +11,7 @@
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
+#include "universal/com_workercmds.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "support/cl_debug_capture.h"
@@ -401,6 +402,32 @@ TEST_F(FxEffectUpdate, TheSpotLightEffectIsUpdatedByItsOwnCommandOnly)
     EXPECT_EQ(m_system->shared->activeSpotLightElemCount.load(), 0);
 }
 
+// The effect bodies run inside the renderer's worker commands, whose dependency tests hold: the
+// remaining update queued first is put back while the spot-light update is pending, and runs
+// once it is done.
+TEST_F(FxEffectUpdate, TheRemainingUpdateWaitsWhileTheSpotLightUpdateIsPending)
+{
+    FX_SetNextUpdateTime(0, 100, 100);
+    const FxUpdateCmd whole = {0, 0, 0};
+    WorkerCmdType *remaining = FX_UpdateWorkerCmd(FX_UPDATE_BATCH_REMAINING);
+    WorkerCmdType *spot = FX_UpdateWorkerCmd(FX_UPDATE_BATCH_COUNT);
+    Com_AddWorkerCmd(remaining, &whole, nullptr);
+    Com_AddWorkerCmd(spot, &whole, nullptr);
+    // Each step runs batches until one is done; the remaining update stays queued until then.
+    int runs = 0;
+    while ((Com_QueuedWorkerCmdsOfType(spot) || Com_QueuedWorkerCmdsOfType(remaining)) && runs < 8) {
+        const bool spotPending = Com_QueuedWorkerCmdsOfType(spot) > 0;
+        Com_RunOneWorkerCmd();
+        ++runs;
+        if (spotPending) {
+            EXPECT_EQ(Com_QueuedWorkerCmdsOfType(remaining), 1) << "run " << runs;
+        }
+    }
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(remaining), 0);
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(spot), 0);
+    FX_EndUpdate(0);
+}
+
 TEST_F(FxEffectUpdate, ABoxTheCameraCannotSeeAtSpawnWaitsOrIsNotSpawned)
 {
     FxTestDef def;
@@ -601,7 +628,9 @@ protected:
         const FxUpdateCmd whole = {0, 0, 0};
         for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
             Com_AddWorkerCmd(FX_UpdateWorkerCmd(batch), &whole, nullptr);
-        for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
+        // As the frame waits: the spot-light update first, which the remaining update waits for.
+        Com_WaitWorkerCmdsOfType(FX_UpdateWorkerCmd(FX_UPDATE_BATCH_COUNT));
+        for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
             Com_WaitWorkerCmdsOfType(FX_UpdateWorkerCmd(batch));
         *soundsBeforeEnd = FxTest_PlayedSounds().size();
         FX_EndUpdate(0);

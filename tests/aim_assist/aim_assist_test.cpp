@@ -21,6 +21,7 @@
 #include "client/cl_keyevents.h"
 #include "client/client.h"
 #include "devgui/devgui.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
@@ -28,6 +29,8 @@
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
+#include "game/g_local.h"
+#include "game/g_mover.h"
 #include "support/cg_harness.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
@@ -498,6 +501,34 @@ TEST(AimAssistMemoryTest, TheRecordsAndGraphsAreTrackedUnderTheirNames)
         EXPECT_STREQ(row.filename, rows[i].module);
         EXPECT_EQ(row.size[TRACK_LOCATION_MRAM], rows[i].size) << rows[i].name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Standing on a sliding mover of the server in this process stops lock-on; a client of a remote
+// server does not know such flags.
+TEST_F(AimAssistTest, ThePlayerOnASlidingMoverOfTheLocalServerIsOnFlaggedGround)
+{
+    constexpr int kMover = 200;
+    const uint32_t savedFlags = static_cast<uint32_t>(g_entities[kMover].flags);
+    g_entities[kMover].flags = static_cast<int32_t>(savedFlags | static_cast<uint32_t>(FL_MOVER_SLIDE));
+    ps.groundEntityNum = kMover;
+    const bool savedRunning = Com_IsServerRunning();
+    struct Case {
+        bool localServer;
+        int ground;
+        bool flagged;
+    };
+    for (const Case &c : {Case{true, kMover, true}, Case{false, kMover, false}, Case{true, ENTITYNUM_NONE, false}}) {
+        EngineEnv_SetBool("sv_running", c.localServer);
+        ps.groundEntityNum = c.ground;
+        AimAssist_UpdatePlayerState(0, &ps);
+        EXPECT_EQ(AimAssist_GetGlobals(0)->ps.onFlaggedGround, c.flagged) << c.localServer << " " << c.ground;
+    }
+    g_entities[kMover].flags = static_cast<int32_t>(savedFlags);
+    EngineEnv_SetBool("sv_running", savedRunning);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
+#include "xanim/dobj.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -66,6 +67,61 @@ TEST_F(PlayerModelAssemblyTest, TheModelListIsBuiltOnceWithTheWeaponsHideTagsHid
     es.lerp.eFlags = 0x100;
     EXPECT_EQ(3, Build(&es)) << "a new drawn weapon rebuilds";
     EXPECT_EQ(2u, m_side->lists[2].size());
+}
+
+// A held weapon hidden by the owning game (part bits in use) hides every bone of its models but
+// those of the offhand model the side drew in the hand.
+TEST_F(PlayerModelAssemblyTest, AHiddenHeldWeaponHidesItsModelsButSparesTheDrawnOffhand)
+{
+    static XModel *s_offhand;
+    s_offhand = m_head.Get();
+    m_side->state.addHeldWeaponModel = [](DObjModel *models, int count, clientinfo_t *ci, int) {
+        models[count] = {};
+        models[count].model = BG_GetWeaponDef(ci->weapon)->worldModel[0];
+        models[count].boneName = static_cast<uint16_t>(SL_FindString("tag_weapon_right"));
+        ++count;
+        if (ci->secondWeaponShown) {
+            models[count] = {};
+            models[count].model = s_offhand;
+            models[count].boneName = static_cast<uint16_t>(SL_FindString("tag_weapon_right"));
+            ci->secondWeaponModel = count++;
+        }
+        return count;
+    };
+    struct Case {
+        bool hidden;
+        bool offhand;
+        bool gunHidden;
+        bool offhandHidden;
+    } cases[] = {
+        {false, true, false, false}, // only the weapon's hide tag (its clip) is hidden
+        {true, false, true, false},
+        {true, true, true, false},
+    };
+    entity_state_t es = PlayerState();
+    for (const Case &c : cases) {
+        m_ci->usePartBits = c.hidden;
+        m_ci->secondWeaponShown = c.offhand;
+        m_ci->dobjDirty = 1;
+        Build(&es);
+        const DObj *obj = m_side->Get(kClient);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(m_ci->secondWeaponModel, c.offhand ? 2 : -1);
+        int gunHidden = 0, gunBones = 0, offhandHidden = 0;
+        for (int bone = 0; bone < DObjGetNumBones(obj); ++bone) {
+            int modelIndex = -1, offset = 0;
+            DObjModelOfBone(obj, bone, &modelIndex, &offset);
+            const bool hidden = DObjPartBitsTest(reinterpret_cast<const uint32_t *>(es.partBits), bone);
+            if (modelIndex == 1) {
+                ++gunBones;
+                gunHidden += hidden;
+            } else if (modelIndex == 2) {
+                offhandHidden += hidden;
+            }
+        }
+        EXPECT_EQ(gunHidden, c.gunHidden ? gunBones : 1) << c.hidden << c.offhand;
+        EXPECT_EQ(offhandHidden != 0, c.offhandHidden) << c.hidden << c.offhand;
+    }
 }
 
 TEST_F(PlayerModelAssemblyTest, AnEmptyBodyNameFreesTheInstanceAndClearsTheTree)

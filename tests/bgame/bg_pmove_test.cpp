@@ -12,6 +12,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_random.h"
 #include "bgame/bg_mantle.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -23,6 +24,7 @@
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapon_state.h"
+#include "game/g_local.h"
 #include "bgame/bg_weapons.h"
 #include "riotshield/bg_riotshield.h"
 #include "bgame/bg_test_support.h"
@@ -190,6 +192,30 @@ TEST_F(PmoveTest, MoverStaysForTwoSecondsOfAirAndGoesAtOnceOnTheWorld)
     m_ps.pm_type = PM_NOCLIP;
     RunCommand(kStartTime + 2250);
     EXPECT_EQ(ENTITYNUM_NONE, m_ps.moverEntityNum);
+}
+
+// A mover carries the player standing on it, unless it is remote controlled.
+TEST_F(PmoveTest, ARemoteControlledMoverCarriesNoPlayer)
+{
+    constexpr int kMover = 25;
+    game_entity_t *mover = &g_entities[kMover];
+    const game_entity_t saved = *mover;
+    for (const bool remote : {false, true}) {
+        *mover = game_entity_t{};
+        mover->r.inuse = 1;
+        mover->s.number = kMover;
+        mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY | (remote ? EF2_REMOTE_CONTROL : 0);
+        const vec3_t here = {0.0f, 0.0f, 0.0f}, there = {10.0f, 0.0f, 0.0f}, angles = {0.0f, 0.0f, 0.0f};
+        ASSERT_TRUE(BG_MoverHistoryRecord(mover, here, angles, kStartTime));
+        ASSERT_TRUE(BG_MoverHistoryRecord(mover, there, angles, kStartTime + 50));
+        const vec3_t origin = {0.0f, 0.0f, 0.0f};
+        PmoveFakeWorld::InitPlayer(&m_pm, &m_ps, PMOVE_HANDLER_SERVER, origin, kStartTime);
+        m_ps.groundEntityNum = kMover;
+        RunCommand(kStartTime + 50);
+        EXPECT_NEAR(remote ? 0.0f : 10.0f, m_ps.origin[0], 0.01f) << remote;
+        BG_ClearServerPositionHistories();
+    }
+    *mover = saved;
 }
 
 TEST_F(PmoveTest, MoverTrackingWaitsWhileMantlingOrOnALadder)

@@ -108,6 +108,15 @@ TEST_F(CgConfigStrings, NumbersFromTheServerAreChecked)
     EnginePrintCapture quiet;
     Modified(1100);
     EXPECT_EQ(quiet.Text(), "");
+    // The effects editor's strings are its own.
+    const dvar_t *createfx = Dvar_FindByName("createfx");
+    if (!createfx)
+        createfx = Dvar_RegisterString("createfx", "", 0, "test");
+    Dvar_SetString(createfx, "on");
+    EnginePrintCapture editing;
+    CgHarness::RunServerCommand("2 999");
+    EXPECT_FALSE(editing.Saw("Unsupported config string type")) << editing.Text();
+    Dvar_SetString(createfx, "");
 }
 
 TEST_F(CgConfigStrings, IntegersAndTheTimescaleFollowTheServer)
@@ -178,7 +187,10 @@ TEST_F(CgConfigStrings, MalformedPlayerInformationIsSkippedWithAPrint)
         bool valid;
         const char *print;
     } cases[] = {
-        {"11000010000abcd 0a0b0c0d 2 1 np_one", true, ""},
+        {"11000010000abcd 0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425 2 1 np_one",
+         true, ""},
+        // The platform address is the whole 37-byte record in hexadecimal.
+        {"11000010000abcd 0a0b0c0d 2 1 np_one", false, "Malformed player information for client 3"},
         {"11000010000abcd 0a0b0c0d 2 1", false, "Malformed player information for client 3"},
         {"11000010000abcd 0a0b0c0d 0 1 np_one", false, "0 natType, but the config string is"},
         {"xyz 0a0b0c0d 2 1 np_one", false, "Malformed player information for client 3"},

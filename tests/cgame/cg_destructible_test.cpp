@@ -27,6 +27,10 @@
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_bullet_sim.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
+#include "qcommon/cm_traceresults.h"
 #include "cgame/cg_main.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
@@ -573,6 +577,83 @@ TEST_F(ClientDestructibleTest, ClientDamageChangesOnlyClientOnlyDestructibles)
         EXPECT_EQ(pieces[2].health, clientOnly ? 80 : 100) << clientOnly;
         CG_FreeDestructible(kLocal, cent.destructible);
     }
+}
+
+// The client's own damage of a client-only destructible keeps the debug record the server's
+// damage keeps: reset by each hit and each blast, a slot per piece damaged. A server's
+// destructible only shows the hit and leaves the record alone.
+TEST_F(ClientDestructibleTest, ClientDamageKeepsTheDebugRecordOfTheDamagedPieces)
+{
+    m_pieces[2].parentPiece = 1;
+    m_pieces[2].parentDamagePercent = 0.5f;
+    m_def.clientOnly = true;
+    centity_t &cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible_ResetDamageRecord(7);
+    CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 20, MOD_RIFLE_BULLET, 0, m_upper, false);
+    const DestructibleDamageRecord &record = Destructible_LastDamage();
+    EXPECT_EQ(record.entNum, 30);
+    EXPECT_EQ(record.slots[0].piece, 1);
+    EXPECT_EQ(record.slots[0].damage, 20);
+    EXPECT_EQ(record.slots[1].piece, 2) << "the child";
+    EXPECT_EQ(record.slots[1].damage, 10);
+    EXPECT_EQ(record.slots[2].piece, -1);
+
+    CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, false);
+    EXPECT_EQ(record.entNum, 30);
+    EXPECT_EQ(record.slots[0].piece, 0) << "the blast starts the record again";
+
+    m_def.clientOnly = false;
+    Destructible_ResetDamageRecord(7);
+    CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 20, MOD_RIFLE_BULLET, 0, m_upper, false);
+    EXPECT_EQ(record.entNum, 7);
+    EXPECT_EQ(record.slots[0].piece, -1);
+    CG_FreeDestructible(kLocal, cent.destructible);
+}
+
+// The client's own bullet hands the destructible what the trace hit, model and bone name (not the
+// part's index, which some piece's bone name could happen to equal), and waits for the frame to
+// run the queued event. A hit on the entity's box names no bone: the base piece takes it.
+TEST_F(ClientDestructibleTest, AClientBulletHandsTheHitBoneToTheQueueOfTheFrame)
+{
+    m_def.clientOnly = true;
+    for (DestructibleStage &stage : m_pieces[1].stages)
+        stage.showBone = TRACE_PART_INDEX_NONE;
+    centity_t &cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    ASSERT_NE(cent.destructible, nullptr);
+    // Traced by its box: -16..16 by -16..16 by 0..32 where it stands.
+    CG_FreeEntityDObj(kLocal, 30);
+    cent.flags |= CENT_FLAG_NEXT_VALID;
+    cent.nextState.solid = 17 | 2 << 8 | 65 << 16;
+    Vec3Set(cent.pose.origin, 0.0f, 0.0f, 40.0f);
+    CG_ClearEntityCollWorld(kLocal);
+    CG_SetCollTreeLocalClient(kLocal);
+    CG_LinkEntity(kLocal, 30);
+    WeaponDef def{};
+    def.damage = 30;
+    CgTestWeapon weapon(def);
+    centity_t &shooter = ClientEntityOf(31);
+    shooter.nextState.eType = ET_GENERAL;
+    BulletFireParams params{};
+    params.weaponEntIndex = ENTITYNUM_WORLD;
+    params.ignoreEntIndex = 31;
+    params.damageMultiplier = 1.0f;
+    params.methodOfDeath = MOD_RIFLE_BULLET;
+    Vec3Set(params.start, -100.0f, 0.0f, 56.0f);
+    Vec3Set(params.end, 100.0f, 0.0f, 56.0f);
+    Vec3Set(params.dir, 1.0f, 0.0f, 0.0f);
+    Vec3Copy(params.start, params.origStart);
+    BulletTraceResults results{};
+    const int events = CG_DestructibleEventCount();
+    CG_SimulateBulletFire_Internal(&params, &shooter, kLocal, weapon.weapon(), params.start, false, true, &results);
+    EXPECT_EQ(CG_DestructibleEventCount(), events + 1) << "queued for the frame";
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 100);
+    CG_ProcessDestructibleEvents();
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 70) << "the base piece";
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 100);
+    CG_UnlinkEntity(kLocal, 30);
+    CG_FreeDestructible(kLocal, cent.destructible);
 }
 
 // Releasing the entity gives its record back to the pool; a reset of a standing destructible

@@ -194,6 +194,41 @@ TEST_F(CgEntityResetTest, APlayersHiddenPartsAddWhatHisClientRecordHides)
     EXPECT_EQ(hidden(40), 0x2u) << "only the player's own model";
 }
 
+// Another player's body or a corpse whose snapshot hides other parts than its instance asks its
+// client record for a new build; one whose parts stay as they are does not.
+TEST_F(CgEntityResetTest, ABodyWhoseHiddenPartsChangeIsBuiltAgain)
+{
+    struct Case {
+        int entnum;
+        int eType;
+        clientinfo_t *(*record)();
+    };
+    const Case cases[] = {
+        {5, ET_PLAYER, [] { return &CG_GetLocalClientGlobals(0)->bgs.clientinfo[6]; }},
+        {19, ET_PLAYER_CORPSE, [] { return &CG_GetLocalClientStatics(0)->corpseinfo[1]; }},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = CG_GetEntity(0, c.entnum);
+        cent->nextState.number = c.entnum;
+        cent->nextState.eType = static_cast<int16_t>(c.eType);
+        cent->nextState.clientNum = 6;
+        ASSERT_NE(CG_UpdateEntityDObj(0, c.entnum, c.eType, model.Get(), nullptr), nullptr);
+        m_objects.push_back(c.entnum);
+        clientinfo_t &ci = *c.record();
+        ci.infoValid = 1;
+        ci.dobjDirty = 0;
+        CG_UpdateEntityPartBits(cent, c.entnum, 0);
+        EXPECT_EQ(ci.dobjDirty, 0) << c.entnum << ": nothing changed";
+        cent->nextState.partBits[0] = 0x4;
+        CG_UpdateEntityPartBits(cent, c.entnum, 0);
+        EXPECT_EQ(ci.dobjDirty, 1) << c.entnum;
+        uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+        DObjGetHidePartBits(Com_GetClientDObj(c.entnum, 0), bits);
+        EXPECT_EQ(bits[0], 0x4u) << c.entnum;
+        ci = clientinfo_t{};
+    }
+}
+
 // The models client scripts attached come last, on their tags, for every type but a vehicle
 // corpse; the script's tag names keep their references when the instance goes.
 TEST_F(CgEntityResetTest, ModelsAClientScriptAttachedJoinTheInstanceOnTheirTags)

@@ -10,6 +10,8 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_fx.h"
+#include "cgame/cg_entity_reset.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_main.h"
 #include "support/engine_env.h"
 
@@ -209,3 +211,24 @@ TEST_F(CgEntsFxTest, BadEffectIdsAndPeriodsAreSkippedWithOnePrint)
 }
 
 } // namespace
+
+// An entity reset for a new use of its slot stops the trail and explosion effects the old one
+// left running, and forgets their handles.
+TEST_F(CgEntsFxTest, AResetEntityStopsItsTrailAndExplosionEffects)
+{
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    centity_t *cent = CG_GetEntity(0, 60);
+    cent->nextState.number = 60;
+    cent->nextState.eType = ET_MISSILE;
+    const FxUniqueHandle trail = FX_SpawnEffectWithMarkEntity(0, def->Def(), 0, origin, axis, 1023, false, 1023);
+    const FxUniqueHandle explosion = FX_SpawnEffectWithMarkEntity(0, def->Def(), 0, origin, axis, 1023, false, 1023);
+    ASSERT_TRUE(trail && explosion);
+    cent->trailEffect = static_cast<int32_t>(trail);
+    cent->explosionEffect = static_cast<int32_t>(explosion);
+    CG_ResetEntity(0, cent, false);
+    EXPECT_EQ(cent->trailEffect, 0);
+    EXPECT_EQ(cent->explosionEffect, 0);
+    for (FxUniqueHandle handle : {trail, explosion})
+        EXPECT_TRUE(FxSystemTest::Effect(handle)->status.load() & FX_STATUS_CREATOR_RELEASED);
+}

@@ -2,6 +2,8 @@
 // lit, and the hidden rules.
 #include <gtest/gtest.h>
 
+#include "qcommon/com_sessionmode.h"
+
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -258,6 +260,28 @@ TEST_F(CgEntsGeneralTest, TheSonarShowsStillEnemyActorsAndLosesThemWhileTheyKeep
     actor->nextState.lerp.eFlags = 0;
     actor->nextState.lerp.u.actor.team = 1;
     EXPECT_EQ(CG_SetSonarShaderParams(0, actor, true), 0u);
+    cgameGlob->sonarActive = 0;
+    CG_ClearSonarSamples();
+}
+
+// A sonar a zombies script granted shows friendly actors too, as far as its dvar reaches.
+TEST_F(CgEntsGeneralTest, TheZombiesSonarShowsFriendsAsFarAsItsDvarReaches)
+{
+    CG_ClearSonarSamples();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientinfo[cgameGlob->clientNum].team = 1;
+    cgameGlob->sonarActive = 1;
+    Vec3Set(cgameGlob->refdef.vieworg, 0.0f, 0.0f, 0.0f);
+    centity_t *actor = Entity(60, ET_ACTOR);
+    actor->nextState.lerp.u.actor.index.actorNum = 2;
+    actor->nextState.lerp.u.actor.team = 1;
+    Vec3Set(actor->pose.origin, 500.0f, 0.0f, 0.0f);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, true), 0u) << "not granted: friends hidden, no range";
+    cgameGlob->scriptMP.sonarAttachmentEnabled = 1;
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, true), 0x1000000u);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    cgameGlob->scriptMP.sonarAttachmentEnabled = 0;
     cgameGlob->sonarActive = 0;
     CG_ClearSonarSamples();
 }

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "support/cg_harness.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents_missile.h"
 #include "bgame/bg_weapon_props.h"
@@ -116,6 +120,50 @@ TEST_F(CgEntsMissileTest, ABombEntersTheCompassArtilleryWhenItsFlightBegins)
     def->weaponType = savedType;
     cgameGlob->snap = cgameGlob->nextSnap = nullptr;
     CG_CompassClearIcons();
+}
+
+} // namespace
+
+namespace {
+
+// The first frame of a target's slot marks that target on the compass when the local player
+// owns the sensor grenade; someone else's grenade does not.
+TEST(CgSensorGrenadeTest, TheLocalPlayersSensorMarksItsTargetOnTheCompass)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+    cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+    cgameGlob->clientNum = 0;
+    cgameGlob->clientinfo[0].team = 1;
+    cgameGlob->clientinfo[2].team = 1;
+    cgameGlob->clientinfo[3].team = 2;
+    static WeaponDef sensorDef{};
+    // The laser's end at the target itself: a trace of no length, which nothing is in the way of.
+    const float savedOffset = Dvar_GetFloat(cg_sensorGrenadeZOffset);
+    Dvar_SetFloat(cg_sensorGrenadeZOffset, 0.0f);
+    for (const int owner : {2, 0}) {
+        cgameGlob->time = 1100;
+        cgameGlob->oldTime = 1090; // the pulse of 1000 is fresh: every slot's first frame
+        centity_t *sensor = CG_GetEntity(0, 300);
+        sensor->nextState.number = 300;
+        sensor->nextState.eType = ET_MISSILE;
+        sensor->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>(owner << 4);
+        sensor->nextState.lerp.u.missile.launchTime = 300; // a pulse every 800 ms, one at 1100
+        Vec3Set(sensor->pose.origin, 0.0f, 0.0f, 20.0f);
+        centity_t *target = CG_GetEntity(0, 3);
+        target->nextState.number = 3;
+        target->flags |= CENT_FLAG_NEXT_VALID;
+        Vec3Set(target->pose.origin, 0.0f, 0.0f, 20.0f);
+        CompassActor &actor = const_cast<CompassActor &>(*CG_CompassGetActor(0, 3));
+        actor = CompassActor{};
+        actor.lastUpdate = 1100;
+        actor.origin[0] = 77.0f;
+        CG_SensorGrenadeLasers(0, sensor, 1100, &sensorDef);
+        EXPECT_EQ(actor.pingOrigin[0], owner == 0 ? 77.0f : 0.0f) << owner;
+    }
+    Dvar_SetFloat(cg_sensorGrenadeZOffset, savedOffset);
+    cgameGlob->snap = cgameGlob->nextSnap = nullptr;
 }
 
 } // namespace

@@ -273,6 +273,8 @@ TEST_F(CgEventOwnersTest, AMeleeSwingReachesTheGlassOverItsWeaponsRange)
     set.physicsCount = 4;
     set.sharedMemorySize = 64 * 1024;
     set.groupCount = 2;
+    set.meshIndexCount = 96;
+    set.meshVertexCount = 48;
     GlassesClient *glasses = GlassCl_Create(nullptr, 0, GlassRenderer_Create(&set, mins, maxs));
     ASSERT_TRUE(glasses && glasses->renderer);
     GlassesClient *saved = clGlasses;

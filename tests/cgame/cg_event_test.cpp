@@ -26,6 +26,10 @@
 #include "glass/glass_renderer.h"
 #include <cstring>
 #include "cgame/cg_view.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_weapons.h"
+#include "universal/com_vector.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_bite_effects.h"
 #include "support/cg_harness.h"
@@ -297,10 +301,21 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     Con_Init();
     Con_SetConsoleFont(&font.font);
     const MessageWindow *window = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
+    // The names come from the snapshot's clients; the client info holds other names.
+    CgSnapshotFeed feed;
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    cl->snap.valid = 1;
+    cl->snap.numClients = CG_MAX_CLIENTS;
+    cl->snap.parseClientsNum = 0;
     for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
         cgameGlob->clientinfo[i].infoValid = 1;
-        snprintf(cgameGlob->clientinfo[i].name, sizeof(cgameGlob->clientinfo[i].name), "p%d", i);
+        snprintf(cgameGlob->clientinfo[i].name, sizeof(cgameGlob->clientinfo[i].name), "stale%d", i);
+        client_state_t &state = cl->parseClients[i];
+        state = client_state_t{};
+        state.clientIndex = i;
+        snprintf(state.name, sizeof(state.name), "p%d", i);
     }
+    std::strncpy(cl->parseClients[17].clanAbbrev, "CT", sizeof(cl->parseClients[17].clanAbbrev));
     centity_t *cent = Entity(45, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_OBITUARY));
     cent->nextState.eventParm = MOD_SUICIDE;
     cent->nextState.otherEntityNum = 5;
@@ -326,7 +341,27 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     lines = MessageWindowLines(window);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().find("^7p3^7 "), 0u) << lines.back();
-    EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "p17") << lines.back();
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 7), "[CT]p17") << lines.back();
+
+    // The revive line names the client with his clan tag; a client the snapshot lacks has no name
+    // to give, and that is said instead of a line.
+    entity_state_t revive{};
+    revive.eventParms[0] = 17;
+    CG_ReviveObituary(&revive, 0);
+    lines = MessageWindowLines(window);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(std::string("[CT]p17 ") + UI_TranslateString("CGAME_NEEDS_REVIVE")),
+              std::string::npos)
+        << lines.back();
+    const size_t before = lines.size();
+    cl->parseClients[9].clientIndex = 40;
+    for (int client : {9, 18}) {
+        EnginePrintCapture prints;
+        revive.eventParms[0] = client;
+        CG_ReviveObituary(&revive, 0);
+        EXPECT_TRUE(prints.Saw("Unable to get name for client num: " + std::to_string(client) + "\n")) << client;
+    }
+    EXPECT_EQ(MessageWindowLines(window).size(), before);
     Con_SetConsoleFont(nullptr);
     Con_Shutdown();
     Key_Shutdown();
@@ -351,6 +386,8 @@ TEST_F(CgEventTest, RadiusDamageActsWithinTheDvarLimit)
     set.physicsCount = 4;
     set.sharedMemorySize = 64 * 1024;
     set.groupCount = 2;
+    set.meshIndexCount = 96;
+    set.meshVertexCount = 48;
     GlassesClient *glasses = GlassCl_Create(nullptr, 0, GlassRenderer_Create(&set, mins, maxs));
     ASSERT_TRUE(glasses && glasses->renderer);
     GlassesClient *saved = clGlasses;
@@ -370,6 +407,71 @@ TEST_F(CgEventTest, RadiusDamageActsWithinTheDvarLimit)
             EXPECT_FLOAT_EQ(renderer->actions[i].values[v], expected[i][v]) << i << " " << v;
     }
     GlassCl_Destroy(glasses);
+}
+
+// The local player's sensor grenade tracks each enemy in its radius on the compass whom it sees:
+// the sight line from the grenade to the target's middle for his stance, which the room's walls
+// (its half size 128) and its ramp (x 16 .. 80, rising from the floor at y -64 to 32 at y 64)
+// block.
+TEST_F(CgEventTest, ASensorGrenadeTracksTheEnemiesItSeesOnTheCompass)
+{
+    WeaponDef *def = const_cast<WeaponDef *>(BG_GetWeaponDef(Weapon{0}));
+    ASSERT_NE(def, nullptr);
+    const WeaponDef saved = *def;
+    def->isLaserSensor = 1;
+    def->explosionRadius = 400;
+    EngineEnv_SetInt("cg_sensorGrenadeExplosionTrackTimeMs", 3000);
+    EngineEnv_SetFloat("cg_sensorGrenadeZOffset", 10.0f);
+    EngineEnv_SetFloat("cg_sensorGrenadeCrouchZOffset", 40.0f);
+    EngineEnv_SetFloat("cg_sensorGrenadeProneZOffset", 45.0f);
+    cgameGlob->bgs.clientinfo[kSelf].team = 1;
+    struct Case {
+        const char *what;
+        float grenade[3];
+        float target[2];
+        uint32_t stance;
+        int team;
+        bool tracked;
+    } cases[] = {
+        {"in the open", {-100, -100, 10}, {-100, 100}, 0, 2, true},
+        {"behind the wall", {-100, -100, 10}, {-100, 200}, 0, 2, false},
+        {"beyond the ramp", {48, -100, 40}, {48, 100}, 0, 2, false},            // 40 down to 10: into it
+        {"crouched beyond it", {48, -100, 40}, {48, 100}, EF_CROUCHING, 2, true}, // 40 across: over it
+        {"prone beyond it", {48, -100, 40}, {48, 100}, EF_PRONE, 2, true},       // 40 up to 45
+        {"a friend", {-100, -100, 10}, {-100, 100}, 0, 1, false},
+        {"out of its radius", {-100, -100, 10}, {-100, 100}, 0, 2, false},
+    };
+    constexpr int kTarget = 6;
+    centity_t *target = Entity(kTarget, ET_PLAYER);
+    for (const Case &c : cases) {
+        const bool outOfRange = std::string(c.what) == "out of its radius";
+        def->explosionRadius = outOfRange ? 150 : 400;
+        CompassActor &actor = const_cast<CompassActor &>(*CG_CompassGetActor(0, kTarget));
+        actor = CompassActor{};
+        target->nextState.clientNum = kTarget;
+        target->nextState.lerp.eFlags = static_cast<int>(c.stance);
+        Vec3Set(target->pose.origin, c.target[0], c.target[1], 0.0f);
+        cgameGlob->nextSnapEntityBits[0] = 1u << kTarget;
+        cgameGlob->bgs.clientinfo[kTarget].team = c.team;
+        centity_t *grenade = Entity(50, ET_MISSILE);
+        grenade->nextState.otherEntityNum = kSelf;
+        grenade->nextState.weapon = Weapon{0};
+        Vec3Copy(c.grenade, grenade->nextState.lerp.pos.trBase);
+        CG_EntityEvent(0, grenade, EV_SENSOR_GRENADE_EXPLODE);
+        EXPECT_EQ(actor.sensorTrackedUntil, c.tracked ? cgameGlob->time + 3000 : 0) << c.what;
+        // Someone else's grenade tracks no one for the local player.
+        actor = CompassActor{};
+        grenade->nextState.otherEntityNum = kSelf + 1;
+        CG_EntityEvent(0, grenade, EV_SENSOR_GRENADE_EXPLODE);
+        EXPECT_EQ(actor.sensorTrackedUntil, 0) << c.what;
+    }
+    *def = saved;
+    cgameGlob->nextSnapEntityBits[0] = 0;
+    cgameGlob->bgs.clientinfo[kSelf].team = 0;
+    cgameGlob->bgs.clientinfo[kTarget].team = 0;
+    for (const char *name : {"cg_sensorGrenadeExplosionTrackTimeMs", "cg_sensorGrenadeZOffset",
+                             "cg_sensorGrenadeCrouchZOffset", "cg_sensorGrenadeProneZOffset"})
+        Dvar_Reset(Dvar_FindVar(name), DVAR_SOURCE_INTERNAL);
 }
 
 TEST_F(CgEventTest, HintsKeepTheirFirstTimeAndOnlyShowForTheViewedPlayer)

@@ -106,6 +106,28 @@ TEST_F(CgImpactEffectsTest, TableNeedsEveryEntryAndFleshFallsBackToTheFleshSurfa
     (void)kFlesh;
 }
 
+// A table whose every entry was read before a line the parse stops at is still the map's table;
+// the failure is printed.
+TEST_F(CgImpactEffectsTest, ACompleteTableIsKeptAfterALateSyntaxError)
+{
+    std::vector<CgImpactCsvLine> lines = CgImpactCsv_AllSurfaces();
+    lines.push_back({"bolt", "stone", "fx_bad"});
+    Write("root_f", {}, lines);
+    EnginePrintCapture prints;
+    const ImpactFx *table = CG_RegisterImpactEffects("root_f");
+    EXPECT_NE(table, nullptr);
+    EXPECT_TRUE(prints.Saw("unknown surface/flesh type 'stone'")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("Error: Unable to build file list for 'root_f'\n")) << prints.Text();
+    EXPECT_FALSE(prints.Saw("missing entries")) << prints.Text();
+
+    // A file not found fails the load even when the others hold every entry.
+    lines.pop_back();
+    Write("root_g", {"no_such_include"}, lines);
+    prints.Clear();
+    EXPECT_EQ(CG_RegisterImpactEffects("root_g"), nullptr);
+    EXPECT_TRUE(prints.Saw("Error: FX include file 'no_such_include' not found\n")) << prints.Text();
+}
+
 TEST_F(CgImpactEffectsTest, MissingFilesFailTheLoadWithoutEndingTheGame)
 {
     EnginePrintCapture prints;

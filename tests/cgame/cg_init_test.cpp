@@ -577,3 +577,20 @@ TEST(CgInitTest, AClientOfARemoteServerLoadsItsOwnPlayerAnimationScript)
         EXPECT_EQ(ClientAnimBlocks(), blocksBefore) << "the list and the trees are freed";
     });
 }
+
+// The map's graphics show their progress under each of their labels, in order.
+TEST(CgInitTest, TheGraphicsShowEachLoadingLabelInOrder)
+{
+    CgHarness harness;
+    CmdPrintCapture prints;
+    harness.Init();
+    const std::string text = prints.Text();
+    size_t at = 0;
+    for (const char *label : {" - textures", " - models", " - items", " - inline models", " - server models",
+                              " - game media done"}) {
+        const size_t found = text.find(std::string("LOADING... ") + label + "\n", at);
+        ASSERT_NE(found, std::string::npos) << label << "\n" << text;
+        at = found;
+    }
+    harness.Shutdown();
+}

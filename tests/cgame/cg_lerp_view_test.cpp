@@ -86,3 +86,23 @@ TEST_F(CgLerpViewTest, PlayersAndCorpsesHandTheirViewToTheRecordTheirBodyIsPosed
 }
 
 } // namespace
+
+namespace {
+
+// An actor placed between snapshots gets its prone body pitch in its pose, where the prone
+// controller bends the body by it.
+TEST_F(CgLerpViewTest, AnActorsBodyPitchGoesToItsPose)
+{
+    centity_t *cent = CG_GetEntity(0, 60);
+    *cent = centity_t{};
+    cent->nextState.number = 60;
+    cent->nextState.eType = ET_ACTOR;
+    cent->prevState.pos.trType = TR_INTERPOLATE;
+    cent->nextState.lerp.pos.trType = TR_INTERPOLATE;
+    cent->prevState.u.actor.proneInfo.fBodyPitch = 1000;
+    cent->nextState.lerp.u.actor.proneInfo.fBodyPitch = 3000;
+    CG_CalcEntityLerpPositions(0, cent);
+    EXPECT_NEAR(cent->pose.u.actor.pronePitch, 2000 * 0.0054933317f, 1e-3f);
+}
+
+} // namespace

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "cgame/cg_main.h"
+#include "universal/com_vector.h"
 #include "cgame/cg_media.h"
+#include "client/cl_migration.h"
+#include "client/client.h"
 #include "cgame/cg_shoutcaster.h"
 #include "cgame/cg_tag_cache.h"
 #include "cgame/cg_trigger_notifies.h"
@@ -72,6 +75,25 @@ TEST_F(CgMainTest, ATriggerTouchedTwiceInAFrameNotifiesOnce)
     EXPECT_EQ(CG_GetQueuedTriggerNotifyCount(), 0);
 }
 
+// With trigger debugging on every processed trigger is described once, also one that notifies.
+TEST_F(CgMainTest, EveryProcessedTriggerIsDescribedOnce)
+{
+    EngineEnv_SetBool("cg_debug_triggers", true);
+    centity_t *trigger = Entity(1030, 0);
+    centity_t *other = Entity(1, 1);
+    Vec3Set(trigger->pose.origin, 8.0f, 16.0f, 2.0f);
+    CmdPrintCapture prints;
+    CG_TouchTrigger(trigger, other);
+    EXPECT_FALSE(CG_ProcessTriggerNotifies());
+    CG_TouchTrigger(trigger, other);
+    CG_ProcessTriggerNotifies();
+    const std::string text = prints.Text();
+    const std::string line = "CTrigger: 1030 (8 16 2) Idx 0/1\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "described once";
+    EngineEnv_SetBool("cg_debug_triggers", false);
+}
+
 TEST_F(CgMainTest, The257thTouchOfAFrameNotifiesAtOnce)
 {
     EngineEnv_SetBool("cg_debug_triggers", true);
@@ -84,6 +106,38 @@ TEST_F(CgMainTest, The257thTouchOfAFrameNotifiesAtOnce)
     EXPECT_EQ(CG_GetQueuedTriggerNotifyCount(), 256);
     EXPECT_TRUE(prints.Saw("CTrigger: 1400 (0 0 0) Immediate Notify Maxed!! Idx 0/0\n")) << prints.Text();
     EngineEnv_SetBool("cg_debug_triggers", false);
+}
+
+// A host migration keeps the client game's clock and its HUD and shell-shock timers: the client
+// saves them when the migration starts and puts them back with the new host's game state.
+TEST_F(CgMainTest, AHostMigrationKeepsTheClockAndTheTimers)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->time = 90000;
+    cgameGlob->shellshock.startTime = 88000;
+    cgameGlob->shellshock.duration = 4000;
+    cgameGlob->damageTime = 89000;
+    cgameGlob->lastDamageTime = 89500;
+    cgameGlob->invalidCmdHintTime = 87000;
+    cgameGlob->lastAttackerTime = 86000;
+    cgameGlob->landTime = 89900;
+    CL_SaveMigrationInputState(0);
+    const CgameGlobals saved = *cgameGlob;
+    cgameGlob->time = 0;
+    cgameGlob->shellshock = cg_shellshock_t{};
+    cgameGlob->damageTime = cgameGlob->lastDamageTime = cgameGlob->invalidCmdHintTime = 0;
+    cgameGlob->lastAttackerTime = cgameGlob->landTime = 0;
+    CL_SetLocalClientMigrationState(0, 1);
+    CL_RestoreMigrationInputState(0);
+    CL_SetLocalClientMigrationState(0, 0);
+    EXPECT_EQ(cgameGlob->time, 90000);
+    EXPECT_EQ(cgameGlob->shellshock.startTime, saved.shellshock.startTime);
+    EXPECT_EQ(cgameGlob->shellshock.duration, saved.shellshock.duration);
+    EXPECT_EQ(cgameGlob->damageTime, saved.damageTime);
+    EXPECT_EQ(cgameGlob->lastDamageTime, saved.lastDamageTime);
+    EXPECT_EQ(cgameGlob->invalidCmdHintTime, saved.invalidCmdHintTime);
+    EXPECT_EQ(cgameGlob->lastAttackerTime, saved.lastAttackerTime);
+    EXPECT_EQ(cgameGlob->landTime, saved.landTime);
 }
 
 TEST_F(CgMainTest, TheGrenadeListFindsDuplicatesFirstAndRefusesAFortyFirst)

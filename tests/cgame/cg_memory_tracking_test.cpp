@@ -27,6 +27,11 @@ TEST(CgMemoryTrackingTest, TheClientGameRoutineRegistersTheModulesRecords)
         {"cg_pmove", "cg_predict"},          {"cgEntCollWorld", "CG_CollWorld"},
         {"s_cameraShakeSet", "cg_camerashake"}, {"clientViewParamsArray", "cg_view"},
         {"cg_localEntities", "cg_localents"},
+        {"s_compassActors", "cg_compassfriendlies"}, {"s_compassObituary", "cg_compassfriendlies"},
+        {"s_bodyPieces", "cg_players"},      {"g_cgPieceArrayBuffer", "destructible"},
+        {"cg_destructibles", "destructible"}, {"cg_bgsAnim", "cg_main"},
+        {"cg_weaponsArray", "cg_main"},      {"cg_attachmentsArray", "cg_main"},
+        {"cg_viewModelArray", "cg_main"},
     };
     for (const auto &[name, module] : rows) {
         ASSERT_EQ(1u, modules.count(name)) << name;

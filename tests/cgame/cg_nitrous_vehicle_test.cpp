@@ -33,12 +33,21 @@
 #include "clientscript/scr_vm_threads.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
+#include "support/skel_memory_scope.h"
 #include "physics/phys_nitrous_client.h"
 #include "physics/phys_nitrous_test_support.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim.h"
+#include "universal/com_quat.h"
+#include "client/cl_skel.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "zk/physics/include/rbc_defs/rbc_wheel.h"
+#include "clientscript/scr_stringlist.h"
+#include "xanim/dobj_skel.h"
+#include "xanim/dobj.h"
+#include "cgame/cg_pose.h"
 
 namespace {
 
@@ -444,6 +453,67 @@ TEST_F(CgNitrousVehicle, TheLooksAndTheEngineReadThePhysicsVehicle)
 } // namespace
 
 namespace {
+
+// A physics vehicle's wheel bones follow its physics wheels: the height its suspension, eased in
+// unless the vehicle is driven here, its steering and (front wheels) its spin; the bone
+// controllers raise each wheel bone by its height and turn it so.
+TEST_F(CgNitrousVehicle, APhysicsVehiclesWheelBonesFollowItsPhysicsWheels)
+{
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    v->unpause(); // the first physics step makes its body and wheels
+    DObj *obj = CG_GetEntityDObj(0, kVehicle);
+    ASSERT_NE(nullptr, obj);
+    ASSERT_TRUE(v->m_wheel_constraint[0] && v->m_wheel_constraint[2]);
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    cg.frametime = 50; // a blend of 1.5, held at 1
+    cent->pose.skinRequest = 2;
+    v->m_wheel_constraint[0]->m_compression = 6.0f;
+    v->m_wheel_constraint[0]->m_spin_angle = 3.14159265f / 2.0f;
+    v->m_wheel_yaw[0] = 20.0f;
+    v->m_wheel_constraint[2]->m_compression = 3.0f;
+    v->m_wheel_constraint[2]->m_spin_angle = 1.0f;
+    CG_Vehicle_PreControllers(0, obj, cent);
+    const ClientEntityPoseVehicle &pose = cent->pose.u.vehicle;
+    uint8_t front = 254;
+    ASSERT_TRUE(DObjGetBoneIndex(obj, SL_FindString("tag_wheel_front_left"), &front));
+    EXPECT_EQ(pose.bones[CG_VB_WHEEL0], front);
+    EXPECT_FLOAT_EQ(pose.wheelHeight[0], 6.0f);
+    EXPECT_FLOAT_EQ(pose.wheelHeight[2], 3.0f);
+    ASSERT_NE(nullptr, cent->vehicle);
+    EXPECT_FLOAT_EQ(cent->vehicle->physicsWheelSteer[0], 20.0f);
+    EXPECT_NEAR(cent->vehicle->physicsWheelSpin[0], 90.0f, 1e-3f);
+    EXPECT_EQ(cent->vehicle->physicsWheelSpin[2], 0.0f) << "a back wheel takes no spin";
+
+    // Another frame of 10 ms: a vehicle nobody drives here eases toward its suspension.
+    cg.frametime = 10;
+    v->m_wheel_constraint[0]->m_compression = 0.0f;
+    CG_Vehicle_PreControllers(0, obj, cent);
+    EXPECT_NEAR(pose.wheelHeight[0], 6.0f * 0.7f, 1e-4f);
+    // The definition's minimum holds the wheel up.
+    const_cast<VehicleDef *>(CG_GetVehicleDef(cent))->nitrousVehParams.suspMinHeight = 5.0f;
+    CG_Vehicle_PreControllers(0, obj, cent);
+    EXPECT_FLOAT_EQ(pose.wheelHeight[0], 5.0f);
+
+    // The controllers: the front-left wheel bone raised by its height, turned by its spin and steering.
+    SkelMemoryScope skelMemory;
+    cent->pose.eType = ET_VEHICLE; // as the entity pass keeps it
+    uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+    bits[front >> 5] |= 0x80000000u >> (front & 31);
+    DObjAnimMat *mat = nullptr;
+    ASSERT_EQ(CL_GetDObjSkeleton(obj, bits, &mat), 0);
+    CG_DoControllers(&cent->pose, obj, bits);
+    EXPECT_FLOAT_EQ(mat[front].trans[2], 5.0f);
+    float expected[4];
+    const float angles[3] = {90.0f, 20.0f, 0.0f};
+    AnglesToQuat(angles, expected);
+    const float sign = expected[3] * mat[front].quat[3] < 0.0f ? -1.0f : 1.0f;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(mat[front].quat[k], sign * expected[k], 1e-4f) << k;
+    CG_FreeClientVehicle(cent);
+}
 
 TEST_F(CgNitrousVehicle, AVehicleTheServerHereSimulatesIsSharedAndLeftToTheServer)
 {

@@ -8,6 +8,13 @@
 #include "game/g_scr_const.h"
 #include "cgame/cg_notetracks.h"
 #include "support/cg_harness.h"
+#include "support/game_script_tree.h"
+#include "support/scr_gscobj_writer.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_objfile.h"
+
+#include <string>
+#include <vector>
 #include "support/rumble_files.h"
 #include "support/engine_env.h"
 #include "xanim/xanim_clientnotify.h"
@@ -47,18 +54,17 @@ TEST(CgNoteTracksTest, PlayerHandCommandsMatchInAnyCase)
         XAnimClientNotify note = Note(c.note);
         cgameGlob->bgs.clientinfo[4].dobjDirty = 0;
         CG_HandleEntityNoteTrack(&note, 4, cgameGlob, cent, 0);
-        const CgNoteTrackHands *hands = CG_GetNoteTrackHands(4);
+        const clientinfo_t *hands = &cgameGlob->bgs.clientinfo[4];
         EXPECT_EQ(hands->leftHandGun, c.left) << c.note;
         EXPECT_EQ(hands->clipAttached, c.attached) << c.note;
         EXPECT_EQ(hands->clipOnLeftHand, c.onLeft) << c.note;
         EXPECT_EQ(cgameGlob->bgs.clientinfo[4].dobjDirty, 1) << c.note;
     }
-    EXPECT_EQ(CG_GetNoteTrackHands(4)->clipDropTime, 700);
+    EXPECT_EQ(cgameGlob->bgs.clientinfo[4].clipDropTime, 700) << "what the clip drop reads";
     // A note without the command flag, or on a non-player, changes nothing.
     XAnimClientNotify plain = Note("attach clip left", 0);
     CG_HandleEntityNoteTrack(&plain, 4, cgameGlob, cent, 0);
-    EXPECT_FALSE(CG_GetNoteTrackHands(4)->clipOnLeftHand);
-    CG_ClearNoteTrackHands();
+    EXPECT_FALSE(cgameGlob->bgs.clientinfo[4].clipOnLeftHand);
 }
 
 TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
@@ -113,6 +119,53 @@ TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
     EXPECT_EQ(prints.Count("could not convert to bone index"), 1);
     cent->flags &= ~CENT_FLAG_NEXT_VALID;
     CG_ClearFootsteps(0);
+}
+
+} // namespace
+
+namespace {
+
+// CodeCallback_SoundNotify(localclientnum, ent, note) keeps the number of the entity in
+// level.soundnotified and the local client plus 5 in level.soundclient (a parameter in the wrong
+// place makes no number there).
+GameScriptFile SoundNotifyCallbacks()
+{
+    return CgHarness_CallbacksScript([](GscObjWriter &w, const std::string &function) {
+        if (function != "CodeCallback_SoundNotify")
+            return false;
+        const std::vector<std::string> params = {"localclientnum", "ent", "note"};
+        w.Export(function, static_cast<int>(params.size()));
+        w.BindParams(params);
+        gsc_fixture::PushParam(w, params, "localclientnum");
+        w.Code().PushInt(5);
+        w.Code().Op(OP_Add);
+        gsc_fixture::AssignToLevel(w, "soundclient");
+        w.Code().Op(OP_PushCallMarker);
+        gsc_fixture::PushParam(w, params, "ent");
+        w.Import(GSC_IMPORT_METHOD_CALL, "getentitynumber", "", 0);
+        gsc_fixture::AssignToLevel(w, "soundnotified");
+        w.Code().Op(OP_End);
+        return true;
+    });
+}
+
+// A script note's callback takes the local client first, then the entity, then the note.
+TEST(CgNoteTracksTest, AScriptNotesCallbackTakesTheLocalClientTheEntityAndTheNote)
+{
+    CgHarness::Options options;
+    options.scripts = {SoundNotifyCallbacks()};
+    CgHarness harness(options);
+    harness.Init(0);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    centity_t *cent = CG_GetEntity(0, 40);
+    cent->nextState.number = 40;
+    cent->nextState.eType = ET_GENERAL;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    XAnimClientNotify note = Note("scr_wave");
+    CG_HandleEntityNoteTrack(&note, 40, cgameGlob, cent, 0);
+    EXPECT_EQ(40, harness.ClientLevelInt("soundnotified"));
+    EXPECT_EQ(5, harness.ClientLevelInt("soundclient"));
+    harness.Shutdown();
 }
 
 } // namespace

@@ -13,6 +13,12 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_sounds.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_sound.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "sound/snd_queue.h"
+#include "vehicle/vehicle_def.h"
 #include "support/cg_harness.h"
 
 namespace {
@@ -152,4 +158,78 @@ TEST_F(CgPlayerSoundsTest, TheSightsSoundAsTheyStartToRiseOrLowerOncePerSnapshot
         EXPECT_EQ(played.empty() ? std::string() : played[0], std::string(c.heard)) << c.nextTime;
         EXPECT_LE(played.size(), 1u) << "only the local player's sights";
     }
+}
+
+// A rider whose vehicle took his weapons sounds the vehicle's automatic guns on the vehicle: its
+// own while the vehicle fires (loop and end), a gunner slot's while that gunner fires (start
+// once, loop, then end with the start stopped); the vehicle's own fire loops leave them to him.
+TEST_F(CgPlayerSoundsTest, ARiderWhoseVehicleTookHisWeaponsSoundsTheVehiclesGuns)
+{
+    constexpr int kVehicle = 100;
+    VehicleDef vehicleDef{};
+    vehicleDef.numberOfGunners = 2;
+    vehicleDef.gunnerWeaponIndex[1] = static_cast<int16_t>(m_first);
+    BG_ClearVehicleDefs();
+    const int defIndex = BG_AddVehicleDef(&vehicleDef);
+    centity_t *vehicle = CG_GetEntity(0, kVehicle);
+    vehicle->nextState.number = kVehicle;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.weapon = BG_MakeWeapon(m_first);
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint16_t>(defIndex);
+    centity_t *rider = Player(4);
+    cgameGlob->clientinfo[4].attachedVehEntNum = kVehicle;
+    EXPECT_FALSE(CG_RiderSoundsVehicleFire(0, kVehicle)) << "not yet in the vehicle";
+    rider->nextState.lerp.eFlags |= EF_VEHICLE;
+    EXPECT_TRUE(CG_RiderSoundsVehicleFire(0, kVehicle));
+    EXPECT_FALSE(CG_RiderSoundsVehicleFire(0, kVehicle + 1));
+    Fire(rider, true); // his own trigger counts for nothing
+    CG_UpdateLoopingFireSounds(0, rider);
+    EXPECT_TRUE(Played().empty());
+
+    // The vehicle's own gun.
+    for (const bool firing : {true, true, false, false}) {
+        Fire(vehicle, firing);
+        CG_UpdateLoopingFireSounds(0, rider);
+    }
+    EXPECT_EQ(Played(), (std::vector<std::string>{"100 loop", "100 loop", "100 end"}));
+
+    // Gunner slot 1 (vehicle flag bit 6).
+    const auto gunner = [&](bool firing) {
+        int16_t &flags = vehicle->nextState.un2.vehicleState.flags;
+        flags = static_cast<int16_t>(firing ? flags | (1 << 6) : flags & ~(1 << 6));
+    };
+    for (const bool firing : {true, true, false, false}) {
+        gunner(firing);
+        CG_UpdateLoopingFireSounds(0, rider);
+    }
+    EXPECT_EQ(Played(), (std::vector<std::string>{"100 start", "100 loop", "100 loop", "100 end"}));
+    // A stop's payload: the entity's sound handle, then the alias.
+    struct Stop {
+        uint32_t entHandle;
+        uint32_t aliasId;
+    };
+    int stops = 0;
+    for (const Stop &stop : Queued<Stop>(SND_COMMAND_STOP_SOUND_ALIAS_ON_ENT))
+        stops += stop.entHandle == CG_MakeSoundEntHandle(0, kVehicle) && stop.aliasId == SND_HashName("start");
+    EXPECT_EQ(stops, 1);
+
+    // The vehicle's own pass sounds the gunner's loop only while no such rider sounds it.
+    CG_AllocClientVehicle(0, vehicle, nullptr);
+    gunner(true);
+    for (const bool disabled : {true, false}) {
+        if (disabled)
+            rider->nextState.lerp.eFlags |= EF_VEHICLE;
+        else
+            rider->nextState.lerp.eFlags &= ~EF_VEHICLE;
+        CG_UpdateVehicleSounds(0, vehicle);
+        int loops = 0;
+        for (const std::string &play : Played())
+            loops += play == "100 loop";
+        EXPECT_EQ(loops, disabled ? 0 : 1) << disabled;
+    }
+    CG_FreeClientVehicle(vehicle);
+    cgameGlob->clientinfo[4].attachedVehEntNum = 0;
+    rider->nextState = entity_state_t{};
+    vehicle->nextState = entity_state_t{};
+    BG_ClearVehicleDefs();
 }

@@ -563,6 +563,29 @@ TEST_F(CgPlayersFrameTest, AVisibleWeaponWaitsForItsRetestAHiddenOneIsTestedEver
     ci.nextWeaponVisibilityCheck = 0;
     EXPECT_TRUE(frame(5001));
 
+    // The body's build takes the decisions: the held weapon hidden by the torso animation or in
+    // the wall, the offhand drawn.
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    bgs_t *const savedBgs = bgs;
+    bgs = &cgameGlob->bgs;
+    clientinfo_t &built = cgameGlob->bgs.clientinfo[kClient];
+    struct Case {
+        uint8_t byAnim, byGeometry, offhand;
+        bool hidden;
+    } cases[] = {{0, 1, 0, true}, {1, 0, 1, true}, {0, 0, 1, false}, {0, 0, 0, false}};
+    for (const Case &c : cases) {
+        ci.weaponHiddenByAnim = c.byAnim;
+        ci.weaponHiddenByGeometry = c.byGeometry;
+        ci.offhandShown = c.offhand;
+        CG_UpdatePlayerDObj(0, cent);
+        EXPECT_EQ(built.usePartBits, c.hidden) << int(c.byAnim) << int(c.byGeometry);
+        EXPECT_EQ(built.secondWeaponShown, c.offhand != 0);
+    }
+    bgs = savedBgs;
+    cent->flags &= ~CENT_FLAG_NEXT_VALID;
+    built.usePartBits = false;
+    built.secondWeaponShown = false;
+
     ci = cg_client_info_t{};
     bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;

@@ -15,6 +15,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_predict_vehicle.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
@@ -117,6 +118,15 @@ TEST_F(CgPredictTest, AReplayWithinATenthOfTheLastPredictionKeepsTheError)
     EXPECT_EQ(text.find("Prediction miss"), std::string::npos);
     // The replay ran the commands past the snapshot.
     EXPECT_EQ(cgameGlob->predictedPlayerState.commandTime, kSnapTime + 40);
+}
+
+// A map restart starts the movement of the new round without the old round's context.
+TEST_F(CgPredictTest, AMapRestartFreesThePredictionsCollisionContext)
+{
+    Predict();
+    ASSERT_GE(GjkCollision_GetContextCount(0), 1);
+    CG_MapRestart(0, true);
+    EXPECT_EQ(0, GjkCollision_GetContextCount(0));
 }
 
 // The replay's collision context lives for the client game's session.

@@ -8,6 +8,9 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
+#include "bgame/bg_state.h"
+#include "qcommon/com_dobj.h"
 #include "cgame/cg_ragdoll.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_test_support.h"
@@ -100,6 +103,35 @@ TEST(CgRagdollStartUp, TheBodiesSimulateWhileAClientGameRuns)
         EXPECT_TRUE(Ragdoll_IsClientInitialised());
     }
     EXPECT_FALSE(Ragdoll_IsClientInitialised()) << "the client game unloaded";
+}
+
+} // namespace
+
+namespace {
+
+class CgPlayerBodyRagdollTest : public RagdollClientGameTest {};
+
+// A player's or corpse's body made again through the shared game's model hook takes its running
+// ragdoll with it: the body binds to the new instance's bones.
+TEST_F(CgPlayerBodyRagdollTest, ARebuiltBodyRebindsItsRunningRagdoll)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    ASSERT_NE(handle, 0);
+    ASSERT_GT(Body(handle)->state, BS_WAIT_FOR_SKELETON);
+    pose->isRagdoll = 1;
+    pose->ragdollHandle = handle;
+    Body(handle)->bones[1].animBones[0] = 9; // bound to the old instance's bone numbers
+    bgs_t &bgs = CG_GetLocalClientGlobals(0)->bgs;
+    CG_BindPlayerModelHooks(&bgs);
+    Com_SafeClientDObjFree(kRagdollEntity, 0);
+    DObjModel model = {};
+    model.model = character.model.Get();
+    ASSERT_NE(bgs.createDObj(&model, 1, nullptr, kRagdollEntity, 0, nullptr), nullptr);
+    EXPECT_EQ(pose->ragdollHandle, handle);
+    EXPECT_EQ(Body(handle)->bones[1].animBones[0], 1) << "rd_chest of the new instance";
+    Ragdoll_Release(handle);
+    pose->isRagdoll = 0;
+    pose->ragdollHandle = 0;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cgame/cg_ents_links.h"
+#include "clientscript/scr_stringlist.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
 #include "qcommon/com_dobj.h"
@@ -122,6 +123,32 @@ TEST_F(CgScriptedAnimTest, StartingOnAnUnlinkedEntitySmoothsTheJumpOnALinkedOneI
     parent->pose.origin[0] = 30.0f;
     CG_PlaceScriptedEntity(0, linked);
     EXPECT_NEAR(linked->pose.origin[0], 80.0f, 0.5f);
+}
+
+// A link to a tag the parent lacks is said and keeps the child where the world has it: its
+// matrix is the child's own world placement (the missing tag standing at the world's origin).
+TEST_F(CgScriptedAnimTest, ALinkToAMissingTagKeepsTheChildsWorldPlacement)
+{
+    centity_t *parent = CG_GetEntity(0, kParent);
+    parent->flags |= CENT_FLAG_NEXT_VALID;
+    Vec3Set(parent->pose.origin, 10.0f, 0.0f, 0.0f);
+    centity_t *child = CG_GetEntity(0, kLinkedMover);
+    child->nextState.number = kLinkedMover;
+    Vec3Set(child->nextState.lerp.pos.trBase, 5.0f, 6.0f, 7.0f);
+    Vec3Set(child->nextState.lerp.apos.trBase, 0.0f, 90.0f, 0.0f);
+    const unsigned int tag = SL_GetString("tag_cgsa_none", 0);
+    EnginePrintCapture prints;
+    CG_LinkEntityToTag(0, child, kParent, static_cast<int>(tag));
+    EXPECT_TRUE(prints.Saw("tag: 'tag_cgsa_none' not found for centity number: 5\n")) << prints.Text();
+    const CgLinkRecord *record = CG_GetLinkRecord(0, child);
+    ASSERT_NE(record, nullptr);
+    vec3_t axis[3];
+    AnglesToAxis(child->nextState.lerp.apos.trBase, axis);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(record->matrix[3][i], child->nextState.lerp.pos.trBase[i], 1e-4f) << i;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(record->matrix[j][i], axis[j][i], 1e-4f) << j << " " << i;
+    }
 }
 
 TEST_F(CgScriptedAnimTest, AMoverWhoseAnimationGoesBackToZeroLosesBothRecordsAtOnce)

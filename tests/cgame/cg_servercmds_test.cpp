@@ -38,6 +38,8 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/cg_harness.h"
+#include "support/menu_fixtures.h"
+#include "client/client.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -591,6 +593,43 @@ TEST(CgServerCommandsDynEnt, TheBreakCommandBreaksTheCrateTheServerDestroyed)
     EXPECT_TRUE(client->flags & DYNENT_CL_VISIBLE);
     CgHarness::RunServerCommand("7 0 1 0 -60 10 0 0 -1");
     EXPECT_FALSE(client->flags & DYNENT_CL_VISIBLE);
+}
+
+} // namespace
+
+namespace {
+
+// The server's close command closes the script menu its open command opened, and a map restart
+// that drops the menus does the same.
+TEST_F(CgServerCommands, TheCloseCommandClosesTheScriptMenuTheServerOpened)
+{
+    MenuTestEnv menus;
+    menus.SetUp();
+    MenuList *list = menus.Parse("menuDef { name class rect 0 0 10 10 }");
+    ASSERT_TRUE(list);
+    UiContext *dc = UI_GetContext(0);
+    Menus_AddList(0, dc, list, 0);
+    MenuDef *menu = Menus_FindByName(dc, "class");
+    ASSERT_TRUE(menu);
+    harness.SetConfigString(CS_SCRIPT_MENUS + 4, "class");
+    for (const char *close : {"M", "J"}) {
+        Run("N 4");
+        ASSERT_TRUE(Menus_IsInStack(dc, menu)) << close;
+        EXPECT_EQ(cg_waitingScriptMenu[0].name[0], 0) << "an opened menu does not wait";
+        Run(close);
+        EXPECT_FALSE(Menus_IsInStack(dc, menu)) << close;
+    }
+    menus.TearDown();
+}
+
+// A local sound with another argument count also has the client list its stored commands.
+TEST_F(CgServerCommands, ALocalSoundWithTheWrongArgumentsListsTheStoredCommands)
+{
+    harness.AddServerCommand("B 7");
+    EnginePrintCapture capture;
+    Run("B 1 2");
+    EXPECT_EQ(capture.Count("cmd "), CLIENT_SERVER_COMMANDS) << capture.Text();
+    EXPECT_TRUE(capture.Saw("'B 7'")) << capture.Text();
 }
 
 } // namespace

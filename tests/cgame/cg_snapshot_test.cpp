@@ -2,6 +2,8 @@
 // local-client harness with snapshots the test hands in.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "client/cl_server_load.h"
 
 #include "EffectsCore/fx_marks.h"
@@ -53,6 +55,12 @@
 #include "qcommon/dvar.h"
 #include "win32/win_critsect.h"
 #include "support/cg_harness.h"
+#include "support/console_test_support.h"
+#include "client/cl_console.h"
+#include "qcommon/com_print.h"
+#include "support/xmodel_in_memory.h"
+#include "qcommon/com_dobj.h"
+#include "xanim/xanim_test_support.h"
 #include "support/cg_level_barrier.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/game_script_tree.h"
@@ -607,19 +615,28 @@ TEST_F(CgSnapshotTest, AClientFollowsEverySnapshotAfterItJoins)
 
 TEST_F(CgSnapshotTest, RenameIsAnnouncedOnlyWithAnOldName)
 {
+    // The rename is a game message in the client console's game window.
+    Con_InitChannels();
+    Con_Shutdown();
+    Con_Init();
+    const MessageWindow *messages = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
     CgFedSnapshot &s = feed.Add(100);
     I_strlcpy(feed.AddClient(s, 2, 1, 1).name, "first", 32);
-    EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
+    Con_FlushPendingLine(0);
     EXPECT_STREQ(cgameGlob->clientinfo[2].name, "first");
-    EXPECT_FALSE(capture.Saw("first^7"));
+    EXPECT_TRUE(MessageWindowLines(messages).empty());
     CgFedSnapshot &next = feed.Add(150);
     I_strlcpy(feed.AddClient(next, 2, 1, 1).name, "second", 32);
     cgameGlob->time = 120;
     CG_ProcessSnapshots(0);
+    Con_FlushPendingLine(0);
     EXPECT_STREQ(cgameGlob->clientinfo[2].name, "second");
-    EXPECT_TRUE(capture.Saw("first^7 "));
-    EXPECT_TRUE(capture.Saw(" second"));
+    const std::vector<std::string> lines = MessageWindowLines(messages);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("first^7 "), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" second"), std::string::npos) << lines[0];
+    Con_Shutdown();
 }
 
 TEST_F(CgSnapshotTest, FrameClockNeverRunsBackwards)
@@ -1173,6 +1190,57 @@ TEST_F(CgSnapshotTest, DebugMoverPrintsPlayersStandingOnMoversOnly)
     EngineEnv_SetBool("debug_mover", false);
     EXPECT_EQ(capture.Count("AddPacketEnts ("), 1) << capture.Text();
     EXPECT_TRUE(capture.Saw("AddPacketEnts (3 90):   0.00   8.00 d(  8.00)\n")) << capture.Text();
+}
+
+} // namespace
+
+namespace {
+
+// With model instances: the bodies of the players a migrated snapshot no longer holds go.
+class CgSnapshotBodyTest : public XAnimTest {
+protected:
+    // The dvars a harness registers live for the process: registered before the animation
+    // tests count the strings they leave.
+    static void SetUpTestSuite() { CgHarness registersTheDvars; }
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        Com_InitDObj();
+        harness.emplace();
+        cgameGlob = CG_GetLocalClientGlobals(0);
+    }
+    void TearDown() override
+    {
+        for (int clientNum : {2, 5})
+            Com_SafeClientDObjFree(clientNum, 0);
+        harness.reset();
+        Com_ShutdownDObj();
+        model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    InMemoryModel model{2, "cgtest_body"};
+    std::optional<CgHarness> harness;
+    CgSnapshotFeed feed;
+    CgameGlobals *cgameGlob = nullptr;
+};
+
+TEST_F(CgSnapshotBodyTest, AClientAMigratedSnapshotDropsLosesHisBody)
+{
+    DObjModel body{};
+    body.model = model.Get();
+    for (int clientNum : {2, 5}) {
+        cgameGlob->clientinfo[clientNum].infoValid = 1;
+        ASSERT_NE(Com_ClientDObjCreate(&body, 1, nullptr, clientNum, 0), nullptr);
+    }
+    CL_SetLocalClientMigrationState(0, 3);
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    CgFedSnapshot &second = feed.Add(150);
+    feed.AddClient(second, 2, 1, 1);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_NE(Com_GetClientDObj(2, 0), nullptr);
+    EXPECT_EQ(Com_GetClientDObj(5, 0), nullptr);
 }
 
 } // namespace

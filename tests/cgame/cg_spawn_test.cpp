@@ -2,6 +2,9 @@
 // the spawn pass at start-up and on demand, client script models, each trigger kind, the volumes,
 // running out of client-only entities and the freeing of what was spawned.
 #include <gtest/gtest.h>
+#include "xanim/xmodel.h"
+#include "game/g_destructible_def.h"
+#include "game/g_destructible.h"
 
 #include <string>
 #include <vector>
@@ -192,6 +195,39 @@ TEST_F(CgSpawnTest, ThePastLastAllocationPrintsTheListThenDrops)
     EXPECT_FALSE(prints.Saw("Unused"));
     CG_FreeAllClientEntities(0);
     EXPECT_EQ(CScr_FakeEntsInUseCount(0), 0);
+}
+
+// The list names a client destructible by its definition's model; a script mover with no model
+// shows "NONE".
+TEST_F(CgSpawnTest, TheEntityListNamesADestructiblesModel)
+{
+    harness.Init();
+    XModel model{};
+    model.name = "cg_spawn_crate";
+    DestructibleDef def{};
+    def.model = &model;
+    Destructible record{};
+    record.ddef = &def;
+    centity_t *crate = CG_Spawn(0);
+    centity_t *bare = CG_Spawn(0);
+    ASSERT_TRUE(crate && bare);
+    for (centity_t *cent : {crate, bare}) {
+        cent->nextState.eType = ET_SCRIPTMOVER;
+        cent->nextState.index = 0;
+    }
+    crate->destructible = &record;
+    EnginePrintCapture prints;
+    CG_PrintClientEntities(0);
+    crate->destructible = nullptr;
+    const std::string text = prints.Text();
+    const auto line = [&](const centity_t *cent) {
+        const std::string head = " " + std::to_string(cent->nextState.number - CG_MAX_SNAPSHOT_ENTITIES) + ": Type";
+        const size_t at = text.find(head);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_NE(line(crate).find("\tcg_spawn_crate"), std::string::npos) << line(crate);
+    EXPECT_NE(line(bare).find("\tNONE"), std::string::npos) << line(bare);
+    CG_FreeAllClientEntities(0);
 }
 
 TEST_F(CgSpawnTest, AnAirlockDecidesForThePointsItHolds)

@@ -20,9 +20,12 @@
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_player_highlight.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "clientscript/scr_stringlist.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
 #include "client/cl_skel.h"
@@ -43,6 +46,7 @@
 #include "bgame/bg_dvars.h"
 #include "qcommon/cm_trace.h"
 #include "sound/snd_running_fixture.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
@@ -109,6 +113,19 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
 
     ASSERT_NE(vehicle->vehicle, nullptr) << "the first frame made the client record";
     EXPECT_NEAR(vehicle->vehicle->antennaBase[0][0], -20.0f, 1e-3f) << "the antenna's base in the vehicle's frame";
+    {
+        // Each skeleton worked out leaves the antenna bone's place in the vehicle's frame.
+        const uint8_t antenna = vehicle->pose.u.vehicle.bones[CG_VB_ANTENNA0];
+        ASSERT_LT(antenna, 254);
+        vehicle->pose.eType = ET_VEHICLE; // as the snapshot pass keeps it
+        Vec3Set(vehicle->vehicle->antennaBase[0], 7.0f, 7.0f, 7.0f);
+        CL_StartSkelFrame(0);
+        vec3_t axis[3], world;
+        ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&vehicle->pose, CG_GetEntityDObj(0, 300), antenna, axis, world));
+        EXPECT_NEAR(vehicle->vehicle->antennaBase[0][0], -20.0f, 1e-3f);
+        EXPECT_NEAR(vehicle->vehicle->antennaBase[0][1], 0.0f, 1e-3f);
+        EXPECT_NEAR(vehicle->vehicle->antennaBase[0][2], 20.0f, 1e-3f);
+    }
     // 3 frames of 50 ms at 100 units a second and a rotation rate of 1: 15 degrees.
     EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin), 15.0f, 0.02f);
     ASSERT_EQ(loops.size(), 3u) << "the engine loop every frame";
@@ -624,6 +641,52 @@ TEST(CgVehicleEntityEndToEnd, ALocalGunnerTurnsOnlyTheTurretOfASeatTheVehicleHas
             EXPECT_NEAR(yaw, expected, 0.01f) << "seat " << seat << " gunner " << gunner;
         }
     }
+
+    // The seat's view is the gunner's own: a turned vehicle changes nothing, the turret bone's
+    // own turn in the model (10 degrees for the second) adds to it.
+    CG_FreeEntityDObj(0, 300);
+    uint8_t turret2 = 254;
+    {
+        DObj *probe = CG_UpdateEntityDObj(0, 300, ET_VEHICLE, model.Get(), nullptr);
+        ASSERT_TRUE(probe && DObjGetBoneIndex(probe, SL_FindString("tag_gunner_turret2"), &turret2));
+        CG_FreeEntityDObj(0, 300);
+    }
+    DObjAnimMat &rest = model.Get()->basePose[turret2];
+    const vec3_t turned = {0.0f, 10.0f, 0.0f};
+    float quat[4];
+    AnglesToQuat(turned, quat);
+    for (int k = 0; k < 4; ++k)
+        rest.quat[k] = quat[k];
+    obj = CG_UpdateEntityDObj(0, 300, ET_VEHICLE, model.Get(), nullptr);
+    ASSERT_TRUE(obj);
+    Vec3Set(vehicle->pose.angles, 0.0f, 90.0f, 0.0f);
+    ps.vehiclePos = 2;
+    ps.viewangles[0] = -5.0f;
+    CG_Vehicle_PreControllers(0, obj, vehicle);
+    EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.gunnerAngles[1][1]), 40.0f, 0.01f);
+    EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.gunnerAngles[1][0]), -5.0f, 0.01f);
+    EXPECT_EQ(vehicle->pose.u.vehicle.prevGunnerAngles[1][1], vehicle->pose.u.vehicle.gunnerAngles[1][1]);
+
+    // A gunner of a minigun seat gives the pose his barrel's angle.
+    WeaponDef minigunDef{};
+    minigunDef.fireType = 7;
+    WeaponVariantDef minigun{};
+    minigun.szInternalName = "cgv_minigun";
+    minigun.weapDef = &minigunDef;
+    const int firstWeapon = BG_GetNumWeapons();
+    const int minigunIndex = BG_RegisterWeaponVariantDef(&minigun);
+    const_cast<VehicleDef *>(CG_GetVehicleDef(vehicle))->gunnerWeaponIndex[0] = static_cast<int16_t>(minigunIndex);
+    cg_client_info_t &gunner = CG_GetLocalClientGlobals(0)->clientinfo[6];
+    gunner.infoValid = 1;
+    gunner.attachedVehEntNum = 300;
+    gunner.attachedVehSeat = 1;
+    CG_GetWeaponSpin(0, 6)->barrelAngle = 45.0f;
+    CG_Vehicle_PreControllers(0, obj, vehicle);
+    EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.minigunAngle), 45.0f, 0.01f);
+    gunner = cg_client_info_t{};
+    CG_ResetWeaponSpins(0);
+    bg_weaponVariantDefs[minigunIndex] = nullptr;
+    bg_lastParsedWeaponIndex = firstWeapon - 1;
     ps = player_state_t{};
     CG_FreeEntityDObj(0, 300);
     BG_ClearVehicleDefs();

@@ -81,17 +81,23 @@ BspMapBuilder WheelGround()
     return map;
 }
 
+// A cache that has traced nothing yet, and four wheels' tags around the origin.
+void ResetWheelCache(CgVehicleWheelCache &cache)
+{
+    const float big = std::numeric_limits<float>::max();
+    for (int i = 0; i < 3; ++i)
+        cache.origin[i] = cache.angles[i] = big;
+}
+const vec3_t tags[6] = {{20, 12, 0}, {20, -12, 0}, {-20, 12, 0}, {-20, -12, 0}, {}, {}};
+const bool present[6] = {true, true, true, true, false, false};
+
 TEST(CgVehiclePose, TheSamePoseReusesTheCachedWheelTraces)
 {
     BspLoadScope scope;
     scope.LoadMap(WheelGround().Write());
     CgVehicleWheelCache cache{};
-    const float big = std::numeric_limits<float>::max();
-    for (int i = 0; i < 3; ++i)
-        cache.origin[i] = cache.angles[i] = big;
+    ResetWheelCache(cache);
     ClientEntityPose pose{};
-    const vec3_t tags[6] = {{20, 12, 0}, {20, -12, 0}, {-20, 12, 0}, {-20, -12, 0}, {}, {}};
-    const bool present[6] = {true, true, true, true, false, false};
     // Each wheel traces from 40 above its tag to 15 below: the ground a little short of 40 / 55.
     EXPECT_TRUE(CG_VehicleTraceWheels(&cache, pose, tags, present, 200));
     EXPECT_EQ(cache.count, 4);
@@ -110,6 +116,34 @@ TEST(CgVehiclePose, TheSamePoseReusesTheCachedWheelTraces)
     EXPECT_TRUE(CG_VehicleTraceWheels(&cache, pose, tags, present, 200));
     EXPECT_EQ(cache.count, 4);
     EXPECT_NEAR(cache.height[0], 40.0f / 55.0f, 0.01f);
+}
+
+} // namespace
+
+namespace {
+
+// The wheels trace against the geometry the cache's visitor gathered around their segments: the
+// ground brush they may touch (not the water), kept while the vehicle moves inside that box.
+TEST(CgVehiclePose, TheWheelTracesUseTheGeometryTheCachesVisitorGathered)
+{
+    BspLoadScope scope;
+    scope.LoadMap(WheelGround().Write());
+    CgVehicleWheelCache cache{};
+    ResetWheelCache(cache);
+    ClientEntityPose pose{};
+    ASSERT_TRUE(CG_VehicleTraceWheels(&cache, pose, tags, present, 200));
+    EXPECT_EQ(cache.visitor.count, 1) << "the ground brush; water is not in the wheels' contents";
+    EXPECT_EQ(cache.visitor.overflowed, 0);
+    EXPECT_EQ(cache.visitor.m_contents, 529);
+    EXPECT_FLOAT_EQ(cache.visitor.m_mins[2], -15.0f - 30.0f) << "the segments' bounds grown by 30";
+    EXPECT_FLOAT_EQ(cache.visitor.m_maxs[2], 40.0f + 30.0f);
+    // A small move keeps the gathered list and its box.
+    const float keptMin = cache.visitor.m_mins[0];
+    pose.origin[0] = 0.5f;
+    ASSERT_TRUE(CG_VehicleTraceWheels(&cache, pose, tags, present, 200));
+    EXPECT_EQ(cache.visitor.m_mins[0], keptMin);
+    EXPECT_EQ(cache.visitor.count, 1);
+    EXPECT_EQ(cache.surface[0], 7);
 }
 
 } // namespace

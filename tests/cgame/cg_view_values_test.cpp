@@ -19,6 +19,8 @@
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "qcommon/com_sessionmode.h"
+#include "demo/demo.h"
 #include "universal/com_vector.h"
 #include "support/print_mark.h"
 #include "bgame/bg_movers.h"
@@ -315,6 +317,56 @@ TEST_F(CgViewTest, VehicleCamerasStartNoBlendButAGunnerSeatChangeBlendsForHalfAS
     EXPECT_EQ(cgameGlob->cameraData.tweenStartTime, cgameGlob->time);
 }
 
+// A gunner changing seats leaves the seat's camera: the roll goes and the client takes the view
+// angles less the delta angles; a spectator following him leaves them alone.
+TEST_F(CgViewTest, AGunnerChangingSeatsLevelsTheRollAndHandsTheAnglesToTheClient)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    for (const bool following : {false, true}) {
+        ps().otherFlags = following ? 2 : 0;
+        ps().eFlags |= EF_VEHICLE;
+        ps().viewlocked_entNum = 40;
+        ps().vehiclePos = 1;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+        Vec3Set(ps().viewangles, 10.0f, 30.0f, 15.0f);
+        Vec3Set(ps().delta_angles, 0.0f, 5.0f, 0.0f);
+        Vec3Set(cl->viewangles, 0.0f, 0.0f, 0.0f);
+        ps().vehiclePos = 2;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+        EXPECT_EQ(ps().viewangles[2], following ? 15.0f : 0.0f) << following;
+        EXPECT_EQ(cl->viewangles[1], following ? 0.0f : 25.0f) << following;
+        ps().vehiclePos = 0;
+        ps().eFlags &= ~EF_VEHICLE;
+        CG_UpdateCameraType(0);
+    }
+    ps().otherFlags = 0;
+}
+
+// The vehicle camera starts again for another kind of vehicle, not for another vehicle of the
+// same kind.
+TEST_F(CgViewTest, TheVehicleCameraStartsAgainForAnotherVehicleDefinition)
+{
+    for (int entnum : {40, 41}) {
+        centity_t *vehicle = CG_GetEntity(0, entnum);
+        vehicle->flags |= CENT_FLAG_NEXT_VALID;
+        vehicle->nextState.un2.vehicleState.vehicleDefIndex = 3;
+    }
+    ps().eFlags |= EF_VEHICLE;
+    ps().vehiclePos = 1;
+    ps().viewlocked_entNum = 40;
+    EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+    EXPECT_EQ(cgameGlob->cameraData.cameraVehicleDefIndex, 3);
+    cgameGlob->cameraData.vehicleCameraReset = 0;
+    ps().viewlocked_entNum = 41;
+    CG_UpdateCameraType(0);
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 0) << "the same definition";
+    CG_GetEntity(0, 41)->nextState.un2.vehicleState.vehicleDefIndex = 4;
+    CG_UpdateCameraType(0);
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 1) << "another definition on the same entity";
+    EXPECT_EQ(cgameGlob->cameraData.cameraVehicleDefIndex, 4);
+}
+
 TEST_F(CgViewTest, AShorterBlendThanWhatIsLeftIsIgnored)
 {
     cg_camera_data_t &camera = cgameGlob->cameraData;
@@ -426,6 +478,38 @@ TEST_F(CgViewTest, ShakesWithoutStrengthLengthOrANumberArePrintedAndIgnored)
     }
     for (const CameraShake &shake : CG_GetCameraShakeSet(0)->shakes)
         EXPECT_EQ(shake.length, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A zombies film's spectator outside the free camera sees from where the recorded spectator
+// stood, with his angles; outside the zombies mode the spectator's view is built as usual.
+TEST_F(CgViewTest, AZombiesFilmsSpectatorTakesTheRecordedView)
+{
+    const int savedState = demo.state;
+    struct Case {
+        bool zombies;
+        bool fixed;
+    };
+    for (const Case &c : {Case{true, true}, Case{false, false}}) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        demo.state = DEMO_STATE_PLAYING;
+        ps().pm_type = PM_SPECTATOR;
+        Vec3Set(ps().origin, 100.0f, 200.0f, 50.0f);
+        Vec3Set(ps().viewangles, 10.0f, 90.0f, 0.0f);
+        ps().viewHeightCurrent = 60.0f;
+        CG_CalcViewValues(0);
+        demo.state = savedState;
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        EXPECT_EQ(cgameGlob->refdef.vieworg[2] == 50.0f, c.fixed) << c.zombies;
+        if (c.fixed) {
+            EXPECT_EQ(cgameGlob->refdef.vieworg[0], 100.0f);
+            EXPECT_EQ(cgameGlob->refdefViewAngles[1], 90.0f);
+        }
+    }
+    ps().pm_type = 0;
 }
 
 } // namespace

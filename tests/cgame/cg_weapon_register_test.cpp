@@ -237,6 +237,40 @@ TEST_F(CgWeaponRegisterTest, TheHeldWeaponJoinsThePlayersModelsUntilTheListIsFul
     m_defs[0].AdditionalMeleeModel = nullptr;
 }
 
+// An offhand weapon the client info shows drawn joins the list in the hand after the held
+// weapon, with or without one, and the builder learns its index; unshown it stays out.
+TEST_F(CgWeaponRegisterTest, AShownOffhandWeaponIsDrawnInTheHand)
+{
+    InMemoryModel gun(2, "cgw_gun");
+    InMemoryModel grenade(1, "cgw_grenade");
+    XModel *gunModels[16] = {gun.Get()};
+    XModel *grenadeModels[16] = {grenade.Get()};
+    m_defs[0].worldModel = gunModels;
+    m_defs[1].worldModel = grenadeModels;
+    struct Case {
+        bool held;
+        bool shown;
+        int count;
+        int offhandIndex; // -1 none
+    } cases[] = {{true, true, 3, 2}, {true, false, 2, -1}, {false, true, 2, 1}, {false, false, 1, -1}};
+    for (const Case &c : cases) {
+        clientinfo_t ci{};
+        ci.weapon = c.held ? BG_MakeWeapon(m_first) : Weapon{0};
+        ci.offhandWeapon = static_cast<int32_t>(BG_MakeWeapon(m_first + 1).weaponData);
+        ci.secondWeaponShown = c.shown;
+        ci.secondWeaponModel = -1;
+        DObjModel models[BG_MAX_PLAYER_MODELS] = {};
+        EXPECT_EQ(CG_AddWeaponModels(models, 1, &ci, 0), c.count) << c.held << c.shown;
+        EXPECT_EQ(ci.secondWeaponModel, c.offhandIndex) << c.held << c.shown;
+        if (c.offhandIndex >= 0) {
+            EXPECT_EQ(models[c.offhandIndex].model, grenade.Get());
+            EXPECT_EQ(models[c.offhandIndex].boneName, SL_FindString("tag_inhand"));
+        }
+    }
+    m_defs[0].worldModel = nullptr;
+    m_defs[1].worldModel = nullptr;
+}
+
 // The held weapon's attachment models follow it on its bone, bolted to its model.
 TEST_F(CgWeaponRegisterTest, TheHeldWeaponBringsItsAttachmentModels)
 {

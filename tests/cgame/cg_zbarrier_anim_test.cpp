@@ -7,6 +7,9 @@
 
 #include "bgame/bg_zbarrier.h"
 #include "cgame/cg_main.h"
+#include "universal/com_vector.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_zbarrier.h"
 #include "cgame/cg_entities.h"
@@ -114,6 +117,39 @@ TEST_F(CgZBarrierAnimTest, APiecePlaysItsBuildAnimationAtTheProgressThenItsTearD
     EXPECT_EQ(Goal(tree, 1), 0.0f);
     EXPECT_EQ(Goal(tree, 2), 1.0f);
     EXPECT_NEAR(XAnimGetTime(tree, 2), 102.0f / 255.0f, 1e-4f);
+}
+
+// A piece's animation places it from the barrier: its state names the animation with the
+// barrier's placement as the base, it is linked to the barrier, and the client-only entity pass
+// carries it when the barrier moves (the test's animations have no root motion).
+TEST_F(CgZBarrierAnimTest, APieceIsLinkedToItsBarrierAndMovesWithIt)
+{
+    Level(1);
+    Vec3Set(cent->pose.origin, 100.0f, 50.0f, 0.0f);
+    Vec3Set(cent->pose.angles, 0.0f, 90.0f, 0.0f);
+    CG_GetLocalClientGlobals(0)->frameInterpolation = 1.0f;
+    CG_ZBarrier(0, cent);
+    Snapshot(0, 51);
+    const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
+    ASSERT_NE(barrier, nullptr);
+    centity_t *piece = CG_GetEntity(0, barrier->pieces[0].entnum);
+    EXPECT_EQ(piece->prevState.u.scriptMover.animScriptedAnim, 1);
+    EXPECT_EQ(piece->nextState.lerp.pos.trDelta[0], 100.0f);
+    EXPECT_EQ(piece->nextState.lerp.apos.trDelta[1], 90.0f);
+    EXPECT_EQ(CG_GetLinkParent(0, piece->nextState.number), 600);
+    const CgLinkRecord *link = CG_GetLinkRecord(0, piece);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->tagName, -1);
+
+    Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 102);
+    EXPECT_EQ(piece->prevState.u.scriptMover.animScriptedAnim, 2) << "the tear-down is the state's animation";
+    // The barrier moves; the pass places the piece from it.
+    Vec3Set(cent->pose.origin, 300.0f, -20.0f, 8.0f);
+    CG_AddFakeEntity(0, piece);
+    EXPECT_NEAR(piece->pose.origin[0], 300.0f, 1e-3f);
+    EXPECT_NEAR(piece->pose.origin[1], -20.0f, 1e-3f);
+    EXPECT_NEAR(piece->pose.origin[2], 8.0f, 1e-3f);
+    EXPECT_NEAR(piece->pose.angles[1], 90.0f, 1e-3f);
 }
 
 // A special piece's rebuild: its companion rides it and, with no weapons in the box table, the

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cgame/cg_camera_shake.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
 #include "bgame/bg_zbarrier.h"
@@ -163,6 +164,45 @@ TEST_F(CgZBarrierTest, OnlyATearDownInStepsPlaysItsStartSoundAndItsCue)
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "zb_rebuild"}, {0, "zb_tear_start"}, {0, "zb_tear"}};
     EXPECT_EQ(Played(), expected);
+}
+
+// A barrier whose definition shakes the camera does so with the second tear-down sound, at the
+// piece, with a scale and a length drawn from its ranges; one without shakes nothing.
+TEST_F(CgZBarrierTest, ATearDownShakesTheCameraAtThePieceWhenItsBarrierSaysSo)
+{
+    for (const bool shake : {false, true}) {
+        CG_ClearCameraShakes(0);
+        CG_FreeAllClientEntities(0);
+        CG_ClearZBarriers();
+        m_def.tearDownShake = shake;
+        m_def.shakeScaleMin = m_def.shakeScaleMax = 0.4f;
+        m_def.shakeDurationMin = m_def.shakeDurationMax = 1.5f;
+        m_def.shakeRadius = 300.0f;
+        cent->nextState.lerp.u.zbarrier.pieces[0] = {0, 255};
+        cent->prevState.u = cent->nextState.lerp.u;
+        Cues(m_def);
+        const centity_t *piece = CG_GetEntity(0, Barrier()->pieces[0].entnum);
+        // Torn down in steps: the cue's first step plays, the next plays the second sound.
+        Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 100);
+        Cues(m_def);
+        Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 255);
+        for (int frame = 0; frame < 3; ++frame)
+            Cues(m_def);
+        const CameraShakeSet *set = CG_GetCameraShakeSet(0);
+        ASSERT_NE(set, nullptr);
+        int shakes = 0;
+        for (const CameraShake &s : set->shakes) {
+            if (s.scale <= 0.0f)
+                continue;
+            ++shakes;
+            EXPECT_FLOAT_EQ(s.scale, 0.4f);
+            EXPECT_FLOAT_EQ(s.length, 1500.0f);
+            EXPECT_FLOAT_EQ(s.radius, 300.0f);
+            EXPECT_EQ(s.origin[0], piece->pose.origin[0]);
+        }
+        EXPECT_EQ(shakes, shake ? 1 : 0) << shake;
+    }
+    CG_ClearCameraShakes(0);
 }
 
 TEST_F(CgZBarrierTest, ABarrierFindingThePoolFullIsRefusedOnce)

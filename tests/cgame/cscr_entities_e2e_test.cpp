@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,61 +161,111 @@ TEST_F(CScrEntitiesEndToEnd, ABrokenDestructibleStageNotifiesItsEntity)
     EXPECT_EQ(H().LevelInt("broken"), 1);
 }
 
+// A client-only crate on the mover: pieces of health 100 whose stages end at 1.0, 0.5 and 0 and
+// show the root bone, the first one's stage 0 with the break text "lid_off"; every piece after the
+// first is the first's child and takes the damage it is dealt. Its model instance and skeletons
+// live with it.
+class ClientOnlyCrate {
+public:
+    explicit ClientOnlyCrate(int pieces) : m_ownsStrings(!g_empty)
+    {
+        if (m_ownsStrings)
+            DObj_InitStrings();
+        Com_InitDObj();
+        m_skeletons.emplace();
+        m_model.emplace();
+        m_root = SL_GetString("tag_origin", 0);
+        const float thresholds[] = {1.0f, 0.5f, 0.0f};
+        for (int p = 0; p < pieces; ++p) {
+            DestructiblePiece &piece = m_pieces[p];
+            piece.health = 100;
+            piece.parentPiece = p == 0 ? -1 : 0;
+            piece.parentDamagePercent = 1.0f;
+            piece.bulletDamageScale = 1.0f;
+            for (int s = 0; s < 3; ++s) {
+                piece.stages[s].showBone = static_cast<uint16_t>(m_root);
+                piece.stages[s].breakHealth = thresholds[s];
+            }
+        }
+        m_pieces[0].stages[0].breakNotify = "lid_off";
+        m_def.name = "crate";
+        m_def.model = m_model->Get();
+        m_def.numPieces = pieces;
+        m_def.pieces = m_pieces;
+        m_def.clientOnly = 1;
+        CG_InitDestructibles(0);
+        m_mover = CG_GetEntity(0, kMover);
+        m_mover->flags |= CENT_FLAG_NEXT_VALID;
+        m_mover->nextState.number = kMover;
+        m_mover->nextState.eType = ET_SCRIPTMOVER;
+        CG_SpawnClientDestructible(m_mover, &m_def, 0);
+    }
+    ~ClientOnlyCrate()
+    {
+        CG_InitDestructibles(0);
+        CG_FreeEntityDObj(0, kMover);
+        SL_RemoveRefToString(m_root);
+        m_model.reset();
+        m_skeletons.reset();
+        Com_ShutdownDObj();
+        if (m_ownsStrings)
+            DObj_ShutdownStrings();
+    }
+    ClientOnlyCrate(const ClientOnlyCrate &) = delete;
+    ClientOnlyCrate &operator=(const ClientOnlyCrate &) = delete;
+    centity_t *Mover() { return m_mover; }
+    // Damage dealt to a piece as the client's own hits deal it.
+    bool Hit(int piece, int damage)
+    {
+        const vec3_t point = {0.0f, 0.0f, 8.0f};
+        const vec3_t dir = {1.0f, 0.0f, 0.0f};
+        return CG_DestructibleDamagePiece(0, m_mover, piece, damage, point, dir, MOD_RIFLE_BULLET, true, 0);
+    }
+
+private:
+    // The model instance's shared empty parts string lives in the harness's string list.
+    bool m_ownsStrings;
+    std::optional<SkelMemoryScope> m_skeletons;
+    std::optional<GameTestModel> m_model;
+    unsigned int m_root = 0;
+    DestructiblePiece m_pieces[2] = {};
+    DestructibleDef m_def = {};
+    centity_t *m_mover = nullptr;
+};
+
 // The client's own damage of a client-only destructible: the stage it breaks out of wakes the
 // scripts waiting for "broken" on its entity when that stage has a text; a hit that breaks nothing
 // and a stage without a text say nothing.
 TEST_F(CScrEntitiesEndToEnd, ClientDamageOfAClientOnlyDestructibleNotifiesTheStagesText)
 {
-    centity_t *mover = CG_GetEntity(0, kMover);
-    mover->flags |= CENT_FLAG_NEXT_VALID;
-    mover->nextState.number = kMover;
-    mover->nextState.eType = ET_SCRIPTMOVER;
-    // The model instance's shared empty parts string lives in the harness's string list.
-    const bool ownsStrings = !g_empty;
-    if (ownsStrings)
-        DObj_InitStrings();
-    Com_InitDObj();
-    SkelMemoryScope skeletons;
-    GameTestModel model;
-    DestructiblePiece piece = {};
-    piece.health = 100;
-    piece.parentPiece = -1;
-    piece.bulletDamageScale = 1.0f;
-    const float thresholds[] = {1.0f, 0.5f, 0.0f};
-    const unsigned int root = SL_GetString("tag_origin", 0);
-    for (int s = 0; s < 3; ++s) {
-        piece.stages[s].showBone = static_cast<uint16_t>(root);
-        piece.stages[s].breakHealth = thresholds[s];
-    }
-    piece.stages[0].breakNotify = "lid_off";
-    DestructibleDef def = {};
-    def.name = "crate";
-    def.model = model.Get();
-    def.numPieces = 1;
-    def.pieces = &piece;
-    def.clientOnly = 1;
-    CG_InitDestructibles(0);
-    CG_SpawnClientDestructible(mover, &def, 0);
-    ASSERT_NE(mover->destructible, nullptr);
-    const vec3_t point = {0.0f, 0.0f, 8.0f};
-    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    ClientOnlyCrate crate(1);
+    ASSERT_NE(crate.Mover()->destructible, nullptr);
     Run("wait_broken", kMover);
-    EXPECT_FALSE(CG_DestructibleDamagePiece(0, mover, 0, 0, point, dir, MOD_RIFLE_BULLET, true, 0));
+    EXPECT_FALSE(crate.Hit(0, 0));
     Scr_RunCurrentThreads(kInst);
     EXPECT_EQ(H().LevelInt("broken"), 0);
-    EXPECT_TRUE(CG_DestructibleDamagePiece(0, mover, 0, 40, point, dir, MOD_RIFLE_BULLET, true, 0));
+    EXPECT_TRUE(crate.Hit(0, 40));
     Scr_RunCurrentThreads(kInst);
     EXPECT_EQ(H().LevelInt("broken"), 1) << "stage 0's text";
     Run("wait_broken_again", kMover);
-    EXPECT_TRUE(CG_DestructibleDamagePiece(0, mover, 0, 200, point, dir, MOD_RIFLE_BULLET, true, 0));
+    EXPECT_TRUE(crate.Hit(0, 200));
     Scr_RunCurrentThreads(kInst);
     EXPECT_EQ(H().LevelInt("broken_again"), 0) << "stage 1 has no text";
-    CG_InitDestructibles(0);
-    CG_FreeEntityDObj(0, kMover);
-    SL_RemoveRefToString(root);
-    Com_ShutdownDObj();
-    if (ownsStrings)
-        DObj_ShutdownStrings();
+}
+
+// A hit that leaves the piece in its stage but breaks a child counts as a change: the piece's
+// stage text is told after the children took their damage.
+TEST_F(CScrEntitiesEndToEnd, AChildBrokenUnderAnUnbrokenPieceTellsThePiecesStageText)
+{
+    ClientOnlyCrate crate(2);
+    ASSERT_NE(crate.Mover()->destructible, nullptr);
+    crate.Mover()->destructible->pieceArray[1].health = 55;
+    Run("wait_broken", kMover);
+    EXPECT_TRUE(crate.Hit(0, 10));
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(crate.Mover()->destructible->pieceArray[0].health, 90) << "still stage 0";
+    EXPECT_EQ(crate.Mover()->destructible->pieceArray[1].health, 45) << "the child broke into stage 1";
+    EXPECT_EQ(H().LevelInt("broken"), 1) << "stage 0's text of the piece hit";
 }
 
 TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
@@ -29,6 +30,8 @@
 #include "support/cscr_harness.h"
 #include "support/cscr_queued_sounds.h"
 #include "universal/com_vector.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 
 using namespace cscr_harness_test;
 
@@ -363,4 +366,25 @@ TEST_F(CScrEntities, ClientOnlyEntitiesLinkAndDelete)
     ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
     EXPECT_EQ(MethodErrorOf("forcedelete", 1024, {}), "");
     EXPECT_FALSE(CG_FakeEntInUse(0, 0));
+}
+
+// The scripts' third-person call ends the script's third person, and cg_fov follows the
+// first-person default.
+TEST_F(CScrEntities, TheScriptsThirdPersonCallPutsTheFieldOfViewBack)
+{
+    const dvar_t *fov = Dvar_FindByName("cg_fov");
+    if (!fov)
+        fov = Dvar_RegisterFloat("cg_fov", 65.0f, 1.0f, 160.0f, 0, "test");
+    ASSERT_TRUE(cg_fov_default);
+    const float savedDefault = Dvar_GetFloat(cg_fov_default);
+    const float savedFov = Dvar_GetFloat(fov);
+    Dvar_SetFloat(cg_fov_default, 70.0f);
+    CgameGlobals &cg = H().Globals();
+    cg.thirdPersonByScript = 1;
+    Dvar_SetFloat(fov, 123.0f);
+    EXPECT_EQ(ErrorOf("setthirdperson", {Int(0)}), "");
+    EXPECT_EQ(cg.thirdPersonByScript, 0);
+    EXPECT_EQ(Dvar_GetFloat(fov), 70.0f);
+    Dvar_SetFloat(cg_fov_default, savedDefault);
+    Dvar_SetFloat(fov, savedFov);
 }

@@ -1,6 +1,8 @@
 // The grenade indicator list and range factor, the damage direction markers and the damage flash.
 #include <gtest/gtest.h>
 
+#include "qcommon/common.h"
+
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -267,6 +269,22 @@ TEST_F(CgGrenadeIntake, KeepsLiveGrenadesNearThePlayerThatCanHurtIt)
     centity_t *cent = Grenade(300, frag->weapon(), 1, 100);
     cent->nextState.lerp.pos.trDelta[1] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(CG_AddGrenadeIndicator(0, cent));
+}
+
+// A grenade above the player shows only below the ceiling over him (plus 70 units): the ceiling
+// the view queries keep for the frame.
+TEST_F(CgGrenadeIntake, AGrenadeAboveTheCeilingOverThePlayerIsNotShown)
+{
+    Dvar_SetFromStringByName("cg_hudGrenadeIconMaxHeight", "104");
+    for (const float ceiling : {10.0f, 200.0f}) {
+        Cg().ceilingHeightFrame = com_frameCount;
+        Cg().ceilingHeight = ceiling;
+        CG_ClearGrenadeIndicators(0);
+        centity_t *cent = Grenade(300, frag->weapon(), 1, 50);
+        cent->pose.origin[2] = 95.0f;
+        EXPECT_EQ(CG_AddGrenadeIndicator(0, cent), ceiling + 70.0f > 95.0f) << ceiling;
+    }
+    Dvar_Reset(Dvar_FindByName("cg_hudGrenadeIconMaxHeight"), DVAR_SOURCE_INTERNAL);
 }
 
 TEST_F(CgGrenadeIntake, TheThirtyThirdGrenadeAndTheThrowBackIcon)

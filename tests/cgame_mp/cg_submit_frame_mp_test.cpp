@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,10 +9,12 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_screen_effects.h"
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/cl_cgame.h"
+#include "client/client.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_extracam.h"
@@ -307,6 +311,55 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
     }
 }
 
+// The shell shock's saved-screen requests of the frame become the back end's saved-screen
+// records, and the client scripts' filters its generic filter slots.
+TEST_F(ClientGameScene, TheSavedScreenRequestsAndTheScriptFiltersReachTheBackEnd)
+{
+    m_cg->refdef.x = 0;
+    m_cg->refdef.y = 0;
+    Material *material = reinterpret_cast<Material *>(0x1000);
+    ClientFrame(1, [&] {
+        CG_RequestSaveScreen(0);
+        CG_RequestBlurredBlend(400, 0.0f, 0.0f, 640.0f, 480.0f, 0);
+        CG_RequestFlashedBlend(0, 0.25f, 0.75f, 0.0f, 0.0f, 640.0f, 480.0f);
+        m_cg->refdef.filterFlags[2] = 0x10;
+        m_cg->refdef.filterPasses[2][1].enabled = 1;
+        m_cg->refdef.filterPasses[2][1].material = material;
+        m_cg->refdef.filterPasses[2][1].quads = 3;
+        m_cg->refdef.filterPasses[2][1].constants[5] = 7.0f;
+    });
+    const GfxBackEndData &data = *frontEndDataOut;
+    EXPECT_TRUE(data.saveScreenParam.hasSaveScreen);
+    EXPECT_EQ(data.saveScreenParam.screenTimerId, 0u);
+    const GfxBlendSaveScreenBlurredParam &blurred = data.blendSaveScreenBlurredParam;
+    EXPECT_TRUE(blurred.enabled);
+    EXPECT_EQ(blurred.fadeMsec, 400);
+    EXPECT_FLOAT_EQ(blurred.ds, 1.0f);
+    EXPECT_FLOAT_EQ(blurred.dt, 1.0f);
+    const GfxBlendSaveScreenFlashedParam &flashed = data.blendSaveScreenFlashedParam;
+    EXPECT_TRUE(flashed.enabled);
+    EXPECT_FLOAT_EQ(flashed.intensityWhiteout, 0.25f);
+    EXPECT_FLOAT_EQ(flashed.intensityScreengrab, 0.75f);
+    ASSERT_EQ(data.viewInfoCount, 1);
+    const GfxGenericFilter &slot = data.viewInfo[0].genericFilters[2];
+    EXPECT_TRUE(slot.enabled);
+    EXPECT_EQ(slot.material, material);
+    EXPECT_EQ(slot.value, 0x10u);
+    EXPECT_EQ(slot.quadCount, 3);
+    EXPECT_FLOAT_EQ(slot.params[1][1], 7.0f);
+    EXPECT_FALSE(data.viewInfo[0].genericFilters[0].enabled);
+    m_cg->refdef.filterPasses[2][1] = CScrFilterPass{};
+    m_cg->refdef.filterFlags[2] = 0;
+
+    // A frame without requests draws none.
+    CG_ClearScreenEffectRequests(0);
+    ClientFrame(1);
+    EXPECT_FALSE(frontEndDataOut->saveScreenParam.hasSaveScreen);
+    EXPECT_FALSE(frontEndDataOut->blendSaveScreenBlurredParam.enabled);
+    EXPECT_FALSE(frontEndDataOut->blendSaveScreenFlashedParam.enabled);
+    EXPECT_FALSE(frontEndDataOut->viewInfo[0].genericFilters[2].enabled);
+}
+
 // The view record's LOD cull-out flag goes to the renderer with the scene's view.
 TEST_F(ClientGameScene, TheScriptsRimIntensityAndSceneValuesReachTheView)
 {
@@ -427,6 +480,48 @@ TEST_F(ClientGameScene, AnExtraCameraTargetOutsideTheRendererIsNotRendered)
         m_afterSubmit = nullptr;
         EXPECT_EQ(rendered, c.rendered) << c.parms.renderMode;
         EXPECT_EQ(frontEndDataOut->viewInfoCount, c.rendered ? 2 : 1);
+    }
+}
+
+// Each frame's view set-up gives the renderer the client's permissions: sun shadows allowed, and
+// instances marked hidden passed over by the camera.
+TEST_F(ClientGameScene, TheViewSetUpStoresTheClientsPermissions)
+{
+    R_SetSunShadowsAllowed(false);
+    R_SetHideSkinnedEntities(false);
+    ClientFrame(1);
+    EXPECT_TRUE(scene.sunShadowsAllowed);
+    EXPECT_TRUE(scene.hideSkinnedEntities);
+    // With shadow maps on, the view takes the sun-shadow road.
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    EXPECT_TRUE(frontEndDataOut->viewInfo[0].sunShadowActive);
+    R_SetSunShadowsAllowed(false);
+    R_SetHideSkinnedEntities(false);
+}
+
+// An extra camera keeps the main view's entities but sees the world afresh: turned away from what
+// the main view sees through the portal ahead, it draws none of it.
+TEST_F(ClientGameScene, AnExtraCameraLookingAwayDrawsNotWhatTheMainViewSaw)
+{
+    bool rendered = false;
+    m_afterSubmit = [&]() {
+        cg_refdef_t &view = m_cg->refdef;
+        const cg_refdef_t saved = view;
+        view.viewaxis[0][0] = -1.0f;
+        view.viewaxis[1][1] = -1.0f;
+        rendered = CG_SubmitExtraCamFrame(0, {0, R_EXTRACAM_RENDER_FULL});
+        view = saved;
+    };
+    ClientFrame(1);
+    m_afterSubmit = nullptr;
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    const auto mainWorld = Decode(frontEndDataOut->viewInfo[0].drawList[0]);
+    ASSERT_EQ(mainWorld.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(mainWorld[0].begin() + 2, mainWorld[0].end()), (std::vector<uint32_t>{0, 1, 3}));
+    for (const auto &run : Decode(frontEndDataOut->viewInfo[1].drawList[0])) {
+        const std::vector<uint32_t> surfaces(run.begin() + 2, run.end());
+        EXPECT_EQ(std::find(surfaces.begin(), surfaces.end(), 3u), surfaces.end());
     }
 }
 
@@ -587,6 +682,63 @@ TEST_F(ClientGameFrameOverTheWorld, AnExtraCameraViewIsRenderedBesideTheUnchange
     uint8_t visibility[sizeof(dpvsGlob.views[0])];
     R_DpvsSaveViews(0, visibility, sizeof(visibility));
     EXPECT_EQ(0, std::memcmp(visibility, visibilityAlone, sizeof(visibility)));
+}
+
+} // namespace
+
+namespace {
+
+// While the client waits for the server's next map the extra camera draws nothing either.
+TEST_F(ClientGameFrameOverTheWorld, TheExtraCameraDrawsNothingWhileTheServerLoadsTheNextMap)
+{
+    for (int t : {100, 150})
+        Vec3Set(m_feed.Add(t).ps.origin, 10.0f, 0.0f, 0.0f);
+    ASSERT_EQ(ClientFrame(100), 1);
+    CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    cg_script_extra_cams_t &cams = cg->scriptExtraCam;
+    cams.active = 1;
+    cams.curCameraIndex = 2;
+    Vec3Set(cams.origins[2], 20.0f, 0.0f, 0.0f);
+    cams.fovs[2] = 40.0f;
+    cl_waitingForMapLoad = 1;
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const int state = client->connectionState;
+    client->connectionState = CA_CONNECTED;
+    EXPECT_EQ(CG_DrawExtraCamFrame(0, 120, 0, 0, 0, 1), 0);
+    client->connectionState = state;
+    cl_waitingForMapLoad = 0;
+    cams = cg_script_extra_cams_t{};
+}
+
+} // namespace
+
+namespace {
+
+// The scripted extra cameras the frame has in use count as views for the level of detail of the
+// main view: their origins go to the renderer with the view.
+TEST_F(ClientGameScene, TheScriptedExtraCamerasCountForTheLevelOfDetail)
+{
+    const refdef_t *refdef = nullptr;
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_EQ(refdef->extraCamMask, 0u);
+    cg_script_extra_cams_t &cams = m_cg->scriptExtraCam;
+    cams.active = 1;
+    cams.curCameraIndex = 1;
+    for (int32_t &entity : cams.entityNums)
+        entity = ENTITYNUM_NONE;
+    cams.entityNums[1] = 30;
+    cams.entityNums[3] = 31;
+    Vec3Set(cams.origins[1], 300.0f, 0.0f, 0.0f);
+    Vec3Set(cams.origins[3], 0.0f, 400.0f, 0.0f);
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_EQ(refdef->extraCamMask, (1u << 1) | (1u << 3));
+    EXPECT_EQ(refdef->extraCamOrigins[1][0], 300.0f);
+    EXPECT_EQ(refdef->extraCamOrigins[3][1], 400.0f);
+    // The renderer's detail parameters take them from the view.
+    R_SetupRefdef(refdef);
+    EXPECT_EQ(rg.lodParms.extraCamMask, (1u << 1) | (1u << 3));
+    EXPECT_EQ(rg.lodParms.extraCamOrigins[3][1], 400.0f);
+    cams = cg_script_extra_cams_t{};
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "bgame/bg_perks.h"
 #include "cgame/cscr_appearance.h"
 #include "compass_fixture.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_ents.h"
+#include "universal/com_vector.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "sound/snd_util.h"
@@ -212,6 +215,30 @@ TEST_F(CompassIconsTest, AScriptMoverIsAPlaneOnTheCompassOnlyOnceScriptsFlagIt)
     EXPECT_EQ(30.0f, vehicles[0].origin[0]);
     EXPECT_EQ(2, vehicles[0].team);
     mover->flags = 0;
+}
+
+// A client-only script mover the scripts put on the radar is a plane on the compass too: the
+// client-only entity pass adds it.
+TEST_F(CompassIconsTest, AClientOnlyPlaneTheScriptsFlagIsOnTheCompass)
+{
+    SetClient(0, 1);
+    constexpr int kFake = CG_MAX_SNAPSHOT_ENTITIES + 6;
+    centity_t *plane = CG_GetEntity(0, kFake);
+    plane->nextState.number = kFake;
+    plane->nextState.eType = ET_SCRIPTMOVER;
+    plane->pose.eType = ET_SCRIPTMOVER;
+    Vec3Set(plane->nextState.lerp.pos.trBase, 70.0f, 80.0f, 0.0f);
+    plane->flags |= CSCR_CENT_FLAG_COMPASS_ICON;
+    cg_fakeEntInUse[0][0] |= 0x80000000u >> 6;
+    ASSERT_TRUE(CG_FakeEntInUse(0, 6));
+    CG_AddFakeEntity(0, plane);
+    const CompassVehicle *vehicles = CG_CompassGetVehicles(0);
+    bool found = false;
+    for (int i = 0; i < CG_COMPASS_VEHICLES; ++i)
+        found = found || vehicles[i].entityNum == kFake;
+    EXPECT_TRUE(found);
+    cg_fakeEntInUse[0][0] = 0;
+    *plane = centity_t{};
 }
 
 TEST_F(CompassIconsTest, DogsAreWipedAfterASecondWithoutUpdates)

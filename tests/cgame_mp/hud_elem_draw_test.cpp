@@ -171,6 +171,8 @@ TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
 TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictures)
 {
     RendererFrameScope frame;
+    // The scope opens a fresh frame on the list; the recorder reads from its start.
+    Draws().Clear();
     Cg().time = 1000;
     const uint32_t flags[] = {HUDELEM_FLAG_REDACT | HUDELEM_FLAG_DECODE, HUDELEM_FLAG_DECODE | HUDELEM_FLAG_TYPEWRITER,
                               HUDELEM_FLAG_TYPEWRITER, 0};

@@ -28,6 +28,7 @@
 #include "cgame/cg_main.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
+#include "database/db_registry.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
@@ -393,6 +394,14 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         EXPECT_NE(std::string::npos, change.find("Server changing map mp_room, gametype ")) << change;
         EXPECT_NE(std::string::npos, change.find("Setting state to CA_LOADING in CL_DownloadsComplete")) << change;
         EXPECT_NE(std::string::npos, change.find("CL_InitCGame: ")) << change;
+        // The client game's start took the renderer's per-map overlay materials from the zones.
+        for (const char *material : {"flamethrowerfx_color_distort_overlay_bloom", "zombie_electric_shock_overlay",
+                                     "zombie_transporter_overlay", "watersheeting_color_distort_blur"}) {
+            const XAssetEntry *entry = DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, material);
+            ASSERT_NE(nullptr, entry) << material;
+            EXPECT_NE(0, entry->zoneIndex) << material;
+            EXPECT_EQ(1, entry->inuse) << material;
+        }
         for (const char *line : kMissingAssetLines)
             EXPECT_EQ(std::string::npos, prints.Text().find(line)) << line << "\n" << prints.Text();
         // The frames draw into a frame buffer of the display's size, never one without a size.

@@ -210,6 +210,27 @@ TEST_F(ClientParseTest, TheMenuZonesGameStateClearsTheConstantConfigStrings)
     EXPECT_STREQ("", CCS_GetConstConfigString(0));
 }
 
+// Every game state clears the table before it loads the map's own (the developer print shows it).
+TEST_F(ClientParseTest, AMapsGameStateClearsTheConstantConfigStringsBeforeLoadingItsTable)
+{
+    const dvar_t *developer = Dvar_FindVar("developer");
+    const int developerWas = developer ? Dvar_GetInt(developer) : 0;
+    EngineEnv_SetInt("developer", 1);
+    std::string text;
+    {
+        EnginePrintCapture prints;
+        std::vector<uint8_t> body = GameState({});
+        EXPECT_FALSE(EngineEnv_Raises([&] { EXPECT_TRUE(Parse(body)); })) << com_errorMessage;
+        text = prints.Text();
+    }
+    EngineEnv_SetInt("developer", developerWas);
+    const size_t cleared = text.find("CCS: Cleared\n");
+    const size_t loaded = text.find("CCS: CCS_LoadConstantConfigStrings mp/configStrings/configStrings_mp_test.csv");
+    ASSERT_NE(std::string::npos, cleared) << text;
+    ASSERT_NE(std::string::npos, loaded) << text;
+    EXPECT_LT(cleared, loaded);
+}
+
 TEST_F(ClientParseTest, MalformedGameStatesAreRefused)
 {
     struct Case {

@@ -151,11 +151,28 @@ void ZoneFolderTest::TearDown()
 void ZoneFolderTest::WriteZone(const std::string &name, const std::vector<ZoneAsset> &assets,
                                const std::vector<std::string> &depends, const char *folder)
 {
+    WriteZoneStream(name, ZoneStream_Build({}, depends, assets), folder);
+}
+
+void ZoneFolderTest::WriteSizedZone(const std::string &name, uint32_t virtualSize, uint32_t physicalSize)
+{
+    std::vector<uint8_t> stream = ZoneStream_Build({}, {}, {ZoneAsset_RawFile(name + ".txt", name)});
+    uint32_t needed;
+    memcpy(&needed, &stream[8 + 4 * XFILE_BLOCK_VIRTUAL], 4);
+    if (virtualSize) {
+        EXPECT_GE(virtualSize, needed);
+        memcpy(&stream[8 + 4 * XFILE_BLOCK_VIRTUAL], &virtualSize, 4);
+    }
+    memcpy(&stream[8 + 4 * XFILE_BLOCK_PHYSICAL], &physicalSize, 4);
+    WriteZoneStream(name, stream);
+}
+
+void ZoneFolderTest::WriteZoneStream(const std::string &name, const std::vector<uint8_t> &stream, const char *folder)
+{
     FastFileWriter writer;
-    const std::vector<uint8_t> file = writer.Write(ZoneStream_Build({}, depends, assets));
-    const std::filesystem::path path = m_dir / "zone" / folder / (name + ".ff");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    const std::vector<uint8_t> file = writer.Write(stream);
+    std::ofstream((m_dir / "zone" / folder / (name + ".ff")).string(), std::ios::binary)
+        .write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 void ZoneFolderTest::RunWithDatabaseThread(const std::function<void()> &body)

@@ -84,6 +84,10 @@ protected:
 
     void WriteZone(const std::string &name, const std::vector<ZoneAsset> &assets,
                    const std::vector<std::string> &depends = {}, const char *folder = "english");
+    // A zone of one raw file (its name and text the zone's name) whose blocks need the given
+    // sizes (a virtual size of 0 keeps the size the stream needs).
+    void WriteSizedZone(const std::string &name, uint32_t virtualSize, uint32_t physicalSize);
+    void WriteZoneStream(const std::string &name, const std::vector<uint8_t> &stream, const char *folder = "english");
     // Runs body in a fresh test process in which the database thread has been started as the
     // engine's start-up starts it (a process starts that thread once). Failures inside end the
     // process with a non-zero status and their text.

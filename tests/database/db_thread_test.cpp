@@ -17,31 +17,7 @@
 
 namespace {
 
-class DatabaseThread : public ZoneFolderTest {
-protected:
-    // A zone of one raw file whose blocks need the given sizes (0 keeps the size the stream
-    // needs).
-    void WriteSizedZone(const std::string &name, uint32_t virtualSize, uint32_t physicalSize)
-    {
-        std::vector<uint8_t> stream = ZoneStream_Build({}, {}, {ZoneAsset_RawFile(name + ".txt", name)});
-        uint32_t needed;
-        memcpy(&needed, &stream[8 + 4 * XFILE_BLOCK_VIRTUAL], 4);
-        if (virtualSize) {
-            EXPECT_GE(virtualSize, needed);
-            memcpy(&stream[8 + 4 * XFILE_BLOCK_VIRTUAL], &virtualSize, 4);
-        }
-        memcpy(&stream[8 + 4 * XFILE_BLOCK_PHYSICAL], &physicalSize, 4);
-        WriteZoneStream(name, stream);
-    }
-
-    void WriteZoneStream(const std::string &name, const std::vector<uint8_t> &stream)
-    {
-        FastFileWriter writer;
-        const std::vector<uint8_t> file = writer.Write(stream);
-        std::ofstream((m_dir / "zone" / "english" / (name + ".ff")).string(), std::ios::binary)
-            .write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
-};
+class DatabaseThread : public ZoneFolderTest {};
 
 // A fast file made by the test writer, with a raw file, a string table and a compiled script,
 // loads through the database thread; each asset is then found by name.

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "database/db_gump.h"
 #include "database/db_test_support.h"
 #include "database/db_zones.h"
+#include "database/db_file_load.h"
+#include "gfx_d3d/r_image.h"
 #include "database/db_registry.h"
 #include "client/cl_challenges.h"
 #include "gfx_d3d/rb_fonticon.h"
@@ -206,6 +209,33 @@ TEST_F(ZoneManager, FontIconsOfLoadedZonesAreSearchedInZoneOrderAndLeaveWithThei
 
     DB_UnloadAllZones();
     EXPECT_EQ(nullptr, IconEntry("kill", 0));
+}
+
+// An image whose pixels the zone left for later is finished by the batch's delayed-image pass:
+// without loading for the renderer only its card memory goes to the image-memory total, once.
+TEST_F(ZoneManager, TheBatchFinishesImagesWhosePixelsWereDelayed)
+{
+    ZoneAsset delayed = ZoneAsset_Image("img_delayed");
+    delayed.record[offsetof(GfxImage, delayLoadPixels)] = 1;
+    const int32_t cardMemory = 4096;
+    std::memcpy(&delayed.record[offsetof(GfxImage, cardMemory)], &cardMemory, sizeof(cardMemory));
+    // The zone's unload leaves copies of the default image behind: the zone holds it too.
+    WriteZone("delayed_z", {ZoneAsset_Image("$white"), delayed, ZoneAsset_Image("img_plain")});
+    const int32_t before = DB_ImageMemoryTotal.load();
+    const XZoneInfo info = {"delayed_z", 0x80, 0};
+    DB_LoadXAssets(&info, 1, true);
+    ASSERT_TRUE(Loaded("delayed_z"));
+    const XAssetEntry *entry = DB_FindXAssetEntry(ASSET_TYPE_IMAGE, "img_delayed");
+    ASSERT_NE(nullptr, entry);
+    const GfxImage *image = entry->asset.header.image;
+    EXPECT_EQ(0, image->delayLoadPixels);
+    EXPECT_EQ(0, image->cardMemory[0]);
+    EXPECT_EQ(before + cardMemory, DB_ImageMemoryTotal.load());
+    WriteZone("next_z", {ZoneAsset_RawFile("next.txt", "n")});
+    const XZoneInfo next = {"next_z", 0x8000, 0};
+    DB_LoadXAssets(&next, 1, true);
+    EXPECT_EQ(before + cardMemory, DB_ImageMemoryTotal.load());
+    DB_UnloadAllZones();
 }
 
 TEST_F(ZoneManager, FastFileOfTheDayLoadsOnlyWhenStorageHandedItIn)

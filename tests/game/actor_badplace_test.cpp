@@ -2,8 +2,12 @@
 // anonymous places, the segment and point queries, the script functions and an actor that flees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/cl_debug_capture.h"
 #include "clientscript/scr_stringlist.h"
@@ -18,6 +22,7 @@
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "game/g_debug_draw.h"
 #include "server/sv_game.h"
 #include "support/zombie_path_lane.h"
 #include "universal/com_vector.h"
@@ -43,6 +48,19 @@ protected:
         BuiltinCalls<ZombieLaneGameTest>::TearDown();
     }
     static path_node_t *Node(int i) { return &g_pathData.nodes[i]; }
+    // The map's brush model 1 (a 200-unit square) turned by 45 degrees over the lane's corner;
+    // null when the model cannot be set.
+    static game_entity_t *TurnedBrush()
+    {
+        game_entity_t *brush = G_Spawn();
+        brush->s.index = 1;
+        Vec3Set(brush->r.currentOrigin, -28.0f, -180.0f, 0.0f);
+        Vec3Set(brush->r.currentAngles, 0.0f, 45.0f, 0.0f);
+        if (SV_SetBrushModel(brush))
+            return brush;
+        G_FreeEntity(brush);
+        return nullptr;
+    }
     // A full cylinder around the lane node.
     static badplace_shape_t CylinderAt(const float *origin, float radius)
     {
@@ -156,15 +174,12 @@ TEST_F(BadPlaceTest, ScriptPlacesNeedADurationOrANameAndABrushMayNotTilt)
               Error("badplace_cylinder", {S(""), F(5.0f), origin, F(50.0f), F(100.0f), S("team5")}));
 }
 
-// The map's brush model 1 (a 200-unit square) turned by 45 degrees over the lane's corner: node 1
-// lies inside its bounds but outside the turned square, so only links entering the square count.
+// The turned brush over the lane's corner: node 1 lies inside its bounds but outside the turned
+// square, so only links entering the square count.
 TEST_F(BadPlaceTest, ATurnedBrushCountsTheLinksEnteringItsBrushes)
 {
-    game_entity_t *brush = G_Spawn();
-    brush->s.index = 1;
-    Vec3Set(brush->r.currentOrigin, -28.0f, -180.0f, 0.0f);
-    Vec3Set(brush->r.currentAngles, 0.0f, 45.0f, 0.0f);
-    ASSERT_TRUE(SV_SetBrushModel(brush));
+    game_entity_t *brush = TurnedBrush();
+    ASSERT_NE(nullptr, brush);
     const float *a = Node(1)->constant.origin;
     ASSERT_TRUE(a[0] >= brush->r.absmin[0] && a[0] <= brush->r.absmax[0] && a[1] >= brush->r.absmin[1] &&
                 a[1] <= brush->r.absmax[1])
@@ -293,7 +308,56 @@ TEST_F(BadPlaceTest, ShownPlacesDrawCylindersAsThreeCirclesAndArcsWithTheirEdges
         edges += lines[i].start[0] == 0.0f && lines[i].start[1] == 0.0f;
     }
     EXPECT_EQ(4, edges) << "start and end radius lines at the bottom and the top";
+
+    // Without a radius of its own an arc takes the arc event's default radius (256).
+    BadPlace_Clear();
+    arc.arc.radius = 0.0f;
+    BadPlace_Create(&arc, 0, 10000, kAxisFlag, BADPLACE_ARC);
     TestDebug_ClearLines();
+    BadPlace_DebugDraw();
+    int edgesOf256 = 0;
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        const TestDebugLine &l = TestDebug_Lines()[i];
+        edgesOf256 += l.start[0] == 0.0f && l.start[1] == 0.0f &&
+                      std::fabs(std::hypot(l.end[0] - l.start[0], l.end[1] - l.start[1]) - 256.0f) < 0.01f;
+    }
+    EXPECT_EQ(4, edgesOf256);
+    TestDebug_ClearLines();
+}
+
+// A brush place is its brush entity's outline in red, turned as the brush is.
+TEST_F(BadPlaceTest, ShownBrushPlacesDrawTheBrushOutline)
+{
+    game_entity_t *brush = TurnedBrush();
+    ASSERT_NE(nullptr, brush);
+    badplace_shape_t shape = {};
+    shape.brush.ent = brush;
+    BadPlace_Create(&shape, 0, 10000, kAxisFlag, BADPLACE_BRUSH);
+    ASSERT_EQ(1, InUse());
+    const auto drawn = [] {
+        std::vector<std::array<float, 6>> lines;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &l = TestDebug_Lines()[i];
+            EXPECT_EQ(1.0f, l.color[0]);
+            EXPECT_EQ(0.0f, l.color[1]);
+            lines.push_back({l.start[0], l.start[1], l.start[2], l.end[0], l.end[1], l.end[2]});
+        }
+        TestDebug_ClearLines();
+        return lines;
+    };
+    TestDebug_ClearLines();
+    BadPlace_DebugDraw();
+    const auto place = drawn();
+    const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
+    G_DebugBrush(brush, red, 0, 1);
+    EXPECT_EQ(drawn(), place);
+    // The turned square's corners lie inside its bounds' corners.
+    float farthest = 0.0f;
+    for (const auto &l : place)
+        farthest = std::max(farthest, std::fabs(l[0] - brush->r.currentOrigin[0]));
+    EXPECT_LT(farthest, brush->r.absmax[0] - brush->r.currentOrigin[0] + 0.01f);
+    BadPlace_Clear();
+    G_FreeEntity(brush);
 }
 
 TEST_F(BadPlaceTest, AnActorInsideFleesToASafeNodeAndReturnsToExposed)

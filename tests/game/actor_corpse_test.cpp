@@ -145,6 +145,7 @@ TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseAndFreesItsSlots)
     sentient_t *sentient = m_actor->sentient;
     ent->health = 0;
     m_actor->Physics.bIsAlive = 0;
+    level.time += 150; // the slot keeps the time the corpse was made
     EXPECT_EQ(0, Actor_BecomeCorpse(ent));
     EXPECT_EQ(nullptr, ent->actor);
     EXPECT_EQ(nullptr, ent->sentient);
@@ -153,6 +154,8 @@ TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseAndFreesItsSlots)
     const int entnum = g_scr_data.actorCorpseInfo[0].entnum;
     ASSERT_GE(entnum, BODY_QUEUE_FIRST);
     ASSERT_LT(entnum, BODY_QUEUE_FIRST + BODY_QUEUE_COUNT);
+    EXPECT_EQ(level.time, g_scr_data.actorCorpseInfo[0].time);
+    EXPECT_EQ(1, g_scr_data.actorCorpseInfo[0].filled);
     const game_entity_t *body = &g_entities[entnum];
     EXPECT_EQ(ET_ACTOR_CORPSE, body->s.eType);
     EXPECT_EQ(0x4004000, body->r.contents);

@@ -214,7 +214,54 @@ TEST_F(ActorDebugTest, TheTargetLineShowsWhatTheActorSees)
     Draw(ENTINFO_ALL_LINES, kNear);
     EXPECT_EQ(1, LinesOfColor(yellow));
     EXPECT_EQ(0, LinesOfColor(green));
+    // The line ends at the player's eyes.
+    vec3_t eye;
+    Sentient_GetEyePosition(player->sentient, eye);
+    const TestDebugLine *lines = TestDebug_Lines();
+    int toEye = 0;
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        const TestDebugLine &l = lines[i];
+        toEye += l.color[0] == yellow[0] && l.color[1] == yellow[1] && l.color[2] == yellow[2] && l.end[0] == eye[0] &&
+                 l.end[1] == eye[1] && l.end[2] == eye[2];
+    }
+    EXPECT_EQ(1, toEye) << "eye height " << eye[2];
     a->sentient->targetEnt.setEnt(nullptr);
+}
+
+// "minDistForceFaceEnemy" shows while what the path has left beyond its lookahead is 128 or
+// less, however long the current leg.
+TEST_F(ActorDebugTest, TheMovementTextTellsWhenThePathEndsWithinReach)
+{
+    ActorEntInfoText text;
+    const auto has = [&](const std::string &line) {
+        for (int i = 0; i < text.count; ++i) {
+            if (line == text.lines[i])
+                return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char *name;
+        int lookaheadNextNode;
+        bool shown;
+    };
+    path_t &path = m_ent->actor->navigation.Path;
+    for (const Case c : {Case{"the lookahead at the end of a long leg", 0, true},
+                         Case{"the lookahead at the start of a short leg before a long one", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        path = path_t{};
+        path.wPathLen = path.wOrigPathLen = 3;
+        path.pts[0].fOrigLength = 300.0f;
+        path.pts[1].fOrigLength = 400.0f;
+        path.fCurrLength = c.lookaheadNextNode == 0 ? 400.0f : 100.0f;
+        path.fLookaheadDist = c.lookaheadNextNode == 0 ? 50.0f : 10.0f;
+        path.lookaheadNextNode = static_cast<int16_t>(c.lookaheadNextNode);
+        path.fLookaheadAmount = 1.0f;
+        Actor_BuildEntInfoText(m_ent->actor, ENTINFO_SELECTED_LINES, 1, &text);
+        EXPECT_TRUE(has("has path"));
+        EXPECT_EQ(c.shown, has("minDistForceFaceEnemy"));
+    }
+    path = path_t{};
 }
 
 TEST_F(ActorDebugTest, TheTextShowsTheChosenSet)

@@ -4,8 +4,10 @@
 // path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "game/actor_exposed_zombie.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
 #include "game/g_utils.h"
@@ -33,6 +35,13 @@ protected:
         ZombieGameTest::TearDown();
     }
     path_node_t *Node(int i) { return &g_pathData.nodes[i]; }
+    // An old path that went where the current one goes.
+    const actor_old_path_t *SameWay()
+    {
+        Vec3Copy(m_actor->navigation.Path.lookaheadDir, m_old.lookaheadDir);
+        Vec3Copy(m_actor->navigation.Path.vFinalGoal, m_old.goalPos);
+        return &m_old;
+    }
     void SetScriptGoal(const float *pos, float radius, path_node_t *node = nullptr)
     {
         actor_goal_t &goal = m_actor->goal.scriptGoal;
@@ -43,6 +52,7 @@ protected:
     }
 
     actor_t *m_actor = nullptr;
+    actor_old_path_t m_old = {};
 };
 
 TEST_F(ActorGoalTest, RadiusAndHeightHaveTheirLeastValuesAndAMeleeChargeStaysClose)
@@ -157,9 +167,9 @@ TEST_F(ActorGoalTest, APathToANodeIsKeptWhileTheEnemyCanBeShotFromIt)
 {
     SetScriptGoal(m_actor->ent->r.currentOrigin, 400.0f);
     Actor_UpdateCodeGoal(m_actor);
-    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, true)) << "no path";
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, SameWay())) << "no path";
     ASSERT_TRUE(Actor_FindPathToPoint(m_actor, Node(2)->constant.origin, Node(2), true));
-    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, true)) << "no enemy";
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, SameWay())) << "no enemy";
 
     m_type->SetModel(m_actor->ent, kZombieEyedModel);
     const float ahead[3] = {kZombieLane[1][0], kZombieLane[1][1], 0.0f};
@@ -169,24 +179,141 @@ TEST_F(ActorGoalTest, APathToANodeIsKeptWhileTheEnemyCanBeShotFromIt)
     info->VisCache.bVisible = 1;
     info->VisCache.iLastUpdateTime = level.time;
     info->VisCache.iLastVisTime = level.time;
-    EXPECT_TRUE(Actor_CanAttackFromPath(m_actor, true));
-    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, false)) << "no earlier path to another node";
+    EXPECT_TRUE(Actor_CanAttackFromPath(m_actor, SameWay()));
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, nullptr)) << "no earlier path to another node";
     m_actor->exposed.painResumeTime = level.time;
-    EXPECT_TRUE(Actor_CanAttackFromPath(m_actor, false)) << "the frame it resumed from pain";
+    EXPECT_TRUE(Actor_CanAttackFromPath(m_actor, nullptr)) << "the frame it resumed from pain";
 
-    // The per-think search keeps the path to the claimed node and checks again in two seconds.
+    // The per-think search keeps the path to the claimed node and checks again in two seconds
+    // (back from pain in a reacquire move, the path the move has stands).
+    int &subState = m_actor->state.eSubState[m_actor->state.stateLevel];
+    const int combatSubState = subState;
+    subState = EXPOSED_REACQUIRE_MOVE;
     Sentient_ClaimNode(m_actor->sentient, Node(2));
     Actor_FindPathToGoal(m_actor);
     EXPECT_EQ(level.time + 2000, m_actor->goal.attackCheckTime);
     EXPECT_TRUE(Actor_HasPath(m_actor));
+    subState = combatSubState;
     Sentient_ClaimNode(m_actor->sentient, nullptr);
     m_actor->exposed.painResumeTime = 0;
 
     const float far[3] = {kZombieLane[6][0], kZombieLane[6][1], 0.0f};
     SetScriptGoal(far, 30.0f);
     Actor_UpdateCodeGoal(m_actor);
-    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, true)) << "outside its code goal";
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, SameWay())) << "outside its code goal";
     Sentient_SetEnemy(m_actor->sentient, nullptr);
+}
+
+// An old path whose goal lay more than 128 units away and whose lookahead turned more than 45
+// degrees from the new one's lets the new path stand even without an enemy in sight.
+TEST_F(ActorGoalTest, ANewPathTheOtherWayFromTheOldStandsWithoutAShot)
+{
+    SetScriptGoal(m_actor->ent->r.currentOrigin, 400.0f);
+    Actor_UpdateCodeGoal(m_actor);
+    ASSERT_TRUE(Actor_FindPathToPoint(m_actor, Node(2)->constant.origin, Node(2), true));
+    const path_t &path = m_actor->navigation.Path;
+    struct Case {
+        float goalOffset; // along x from the new path's goal
+        float turn;       // degrees between the lookaheads
+        bool stands;
+    };
+    for (const Case c : {Case{200.0f, 90.0f, true}, Case{200.0f, 30.0f, false}, Case{100.0f, 90.0f, false},
+                         Case{-150.0f, 180.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.goalOffset << " " << c.turn);
+        actor_old_path_t old;
+        const float a = std::atan2(path.lookaheadDir[1], path.lookaheadDir[0]) + c.turn * 0.017453292f;
+        Vec3Set(old.lookaheadDir, std::cos(a), std::sin(a), 0.0f);
+        Vec3Copy(path.vFinalGoal, old.goalPos);
+        old.goalPos[0] += c.goalOffset;
+        EXPECT_EQ(c.stands, Actor_CanAttackFromPath(m_actor, &old));
+    }
+}
+
+// In the frame it comes back from pain outside a reacquire move, an actor drops the path to its
+// chosen node: it goes straight for its goal instead and claims no node on the way.
+TEST_F(ActorGoalTest, BackFromPainTheActorDropsThePathToItsNodeThatFrame)
+{
+    path_node_t *node = Node(2);
+    SetScriptGoal(node->constant.origin, 30.0f);
+    for (const bool backFromPain : {false, true}) {
+        SCOPED_TRACE(backFromPain);
+        Actor_ClearPath(m_actor);
+        Sentient_ClaimNode(m_actor->sentient, node);
+        m_actor->exposed.painResumeTime = backFromPain ? level.time : 0;
+        Actor_FindPathToGoal(m_actor);
+        EXPECT_TRUE(Actor_HasPath(m_actor));
+        EXPECT_EQ(backFromPain ? nullptr : node, m_actor->sentient->pClaimedNode);
+    }
+    m_actor->exposed.painResumeTime = 0;
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+}
+
+// Standing at its chosen node without a path, an actor chasing its enemy from outside the
+// enemy's area gives the enemy goal up and waits for its team; one going to its own goal keeps
+// going without a wait.
+TEST_F(ActorGoalTest, AtItsNodeWithoutAPathOnlyAnActorChasingItsEnemyWaits)
+{
+    path_node_t *node = Node(4);
+    const float enemyAt[3] = {node->constant.origin[0] + 25.0f, node->constant.origin[1], 0.0f};
+    const vec3_t besideNode = {node->constant.origin[0] - 12.0f, node->constant.origin[1], 0.0f};
+    G_SetEntityOrigin(m_actor->ent, besideNode);
+    game_entity_t *enemy = AddPlayer(0, enemyAt, 2);
+    Sentient_SetEnemy(m_actor->sentient, enemy);
+    sentient_info_t *info = Actor_GetSentientInfo(m_actor, enemy->sentient);
+    Vec3Copy(enemyAt, info->vLastKnownPos);
+    m_actor->combat.pathenemyfightdist = 30.0f;
+    SetScriptGoal(node->constant.origin, 30.0f);
+    struct Case {
+        uint8_t useEnemyGoal;
+        bool waits;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(int(c.useEnemyGoal));
+        info->lastKnownPosTime = level.time;
+        m_actor->combat.useEnemyGoal = c.useEnemyGoal;
+        m_actor->navigation.teammovewaittime = 0;
+        Sentient_ClaimNode(m_actor->sentient, node);
+        Actor_FindPathToGoal(m_actor);
+        EXPECT_FALSE(Actor_HasPath(m_actor));
+        EXPECT_EQ(0, m_actor->combat.useEnemyGoal);
+        EXPECT_EQ(c.waits ? level.time + 500 : 0, m_actor->navigation.teammovewaittime);
+    }
+    Sentient_SetEnemy(m_actor->sentient, nullptr);
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+}
+
+// The direct search clears the pile-up only when it leaves the actor without a path, or when it
+// is held back; a path found keeps it.
+TEST_F(ActorGoalTest, TheDirectSearchClearsThePileUpOnlyWithoutAPath)
+{
+    const float aside[3] = {200.0f, 200.0f, 0.0f};
+    game_entity_t *other = SpawnActor(aside, 0);
+    ASSERT_NE(nullptr, other);
+    struct Case {
+        const char *name;
+        const float *goal;
+        int findPathTime; // relative to now
+        bool keeps;
+    };
+    const float reachable[3] = {kZombieLane[4][0], kZombieLane[4][1], 0.0f};
+    const float isolated[3] = {kZombieIsolated[0], kZombieIsolated[1], 0.0f};
+    for (const Case c : {Case{"a path", reachable, 0, true}, Case{"held back", reachable, 500, false},
+                         Case{"no path", isolated, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        Actor_ClearPath(m_actor);
+        SetScriptGoal(c.goal, 30.0f);
+        Actor_UpdateCodeGoal(m_actor);
+        m_actor->navigation.iFindPathTime = level.time + c.findPathTime;
+        m_actor->navigation.pPileUpActor = other->actor;
+        m_actor->navigation.pPileUpEnt = other;
+        Actor_FindPathToGoalDirect(m_actor);
+        EXPECT_EQ(c.keeps, Actor_HasPath(m_actor));
+        EXPECT_EQ(c.keeps ? other->actor : nullptr, m_actor->navigation.pPileUpActor);
+        EXPECT_EQ(c.keeps ? other : nullptr, m_actor->navigation.pPileUpEnt);
+    }
+    m_actor->navigation.pPileUpActor = nullptr;
+    m_actor->navigation.pPileUpEnt = nullptr;
+    G_FreeEntity(other);
 }
 
 // On its way down the lane to node 6, with an enemy east of the first leg within fight distance

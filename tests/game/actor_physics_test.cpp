@@ -128,7 +128,7 @@ class ActorFootstepTest : public ZombieGameTest {};
 TEST_F(ActorFootstepTest, TwelveHundredMillisecondsOnTheGroundGiveTwoFootsteps)
 {
     actor_physics_t *phys = &g_actors[0].Physics;
-    phys->ePhysicsType = AIPHYS_NORMAL;
+    phys->eStepType = AIPHYS_NORMAL;
     phys->wGroundEntNum = ENTITYNUM_WORLD;
     int events = 0;
     for (int t = 0; t < 1200; t += phys->iMsec)

@@ -84,6 +84,21 @@ TEST_F(ActorSpawnTest, AFreshSpawnThinksFiftyMillisecondsLater)
     level.time = savedTime;
 }
 
+// An actor placed facing some way wants to face, and to look, that way from its spawn on.
+TEST_F(ActorSpawnTest, ASpawnedActorFacesAndLooksTheWayItWasPlaced)
+{
+    const float origin[3] = {0.0f, -200.0f, 0.0f};
+    game_entity_t *ent = NewActorEntity(origin, 0);
+    vec3_t angles = {-10.0f, 450.0f, 0.0f};
+    G_SetEntityAngles(ent, angles);
+    ASSERT_TRUE(Actor_Spawn(ent, nullptr));
+    const actor_orient_t &orient = ent->actor->orientation;
+    EXPECT_FLOAT_EQ(90.0f, orient.codeOrient.fDesiredYaw);
+    EXPECT_FLOAT_EQ(90.0f, orient.codeOrient.fDesiredLookYaw);
+    EXPECT_FLOAT_EQ(350.0f, orient.codeOrient.fDesiredLookPitch);
+    EXPECT_FLOAT_EQ(90.0f, orient.desiredangle);
+}
+
 // A big dog ignores bad places and collides as its model: the model's contents join the actor's
 // and its bounds replace the actor box.
 TEST_F(ActorSpawnTest, ABigDogTakesItsModelsBoundsAndContents)

@@ -3,52 +3,96 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "game/actor_state.h"
 #include "game/actor_test_support.h"
 
 namespace {
 
-int g_stateCalls;
+// The state operations called, in order: "start 9", "finish 7 for 9", "suspend 1 for 7",
+// "resume 1 after 9"; states in g_failingStarts do not start.
+std::vector<std::string> g_stateCalls;
+std::set<int> g_failingStarts;
 
-bool CountStart(actor_t *, int)
+int CurrentState(const actor_t *self)
 {
-    ++g_stateCalls;
-    return true;
+    return self->state.eState[self->state.stateLevel];
 }
 
-void CountFinish(actor_t *, int)
+void LogCall(const char *what, int state, const char *link = nullptr, int other = 0)
 {
-    ++g_stateCalls;
+    std::string call = std::string(what) + " " + std::to_string(state);
+    if (link)
+        call += std::string(" ") + link + " " + std::to_string(other);
+    g_stateCalls.push_back(call);
+}
+
+bool LogStart(actor_t *self, int)
+{
+    const int state = CurrentState(self);
+    LogCall("start", state);
+    return !g_failingStarts.count(state);
+}
+
+void LogFinish(actor_t *self, int next)
+{
+    LogCall("finish", CurrentState(self), "for", next);
+}
+
+void LogSuspend(actor_t *self, int pushed)
+{
+    LogCall("suspend", CurrentState(self), "for", pushed);
+}
+
+bool LogResume(actor_t *self, int popped)
+{
+    LogCall("resume", CurrentState(self), "after", popped);
+    return true;
 }
 
 class ActorStateTest : public ZombieGameTest {
 protected:
     actor_t *Actor() { return &g_actors[0]; }
 
-    // Every state of the actor's species counts its start and finish calls.
-    void CountStateCalls()
+    // Every state of the actor's species logs its operations.
+    void LogStateCalls()
     {
         std::memcpy(m_saved, AIFuncTable[Actor()->species], sizeof(m_saved));
         for (AIStateFuncs &funcs : AIFuncTable[Actor()->species]) {
-            funcs.pfnStart = CountStart;
-            funcs.pfnFinish = CountFinish;
+            funcs.pfnStart = LogStart;
+            funcs.pfnFinish = LogFinish;
+            funcs.pfnSuspend = LogSuspend;
+            funcs.pfnResume = LogResume;
         }
-        g_stateCalls = 0;
-        m_counting = true;
+        g_stateCalls.clear();
+        g_failingStarts.clear();
+        m_logging = true;
+    }
+
+    // Pain pushed and applied: the stack is exposed, pain.
+    void ApplyPain()
+    {
+        ASSERT_TRUE(Actor_PushState(Actor(), AIS_PAIN));
+        Actor_ThinkStateTransitions(Actor());
+        ASSERT_EQ(1, Actor()->state.stateLevel);
+        g_stateCalls.clear();
     }
 
     void TearDown() override
     {
-        if (m_counting)
+        if (m_logging)
             std::memcpy(AIFuncTable[Actor()->species], m_saved, sizeof(m_saved));
+        g_stateCalls.clear();
+        g_failingStarts.clear();
         ZombieGameTest::TearDown();
     }
 
 private:
     AIStateFuncs m_saved[AIS_COUNT] = {};
-    bool m_counting = false;
+    bool m_logging = false;
 };
 
 TEST_F(ActorStateTest, TwoPainPushesInAFrameLeaveOnePush)
@@ -73,9 +117,9 @@ TEST_F(ActorStateTest, APushAndItsPopCancelOut)
     Actor_PopState(actor);
     EXPECT_EQ(0, actor->state.transitionCount);
     EXPECT_EQ(0, actor->state.simulatedStateLevel);
-    CountStateCalls();
+    LogStateCalls();
     Actor_ThinkStateTransitions(actor);
-    EXPECT_EQ(0, g_stateCalls);
+    EXPECT_TRUE(g_stateCalls.empty());
     EXPECT_EQ(0, actor->state.stateLevel);
 }
 
@@ -131,6 +175,57 @@ TEST_F(ActorStateTest, APopWithNothingPushedQueuesNothing)
     EXPECT_EQ(0, actor->state.simulatedStateLevel);
     Actor_ThinkStateTransitions(actor);
     EXPECT_EQ(AIS_EXPOSED, actor->state.eState[0]);
+}
+
+// A push over an applied state it replaces queues a pop and the push: they merge into one set at
+// that level, so the state below is neither resumed nor suspended again.
+TEST_F(ActorStateTest, APushOverAppliedPainSetsItsLevel)
+{
+    LogStateCalls();
+    actor_t *actor = Actor();
+    ApplyPain();
+    ASSERT_TRUE(Actor_PushState(actor, AIS_SCRIPTEDANIM));
+    ASSERT_EQ(1, actor->state.transitionCount);
+    EXPECT_EQ(AIS_TRANSITION_SET, actor->state.StateTransitions[0].eCmd);
+    EXPECT_EQ(AIS_SCRIPTEDANIM, actor->state.StateTransitions[0].eState);
+    Actor_ThinkStateTransitions(actor);
+    EXPECT_EQ((std::vector<std::string>{"finish 7 for 9", "start 9"}), g_stateCalls);
+    EXPECT_EQ(1, actor->state.stateLevel);
+    EXPECT_EQ(AIS_EXPOSED, actor->state.eState[0]);
+    EXPECT_EQ(AIS_SCRIPTEDANIM, actor->state.eState[1]);
+}
+
+// Set there fails to start: the level unwinds as a failed push does, never leaving a base state
+// above level 0.
+TEST_F(ActorStateTest, AFailedSetAtAPushedLevelResumesTheStateBelow)
+{
+    LogStateCalls();
+    actor_t *actor = Actor();
+    ApplyPain();
+    g_failingStarts.insert(AIS_CUSTOMANIM);
+    ASSERT_TRUE(Actor_PushState(actor, AIS_CUSTOMANIM));
+    ASSERT_EQ(1, actor->state.transitionCount);
+    Actor_ThinkStateTransitions(actor);
+    EXPECT_EQ((std::vector<std::string>{"finish 7 for 10", "start 10", "resume 1 after 10"}), g_stateCalls);
+    EXPECT_EQ(0, actor->state.stateLevel);
+    EXPECT_EQ(AIS_EXPOSED, actor->state.eState[0]);
+    EXPECT_EQ(0, actor->state.simulatedStateLevel);
+}
+
+// A set queued after a pop stays a set at level 0, after the pop has resumed the base state.
+TEST_F(ActorStateTest, APopThenASetStayTwoTransitions)
+{
+    LogStateCalls();
+    actor_t *actor = Actor();
+    ApplyPain();
+    Actor_PopState(actor);
+    Actor_SetState(actor, AIS_BADPLACE);
+    ASSERT_EQ(2, actor->state.transitionCount);
+    Actor_ThinkStateTransitions(actor);
+    EXPECT_EQ((std::vector<std::string>{"finish 7 for 1", "resume 1 after 7", "finish 1 for 4", "start 4"}),
+              g_stateCalls);
+    EXPECT_EQ(0, actor->state.stateLevel);
+    EXPECT_EQ(AIS_BADPLACE, actor->state.eState[0]);
 }
 
 } // namespace

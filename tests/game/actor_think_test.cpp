@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
 #include "game/actor_dvars.h"
+#include "game/actor_motion.h"
+#include "game/actor_physics.h"
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
 #include "game/g_animscripted.h"
@@ -19,6 +22,7 @@
 #include "game/sentient.h"
 #include "game/g_dobj.h"
 #include "game/g_scr_const.h"
+#include "game/g_tagging.h"
 #include "support/cl_debug_capture.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_actor.h"
@@ -308,9 +312,122 @@ TEST_F(ActorThinkTest, AnActorOnAMoverIsListedAmongTheFramesMovers)
     Actor_RegisterMover(ent);
     EXPECT_EQ(0, ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY);
     EXPECT_EQ(1, G_GetMovers(&list)) << "not listed again";
+    // Linked to the mover instead of standing on it, the actor rides it too.
+    G_ClearMovers();
+    mover->flags |= FL_SUPPORTS_LINKTO;
+    ASSERT_TRUE(G_EntLinkToParent(ent, mover, 0));
+    Actor_RegisterMover(ent);
+    EXPECT_NE(0, ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY);
+    ASSERT_EQ(1, G_GetMovers(&list));
+    EXPECT_EQ(ent->s.number, list[0]);
+    G_DetachEntity(ent);
     G_ClearMovers();
     BG_FreeEntityPositionHistory(ent);
     G_FreeEntity(mover);
+}
+
+// What a state's think leaves of the path is checked after it: the lookahead on the path (and
+// short of its end while it has a distance left), a negotiation between two nodes, and the
+// follower on the point where the path ends or its negotiation begins.
+TEST_F(ActorThinkTest, APathAStateThinkBreaksIsCaughtAfterTheThink)
+{
+    struct Case {
+        const char *name;
+        void (*breakIt)(path_t *path);
+        const char *expression;
+    };
+    static const Case cases[] = {
+        {"lookahead past the path", [](path_t *p) { p->lookaheadNextNode = p->wPathLen; }, "lookaheadNextNode < len"},
+        {"lookahead distance on the last point",
+         [](path_t *p) {
+             p->lookaheadNextNode = static_cast<int16_t>(p->wPathLen - 1);
+             p->fLookaheadDistToNextNode = 4.0f;
+         },
+         "lookaheadNextNode < len - 1"},
+        {"negotiation from no node",
+         [](path_t *p) {
+             p->wNegotiationStartNode = 1;
+             p->pts[1].iNodeNum = -1;
+         },
+         "pts[neg].iNodeNum >= 0"},
+        {"follower off the path's end",
+         [](path_t *p) {
+             p->wPathLen = 1;
+             p->vCurrPoint[0] = p->pts[0].vOrigPoint[0] + 8.0f;
+         },
+         "path.vCurrPoint[0] == begin[0]"},
+    };
+    static const Case *s_case;
+    AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = [](actor_t *self) {
+        path_t *path = &self->navigation.Path;
+        *path = path_t{};
+        path->wPathLen = path->wOrigPathLen = 2;
+        path->pts[0].iNodeNum = path->pts[1].iNodeNum = -1;
+        path->pts[0].fOrigLength = 16.0f;
+        path->pts[1].vOrigPoint[0] = 16.0f;
+        Vec3Copy(path->pts[1].vOrigPoint, path->vCurrPoint);
+        if (s_case)
+            s_case->breakIt(path);
+        return ACTOR_THINK_DONE;
+    };
+    game_entity_t *ent = MapActor();
+    for (const Case *c = nullptr; c != std::end(cases); c = c ? c + 1 : cases) {
+        SCOPED_TRACE(c ? c->name : "a sound path");
+        s_case = c;
+        m_asserts.Clear();
+        Actor_ThinkState(ent->actor);
+        if (c)
+            EXPECT_TRUE(m_asserts.Saw(c->expression)) << m_asserts.Text();
+        else
+            EXPECT_EQ(0, m_asserts.Count()) << m_asserts.Text();
+        m_asserts.Clear();
+        ent->actor->navigation.Path = path_t{};
+    }
+    AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED] = m_saved;
+}
+
+// An actor walking on the ground is heard by its enemies every 500 ms of its steps; standing it
+// is not, and its step count starts again.
+TEST_F(ActorThinkTest, AWalkingActorIsHeardStepEveryHalfSecond)
+{
+    static bool s_walking;
+    AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = [](actor_t *self) {
+        if (s_walking) {
+            self->Physics.ePhysicsType = AIPHYS_NORMAL;
+            Vec3Set(self->Physics.prevanimdelta, 2.0f, 0.0f, 0.0f);
+            Actor_DoMove(self);
+        }
+        return ACTOR_THINK_DONE;
+    };
+    game_entity_t *walker = MapActor();
+    Sentient_SetTeam(walker->sentient, 1);
+    const float near[3] = {walker->r.currentOrigin[0], walker->r.currentOrigin[1] + 100.0f, 0.0f};
+    game_entity_t *listener = SpawnActor(near);
+    ASSERT_NE(nullptr, listener);
+    Sentient_SetTeam(listener->sentient, 2);
+    Dvar_SetInt(g_aiEventDump, listener->s.number);
+    const auto footsteps = [&](bool walking, int thinks) {
+        s_walking = walking;
+        MarkPrints();
+        for (int i = 0; i < thinks; ++i) {
+            level.time += 50;
+            // Each step is news: what the listener knows of the walker would hush the next.
+            Actor_ClearSentientInfo(listener->actor, walker->sentient);
+            ActorThink(walker);
+        }
+        const std::string prints = PrintsSinceMark();
+        int n = 0;
+        for (size_t at = prints.find("footstep"); at != std::string::npos; at = prints.find("footstep", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(2, footsteps(true, 24)) << "1200 ms of steps";
+    EXPECT_EQ(200, walker->actor->Physics.iFootstepTimer);
+    EXPECT_EQ(0, footsteps(false, 12));
+    EXPECT_EQ(0, walker->actor->Physics.iFootstepTimer);
+    Dvar_SetInt(g_aiEventDump, -1);
+    AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED] = m_saved;
+    G_FreeEntity(listener);
 }
 
 TEST_F(ActorThinkTest, TheActorStateCarriesTheScriptedAnimationItPlays)

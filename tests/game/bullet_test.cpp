@@ -10,6 +10,7 @@
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/bullet.h"
+#include "game/g_builtin_test_support.h"
 #include "game/g_dvars.h"
 #include "game/g_riotshield.h"
 #include "bgame/bg_dvars.h"
@@ -510,6 +511,20 @@ TEST_F(BulletHitBoxTest, HeadBoxGivesAHeadshotImpact)
     // The position is the hit relative to the model's origin: the head box's near face.
     EXPECT_NEAR(impacts[0]->r.currentOrigin[0], -6.0f, 0.5f);
     EXPECT_NEAR(impacts[0]->r.currentOrigin[2], 60.0f, 0.5f);
+}
+
+// The script's bullet trace sees a body as bullets do, by its hit boxes: a line under the head
+// box passes the body's clip box.
+using PlayerBulletTraceTest = BuiltinCalls<BulletHitBoxTest>;
+
+TEST_F(PlayerBulletTraceTest, TheScriptsBulletTraceHitsTheHitBoxes)
+{
+    const std::string below = Value("playerbullettrace", {V(-200, 0, 30), V(0, 0, 30), E(0)});
+    EXPECT_NE(below.find("\"fraction\":1f"), std::string::npos) << below;
+    EXPECT_NE(below.find("\"entity\":undefined"), std::string::npos) << below;
+    const std::string head = Value("playerbullettrace", {V(-200, 0, 60), V(0, 0, 60), E(0)});
+    EXPECT_EQ(head.find("\"entity\":undefined"), std::string::npos) << head;
+    EXPECT_NE(head.find("\"position\":(-106"), std::string::npos) << head;
 }
 
 // A planted riot shield stops the bullet, even a rifle round, and takes the damage itself; the

@@ -8,6 +8,10 @@
 #include "bgame/bg_weapons.h"
 #include "game/g_bot_threat.h"
 #include "game/g_weapon.h"
+#include "qcommon/cm_world.h"
+#include "support/bsp_writer.h"
+#include "support/files_test_support.h"
+#include "support/xmodel_writer.h"
 
 namespace {
 
@@ -56,6 +60,35 @@ TEST_F(BotThreatTest, AStandingPlayerSeesAcrossTheOpenMap)
     const vec3_t eye = {0.0f, 0.0f, 60.0f};
     const vec3_t point = {100.0f, 0.0f, 60.0f};
     EXPECT_TRUE(Bot_SightCheck(eye, point, 0, 1));
+}
+
+// A map's static model blocks a bot's sight as a wall does, though no brush reports it.
+TEST(BotSightTest, AStaticModelBlocksABotsSight)
+{
+    FilesTestFileSystem fs;
+    fs.Begin({.looseFiles = true});
+    XModelPartsWriter parts;
+    parts.Root("tag_origin");
+    XModelFileWriter model;
+    model.Lod(0, 1000.0f, "crate_parts").CollLod(0);
+    model.Surface(XModelQuadSurface({-8, 8, 0}, {-8, -8, 0}, {-8, -8, 16}, {-8, 8, 16}, 0));
+    model.BoneBox({-8, -8, -8}, {8, 8, 8});
+    fs.Write("main_shared/xmodelparts/crate_parts", parts.Bytes());
+    fs.Write("main_shared/xmodel/crate", model.Bytes());
+    {
+        BspLoadScope scope;
+        BspMapBuilder map = BspMapBuilder::Room();
+        map.AddEntity({{"classname", "misc_model"}, {"model", "crate"}, {"origin", "-60 60 0"}});
+        scope.LoadMap(map.Write());
+        ASSERT_EQ(1u, cm.numStaticModels);
+        // The crate's face looks along -x at x = -68, up to 16 above the floor.
+        const vec3_t eye = {-100.0f, 60.0f, 8.0f};
+        const vec3_t behind = {-20.0f, 60.0f, 8.0f};
+        const vec3_t over = {-20.0f, 60.0f, 40.0f};
+        EXPECT_FALSE(Bot_SightCheck(eye, behind, ENTITYNUM_NONE, ENTITYNUM_NONE));
+        EXPECT_TRUE(Bot_SightCheck(eye, over, ENTITYNUM_NONE, ENTITYNUM_NONE));
+    }
+    fs.Stop();
 }
 
 TEST_F(BotThreatTest, APredictionRunsThePlayersVelocityForward)

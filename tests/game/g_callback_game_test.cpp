@@ -61,8 +61,6 @@ void CallbackGameTest::SetUp()
     G_ResetEntityParsePoint();
     const std::string table = SampleMap_PenetrationTable();
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
-    const std::string hitLocTable = SampleMap_HitLocTable();
-    G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
     // The game start brings up the server's script system and constant strings itself.
     Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
     GScr_FreeConsts();

@@ -21,6 +21,8 @@
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "support/loc_test_support.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
@@ -137,6 +139,32 @@ TEST_F(ClientCommandTest, AGivenWeaponIsPickedUpFromTheFeetWithAFullClip)
     EXPECT_EQ(level.initializing, 0);
 }
 
+// A name with attachments gives the named weapon carrying them.
+TEST_F(ClientCommandTest, AGivenWeaponNameCarriesItsAttachments)
+{
+    GameTestWeapons weapons(false);
+    const int index = weapons.Register("smg_mp", {{"weaponType", "bullet"}, {"clipSize", "30"}, {"maxAmmo", "120"}});
+    ASSERT_GT(index, 0);
+    WeaponVariantDef *variant = bg_weaponVariantDefs[index];
+    WeaponAttachment none = {}, grip = {};
+    grip.attachmentType = 12;
+    grip.attachPoint = 2;
+    grip.clipSizeScale = 1.0f;
+    WeaponAttachment *records[64] = {&none};
+    records[12] = &grip;
+    WeaponAttachment **saved = variant->attachments;
+    variant->attachments = records;
+    Command(m_first, "give smg_mp+grip");
+    const Weapon gripped = BG_GetWeaponForName("smg_mp+grip", BG_FindWeaponIndexForName);
+    ASSERT_EQ(index, BG_GetWeaponIndex(gripped));
+    ASSERT_TRUE(BG_WeaponHasAttachment(gripped, 12));
+    player_state_t *ps = &Client(0)->ps;
+    EXPECT_TRUE(BG_PlayerHasWeapon(ps, gripped)) << Last(m_first);
+    EXPECT_EQ(BG_GetAmmoInClip(ps, gripped), 30);
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("smg_mp+grip")) << "no weapon of the whole name is made";
+    variant->attachments = saved;
+}
+
 // "take weapons" empties the slots and tells the client to hold no weapon; "where" answers with
 // the origin in whole units.
 TEST_F(ClientCommandTest, TakingTheWeaponsSwitchesToNoneAndWhereGivesWholeUnits)
@@ -168,6 +196,34 @@ TEST_F(ClientCommandTest, ListingsNeedCheats)
     EngineEnv_SetDvar(sv_cheats, 1);
     Command(m_first, "entitycount");
     EXPECT_TRUE(prints.Saw("entity count = "));
+}
+
+// A spectator that stops following steps back and up from the followed player's eye, turned a
+// little, and no longer follows.
+TEST_F(ClientCommandTest, AFollowerThatStopsStepsBackFromTheFollowedEye)
+{
+    game_entity_t *ent = &g_entities[Num(m_second)];
+    player_state_t *ps = &ent->client->ps;
+    Vec3Set(ps->origin, 0.0f, 0.0f, 0.0f);
+    Vec3Set(ps->viewangles, 0.0f, 0.0f, 0.0f);
+    ps->viewHeightCurrent = 60.0f;
+    ps->otherFlags |= 0x2;
+    G_StopFollowing(ent);
+    EXPECT_NEAR(-40.0f, ps->origin[0], 0.01f);
+    EXPECT_NEAR(0.0f, ps->origin[1], 0.01f);
+    EXPECT_NEAR(70.0f, ps->origin[2], 0.01f) << "from the eye, 60 up, and 10 above it";
+    EXPECT_NEAR(15.0f, ps->viewangles[1], 0.01f);
+    EXPECT_EQ(0, ps->otherFlags & 0x2);
+    EXPECT_EQ(-1, ent->client->sess.spectatorClient);
+}
+
+// The client fields are listed for any client; the entity list stays a cheat's, for it is long.
+TEST_F(ClientCommandTest, TheClientFieldsAreListedForAnyClient)
+{
+    EngineEnv_SetDvar(sv_cheats, 0);
+    EnginePrintCapture prints;
+    Command(m_first, "printclientfields");
+    EXPECT_TRUE(prints.Saw("Client fields for server"));
 }
 
 TEST_F(ClientCommandTest, SayReachesEveryoneAndTheLog)

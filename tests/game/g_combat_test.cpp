@@ -88,6 +88,19 @@ TEST_F(CombatTest, TheHitLocationTableDefaultsGunToZeroReadsItsKeysAndDropsWhenM
               RaisedError([&] { G_LoadHitLocDamageTableFromText(bad.c_str() + std::strlen("LOCDMGTABLE")); }));
 }
 
+// Each game start reads the table its files hold: a map changed to one with another table
+// takes that table's multipliers.
+TEST_F(CombatTest, EveryGameStartReadsTheHitLocationTable)
+{
+    EXPECT_EQ(1.4f, G_GetHitLocationMultiplier(HITLOC_HEAD, Weapon{}));
+    GameFiles().Write(kSampleHitLocTablePath, HitLocTable_Text({{"head", "3"}}));
+    ShutdownGame(1);
+    G_InitGame(kStartTime, 1234, 0, 1, 0);
+    EXPECT_EQ(3.0f, G_GetHitLocationMultiplier(HITLOC_HEAD, Weapon{}));
+    EXPECT_EQ(1.0f, G_GetHitLocationMultiplier(HITLOC_L_FOOT, Weapon{})) << "a key the table lacks";
+    GameFiles().Write(kSampleHitLocTablePath, SampleMap_HitLocTable());
+}
+
 // Native damage on entities that are neither players, actors nor vehicles.
 TEST_F(CombatTest, GodDemiGodTriggerDamageAndTheHealthFloor)
 {

@@ -465,6 +465,8 @@ protected:
         actor.navigation.pCloseEnt.number = static_cast<uint16_t>(saved.otherNum + 1);
         actor.goal.codeGoal.node = g_path.actualNodeCount ? &g_pathData.nodes[0] : nullptr;
         actor.navigation.Path.wPathLen = 2;
+        actor.navigation.Path.wOrigPathLen = 2;
+        actor.navigation.Path.fLookaheadAmount = 1.0f;
         actor.navigation.Path.pts[0].iNodeNum = -1;
         actor.navigation.Path.pts[1].iNodeNum = g_path.actualNodeCount ? 0 : -1;
         actor.anim.pAnimScriptFunc = &g_scr_data.zombieAnimScripts.move;
@@ -537,6 +539,15 @@ TEST_F(HistoryActorTest, ActorsThatDoNotHoldTogetherAreRefused)
          0, "GAME_ERR_SAVEGAME_BAD"},
         {"a path node past the graph",
          [](Saved &s) { s.actors[kSlot].navigation.Path.pts[0].iNodeNum = static_cast<int32_t>(g_path.actualNodeCount); },
+         -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"a lookahead past the path", [](Saved &s) { s.actors[kSlot].navigation.Path.lookaheadNextNode = 2; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"a follower off the last point of its path",
+         [](Saved &s) {
+             path_t &path = s.actors[kSlot].navigation.Path;
+             path.wPathLen = 1;
+             path.vCurrPoint[0] = 8.0f;
+         },
          -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"an entity that does not name it", [](Saved &s) { s.ent.actor = nullptr; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"no sentient", [](Saved &s) { s.actors[kSlot].sentient = nullptr; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},

@@ -280,6 +280,29 @@ TEST_F(MissileGuidanceTest, AJavelinLeavesClimbingFromTheLaunchersRight)
     EXPECT_FLOAT_EQ(500.0f, launched->s.lerp.pos.trDelta[0]) << "its own velocity";
 }
 
+// A missile launched with its own velocity flies as a fired rocket does: a TV-guided one can be
+// shot down and takes its owner's view, and an exploding rocket hits what a plain missile passes.
+TEST_F(MissileGuidanceTest, AMissileLaunchedWithItsVelocityIsGuidedAndClippedAsAFiredRocket)
+{
+    const vec3_t start = {0.0f, 0.0f, 100.0f}, east = {1.0f, 0.0f, 0.0f}, velocity = {500.0f, 0.0f, 0.0f};
+    const Weapon tv = Register("guided_tv_mp", GuidedWeapon_Rocket("TVGuided"));
+    game_entity_t *player = Player();
+    game_entity_t *launched = G_FireMissileWithVelocity(player, tv, start, east, velocity, nullptr, nullptr);
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(launched->s.number, player->client->ps.viewlocked_entNum) << "the owner watches the missile";
+    EXPECT_EQ(1, launched->takedamage);
+    EXPECT_EQ(10000, launched->health);
+    EXPECT_EQ(0x2100, launched->r.contents & 0x2100);
+    EXPECT_EQ(0x10u, launched->r.svFlags & 0x10u);
+
+    WeaponFields exploding = GuidedWeapon_Rocket("None");
+    exploding.insert(exploding.begin(), {"impactType", "rocket_explode"});
+    const Weapon rocket = Register("guided_exploding_mp", exploding);
+    game_entity_t *marker = Marker(-50.0f, 0.0f, 100.0f);
+    EXPECT_EQ(0x280ec93, G_FireMissileWithVelocity(marker, rocket, start, east, velocity, nullptr, nullptr)->clipmask);
+    EXPECT_EQ(0x280ec93, Fire(rocket, nullptr, marker)->clipmask);
+}
+
 // A projectile that may destabilise keeps its launcher's stability; one that may not is stable.
 TEST_F(MissileGuidanceTest, AnUnstableProjectileInheritsItsLaunchersStability)
 {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_csindex.h"
+#include "bgame/bg_pmove.h"
+#include "game/g_corpse.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
@@ -274,6 +277,25 @@ TEST_F(MissileTest, ASlowRollingGrenadeOnAFloorRollsWhereOthersBounce)
     EngineEnv_SetFloat("grenadeBumpFreq", 0.3f);
 }
 
+// A grenade launched without spin still turns to the floor it bounces off.
+TEST_F(MissileTest, ALaunchedGrenadeBouncingOffTheFloorTurnsToIt)
+{
+    const Weapon frag = Grenade("m_launched_bounce_mp");
+    const vec3_t start = {0.0f, 60.0f, 64.0f};
+    const vec3_t velocity = {100.0f, 0.0f, -400.0f};
+    level.previousTime = level.time;
+    game_entity_t *grenade = G_FireGrenade(m_thrower, start, velocity, frag, 0, false, 3000);
+    ASSERT_TRUE(grenade);
+    ASSERT_EQ(TR_STATIONARY, grenade->s.lerp.apos.trType) << "launched without spin";
+    grenade->s.lerp.apos.trBase[0] = 30.0f;
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    TraceResults floor = Hit(ENTITYNUM_WORLD, up);
+    floor.fraction = 1.0f;
+    ASSERT_FALSE(G_MissileBounce(grenade, &floor) && grenade->s.lerp.pos.trType == TR_STATIONARY);
+    EXPECT_NEAR(0.0f, grenade->s.lerp.apos.trBase[0], 1e-3f) << "the pitch lies in the floor";
+    G_FreeEntity(grenade);
+}
+
 // A bounce lifts the missile a tenth off the surface along the normal, but never upward: off a
 // floor it keeps its height, off a wall it steps out, under a ceiling it drops.
 TEST_F(MissileTest, ABounceLiftsOffTheSurfaceButNeverUp)
@@ -323,6 +345,38 @@ TEST_F(MissileTest, TwoContactsWithOneEntityDamageItOnce)
     MissileImpact(grenade, &trace, grenade->r.currentOrigin, direction);
     EXPECT_EQ(90, target->health);
     G_FreeEntity(grenade);
+}
+
+// A launched grenade (a projectile of the grenade class) is held to one damaging contact as a
+// thrown one is; another projectile that bounces damages at every contact.
+TEST_F(MissileTest, ALaunchedGrenadeDamagesWhatItHitsOnce)
+{
+    struct Case {
+        const char *name;
+        const char *weaponClass;
+        int health;
+    };
+    for (const Case &c : {Case{"m_launched_frag_mp", "grenade", 90}, Case{"m_bouncing_shell_mp", "rocketlauncher", 80}}) {
+        const Weapon weapon = Rocket(c.name, {{"weaponClass", c.weaponClass}, {"projImpactExplode", "0"}, {"damage", "10"}});
+        ASSERT_EQ(WEAPTYPE_PROJECTILE, BG_GetWeaponDef(weapon)->weaponType);
+        game_entity_t *target = G_Spawn();
+        target->takedamage = 1;
+        target->health = 100;
+        const vec3_t start = {0.0f, 60.0f, 64.0f};
+        const vec3_t east = {1.0f, 0.0f, 0.0f};
+        const vec3_t still = {0.0f, 0.0f, 0.0f};
+        game_entity_t *shell = G_FireRocket(m_thrower, weapon, start, east, still, nullptr, nullptr);
+        ASSERT_TRUE(shell);
+        const vec3_t normal = {-1.0f, 0.0f, 0.0f};
+        const TraceResults trace = Hit(target->s.number, normal);
+        MissileImpact(shell, &trace, shell->r.currentOrigin, east);
+        ASSERT_TRUE(shell->r.inuse) << c.name;
+        MissileImpact(shell, &trace, shell->r.currentOrigin, east);
+        EXPECT_EQ(c.health, target->health) << c.name;
+        if (shell->r.inuse)
+            G_FreeEntity(shell);
+        G_FreeEntity(target);
+    }
 }
 
 // Players with a body model: the root tag "tag_origin" and the head bone "j_head" 32 above it.
@@ -428,6 +482,54 @@ TEST_F(MissileShieldTest, ABladeStickingInAHeadSitsBehindItsBone)
     EXPECT_EQ(0.0f, blade->r.currentAngles[0]);
     G_DetachEntity(blade);
     G_FreeEntity(blade);
+}
+
+// A bolt into a player keeps the hit location in its index, where the client finds the bone to
+// play its effect on, and leaves its grenade on that bone; a dead player's corpse takes his place.
+TEST_F(MissileShieldTest, ABoltInAPlayerStrikesTheBoneOfItsHitLocation)
+{
+    Grenade("m_bolt_charge_mp", {{"fuseTime", "2"}, {"timedDetonation", "1"}});
+    const Weapon bolt = Rocket("m_bolt_mp", {{"projExplosionType", "bolt"}, {"grenadeWeapon", "m_bolt_charge_mp"}});
+    game_entity_t *player = Player();
+    GiveBody(player);
+    const vec3_t start = {-40.0f, 0.0f, 64.0f}, dir = {1.0f, 0.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+    const vec3_t normal = {-1.0f, 0.0f, 0.0f};
+    const auto strike = [&]() {
+        game_entity_t *missile = G_FireRocket(m_thrower, bolt, start, dir, still, nullptr, nullptr);
+        const TraceResults trace = Hit(player->s.number, normal, HITLOC_HEAD);
+        MissileImpact(missile, &trace, missile->r.currentOrigin, dir);
+        game_entity_t *charge = nullptr;
+        for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_MISSILE && &g_entities[i] != missile &&
+                g_entities[i].tagInfo)
+                charge = &g_entities[i];
+        }
+        return std::pair{missile, charge};
+    };
+    auto [missile, charge] = strike();
+    EXPECT_EQ(HITLOC_HEAD, missile->s.index);
+    EXPECT_EQ(player->s.number, missile->s.groundEntityNum);
+    ASSERT_TRUE(charge);
+    EXPECT_EQ(player, charge->tagInfo->parent);
+    EXPECT_EQ(m_head, charge->tagInfo->name);
+    G_DetachEntity(charge);
+    G_FreeEntity(charge);
+    G_FreeEntity(missile);
+
+    game_entity_t *corpse = Target(200.0f, 0.0f, 8.0f);
+    const int slot = 0;
+    const int savedEntnum = g_playerCorpseInfo[slot].entnum;
+    g_playerCorpseInfo[slot].entnum = corpse->s.number;
+    player->client->ps.corpseIndex = slot;
+    player->client->ps.pm_type = PM_DEAD;
+    auto [deadMissile, deadCharge] = strike();
+    EXPECT_EQ(corpse->s.number, deadMissile->s.groundEntityNum) << "the corpse takes the bolt";
+    if (deadCharge) {
+        G_DetachEntity(deadCharge);
+        G_FreeEntity(deadCharge);
+    }
+    player->client->ps.pm_type = PM_NORMAL;
+    g_playerCorpseInfo[slot].entnum = savedEntnum;
 }
 
 // A retrievable weapon's end names what it stuck in and the bone there.

@@ -7,6 +7,7 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -21,6 +22,7 @@
 #include "game/g_means_of_death.h"
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_seats.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
@@ -29,6 +31,7 @@
 #include "support/game_test_model.h"
 #include "support/slide_course_map.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
 #include "xanim/xmodel.h"
 
@@ -354,6 +357,37 @@ TEST_F(RadiusDamageTest, AFlashbangAtTheInnerRadiusGivesOneAndFacingFollowsTheVi
     const vec3_t hidden = {50.0f, kCourseThinWallLaneY, 60.0f};
     G_FlashbangEntities(hidden, 300.0f, 100.0f, nullptr, 1);
     EXPECT_TRUE(s_flashes.empty());
+}
+
+// A vehicle is flashed once someone rides it, facing as its driver looks.
+TEST_F(RadiusDamageTest, AnOccupiedVehicleIsFlashedAsItsDriverLooks)
+{
+    VehicleDef def = {};
+    def.name = "flash_test_vehicle";
+    def.isDrivable = 1;
+    bg_vehicleDefs[0] = &def;
+    bg_numVehicleDefs = 1;
+    scr_vehicle_t record = {};
+    for (int seat = 0; seat < VEH_MAX_SEATS; ++seat)
+        VEH_SetSeatOccupantEntNum(&record, seat, ENTITYNUM_NONE);
+    game_entity_t *vehicle = Crate(-200.0f, -100.0f, 60.0f);
+    vehicle->s.eType = ET_VEHICLE;
+    vehicle->vehicle = &record;
+    GetEntityId(SCRIPTINSTANCE_SERVER, vehicle->s.number, 0, 0);
+    const vec3_t origin = {-100.0f, -100.0f, 60.0f};
+    G_FlashbangEntities(origin, 300.0f, 100.0f, nullptr, 1);
+    EXPECT_TRUE(s_flashes.empty()) << "nobody aboard";
+    game_entity_t *driver = Player(0, -500.0f, -500.0f, 0.0f);
+    driver->client->ps.viewangles[1] = 180.0f;
+    VEH_SetSeatOccupantEntNum(&record, VEH_POS_DRIVER, driver->s.number);
+    G_FlashbangEntities(origin, 300.0f, 100.0f, nullptr, 1);
+    ASSERT_EQ(1u, s_flashes.size());
+    EXPECT_EQ(vehicle->s.number, s_flashes[0].entnum);
+    EXPECT_NEAR(1.0f, s_flashes[0].amount, 1e-5f);
+    EXPECT_NEAR(0.0f, s_flashes[0].facing, 1e-5f) << "the driver looks away";
+    vehicle->vehicle = nullptr;
+    Remove(vehicle);
+    BG_ClearVehicleDefs();
 }
 
 TEST_F(RadiusDamageTest, TeamNamesAndTheSensorGrenadesEvent)

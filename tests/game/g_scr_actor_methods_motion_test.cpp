@@ -7,11 +7,13 @@
 #include <string>
 
 #include "game/actor_animscript.h"
+#include "game/actor_exposed_zombie.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
 #include "game/actor_motion.h"
 #include "game/actor_physics.h"
 #include "game/actor_state.h"
+#include "game/actor_think.h"
 #include "game/actor_methods_test_support.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_entity_query.h"
@@ -67,6 +69,47 @@ TEST_F(ActorMotionMethodsTest, MayMoveWalksTheFloorButNotIntoTheWallOrOffAHeight
         << "a drop of 100";
     EXPECT_EQ("1", Text({Vec(kServer, o[0], o[1], o[2]), Vec(kServer, o[0] + 32, o[1], o[2])},
                         ActorCmd_MayMoveFromPointToPoint));
+}
+
+// A successful may-move check of either method holds the exposed behaviour's nudge to the goal
+// centre for a second; a failed one does not.
+TEST_F(ActorMotionMethodsTest, ASuccessfulMayMoveHoldsTheGoalCentreNudgeForASecond)
+{
+    const float o[3] = {m_actor->ent->r.currentOrigin[0], m_actor->ent->r.currentOrigin[1],
+                        m_actor->ent->r.currentOrigin[2]};
+    actor_goal_t &goal = m_actor->goal.scriptGoal;
+    Vec3Set(goal.pos, o[0] + 40.0f, o[1], o[2]);
+    Actor_SetGoalRadius(&goal, 50.0f);
+    Actor_UpdateCodeGoal(m_actor);
+    const auto nudged = [&] {
+        m_actor->anim.eAnimMode = AI_ANIM_USE_POS_DELTAS;
+        Actor_Exposed_NudgeToGoalCentre(m_actor);
+        return m_actor->anim.eAnimMode == AI_ANIM_MOVE_CODE;
+    };
+    ASSERT_TRUE(nudged()) << "40 units out in a goal of 50";
+    struct Case {
+        const char *name;
+        std::vector<VariableValue> args;
+        void (*method)(scr_entref_t);
+    };
+    const Case cases[] = {
+        {"maymovetopoint", {Vec(kServer, o[0] + 96, o[1], o[2])}, ActorCmd_MayMoveToPoint},
+        {"maymovefrompointtopoint", {Vec(kServer, o[0], o[1], o[2]), Vec(kServer, o[0] + 32, o[1], o[2])},
+         ActorCmd_MayMoveFromPointToPoint},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_actor->exposed.mayMoveCheckTime = 0;
+        EXPECT_EQ("0", Text({Vec(kServer, kZombieWallX + 64, o[1], o[2])}, ActorCmd_MayMoveToPoint));
+        EXPECT_TRUE(nudged()) << "a failed check holds nothing";
+        EXPECT_EQ("1", Text(c.args, c.method));
+        EXPECT_EQ(level.time, m_actor->exposed.mayMoveCheckTime);
+        EXPECT_FALSE(nudged());
+        level.time += 999;
+        EXPECT_FALSE(nudged());
+        level.time += 1;
+        EXPECT_TRUE(nudged());
+    }
 }
 
 TEST_F(ActorMotionMethodsTest, ProneFitPitchOrientAndPredictions)

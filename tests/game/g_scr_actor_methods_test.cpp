@@ -8,6 +8,9 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "game/actor_badplace.h"
+#include "game/actor_goal.h"
+#include "game/actor_state.h"
+#include "game/pathnode.h"
 #include "game/actor_senses.h"
 #include "game/sentient.h"
 #include "clientscript/scr_vm.h"
@@ -55,6 +58,33 @@ TEST_F(ActorMethodsTest, AllowedStancesWithOnlyUnknownNamesKeepsAllThree)
     EXPECT_EQ(1, Call({Str("crouch")}, ActorCmd_IsStanceAllowed));
     Call({Str("lie")}, ActorCmd_IsStanceAllowed, &error);
     EXPECT_EQ("invalid stance 'lie' in isStanceAllowed()\n", error);
+}
+
+// The allowed stances are limited by the path's stance node while the actor has a path, else by
+// the claimed node it stands at.
+TEST_F(ActorMethodsTest, IsStanceAllowedHeedsThePathBeforeTheClaimedNode)
+{
+    path_node_t *claimed = m_nodes->Node(0);
+    path_node_t *onPath = m_nodes->Node(1);
+    claimed->constant.spawnflags = PNF_NO_STAND | PNF_NO_PRONE;
+    onPath->constant.spawnflags = PNF_NO_CROUCH | PNF_NO_PRONE;
+    Vec3Copy(m_actor->ent->r.currentOrigin, claimed->constant.origin);
+    m_actor->sentient->pClaimedNode = claimed;
+
+    path_t &path = m_actor->navigation.Path;
+    path.wPathLen = path.wOrigPathLen = 1;
+    path.wNegotiationStartNode = 0;
+    path.pts[0].iNodeNum = 1;
+    Vec3Copy(onPath->constant.origin, path.pts[0].vOrigPoint);
+    Vec3Copy(path.pts[0].vOrigPoint, path.vCurrPoint);
+    ASSERT_TRUE(Actor_HasPath(m_actor));
+    EXPECT_EQ(1, Call({Str("stand")}, ActorCmd_IsStanceAllowed)) << "the path's node";
+    EXPECT_EQ(0, Call({Str("crouch")}, ActorCmd_IsStanceAllowed));
+
+    Path_Clear(&path);
+    EXPECT_EQ(0, Call({Str("stand")}, ActorCmd_IsStanceAllowed)) << "the claimed node";
+    EXPECT_EQ(1, Call({Str("crouch")}, ActorCmd_IsStanceAllowed));
+    m_actor->sentient->pClaimedNode = nullptr;
 }
 
 TEST_F(ActorMethodsTest, KnockbackTalkAndTheDogOnlyTurn)
@@ -173,6 +203,92 @@ TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
     EXPECT_EQ("", error);
     EXPECT_EQ(before + 2, m_actor->ent->r.currentOrigin[0]);
     EXPECT_EQ(40.0f, m_actor->Physics.vVelocity[0]) << "the move over one 50 ms frame";
+}
+
+// A box volume whose absolute bounds (as of a turned brush) reach farther than its own bounds.
+game_entity_t *SpawnTurnedVolume(const float *origin, float ownHalf, float absHalf)
+{
+    game_entity_t *volume = G_Spawn();
+    Vec3Copy(origin, volume->r.currentOrigin);
+    for (int i = 0; i < 3; ++i) {
+        volume->r.mins[i] = -ownHalf;
+        volume->r.maxs[i] = ownHalf;
+        volume->r.absmin[i] = origin[i] - absHalf;
+        volume->r.absmax[i] = origin[i] + absHalf;
+    }
+    return volume;
+}
+
+// Known enemies: the dead, the dying and those the fixed-node check ignores are passed over; only
+// the actor's own safe volume culls by the safe radius its bounds gave.
+TEST_F(ActorMethodsTest, KnownEnemiesPassOverTheDyingAndOnlyTheSafeVolumeCullsByItsRadius)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    const int otherTeam = m_actor->sentient->eTeam == 1 ? 2 : 1;
+    const float at[3] = {o[0] + 100.0f, o[1], o[2]};
+    game_entity_t *player = AddPlayer(1, at, otherTeam);
+    Actor_GetPerfectInfo(m_actor, player->sentient);
+
+    const float centre[3] = {at[0] - 60.0f, at[1], at[2]};
+    game_entity_t *safe = SpawnTurnedVolume(centre, 10.0f, 80.0f);
+    game_entity_t *other = SpawnTurnedVolume(centre, 10.0f, 80.0f);
+    EXPECT_EQ(0, Call({Ent(safe)}, ActorCmd_IsKnownEnemyInVolume)) << "no safe volume yet: the box alone";
+    Call({Ent(safe)}, ActorCmd_SetFixedNodeSafeVolume);
+    EXPECT_EQ(200.0f, m_actor->goal.fixedNodeValue) << "the squared safe radius";
+    EXPECT_EQ(64.0f, m_actor->goal.fixednodesaferadius) << "the script's radius stays";
+    EXPECT_EQ(1, Call({Ent(safe)}, ActorCmd_IsKnownEnemyInVolume)) << "60 units off, safe radius 14";
+    EXPECT_EQ(0, Call({Ent(other)}, ActorCmd_IsKnownEnemyInVolume)) << "another volume: the box alone";
+    Call({}, ActorCmd_ClearFixedNodeSafeVolume);
+    EXPECT_EQ(0.0f, m_actor->goal.fixedNodeValue);
+    EXPECT_EQ(64.0f, m_actor->goal.fixednodesaferadius);
+    EXPECT_EQ(0, Call({Ent(safe)}, ActorCmd_IsKnownEnemyInVolume));
+    G_FreeEntity(safe);
+    G_FreeEntity(other);
+
+    const auto inRadius = [&] { return Call({Vec(kServer, o[0], o[1], o[2]), Float(500)}, ActorCmd_IsKnownEnemyInRadius); };
+    player->health = 0;
+    EXPECT_EQ(1, inRadius()) << "no health";
+    game_entity_t *zombie = SpawnActor(at, 0, false);
+    ASSERT_NE(nullptr, zombie);
+    actor_t *enemy = zombie->actor;
+    Sentient_SetTeam(enemy->sentient, otherTeam);
+    Actor_GetPerfectInfo(m_actor, enemy->sentient);
+    EXPECT_EQ(0, inRadius()) << "a known enemy actor";
+    enemy->goal.ignoreforfixednodesafecheck = 1;
+    EXPECT_EQ(1, inRadius()) << "ignored by the fixed-node check";
+    enemy->goal.ignoreforfixednodesafecheck = 0;
+    enemy->state.eState[enemy->state.stateLevel] = AIS_DEATH;
+    EXPECT_EQ(1, inRadius()) << "dying";
+    enemy->state.eState[enemy->state.stateLevel] = AIS_EXPOSED;
+}
+
+// A fixed-node actor's safe volume finds the hostile that the goal code then reports; cleared,
+// the script's safe radius around the goal still does.
+TEST_F(ActorMethodsTest, AFixedNodeSafeVolumeMakesTheGoalUnsafe)
+{
+    WatchNotifies(m_actor->ent);
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float goalPos[3] = {o[0] + 200.0f, o[1], o[2]};
+    actor_goal_t &goal = m_actor->goal.codeGoal;
+    Vec3Copy(goalPos, goal.pos);
+    goal.node = nullptr;
+    m_actor->goal.fixednode = 1;
+    const float at[3] = {goalPos[0] + 40.0f, goalPos[1], goalPos[2]};
+    game_entity_t *player = AddPlayer(1, at, m_actor->sentient->eTeam == 1 ? 2 : 1);
+    Actor_GetPerfectInfo(m_actor, player->sentient);
+
+    game_entity_t *volume = SpawnTurnedVolume(goalPos, 64.0f, 64.0f);
+    Call({Ent(volume)}, ActorCmd_SetFixedNodeSafeVolume);
+    EXPECT_FALSE(Actor_CheckGoalNode(m_actor));
+    EXPECT_EQ(1, NotifyCount("node_not_safe")) << "inside the volume, 40 units off its origin";
+    Call({}, ActorCmd_ClearFixedNodeSafeVolume);
+    EXPECT_FALSE(Actor_CheckGoalNode(m_actor));
+    EXPECT_EQ(2, NotifyCount("node_not_safe")) << "within 64 of the goal";
+    Vec3Set(player->r.currentOrigin, at[0] + 100.0f, at[1], at[2]);
+    Actor_GetPerfectInfo(m_actor, player->sentient);
+    EXPECT_TRUE(Actor_CheckGoalNode(m_actor)) << "140 units off";
+    m_actor->goal.fixednode = 0;
+    G_FreeEntity(volume);
 }
 
 TEST_F(ActorMethodsTest, ARunToPositionIsKeptUntilTheActorArrivesThere)

@@ -214,6 +214,24 @@ TEST_F(LightMethodTest, ConeRangesAndTheInnerConeStaysInsideTheOuter)
     EXPECT_NEAR(std::cos(5.0f * static_cast<float>(M_PI) / 180.0f), outer, 1e-6f);
     EXPECT_GT(inner, outer);
     EXPECT_LE(inner, 1.0f);
+    EXPECT_EQ(outer + 0.001f, inner);
+    // Without an inner angle the inner cone reaches out to the new outer edge, however narrow
+    // the map's was; one just inside the edge stays.
+    struct Case {
+        float outerFov;
+        float compiledInner;
+        float expected; // the stored inner cosine, below 0 for outer + 0.001
+    };
+    const float narrowOuter = std::cos(50.0f * static_cast<float>(M_PI) / 180.0f);
+    for (const Case &c : {Case{100.0f, std::cos(20.0f * static_cast<float>(M_PI) / 180.0f), -1.0f},
+                          Case{100.0f, narrowOuter + 0.0005f, narrowOuter + 0.0005f},
+                          Case{100.0f, 0.1f, -1.0f}}) {
+        m_light.coneCosInner = c.compiledInner;
+        ASSERT_EQ("", Call(ScrCmd_SetLightFovRange, {Float(c.outerFov)}));
+        const float newOuter = Word(PRIMARY_LIGHT_COS_OUTER_WORD);
+        EXPECT_EQ(c.expected < 0.0f ? newOuter + 0.001f : c.expected, Word(PRIMARY_LIGHT_COS_INNER_WORD))
+            << c.compiledInner;
+    }
     m_light.coneCosOuter = std::cos(30.0f * static_cast<float>(M_PI) / 180.0f);
     EXPECT_EQ("outer fov cannot be larger than the fov when the map was compiled",
               Call(ScrCmd_SetLightFovRange, {Float(90.0f)}));

@@ -109,6 +109,7 @@ TEST(GScrBuiltins, DeveloperMarksAndArgumentBounds)
         {"getentbynum", false, BUILTIN_DEVELOPER_ONLY, 1, 1},
         {"starthostmigration", false, BUILTIN_DEVELOPER_ONLY, 0, 0},
         {"openfile", false, BUILTIN_DEVELOPER_ONLY, 2, 2},
+        {"drawnode", false, BUILTIN_DEVELOPER_ONLY, 1, 1},
         {"setarchive", false, BUILTIN_ANY, -1, -1},
         {"array", false, BUILTIN_ANY, 0, 0x7FFFFFFF},
         // The mover table reports no type, so its developer rows count as callable anywhere.

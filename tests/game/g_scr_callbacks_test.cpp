@@ -14,6 +14,12 @@
 #include "game/g_local.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_callbacks.h"
+#include "game/path_graph.h"
+#include "game/pathnode.h"
+#include "game/pathnode_script.h"
+#include "game/path_test_support.h"
+#include "qcommon/cm_local.h"
+#include "database/db_assettypes.h"
 #include "server/server.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -255,6 +261,135 @@ TEST_F(GScrCallbacksTest, TheGameTypeListKeepsThirtyTwoAndFindsNamesInAnyCase)
               std::string::npos);
     EXPECT_TRUE(Scr_IsValidGameType("gt29"));
     EXPECT_FALSE(Scr_IsValidGameType("gt30"));
+}
+
+// The traverse script of a negotiation begin node, as its map's road gives the node.
+class TraverseScriptTest : public GScrCallbacksTest {
+protected:
+    void SetUp() override
+    {
+        GScrCallbacksTest::SetUp();
+        GscObjWriter w("maps/mp/animscripts/traverse/jump.gsc");
+        gsc_fixture::Empty(w, "main");
+        AddScript(w, "maps/mp/animscripts/traverse/jump.gsc");
+        m_worldBefore = gameWorldMp.path;
+        m_fastFile = EngineEnv_SetBool("useFastFile", true);
+    }
+    void TearDown() override
+    {
+        ForgetNames();
+        gameWorldMp.path = m_worldBefore;
+        Dvar_SetBool(m_fastFile, true);
+        GScrCallbacksTest::TearDown();
+    }
+    // The world asset's nodes: negotiation begin nodes naming these scripts ("" names none).
+    void WorldNodes(const std::vector<const char *> &names)
+    {
+        ForgetNames();
+        for (size_t i = 0; i < names.size(); ++i) {
+            pathnode_constant_t &c = m_nodes[i].constant;
+            c.type = NODE_NEGOTIATION_BEGIN;
+            c.origin[0] = 64.0f * static_cast<float>(i);
+            c.animscript = names[i][0] ? static_cast<uint16_t>(SL_GetString(names[i], 0)) : 0;
+        }
+        gameWorldMp.path = {};
+        gameWorldMp.path.nodes = m_nodes;
+        gameWorldMp.path.nodeCount = static_cast<uint32_t>(names.size());
+    }
+
+    void ForgetNames()
+    {
+        for (path_node_t &node : m_nodes) {
+            if (node.constant.animscript)
+                SL_RemoveRefToString(node.constant.animscript);
+            node = path_node_t{};
+        }
+    }
+
+    path_node_t m_nodes[4] = {};
+    path_data_t m_worldBefore = {};
+    const dvar_t *m_fastFile = nullptr;
+};
+
+// A fast file's nodes take their scripts while the scripts load: one load per name, which the
+// second node is told of; a node without a name, or whose script the load did not find, is out
+// of use; a name without its script ends the map.
+TEST_F(TraverseScriptTest, AFastFilesNodesTakeTheirScriptsOncePerNameWhileTheScriptsLoad)
+{
+    WorldNodes({"jump", "jump", ""});
+    MarkPrints();
+    ASSERT_EQ(LoadCallbacks(), "");
+    const std::string prints = PrintsSinceMark();
+    const char *jump = GScr_FindTraverseScript("jump");
+    ASSERT_NE(jump, nullptr);
+    EXPECT_NE(jump, Scr_GetDefaultStub(SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(m_nodes[0].constant.animscriptHandle, jump);
+    EXPECT_EQ(m_nodes[1].constant.animscriptHandle, jump);
+    EXPECT_EQ(m_nodes[1].constant.type, NODE_NEGOTIATION_BEGIN);
+    const std::string skipped = "Skipping pathnode script jump already allocated\n";
+    EXPECT_NE(prints.find(skipped), std::string::npos);
+    EXPECT_EQ(prints.find(skipped), prints.rfind(skipped));
+    EXPECT_NE(prints.find("ERROR: Pathnode (Begin) at (128 0 0) has no animscript specified\n"), std::string::npos);
+    EXPECT_EQ(m_nodes[2].constant.type, NODE_BADNODE);
+    GScr_FreeScripts();
+    EXPECT_EQ(GScr_FindTraverseScript("jump"), nullptr) << "the handles go with the scripts";
+
+    for (path_node_t &node : m_nodes)
+        node.constant.type = NODE_NEGOTIATION_BEGIN;
+    Dvar_SetBool(g_loadScripts, false);
+    MarkPrints();
+    ASSERT_EQ(LoadCallbacks(), "");
+    EXPECT_NE(PrintsSinceMark().find("ERROR: Pathnode (Begin) at (64 0 0) cannot find animscript 'jump'\n"),
+              std::string::npos);
+    EXPECT_EQ(m_nodes[1].constant.type, NODE_BADNODE);
+    GScr_FreeScripts();
+
+    Dvar_SetBool(g_loadScripts, true);
+    WorldNodes({"jump", "ledge"});
+    // The archives' own refusal of a missing asset comes first here; either way the map ends.
+    EXPECT_NE(LoadCallbacks().find("maps/mp/animscripts/traverse/ledge"), std::string::npos);
+}
+
+// Loose files: the nodes come with the entities after the load, which loads the scripts that the
+// map's node entities name (not those that need none); each node takes its own at spawn, and one
+// whose name the map did not give is out of use.
+TEST_F(TraverseScriptTest, ALooseMapsNodesTakeTheScriptsTheirEntitiesNamed)
+{
+    std::string text = "{\n\"classname\" \"worldspawn\"\n}\n"
+                       "{\n\"classname\" \"node_negotiation_begin\"\n\"animscript\" \"jump\"\n}\n"
+                       "{\n\"classname\" \"node_negotiation_begin\"\n\"animscript\" \"ledge\"\n"
+                       "\"spawnflags\" \"4194304\"\n}\n";
+    MapEnts ents = {};
+    ents.entityString = text.data();
+    MapEnts *entsBefore = cm.mapEnts;
+    cm.mapEnts = &ents;
+    // The nodes' step of the load; the rest of it reads tables that only the archives hold here.
+    const std::string loaded = RaisedError([this] {
+        BeginLoad();
+        Scr_SetClassMap(SCRIPTINSTANCE_SERVER, CLASS_NUM_PATHNODE);
+        Dvar_SetBool(m_fastFile, false);
+        GScr_LoadPathnodeScripts(SCRIPTINSTANCE_SERVER);
+        EndLoad();
+    });
+    cm.mapEnts = entsBefore;
+    ASSERT_EQ(loaded, "");
+    const char *jump = GScr_FindTraverseScript("jump");
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(GScr_FindTraverseScript("ledge"), nullptr);
+
+    Path_Init(false);
+    const TestSpawnVars named({{"classname", "node_negotiation_begin"}, {"animscript", "jump"}});
+    const TestSpawnVars late({{"classname", "node_negotiation_begin"}, {"animscript", "late"}, {"origin", "8 0 0"}});
+    MarkPrints();
+    G_SpawnPathNode(&named.vars, "node_negotiation_begin");
+    G_SpawnPathNode(&late.vars, "node_negotiation_begin");
+    const std::string prints = PrintsSinceMark();
+    ASSERT_EQ(g_pathData.nodeCount, 2u);
+    EXPECT_EQ(g_pathData.nodes[0].constant.animscriptHandle, jump);
+    EXPECT_EQ(g_pathData.nodes[0].constant.type, NODE_NEGOTIATION_BEGIN);
+    EXPECT_EQ(g_pathData.nodes[1].constant.type, NODE_BADNODE);
+    EXPECT_NE(prints.find("ERROR: Pathnode (Begin) at (8 0 0) cannot find animscript 'late'\n"), std::string::npos);
+    Path_Shutdown();
 }
 
 } // namespace

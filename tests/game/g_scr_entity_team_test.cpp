@@ -16,6 +16,7 @@
 #include "game/actor.h"
 #include "game/g_bot.h"
 #include "game/g_csindex.h"
+#include "game/g_animscripted.h"
 #include "game/g_dobj.h"
 #include "game/g_scr_entity_team.h"
 #include "game/g_use.h"
@@ -430,15 +431,37 @@ TEST_F(EntityTagTest, ABrushModelTracedByItsModelInstanceTakesTheInstancesBounds
 // half its time: the game frame first blends the weights by the frame's time, then advances the
 // times by one server frame with the note tracks raised on the entity; freeing the entity clears
 // the tree.
-class EntityAnimFrameTest : public EntityTagTest {
+// The mover animates: the animation system started as the engine's start-up leaves it for model
+// instances that animate; the mover goes before the tree a test gives it.
+class AnimatedMoverTest : public EntityTagTest {
 protected:
     void SetUp() override
     {
         EntityTagTest::SetUp();
-        // As the engine's start-up leaves it for model instances that animate.
         m_hadAnimStrings = XAnimGetEndNoteName() != 0;
         XAnim_Init();
         XAnim_InitStrings();
+    }
+    void TearDown() override
+    {
+        if (m_mover->r.inuse)
+            G_FreeEntity(m_mover);
+        if (m_tree)
+            XAnimFreeTree(m_tree, XAnimTestTreeFree);
+        if (!m_hadAnimStrings)
+            XAnim_Shutdown();
+        EntityTagTest::TearDown();
+    }
+
+    bool m_hadAnimStrings = false;
+    XAnimTree_s *m_tree = nullptr;
+};
+
+class EntityAnimFrameTest : public AnimatedMoverTest {
+protected:
+    void SetUp() override
+    {
+        AnimatedMoverTest::SetUp();
         m_hit = SL_GetString("hit", 0);
         m_flag = SL_GetString("anim_flag", 0);
         m_note = {static_cast<uint16_t>(m_hit), 0.5f};
@@ -456,14 +479,9 @@ protected:
     void TearDown() override
     {
         gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
-        if (m_mover->r.inuse)
-            G_FreeEntity(m_mover);
-        XAnimFreeTree(m_tree, XAnimTestTreeFree);
         SL_RemoveRefToString(m_hit);
         SL_RemoveRefToString(m_flag);
-        if (!m_hadAnimStrings)
-            XAnim_Shutdown();
-        EntityTagTest::TearDown();
+        AnimatedMoverTest::TearDown();
     }
     // The game frame sets the shared game state itself; the player fixture holds it meanwhile.
     static void RunFrame(int ms)
@@ -480,13 +498,11 @@ protected:
 
     static inline unsigned int s_object = 0;
     static inline std::vector<unsigned int> s_notes;
-    bool m_hadAnimStrings = false;
     unsigned int m_hit = 0;
     unsigned int m_flag = 0; // the animation's notify, raised with each note's name
     XAnimNotify m_note = {};
     XAnimParts m_parts = {};
     std::vector<uint8_t> m_block;
-    XAnimTree_s *m_tree = nullptr;
 };
 
 TEST_F(EntityAnimFrameTest, TheFrameBlendsByItsTimeThenAdvancesOneServerFrameWithTheNotes)
@@ -508,6 +524,57 @@ TEST_F(EntityAnimFrameTest, FreeingTheEntityClearsItsTree)
     ASSERT_NE(0u, m_tree->children);
     G_FreeEntity(m_mover);
     EXPECT_EQ(0u, m_tree->children);
+}
+
+// setanim brings the animation's parents up with it and leaves its siblings playing; players
+// animate through their client info's tree, which scripts cannot change.
+class SetAnimTest : public AnimatedMoverTest {
+protected:
+    void SetUp() override
+    {
+        AnimatedMoverTest::SetUp();
+        // root (0) over "mid" (1), which blends the leaves 2 and 3.
+        m_block.assign(sizeof(XAnim_s) + 3 * sizeof(XAnimEntry), 0);
+        XAnim_s *anims = reinterpret_cast<XAnim_s *>(m_block.data());
+        anims->size = 4;
+        XAnimBlend(anims, 0, "root", 1, 1, 0);
+        XAnimBlend(anims, 1, "mid", 2, 2, 0);
+        for (int leaf = 2; leaf <= 3; ++leaf) {
+            anims->entries[leaf].isLeafAnim = 1;
+            anims->entries[leaf].u.parts = &m_parts;
+        }
+        m_parts.bLoop = 1;
+        m_parts.frequency = 1.0f;
+        m_tree = XAnimCreateTree(anims, XAnimTestTreeAlloc);
+        m_mover->pAnimTree = m_tree;
+        G_UpdateEntityDObj(m_mover);
+    }
+    static Arg Anim(unsigned int value)
+    {
+        return [value] { Scr_AddAnim(SCRIPTINSTANCE_SERVER, value); };
+    }
+
+    XAnimParts m_parts = {};
+    std::vector<uint8_t> m_block;
+};
+
+TEST_F(SetAnimTest, TheAnimationsParentsComeUpAndItsSiblingsPlayOn)
+{
+    const int m = N(m_mover);
+    ASSERT_EQ("", Method(m, "setanim", {Anim(3), F(1), F(0)}).error);
+    ASSERT_EQ("", Method(m, "setanim", {Anim(2), F(1), F(0)}).error);
+    EXPECT_EQ(1.0f, XAnimGetWeight(m_tree, 1)) << "the blend node is raised";
+    EXPECT_EQ(1.0f, XAnimGetWeight(m_tree, 2));
+    EXPECT_EQ(1.0f, XAnimGetWeight(m_tree, 3)) << "the sibling plays on";
+}
+
+TEST_F(SetAnimTest, APlayersTreeIsItsClientInfosAndCannotBeChanged)
+{
+    ASSERT_NE(level_bgs.clientinfo[0].pXAnimTree, nullptr);
+    EXPECT_EQ(G_GetEntAnimTree(&g_entities[0]), level_bgs.clientinfo[0].pXAnimTree);
+    const Result changed = Method(0, "useanimtree", {I(1)});
+    EXPECT_EQ("cannot change the animtree of classname 'player'", changed.error);
+    EXPECT_EQ(nullptr, g_entities[0].pAnimTree);
 }
 
 TEST_F(EntityTagTest, PartsOfAModelByIndex)

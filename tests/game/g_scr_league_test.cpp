@@ -56,16 +56,18 @@ TEST_F(ScrLeagueTest, ADrawGivesEveryConnectedPlayerOutcomeFiveAndOutsideALeague
     EXPECT_EQ((std::vector<std::string>{Outcome(5), Outcome(1), Outcome(2), Outcome(3)}), ServerTest_ReliableCommands(1));
 }
 
-// The key is the operator's: the program holds none, and without one no outcome is vouched for.
-TEST_F(ScrLeagueTest, WithoutAKeyNoOutcomeIsSent)
+// The key is the operator's: the program holds none. Without one the outcome still reaches the
+// player, with the hash 0 that vouches for nothing.
+TEST_F(ScrLeagueTest, WithoutAKeyTheOutcomeIsSentUnvouched)
 {
     Dvar_SetFromStringByName("sv_leagueHashKey", "");
     EXPECT_STREQ("", Dvar_GetString(Dvar_FindVar("sv_leagueHashKey")));
     Com_GameMode_SetMode(GAMEMODE_LEAGUE_MATCH, true);
     EnginePrintCapture prints;
     Call({Str("allies")}, [] { GScr_RecordLeagueWinner(); });
-    EXPECT_TRUE(ServerTest_ReliableCommands(1).empty());
-    EXPECT_NE(std::string::npos, prints.Text().find("League outcome of client 1 not sent: sv_leagueHashKey is not set."));
+    EXPECT_EQ((std::vector<std::string>{"_ \"2\" 0"}), ServerTest_ReliableCommands(1));
+    EXPECT_NE(std::string::npos,
+              prints.Text().find("League outcome of client 1 sent unvouched: sv_leagueHashKey is not set."));
 }
 
 // The key vouches for the results: it is never shown, dumped or sent, only the hashes it makes.

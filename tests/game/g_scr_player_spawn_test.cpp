@@ -5,7 +5,11 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons_def.h"
+#include "support/game_test_weapons.h"
 #include "game/g_corpse.h"
+#include "game/g_scr_player_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
 
 namespace {
@@ -92,6 +96,37 @@ TEST_F(PlayerLifeTest, PerksByName)
     EXPECT_EQ(Method(0, "deathstreakactive", {}).value, "0");
 }
 
+// A perk of the weapon in the player's hands counts, the thrown grenade's while he throws it,
+// not that of the gun he holds meanwhile.
+TEST_F(PlayerLifeTest, TheWeaponInViewGrantsItsPerks)
+{
+    GameTestWeapons weapons(false);
+    const int grenade = weapons.Register("fixture_perk_grenade_mp", {{"weaponType", "grenade"}});
+    ASSERT_GT(grenade, 0);
+    const int pistolDeath = BG_GetPerkIndexForName("specialty_pistoldeath");
+    ASSERT_GE(pistolDeath, 32);
+    bg_weaponVariantDefs[grenade]->perks0 |= 1u << (pistolDeath - 32);
+    SV_SetConfigstring(2043, "fixture_shock");
+    for (const bool throwing : {false, true}) {
+        Ps(0).offHandWeapon = BG_MakeWeapon(grenade);
+        Ps(0).weapFlags = throwing ? static_cast<int>(PWF_USING_OFFHAND) : 0;
+        Ps(0).weaponstate = throwing ? static_cast<int>(WEAPON_OFFHAND_INIT) : 0;
+        EXPECT_EQ(Method(0, "hasperk", {S("specialty_pistoldeath")}).value, throwing ? "1" : "0");
+        EXPECT_EQ(G_CheckLastStandCondition(&g_entities[0]), throwing);
+    }
+    // Shell shock is shortened by the grenade's perk while it is thrown.
+    const int shockPerk = 56;
+    bg_weaponVariantDefs[grenade]->perks0 |= 1u << (shockPerk - 32);
+    for (const bool throwing : {false, true}) {
+        Ps(0).weapFlags = throwing ? static_cast<int>(PWF_USING_OFFHAND) : 0;
+        Ps(0).weaponstate = throwing ? static_cast<int>(WEAPON_OFFHAND_INIT) : 0;
+        ASSERT_EQ(Method(0, "shellshock", {S("fixture_shock"), F(4)}).error, "");
+        EXPECT_EQ(Ps(0).shellshockDuration == 4000, !throwing) << throwing;
+    }
+    Ps(0).weapFlags = 0;
+    Ps(0).weaponstate = 0;
+}
+
 TEST_F(PlayerLifeTest, KnockbackByStance)
 {
     Ps(0).pm_flags |= PMF_PRONE;
@@ -158,6 +193,23 @@ TEST_F(PlayerLifeTest, CloneFallsLikeThePlayerWithCappedHorizontalSpeed)
     // The slot takes the player's looks.
     EXPECT_TRUE(info.clientInfo.infoValid);
     EXPECT_STREQ(info.clientInfo.name, level_bgs.clientinfo[1].name);
+}
+
+// Once its time is up the clone is a made corpse, solid as corpses are, and stays.
+TEST_F(PlayerLifeTest, ACloneStaysAsACorpseAfterItsTime)
+{
+    const Result result = Method(1, "cloneplayer", {I(100)});
+    ASSERT_EQ(result.error, "");
+    const game_entity_t *body = &g_entities[g_playerCorpseInfo[Ps(1).corpseIndex].entnum];
+    ASSERT_EQ(body->s.eType, ET_PLAYER_CORPSE);
+    bgs = nullptr;
+    for (int frame = 0; frame < 4; ++frame)
+        G_RunFrame(level.time + 50);
+    bgs = &level_bgs;
+    EXPECT_TRUE(body->r.inuse);
+    EXPECT_EQ(body->s.eType, ET_PLAYER_CORPSE);
+    EXPECT_EQ(body->r.contents, 0x4000000);
+    EXPECT_EQ(body->s.lerp.eFlags & 0x10, 0) << "no longer being made";
 }
 
 TEST_F(PlayerLifeTest, AMeleeHitWithoutAnAttackerComesFromTheWorld)

@@ -4,7 +4,10 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_animscript.h"
+#include "game/g_client_view.h"
 #include "game/g_utils.h"
+#include <memory>
 #include "support/game_test_weapons.h"
 
 namespace {
@@ -36,6 +39,56 @@ TEST_F(ReviveBuiltinTest, ReviveMovesToTheTransitionAndRevivePlayerKeepsTheMoveT
     EXPECT_EQ(cs->beingRevived, 0);
     EXPECT_EQ(Ps(0).damageTimer, 0);
     EXPECT_EQ(Ps(0).stats[PS_STAT_HEALTH], 100);
+}
+
+// The way up follows the stance the player went down in, not the one last stand lies him in.
+TEST_F(ReviveBuiltinTest, TheWayUpFollowsTheStanceThePlayerWentDownIn)
+{
+    // Events 31 to 33 (to stand, crouch, prone) play animations 1 to 3 on the legs.
+    auto data = std::make_unique<anim_data_t>();
+    std::memset(data.get(), 0, sizeof(anim_data_t));
+    anim_script_data_t &script = data->animScriptData;
+    script.numAnimations = 4;
+    for (int event = 31; event <= 33; ++event) {
+        script.animations[event - 30].duration = 1000;
+        script.animations[event - 30].forceAnimRate = -1.0f;
+        anim_rule_t *rule = &script.scriptItems[script.numScriptItems++];
+        rule->numCommands = 1;
+        rule->commands[0].bodyPart[0] = ANIM_BP_LEGS;
+        rule->commands[0].animIndex[0] = static_cast<uint16_t>(event - 30);
+        rule->commands[0].duration[0] = 400;
+        anim_rule_set_t &set = script.scriptEvents[event];
+        set.rules[set.numRules++] = rule;
+    }
+    anim_data_t *saved = level_bgs.animData;
+    level_bgs.animData = data.get();
+    BG_SetPerk(Ps(0).perks, 47); // last stand before death
+    struct Case {
+        uint32_t downStance;
+        const char *method;
+        int anim;
+    };
+    for (const Case &c : {Case{0, "reviveplayer", 1}, Case{PMF_DUCKED, "reviveplayer", 2}, Case{PMF_PRONE, "revive", 3},
+                          Case{PMF_DUCKED, "revive", 2}}) {
+        Client(0)->lastStandFlag = 0;
+        Ps(0).pm_type = PM_NORMAL;
+        Ps(0).pm_flags = c.downStance;
+        g_entities[0].health = 100;
+        ASSERT_EQ(Method(0, "finishplayerdamage",
+                         {E(1), E(1), I(150), I(0), S("MOD_RIFLE_BULLET"), S("defaultweapon_mp"), V(0, 0, 40),
+                          V(1, 0, 0), S("torso_upper"), I(0), I(0)})
+                      .error,
+                  "");
+        // The callback that would keep him in last stand is not loaded: he stays there as it
+        // would have kept him, and on dry ground the movement lies him down.
+        Client(0)->lastStandFlag = 1;
+        Ps(0).pm_type = PM_LASTSTAND;
+        Ps(0).pm_flags = PMF_PRONE;
+        Ps(0).legsTimer = 0;
+        Method(0, c.method, {});
+        EXPECT_EQ(Ps(0).legsAnim & ~ANIM_TOGGLEBIT, c.anim) << c.method << " " << c.downStance;
+    }
+    level_bgs.animData = saved;
 }
 
 TEST_F(ReviveBuiltinTest, SecondChanceAndAfterlife)

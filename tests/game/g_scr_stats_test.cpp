@@ -558,6 +558,35 @@ TEST_F(WeaponStatsTest, FireCountsTheWeaponsShotsAndHits)
     EXPECT_EQ(total("RANKXP"), "50");
 }
 
+// Shots and hits count for the unlocked attachments the weapon carries as any weapon stat does;
+// an item still locked for the player counts its fire all the same on this platform.
+TEST_F(WeaponStatsTest, FireCountsForTheAttachmentsAndForALockedItem)
+{
+    WeaponVariantDef *variant = bg_weaponVariantDefs[BG_FindWeaponIndexForName("smg_mp")];
+    WeaponAttachment none = {}, grip = {};
+    grip.attachmentType = 12;
+    grip.attachPoint = 2;
+    WeaponAttachment *records[64] = {&none};
+    records[12] = &grip;
+    WeaponAttachment **saved = variant->attachments;
+    variant->attachments = records;
+    m_cl->gentity->client->ps.fWeaponPosFrac = 1.0f;
+    UnlockGrip();
+    auto grips = [&](const char *stat) { return Value({S("Attachments"), S("grip"), S("stats"), S(stat), S("statValue")}); };
+    EXPECT_EQ(Stat("trackweaponfirenative", {S("smg_mp+grip"), I(6), I(2), I(0)}).error, "");
+    EXPECT_EQ(grips("shots"), "6");
+    EXPECT_EQ(grips("hits"), "2");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("shots"), S("statValue")}), "6");
+
+    s_unlockableItems.itemTable[1].unlockLevel = 40;
+    Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)});
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "0") << "locked for the rank";
+    Stat("trackweaponfirenative", {S("smg_mp+grip"), I(3), I(1), I(0)});
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("shots"), S("statValue")}), "9");
+    EXPECT_EQ(grips("hits"), "3");
+    variant->attachments = saved;
+}
+
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)
 {
     EXPECT_EQ(DropErrorOf([&] { RestoreScoreInfo(MAX_SCORE_INFO + 1, {}); }), "GAME_ERR_SAVEGAME_BAD");

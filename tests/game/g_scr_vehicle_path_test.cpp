@@ -125,10 +125,32 @@ TEST_F(VehicleScriptPathTest, NodesCrossedInOneFrameAreEachNotifiedAndTheEndCome
     const std::vector<std::string> first = {"reached_node", "reached_node"};
     EXPECT_EQ(first, s_notifies) << "k1 and k2 in one frame";
     s_notifies.clear();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5 && s_notifies.empty(); ++i)
         VEH_UpdatePathMovement(m_car);
     const std::vector<std::string> end = {"reached_end_node", "reached_node"};
-    EXPECT_EQ(end, s_notifies) << "k3 after the end, and only once";
+    EXPECT_EQ(end, s_notifies) << "k3 after the end";
+    // Standing at the end, every frame says so again: a script waiting only now still hears it.
+    s_notifies.clear();
+    VEH_UpdatePathMovement(m_car);
+    EXPECT_EQ(end, s_notifies);
+}
+
+// A car driving its path plants its wheels with gravity: a wheel above the ground falls toward it
+// instead of snapping down.
+TEST_F(VehicleScriptPathTest, ACarOnItsPathLetsItsWheelsFallOntoTheGround)
+{
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ("", Method(m_car, "startpath", {}));
+    vehicle_physic_t *phys = &m_car->vehicle->phys;
+    VEH_UpdatePathMovement(m_car);
+    const float ground = phys->wheelZPos[0];
+    for (int i = 0; i < 4; ++i) {
+        phys->wheelZPos[i] = ground + 50.0f;
+        phys->wheelZVel[i] = 0.0f;
+    }
+    VEH_UpdatePathMovement(m_car);
+    EXPECT_FLOAT_EQ(phys->wheelZVel[0], -40.0f) << "falling at 800 units per second squared";
+    EXPECT_GT(phys->wheelZPos[0], ground + 40.0f);
 }
 
 // Attaching moves the car onto the path point unless a transition will bring it there; either

@@ -422,7 +422,9 @@ protected:
     }
 };
 
-TEST_F(SpawnRefusalTest, AMapScriptModelWithoutAModelOfItsOwnIsKilled)
+// A map's script model without a model of its own (none, or a brush model's number) stays a
+// script model, solid for what hits script models, for its level script to give a model later.
+TEST_F(SpawnRefusalTest, AMapScriptModelWithoutAModelOfItsOwnStaysForItsScripts)
 {
     for (const char *model : {"", "*", "*1", "*70000"}) {
         EntityText text = World().Entity("script_model").Key("origin", "8 0 0");
@@ -430,10 +432,16 @@ TEST_F(SpawnRefusalTest, AMapScriptModelWithoutAModelOfItsOwnIsKilled)
             text.Key("model", model);
         CmdPrintCapture prints;
         EXPECT_EQ("", Spawn(text)) << model;
-        EXPECT_EQ(0, m_spawned) << model;
-        EXPECT_TRUE(prints.Saw("Killing script_model at (8.000000 0.000000 0.000000) because the model is invalid.\n"))
-            << model;
+        ASSERT_EQ(1, m_spawned) << model;
+        const game_entity_t *ent = &g_entities[m_first];
+        EXPECT_EQ(0x2080, ent->r.contents) << model;
+        EXPECT_EQ(0x4u, ent->r.svFlags & 0x4u) << model;
+        EXPECT_TRUE(ent->r.linked) << model;
+        EXPECT_EQ(ENT_HANDLER_SCRIPT_MODEL, ent->handler) << model;
+        EXPECT_FALSE(prints.Saw("Killing script_model")) << model;
     }
+    // The models stay through the frames that follow.
+    G_RunFrame(level.time + 50);
     G_RunFrame(level.time + 50);
 }
 

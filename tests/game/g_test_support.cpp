@@ -44,6 +44,7 @@ void GameStartFiles::Start()
     for (const auto &[path, text] : WeaponMergeTableFiles())
         m_files->Write(path, text);
     m_files->Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
+    m_files->Write(kSampleHitLocTablePath, SampleMap_HitLocTable());
     m_files->Start();
 }
 
@@ -89,8 +90,6 @@ void GameTest::SetUp()
     // The game's folder holds no penetration table: the game start finds it already read.
     const std::string table = SampleMap_PenetrationTable();
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
-    const std::string hitLocTable = SampleMap_HitLocTable();
-    G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
     m_files.Start();
     BeforeGameStart();
     G_InitGame(kStartTime, 1234, 0, RegistersDvarsAtStart() ? 1 : 0, 0);

@@ -16,9 +16,10 @@
 #include "support/files_test_support.h"
 #include "support/phys_memory_scope.h"
 
-// The files a game start reads, served loose from a fresh folder: the player animation files and
-// the default weapon (with a file system up the weapon start reads its file). The folders are
-// string dvars: Prepare runs before a test's fresh memory tree, whose strings go with it.
+// The files a game start reads, served loose from a fresh folder: the player animation files, the
+// sample's hit-location table and the default weapon (with a file system up the weapon start
+// reads its file). The folders are string dvars: Prepare runs before a test's fresh memory tree,
+// whose strings go with it.
 class GameStartFiles {
 public:
     // The file system's dvars, registered once outside the tests' memory trees.

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "game/g_avoid.h"
 #include "game/g_heli_flight.h"
+#include "support/cl_debug_capture.h"
+#include "support/engine_env.h"
 #include "qcommon/dvar.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_motion.h"
@@ -198,11 +202,60 @@ TEST_F(VehicleAirTest, TheBarrelRollIsRefusedOffAPlaneAndOnAStillOneAndEndsQuiet
     for (int i = 0; i < 40 && veh->barrelRoll.active; ++i)
         VEH_UpdateBarrelRoll(boat);
     EXPECT_EQ(0, veh->barrelRoll.active) << "done after its two seconds";
-    // A plane that stopped moving ends its roll without an error.
+    // A plane that stopped moving mid-roll ends it, saying why; the match goes on.
     veh->barrelRoll.active = 1;
     veh->flags &= ~VEH_FLAG_MOVING_TO_GOAL;
-    VEH_UpdateBarrelRoll(boat);
+    EnginePrintCapture prints;
+    EXPECT_EQ("", DropErrorOf([&] { VEH_UpdateBarrelRoll(boat); }));
     EXPECT_EQ(0, veh->barrelRoll.active);
+    EXPECT_TRUE(prints.Saw("Can not set roll on non moving plane. \n")) << prints.Text();
+}
+
+// The plane's debug square stays for five frames.
+TEST_F(VehicleAirTest, ThePlanesDebugSquareIsKeptForFiveFrames)
+{
+    m_def.type = VEH_TYPE_PLANE;
+    game_entity_t *plane = Vehicle(100.0f, 50.0f, 64.0f);
+    TestDebug_ClearLines();
+    VEH_DebugDrawPlaneBox(plane);
+    ASSERT_EQ(TestDebug_LineCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(TestDebug_Lines()[i].duration, 5) << i;
+        EXPECT_EQ(TestDebug_Lines()[i].start[2], 0.0f) << i;
+    }
+    TestDebug_ClearLines();
+}
+
+// A boat with avoidance on steers around an agent in its way as the flyers do.
+TEST_F(VehicleAirTest, ABoatWithAvoidanceSteersAroundAnAgentInItsWay)
+{
+    m_def.type = VEH_TYPE_BOAT;
+    m_def.maxSpeed = 600.0f;
+    m_def.accel = 400.0f;
+    m_def.maxSpeedVertical = 50.0f;
+    const auto firstFrame = [&](bool blocked) {
+        Avoid_Init();
+        game_entity_t *boat = Vehicle(-60.0f, -60.0f, 20.0f);
+        scr_vehicle_t *veh = boat->vehicle;
+        boat->avoidHandle = Avoid_Register(boat->s.number, veh->phys.origin, 30.0f, 2.0f, 250.0f, false);
+        if (blocked) {
+            const vec3_t ahead = {-20.0f, -60.0f, 20.0f};
+            Avoid_Register(900, ahead, 30.0f, 2.0f, 250.0f, true);
+        }
+        veh->flags |= VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_AVOIDANCE;
+        veh->moveMode = VEH_MOVE_TO_GOAL;
+        Vec3Set(veh->goalPosition, 200.0f, -60.0f, 20.0f);
+        BeginFrame(boat);
+        VEH_UpdateGoalMovement(boat);
+        const std::vector<float> vel = {veh->phys.vel[0], veh->phys.vel[1], veh->phys.vel[2]};
+        boat->avoidHandle = AVOID_HANDLE_NONE;
+        Avoid_Init();
+        return vel;
+    };
+    const std::vector<float> clear = firstFrame(false);
+    const std::vector<float> blocked = firstFrame(true);
+    EXPECT_GT(clear[0], 0.0f) << "toward the goal";
+    EXPECT_NE(clear, blocked) << "the agent ahead turns it";
 }
 
 TEST_F(VehicleAirTest, TheThinkFliesAnIdlePlaneOnAndLetsAnIdleHelicopterHover)

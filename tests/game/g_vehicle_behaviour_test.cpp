@@ -55,6 +55,7 @@
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_path.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_colgeom_visitor.h"
 #include "qcommon/com_dobj.h"
 #include "support/cl_debug_capture.h"
 #include "xanim/dobj.h"
@@ -444,6 +445,25 @@ TEST_F(VehicleBehaviourTest, InconsistentLinksAreRefusedWithTheirMessage)
     EXPECT_FALSE(VEH_HasOccupants(car));
 }
 
+// A player left in vehicle state without a vehicle (his owner gone) is told off and let go: no
+// seat names him any more and he can use a vehicle again.
+TEST_F(VehicleBehaviourTest, AnExitWithoutAnOwnerLetsThePlayerGoSoThatHeCanUseAVehicleAgain)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *player = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, player, VEH_POS_MIN_GUNNER, true));
+    player->r.ownerNum.setEnt(nullptr);
+    EnginePrintCapture prints;
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+    EXPECT_TRUE(prints.Saw("VEH_UnlinkPlayer: Player 0  doesn't have an owner. Seat 1. test\n")) << prints.Text();
+    EXPECT_EQ(player->client->ps.eFlags & 0x4000, 0);
+    EXPECT_FALSE(VEH_HasOccupants(car)) << "the seat is free again";
+    VEH_Use(car, player, player);
+    EXPECT_TRUE(player->client->ps.eFlags & 0x4000) << "in a vehicle again";
+    EXPECT_EQ(VEH_OwnerOf(player), car);
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+}
+
 TEST_F(VehicleBehaviourTest, ADeathWithTwoPassengersNamesTheLastEjectedOnce)
 {
     game_entity_t *car = Vehicle();
@@ -548,6 +568,50 @@ TEST_F(VehicleBehaviourTest, AWheelOffALedgeFallsUnderGravityAndSnapsOnReachingT
     EXPECT_FLOAT_EQ(phys->wheelZVel[0], 0.0f);
 }
 
+// The wheels trace the static geometry the record gathered around them, nothing else: an entity
+// under the car carries no wheel. Each trace remembers the piece it hit with its normal, and a
+// piece hit again keeps the surface flags found on it first.
+TEST_F(VehicleBehaviourTest, WheelsStandOnTheGatheredWorldAndKeepTheSurfaceOfThePieceTheyHit)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    vehicle_physic_t *phys = &veh->phys;
+    const colgeom_visitor_list_t *geometry = VEH_WheelGeometry(veh);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->count, 0) << "a spawn gathers nothing";
+    EXPECT_EQ(geometry->m_mins[0], 1e38f);
+    EXPECT_EQ(geometry->m_maxs[0], -1e38f);
+    Vec3Set(phys->origin, -80.0f, -90.0f, 10.0f);
+    Vec3Copy(phys->origin, phys->prevOrigin);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_GT(geometry->count, 0);
+    const float floor = phys->wheelZPos[0];
+    const vehicle_wheel_trace_t &cache = veh->wheelTraces[0];
+    ASSERT_GE(cache.hitId, 1) << "a piece of the world";
+    EXPECT_FLOAT_EQ(cache.normal[2], 1.0f);
+    const int floorType = phys->wheelSurfType[0];
+
+    // A box entity under the car, standing 20 above the floor.
+    game_entity_t *box = G_Spawn();
+    box->r.contents = 1;
+    Vec3Set(box->r.mins, -150.0f, -150.0f, 0.0f);
+    Vec3Set(box->r.maxs, 150.0f, 150.0f, 20.0f);
+    const vec3_t boxAt = {-80.0f, -90.0f, floor};
+    G_SetEntityOrigin(box, boxAt);
+    SV_LinkEntity(box);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_FLOAT_EQ(phys->wheelZPos[0], floor) << "the entity carries no wheel";
+    G_FreeEntity(box);
+
+    veh->wheelTraces[0].surfaceFlags = 5 << 20;
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_EQ(phys->wheelSurfType[0], 5) << "the same piece keeps its cached flags";
+    veh->wheelTraces[0].hitId = 99999;
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_EQ(phys->wheelSurfType[0], floorType) << "another piece is read anew";
+    EXPECT_EQ(veh->wheelTraces[0].surfaceFlags >> 20 & 63, floorType);
+}
+
 TEST_F(VehicleBehaviourTest, TheFrontWheelsShowTheTurnAndAJoltWithoutWavesDecaysLinearly)
 {
     game_entity_t *car = Vehicle();
@@ -603,6 +667,7 @@ TEST_F(VehicleBehaviourTest, SeatsClampTheViewToTheirSpansAndArcs)
     game_entity_t *gunner = Player(1, 0.0f, 0.0f);
     game_entity_t *driver = Player(2, 0.0f, 0.0f);
     ASSERT_TRUE(VEH_LinkPlayer(car, passenger, VEH_POS_MIN_PASSENGER, true));
+    car->r.currentAngles[1] = 70.0f; // the barrel's world angles the link starts from
     ASSERT_TRUE(VEH_LinkPlayer(car, gunner, VEH_POS_MIN_GUNNER, true));
     ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
     *arcs = saved;
@@ -613,6 +678,8 @@ TEST_F(VehicleBehaviourTest, SeatsClampTheViewToTheirSpansAndArcs)
     EXPECT_FLOAT_EQ(p.viewAngleClampBase[1], 5.0f) << "yaw -30..40 around the seat";
     EXPECT_TRUE(p.linkFlags & LINK_FLAG_DELTA) << "re-centred on the seat's tag every frame";
     const player_state_t &g = gunner->client->ps;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(g.viewangles[i], 0.0f) << "the gunner looks along his turret's rest " << i;
     EXPECT_FLOAT_EQ(g.viewAngleClampBase[0], 10.0f);
     EXPECT_FLOAT_EQ(g.viewAngleClampBase[1], 20.0f);
     EXPECT_FLOAT_EQ(g.viewAngleClampRange[0], 30.0f);

@@ -119,13 +119,19 @@ TEST(VehiclePathEndToEnd, AScriptSpawnedCarDrivesANodeChainAndHearsEachNode)
         gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
 
         EXPECT_EQ(1, CombatGameScripts_LevelField("path_ended").u.intValue) << "the script heard the end";
-        const std::vector<std::string> expected = {"reached_node", "reached_end_node", "reached_node"};
         std::vector<std::string> pathNotifies;
         for (const std::string &name : s_carNotifies) {
             if (name == "reached_node" || name == "reached_end_node")
                 pathNotifies.push_back(name);
         }
-        EXPECT_EQ(expected, pathNotifies) << "e2e_b, then the end, then e2e_c";
+        // e2e_b, then the end with e2e_c, said again every frame the car stands at the end.
+        ASSERT_GE(pathNotifies.size(), 3u);
+        ASSERT_EQ(pathNotifies.size() % 2, 1u);
+        EXPECT_EQ(pathNotifies[0], "reached_node");
+        for (size_t i = 1; i < pathNotifies.size(); i += 2) {
+            EXPECT_EQ(pathNotifies[i], "reached_end_node") << i;
+            EXPECT_EQ(pathNotifies[i + 1], "reached_node") << i;
+        }
         EXPECT_LT(std::hypot(car->r.currentOrigin[0] - kEnd[0], car->r.currentOrigin[1] - kEnd[1]), 20.0f)
             << "it drove to the chain's end";
     });

@@ -148,6 +148,41 @@ TEST_F(VehiclePathTest, SpawningRefusesTheTwoThousandAndFirstNodeAndAChainNodeWi
               })) << "a graph node needs no name";
 }
 
+// A graph with more links than the table holds: the table fills up, and every graph node past
+// that point still gets its defaults and no links left over from the last build.
+TEST_F(VehiclePathTest, AFullLinkTableLeavesTheRemainingGraphNodesWithoutStaleLinks)
+{
+    const int16_t count = s_numNodes;
+    const unsigned int name = SL_GetString("dense_graph", 0);
+    constexpr int kDense = 60; // each links to every other one twice: far past the table
+    for (int i = 0; i < kDense; ++i) {
+        vehicle_node_t &node = s_nodes[count + i];
+        node = vehicle_node_t{};
+        node.targetname = static_cast<uint16_t>(name);
+        node.target = static_cast<uint16_t>(name);
+        node.spawnflags = VNODE_GRAPH;
+        node.speed = node.radius = node.lookahead = -1.0f;
+        node.origin[0] = static_cast<float>(i) * 10.0f;
+        node.link.graph.firstLink = 1;
+        node.link.graph.numLinks = 7; // the last build's
+    }
+    s_numNodes = static_cast<int16_t>(count + kDense);
+    VP_BuildNodeLinks();
+    EXPECT_EQ(s_numVehicleNodeLinks, VEHICLE_NODE_LINK_COUNT - 1);
+    EXPECT_EQ(s_nodes[count].link.graph.numLinks, 2 * (kDense - 1));
+    const vehicle_node_t &last = s_nodes[count + kDense - 1];
+    EXPECT_EQ(last.link.graph.numLinks, 0);
+    EXPECT_FLOAT_EQ(last.speed, 1760.0f);
+    EXPECT_FLOAT_EQ(last.radius, 200.0f);
+    int linked = 0;
+    for (int i = 0; i < kDense; ++i)
+        linked += s_nodes[count + i].link.graph.numLinks;
+    EXPECT_LE(linked, VEHICLE_NODE_LINK_COUNT - 1) << "no node names links it does not own";
+    s_numNodes = count;
+    VP_BuildNodeLinks();
+    SL_RemoveRefToString(name);
+}
+
 TEST_F(VehiclePathTest, GetVehicleNodeFindsByStringFieldsOnly)
 {
     EXPECT_EQ("", Function("getvehiclenode", {S("a"), S("targetname")}));
@@ -280,6 +315,25 @@ TEST_F(VehiclePathTest, ASplinePassesItsNodesAndEndsWithHalfASecondLeft)
     ASSERT_TRUE(pos.endReached);
     EXPECT_LE((1.0f - pos.splineT) * pos.splineLength / pos.speed, 0.5f + 1e-4f);
     EXPECT_GT(leftBefore, 0.5f);
+}
+
+// The look-ahead 1.3 s along a spline brings the position back but keeps the speed it reached
+// there: with a faster node ahead the step leaves the speed above the node's own.
+TEST_F(VehiclePathTest, TheSplineLookAheadLeavesTheSpeedOfThePointAhead)
+{
+    const float saved[2] = {s_nodes[Node("p1")].speed, s_nodes[Node("p2")].speed};
+    s_nodes[Node("p1")].speed = 352.0f;
+    s_nodes[Node("p2")].speed = 352.0f;
+    vehicle_pathpos_t pos;
+    VP_InitPathPos(&pos);
+    VP_StartPathPos(&pos, Node("p0"));
+    VP_UpdatePathPos(&pos);
+    s_nodes[Node("p1")].speed = saved[0];
+    s_nodes[Node("p2")].speed = saved[1];
+    EXPECT_LT(pos.origin[0], 20.0f) << "the position stays near the start";
+    EXPECT_GT(pos.lookaheadPoint[0], 200.0f);
+    EXPECT_GT(pos.speed, 220.0f) << "the node speed of the point ahead, not the 176 at the start";
+    EXPECT_LT(pos.speed, 352.0f);
 }
 
 // The path the dvar names is drawn with an orientation marker every two seconds of travel: a

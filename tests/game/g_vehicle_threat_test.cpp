@@ -19,6 +19,7 @@
 #include "game/g_vehicle_think.h"
 #include "game/g_vehicle_threat.h"
 #include "game/sentient.h"
+#include "support/cl_debug_capture.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
@@ -242,6 +243,47 @@ TEST_F(VehicleThreatTest, TheNearestKnownEnemyOutratesAFartherVisibleOneAndAScri
     Vehicle_UpdateThreat(m_veh);
     EXPECT_EQ(scripted, Enemy());
     m_veh->sentient->scriptTargetEnt.setEnt(nullptr);
+}
+
+// The developer display of the vehicle's knowledge: every frame a line to each known enemy's last
+// known position, the current enemy's in its own colour, each labelled with its entity number.
+TEST_F(VehicleThreatTest, TheThreatDisplayDrawsALineToEachKnownEnemyAndMarksTheCurrentOne)
+{
+    game_entity_t *near = Enemy(50.0f, 0.0f);
+    game_entity_t *far = Enemy(-80.0f, 0.0f);
+    Enemy(0.0f, 90.0f); // never known
+    level.time += 20000;
+    const vec3_t nearAt = {40.0f, 0.0f, 24.0f};
+    const vec3_t farAt = {-70.0f, 10.0f, 24.0f};
+    Know(near, 0, nearAt);
+    Know(far, 5000, farAt);
+    Sentient_SetEnemy(m_veh->sentient, near);
+    Dvar_SetBool(ai_debugThreatSelection, true);
+    Dvar_SetInt(ai_debugEntIndex, m_tank->s.number);
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
+    Vehicle_UpdateThreat(m_veh);
+    Dvar_SetBool(ai_debugThreatSelection, false);
+    Dvar_SetInt(ai_debugEntIndex, -1);
+    const auto lineTo = [&](const vec3_t at) -> const TestDebugLine * {
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            if (Vec3Distance(line.start, m_tank->r.currentOrigin) < 0.01f && Vec3Distance(line.end, at) < 0.01f)
+                return &line;
+        }
+        return nullptr;
+    };
+    const TestDebugLine *toNear = lineTo(nearAt);
+    const TestDebugLine *toFar = lineTo(farAt);
+    ASSERT_NE(toNear, nullptr);
+    ASSERT_NE(toFar, nullptr);
+    EXPECT_NE(std::memcmp(toNear->color, toFar->color, sizeof(toNear->color)), 0) << "the current enemy stands out";
+    bool labelled = false;
+    for (int i = 0; i < TestDebug_StringCount(); ++i)
+        labelled |= std::string(TestDebug_Strings()[i].text) == std::to_string(far->s.number);
+    EXPECT_TRUE(labelled);
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
 }
 
 TEST_F(VehicleThreatTest, UnawareIgnoredAndVehicleRidingPlayersAreNeverChosen)

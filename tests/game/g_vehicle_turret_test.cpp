@@ -296,7 +296,7 @@ TEST_F(VehicleTurretTest, TheDriversMainWeaponHeatsWhileHeldAndOverheatsWithoutA
     car->r.ownerNum.setEnt(nullptr);
 }
 
-TEST_F(VehicleTurretTest, ADrivenTankWithoutItsFlashTagPrintsOneLineAndAsksNoShot)
+TEST_F(VehicleTurretTest, ADrivenTankWithoutItsFlashTagPrintsOneLineAndStillAsksForTheShot)
 {
     game_entity_t *car = Car();
     m_def.type = VEH_TYPE_TANK;
@@ -313,7 +313,7 @@ TEST_F(VehicleTurretTest, ADrivenTankWithoutItsFlashTagPrintsOneLineAndAsksNoSho
         EXPECT_EQ("", DropErrorOf([&] { VEH_UpdatePlayerTurret(car); }));
     }
     EXPECT_EQ(1, prints.Count("Player vehicle has no tag_flash\n"));
-    EXPECT_EQ(0, Count("turret_fire"));
+    EXPECT_EQ(5, Count("turret_fire")) << "the script answers the request, not the barrel test";
     car->r.ownerNum.setEnt(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_combat.h"
 #include "game/g_items.h"
 #include "game/g_scr_player_ammo.h"
 #include "game/g_weapon.h"
@@ -106,6 +107,20 @@ TEST_F(WeaponSeatTest, ASeatWithWeaponsPutAwayUsesItsGunAndOtherSeatsTheWeaponIn
         EXPECT_EQ(c.want.weaponData, G_GetPlayerWeapon(&Ps()).weaponData);
         EXPECT_EQ(c.wantTurret, G_GetVehicleSeatTurret(&Ps()));
     }
+}
+
+// A hit that names no weapon takes its inflictor's: a gunner's is the weapon in his hands, not the
+// seat's gun (the vehicle's own hits name that); a turret user's the turret's.
+TEST_F(WeaponSeatTest, AnInflictingGunnersWeaponIsTheOneInHisHands)
+{
+    Ps().vehiclePos = 1;
+    ASSERT_EQ(m_hotGun.weaponData, G_GetPlayerWeapon(&Ps()).weaponData) << "he fires the seat's gun";
+    EXPECT_EQ(m_hand.weaponData, G_GetWeaponForEntity(&g_entities[1]).weaponData);
+    Ps().eFlags = (Ps().eFlags & ~EF_VEHICLE) | EF_TURRET;
+    Vehicle()->s.weapon = m_mainGun;
+    EXPECT_EQ(m_mainGun.weaponData, G_GetWeaponForEntity(&g_entities[1]).weaponData);
+    EXPECT_EQ(m_mainGun.weaponData, G_GetWeaponForEntity(Vehicle()).weaponData);
+    Ps().eFlags &= ~EF_TURRET;
 }
 
 // The vehicle keeps the seat gun's heat; an overheat gun's gunner shows it in the held record.

@@ -128,6 +128,16 @@ TEST_F(PathDebugDiamondTest, TheWidthSearchKeepsToTheSideItsOffsetNamesUnlessLoc
     EXPECT_EQ(0, LinesOfColor(kRed)) << "no width line";
 }
 
+// The test path lies in the graph: it goes with it at the game's end.
+TEST_F(PathDebugDiamondTest, TheGamesEndDropsTheTestPath)
+{
+    Between(S, G, 3);
+    Frame();
+    ASSERT_EQ(3u, DebugPathNodes().size());
+    Path_Shutdown();
+    EXPECT_EQ(0, Path_DebugPathBuffer()->wPathLen);
+}
+
 // Mode 4 walks the path found once at a zombie's 9.5 units a frame and, at its end, searches again
 // and starts over; mode 5 searches every frame from where the first client stands.
 TEST_F(PathDebugDiamondTest, TheWalkerFollowsThePathAndModeFiveSearchesEveryFrame)

@@ -254,6 +254,29 @@ TEST_F(PathMapTest, UnknownNodeClassIsADropError)
     EXPECT_EQ(NODE_GUARD, Path_NodeTypeForClassname("node_guard"));
 }
 
+// A lane whose second node begins a negotiation with a traverse script the game scripts' load did
+// not find (its scripts are off).
+class PathNegotiationScriptTest : public PathMapTest {
+protected:
+    std::vector<PathTestNode> Nodes() const override
+    {
+        std::vector<PathTestNode> nodes = LaneNodes(4);
+        nodes[1].classname = "node_negotiation_begin";
+        nodes[1].keys = {{"animscript", "jump_up"}};
+        nodes[2].classname = "node_negotiation_end";
+        return nodes;
+    }
+};
+
+TEST_F(PathNegotiationScriptTest, ABeginNodeWhoseTraverseScriptWasNotFoundBecomesABadNode)
+{
+    EXPECT_NE(std::string::npos,
+              PrintMark_TextSince().find("ERROR: Pathnode (Begin) at (64 0 8) cannot find animscript 'jump_up'\n"));
+    EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[1].constant.type);
+    EXPECT_EQ(nullptr, g_pathData.nodes[1].constant.animscriptHandle);
+    EXPECT_EQ(NODE_NEGOTIATION_END, g_pathData.nodes[2].constant.type);
+}
+
 // A wide spread splits at its middle, far coordinates too: their sum would overflow and split
 // nothing off.
 TEST_F(PathMapTest, TheTreeSplitsWideSpreadsAtTheMiddle)

@@ -9,6 +9,7 @@
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
+#include "game/g_target.h"
 #include "game/g_utils.h"
 #include "game/path_claims.h"
 #include "game/path_test_support.h"
@@ -90,6 +91,50 @@ TEST_F(SentientTest, AReleasedSentientIsForgottenByTheOthers)
     EXPECT_EQ(nullptr, ent->sentient);
     EXPECT_EQ(0, self->rememberedEntities[2]);
     EXPECT_EQ(0, self->attackerCount) << "its enemy lost the attacker";
+}
+
+// A sentient's entity that goes (a player leaving, a vehicle deleted) takes with it what others
+// keep of it: a player's cursor hint and weapon lock, its target slot, what stands on it.
+TEST_F(SentientTest, AFreedSentientsEntityLeavesNoReferenceBehind)
+{
+    game_entity_t *player = &g_entities[0];
+    player->r.inuse = 1;
+    player->client = &g_clients[0];
+    player->client->sess.connected = CON_CONNECTED;
+    sentient_t *watcher = Sentient_Alloc(player);
+    ASSERT_NE(nullptr, watcher);
+    Sentient_SetTeam(watcher, 1);
+
+    sentient_t *leaving = NewSentient(2);
+    game_entity_t *ent = leaving->ent;
+    m_ents.pop_back();
+    const int number = ent->s.number;
+    const vec3_t offset = {0.0f, 0.0f, 16.0f};
+    ASSERT_TRUE(G_SetTarget(ent, offset));
+    ent->flags |= FL_CURSOR_HINT_TARGET | FL_GROUND_SUPPORT;
+    player->client->ps.cursorHintEntIndex = number;
+    player->client->ps.weapLockedEntnum = number;
+    game_entity_t *rider = G_Spawn();
+    m_ents.push_back(rider);
+    rider->s.groundEntityNum = number;
+
+    G_FreeEntity(ent);
+    EXPECT_EQ(ENTITYNUM_NONE, player->client->ps.cursorHintEntIndex);
+    EXPECT_EQ(ENTITYNUM_NONE, player->client->ps.weapLockedEntnum) << "none, not the world's number";
+    EXPECT_EQ(ENTITYNUM_NONE, rider->s.groundEntityNum);
+    for (int i = 0; i < MAX_TARGETS; ++i)
+        EXPECT_NE(ent, G_GetTargetSlot(i)->ent) << i;
+
+    // The entity that takes the slot next is locked onto by nobody.
+    game_entity_t *next = G_Spawn();
+    m_ents.push_back(next);
+    EXPECT_NE(next->s.number, player->client->ps.weapLockedEntnum);
+
+    Sentient_Free(watcher);
+    player->client->ps = player_state_t{};
+    player->client->sess.connected = CON_DISCONNECTED;
+    player->client = nullptr;
+    player->r.inuse = 0;
 }
 
 TEST_F(SentientTest, ADeadSentientLetsGoOfItsNodeAndEnemyAndIsForgottenButKeepsItsTeam)
@@ -286,6 +331,20 @@ TEST_F(SentientZombieNodeTest, AVehicleLooksFromItsEyeTagOrElseFromItsMiddle)
     Sentient_Free(s);
     ent->vehicle = nullptr;
     G_FreeEntity(ent);
+}
+
+// The head of an actor is its eye in the safe form: an eye left outside its body (an animation
+// that moved it far) gives the point above its origin.
+TEST_F(SentientZombieNodeTest, AnActorsHeadIsItsSafeEye)
+{
+    actor_t *actor = &g_actors[0];
+    const float *o = actor->ent->r.currentOrigin;
+    Vec3Set(actor->sight.eyePosition, o[0], o[1], o[2] + 500.0f);
+    vec3_t head;
+    Sentient_GetHeadPosition(actor->sentient, head);
+    EXPECT_EQ(o[0], head[0]);
+    EXPECT_EQ(o[2] + 56.0f, head[2]) << "56 above the origin, the eye neither used nor updated";
+    EXPECT_EQ(o[2] + 500.0f, actor->sight.eyePosition[2]);
 }
 
 TEST_F(SentientZombieNodeTest, ANewEnemyInSightIsWhereTheActorLastSawIt)

@@ -469,6 +469,31 @@ TEST_F(DynamicModelSurfaces, AnUnseenModelAddsNothingAndTheCharredOverrideTakesA
     EXPECT_EQ(R_GetDrawFlags(before)->charredAmount, 0.5f);
 }
 
+// Without the override a burnt dynamic model is charred by its own shader fraction (its 16-bit
+// value times 0.0002, at most 1); an unburnt one needs no draw-flags record.
+TEST_F(DynamicModelSurfaces, ABurntDynamicModelTakesItsOwnCharredAmount)
+{
+    m_rows[SCENE_VIEW_CAMERA][0] = 1;
+    const struct {
+        uint16_t fraction;
+        float charred; // 0: no record
+    } cases[] = {{0, 0.0f}, {2500, 0.5f}, {60000, 1.0f}};
+    for (const auto &c : cases) {
+        m_client.shaderFraction = c.fraction;
+        R_InitSceneDrawSurfStages();
+        const int before = R_GetDrawFlagsCount();
+        RunCamera();
+        EXPECT_EQ(Count(2), 1) << c.fraction;
+        if (c.charred == 0.0f) {
+            EXPECT_EQ(R_GetDrawFlagsCount(), before) << c.fraction;
+            continue;
+        }
+        ASSERT_EQ(R_GetDrawFlagsCount(), before + 1) << c.fraction;
+        EXPECT_FLOAT_EQ(R_GetDrawFlags(before)->charredAmount, c.charred) << c.fraction;
+    }
+    m_client.shaderFraction = 0;
+}
+
 TEST_F(DynamicModelSurfaces, ADynamicModelInTheConeCastsIntoTheDynamicSpotShadowsTile)
 {
     m_rows[SCENE_VIEW_CAMERA][0] = 1;

@@ -46,6 +46,34 @@ TEST_F(RendererBuffers, WithTheNullDeviceStaticBuffersHoldTheirBytes)
     R_FreeStaticVertexBuffer(buffer);
 }
 
+// Every buffer carries its creator's label as its debug name; data under another GUID names
+// nothing.
+TEST_F(RendererBuffers, BuffersAreNamedByTheirCreators)
+{
+    RendererTest_SetLoadForRenderer(true);
+    uint8_t verts[32] = {};
+    uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    void *vertexSlot = nullptr;
+    void *indexSlot = nullptr;
+    Load_VertexBuffer(&vertexSlot, verts, sizeof(verts));
+    Load_IndexBuffer(&indexSlot, indices, 6);
+    ASSERT_NE(vertexSlot, nullptr);
+    ASSERT_NE(indexSlot, nullptr);
+    EXPECT_STREQ(static_cast<ID3D11Buffer *>(vertexSlot)->DebugName(), "Load_VertexBuffer");
+    EXPECT_STREQ(static_cast<ID3D11Buffer *>(indexSlot)->DebugName(), "Load_IndexBuffer");
+    GfxMeshData mesh{};
+    R_InitDynamicMesh(&mesh, 6, 4, 32);
+    ASSERT_NE(mesh.indexBuffer, nullptr);
+    ASSERT_NE(mesh.vb.buffer, nullptr);
+    EXPECT_STREQ(mesh.indexBuffer->DebugName(), "R_InitDynamicMesh");
+    EXPECT_STREQ(mesh.vb.buffer->DebugName(), "Dynamic Vertex Buffer");
+    mesh.vb.buffer->SetPrivateData(GUID{}, 4, "data");
+    EXPECT_STREQ(mesh.vb.buffer->DebugName(), "Dynamic Vertex Buffer");
+    R_ShutdownDynamicMesh(&mesh);
+    R_FreeStaticVertexBuffer(static_cast<ID3D11Buffer *>(vertexSlot));
+    R_FreeStaticIndexBuffer(static_cast<ID3D11Buffer *>(indexSlot));
+}
+
 TEST_F(RendererBuffers, SkinnedCachePoolHasTwoFrames)
 {
     R_InitSkinnedCacheVbPool(65536);

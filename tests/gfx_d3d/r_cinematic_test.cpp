@@ -10,10 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx_d3d/r_cinematic_bink.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_state.h"
 #include "support/bink_container_writer.h"
 #include "sound/snd_running_fixture.h"
 #include "support/files_test_support.h"
@@ -400,6 +402,34 @@ TEST_F(CinematicBinkTest, AnAsynchronousUpdateWaitsForAFrameTooFarAhead)
     m_clock.Advance(40);
     R_Cinematic_Bink_Update(false);
     EXPECT_EQ(bink->FrameNum, 3u);
+}
+
+// The four plane images the materials sample: the reset defaults before a frame shows (the
+// specular default for Y and alpha, the chroma default for Cr and Cb); once a frame shows, a
+// plane without a view of its own takes its default: Y its own, Cr and Cb the chroma one, alpha
+// the general one.
+TEST_F(CinematicBinkTest, PlanesWithoutViewsShowTheirDefaults)
+{
+    // The images outlive the test: the backend's shutdown points the code images at the defaults.
+    static GfxImage general{}, specular{}, luminance{}, chroma{};
+    rgp.defaultImage = &general;
+    rgp.defaultSpecularImage = &specular;
+    rgp.defaultLuminanceImage = &luminance;
+    rgp.defaultChromaImage = &chroma;
+    const auto codeImages = [] {
+        return std::vector<const GfxImage *>{gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_CINEMATIC_Y],
+                                             gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_CINEMATIC_CR],
+                                             gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_CINEMATIC_CB],
+                                             gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_CINEMATIC_A]};
+    };
+    HBINK bink = Play("planes", {8, 8, 10, 25, 1, 0}, 0);
+    ASSERT_NE(bink, nullptr);
+    EXPECT_EQ(codeImages(), (std::vector<const GfxImage *>{&specular, &chroma, &chroma, &specular}));
+    R_Cinematic_Bink_Update(false);
+    EXPECT_EQ(codeImages(), (std::vector<const GfxImage *>{&luminance, &chroma, &chroma, &general}));
+    for (int image : {TEXTURE_SRC_CODE_CINEMATIC_Y, TEXTURE_SRC_CODE_CINEMATIC_CR, TEXTURE_SRC_CODE_CINEMATIC_CB,
+                      TEXTURE_SRC_CODE_CINEMATIC_A})
+        gfxCmdBufInput.codeImages[image] = nullptr;
 }
 
 TEST_F(CinematicBinkTest, AClockBeforeTheStartShowsOnlyTheFirstFrame)

@@ -1,10 +1,12 @@
 // Dynamic meshes: reservations that fit or leave the mesh unchanged, and the quad mesh.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "gfx_d3d/r_dynmesh.h"
 #include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/r_volumes.h"
 
 namespace {
 
@@ -76,6 +78,39 @@ TEST_F(DynMesh, TheQuadMeshEndsWithSixIndicesAnd128BytesOverTheNullDevice)
     EXPECT_EQ(v[1].normal, uint32_t(GFX_PACKED_NORMAL_2D));
     EXPECT_EQ(v[0].color, 0xFF00FF00u);
     mesh.vb.buffer->Release();
+}
+
+} // namespace
+
+namespace {
+
+// Each view keeps its full-screen quad as a quad mesh of the mesh data: six indices, four white
+// vertices over the view's scene viewport in a device buffer, rebuilt when the viewport changes.
+TEST_F(DynMesh, AViewsQuadIsAQuadMeshOverItsSceneViewport)
+{
+    RendererTest_SetLoadForRenderer(true);
+    GfxViewInfo view{};
+    const int viewports[2][4] = {{10, 20, 640, 480}, {0, 0, 320, 240}};
+    for (const auto &viewport : viewports) {
+        std::memcpy(view.sceneViewport, viewport, sizeof(viewport));
+        R_SetViewQuadMesh(&view, 1);
+        const GfxQuadMeshData *quad = R_GetViewQuadMesh(1);
+        EXPECT_EQ(quad->x, float(viewport[0]));
+        EXPECT_EQ(quad->height, float(viewport[3]));
+        const GfxMeshData &mesh = quad->meshData;
+        EXPECT_EQ(mesh.indexCount, 6);
+        EXPECT_EQ(mesh.vb.used, 128);
+        EXPECT_EQ(std::vector<uint16_t>(mesh.indices, mesh.indices + 6), (std::vector<uint16_t>{3, 0, 2, 2, 0, 1}));
+        ASSERT_NE(mesh.vb.buffer, nullptr);
+        EXPECT_EQ(mesh.vb.verts, nullptr) << "unlocked again";
+        const auto *verts = reinterpret_cast<const GfxVertex *>(mesh.vb.buffer->Bytes());
+        EXPECT_EQ(verts[2].xyzw[0], float(viewport[0] + viewport[2]));
+        EXPECT_EQ(verts[2].xyzw[1], float(viewport[1] + viewport[3]));
+        EXPECT_EQ(verts[3].texCoord[1], 1.0f);
+        EXPECT_EQ(verts[0].color, 0xFFFFFFFFu);
+    }
+    RendererTest_SetLoadForRenderer(false);
+    EXPECT_EQ(R_GetViewQuadMesh(1)->meshData.vb.buffer, nullptr) << "released with the device";
 }
 
 } // namespace

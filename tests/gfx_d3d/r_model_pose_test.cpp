@@ -1,6 +1,8 @@
 // Scene-entity poses, bounds and surface records over the fixture's three-bone instance.
 #include <gtest/gtest.h>
 
+#include "cgame/cg_pose.h"
+
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -151,6 +153,17 @@ TEST_F(ModelPose, WithoutFastFilesEverySurfaceIsProcessorSkinnedAndHiddenOnesCos
     EXPECT_EQ(R_GetSceneSurfsUsed(), 48 + 16);
     EXPECT_EQ(records[0].surf->info.gfxEntIndex, 3);
     EXPECT_EQ(records[0].surf->info.boneCount, 3);
+}
+
+// Skinning a scene entity tells its pose: the request goes from none to done, and a pose that
+// is already done stays so.
+TEST_F(ModelPose, SkinningAnEntityMarksItsPoseSkinned)
+{
+    ASSERT_EQ(sceneEnt.pose, &pose);
+    EXPECT_EQ(pose.skinRequest, 0);
+    ASSERT_TRUE(R_BoundAndSkinSceneEntity(&sceneEnt));
+    EXPECT_EQ(pose.skinRequest, 2);
+    EXPECT_EQ(CG_PoseRequestSkin(&pose), 2) << "a done request is left";
 }
 
 // With fast files a rigid surface is one piece per visible vertex list, and a piece maps its

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -291,6 +296,108 @@ TEST_F(RenderCommands, RemoteScreenUpdatesReturnAtOnceWithoutARenderThread)
     EXPECT_EQ(0, R_FlushRemoteScreenUpdates());
     r_glob.startedRenderThread = started;
     Dvar_SetBool(fastFile, wasFastFile);
+}
+
+} // namespace
+
+namespace {
+
+// Each toggle makes the next SMP frame's dynamic buffers and meshes current and empty: over the
+// device the back end's upload buffers and the meshes' vertex buffers exist (the mesh locked for
+// the frame's writes), alternating between two sets; without it the totals stay and the meshes
+// write to their CPU memory.
+TEST_F(RenderCommands, TheToggleAttachesTheFramesDynamicBuffersAndMeshes)
+{
+    RendererTest_SetLoadForRenderer(true);
+    R_EndFrame();
+    R_ToggleSmpFrame();
+    const GfxBackEndData *data = frontEndDataOut;
+    EXPECT_EQ(data->dynamicVb.total, GFX_DYNAMIC_VB_SIZE);
+    EXPECT_EQ(data->dynamicIb.total, GFX_DYNAMIC_IB_INDICES);
+    EXPECT_EQ(data->dynamicVb.used, 0);
+    ASSERT_NE(data->dynamicVb.buffer, nullptr);
+    ASSERT_NE(data->dynamicIb.buffer, nullptr);
+    EXPECT_EQ(data->dynamicVb.buffer->desc.ByteWidth, uint32_t(GFX_DYNAMIC_VB_SIZE));
+    ASSERT_NE(data->codeMeshPtr, nullptr);
+    ASSERT_NE(data->markMeshPtr, nullptr);
+    for (const GfxMeshData *mesh : {data->codeMeshPtr, data->markMeshPtr}) {
+        EXPECT_EQ(mesh->indexCount, 0);
+        EXPECT_EQ(mesh->vb.used, 0);
+        ASSERT_NE(mesh->vb.buffer, nullptr);
+        EXPECT_EQ(mesh->vb.verts, mesh->vb.buffer->Bytes()) << "locked for the frame";
+    }
+    const GfxMeshData *firstCode = data->codeMeshPtr;
+    const ID3D11Buffer *firstVb = data->dynamicVb.buffer;
+    R_ToggleSmpFrame();
+    EXPECT_NE(frontEndDataOut->codeMeshPtr, firstCode);
+    EXPECT_NE(frontEndDataOut->dynamicVb.buffer, firstVb);
+    R_ToggleSmpFrame();
+    EXPECT_EQ(frontEndDataOut->codeMeshPtr, firstCode);
+    EXPECT_EQ(frontEndDataOut->dynamicVb.buffer, firstVb);
+
+    RendererTest_SetLoadForRenderer(false);
+    R_ToggleSmpFrame();
+    EXPECT_EQ(frontEndDataOut->dynamicVb.buffer, nullptr);
+    EXPECT_EQ(frontEndDataOut->dynamicVb.total, GFX_DYNAMIC_VB_SIZE);
+    EXPECT_EQ(frontEndDataOut->codeMeshPtr->vb.buffer, nullptr);
+    EXPECT_NE(frontEndDataOut->codeMeshPtr->vb.verts, nullptr) << "the CPU block";
+    R_BeginFrame();
+}
+
+// An effect's code mesh lies in the frame's code mesh, where the back end's tessellators find it;
+// the issue hands its vertices and indices to the device.
+TEST_F(RenderCommands, AFramesCodeMeshReachesTheDeviceAtTheIssue)
+{
+    RendererTest_SetLoadForRenderer(true);
+    R_EndFrame();
+    R_ToggleSmpFrame();
+    GfxMeshData *mesh = frontEndDataOut->codeMeshPtr;
+    ASSERT_NE(mesh, nullptr);
+    R_BeginCodeMeshVerts();
+    uint16_t *indices = nullptr;
+    uint16_t base = 0;
+    ASSERT_TRUE(R_ReserveCodeMeshIndices(6, &indices));
+    ASSERT_TRUE(R_ReserveCodeMeshVerts(4, &base));
+    EXPECT_EQ(indices, mesh->indices);
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(indices, quad, sizeof(quad));
+    std::memset(R_GetCodeMeshVerts(base), 0x5A, 4 * 32);
+    R_EndCodeMeshVerts();
+    R_IssueRenderCommands(0);
+    EXPECT_NE(frontEndDataOut->codeMeshPtr, mesh) << "the next frame's mesh";
+    EXPECT_EQ(mesh->vb.verts, nullptr) << "unlocked";
+    ASSERT_NE(mesh->indexBuffer, nullptr);
+    EXPECT_EQ(std::memcmp(mesh->indexBuffer->Bytes(), quad, sizeof(quad)), 0);
+    EXPECT_EQ(mesh->vb.buffer->Bytes()[base * 32], 0x5A);
+    EXPECT_EQ(mesh->vb.buffer->Bytes()[base * 32 + 127], 0x5A);
+    RendererTest_SetLoadForRenderer(false);
+    R_BeginFrame();
+}
+
+// The toggle marks what the last frame took of its lists (clouds, texture overrides, scene
+// surfaces) and its fog record with 0xB0 before they start again.
+TEST_F(RenderCommands, TheToggleMarksWhatTheLastFrameTookOfItsLists)
+{
+    const int cloud = R_AllocParticleCloud();
+    ASSERT_GE(cloud, 0);
+    std::memset(R_GetParticleCloud(cloud), 0, sizeof(GfxParticleCloud));
+    GfxImage from{}, to{};
+    int head = -1;
+    ASSERT_TRUE(R_AddImageOverride(1, nullptr, &from, &to, &head));
+    frontEndDataOut->fog = GfxFog{};
+    R_EndFrame();
+    R_ToggleSmpFrame();
+    const auto *cloudBytes = reinterpret_cast<const uint8_t *>(R_GetParticleCloud(cloud));
+    const auto *overrideBytes = reinterpret_cast<const uint8_t *>(R_GetTextureOverride(head));
+    const auto *fogBytes = reinterpret_cast<const uint8_t *>(&frontEndDataOut->fog);
+    for (size_t i = 0; i < sizeof(GfxParticleCloud); ++i)
+        ASSERT_EQ(cloudBytes[i], 0xB0) << i;
+    for (size_t i = 0; i < sizeof(GfxTextureOverride); ++i)
+        ASSERT_EQ(overrideBytes[i], 0xB0) << i;
+    for (size_t i = 0; i < sizeof(GfxFog); ++i)
+        ASSERT_EQ(fogBytes[i], 0xB0) << i;
+    EXPECT_EQ(R_GetParticleCloudCount(), 0);
+    R_BeginFrame();
 }
 
 } // namespace

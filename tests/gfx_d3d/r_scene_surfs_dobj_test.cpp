@@ -12,6 +12,9 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_surfs.h"
 #include "gfx_d3d/r_skin_records.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_workercmds.h"
+#include "universal/com_workercmds.h"
 
 namespace {
 
@@ -120,6 +123,66 @@ TEST_F(DObjSceneSurfaces, AHiddenInstanceIsSkippedByTheCameraWhileHiddenEntities
     }
     R_SetHideSkinnedEntities(false);
     DObjSetFlags(obj, DOBJ_FLAG_HIDDEN, false);
+}
+
+// The secondary model is the one the caller named (kept one past its index, 0 for none): its
+// surfaces take the secondary draw-flags record, every other model's the entity's own.
+TEST_F(DObjSceneSurfaces, TheNamedSecondaryModelTakesTheSecondaryDrawFlags)
+{
+    FillSceneEntity(&sceneEnt);
+    R_ResetSceneSurfs();
+    ASSERT_TRUE(R_BoundAndSkinSceneEntity(&sceneEnt));
+    sceneEnt.drawFlagsIndex = 300;
+    sceneEnt.secondaryDrawFlagsIndex.store(400);
+    const struct {
+        uint8_t stored;
+        uint16_t drawFlags;
+    } cases[] = {{0, 300}, {1, 400}, {2, 300}};
+    for (const auto &c : cases) {
+        sceneEnt.secondaryModelIndex = c.stored;
+        for (int r = 0; r < GFX_SCENE_SURF_REGION_COUNT; ++r)
+            m_cursors[r] = m_keys[r];
+        R_AddDObjSurfacesCamera(&sceneEnt, 9, 2, 4, {m_cursors, m_ends}, 2, true, false);
+        const auto *record = static_cast<const GfxModelSkinnedSurface *>(sceneEnt.cull.firstSurf);
+        EXPECT_EQ(record->info.gfxEntIndex, c.drawFlags) << int(c.stored);
+    }
+    sceneEnt.secondaryModelIndex = 0;
+    sceneEnt.secondaryDrawFlagsIndex.store(0);
+}
+
+// A scene add hands the pose's pending work to the workers and takes it: a pose the last
+// visibility culled (1) gets its skeleton and bounds, one it drew (2) its skinning too.
+TEST_F(DObjSceneSurfaces, TheAddQueuesThePosesPendingSkeletonOrSkinning)
+{
+    R_SetConfig(&GFX_DEDICATED_CONFIG);
+    const bool savedRegistered = rg.registered;
+    const bool savedInFrame = rg.inFrame;
+    rg.registered = rg.inFrame = true;
+    const struct {
+        int request;
+        int skeletons;
+        int skins;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}};
+    const float lighting[3] = {0, 0, 0};
+    for (const auto &c : cases) {
+        scene.sceneDObjCount.store(0);
+        scene.dpvs.sceneDObjIndex[5] = 0xFFFF;
+        pose.skinRequest = c.request;
+        R_AddDObjToScene(obj, &pose, 5, 0x4, lighting, 0, 0.0f, -1, -1, nullptr, 0.0f, 1.0f, false);
+        ASSERT_EQ(scene.sceneDObjCount.load(), 1u);
+        EXPECT_EQ(Com_QueuedWorkerCmdsOfType(&dobj_skelWorkerCmd), c.skeletons) << c.request;
+        EXPECT_EQ(Com_QueuedWorkerCmdsOfType(&dobj_skinWorkerCmd), c.skins) << c.request;
+        EXPECT_EQ(pose.skinRequest, 0) << c.request;
+        Com_WaitWorkerCmdsOfType(&dobj_skelWorkerCmd);
+        Com_WaitWorkerCmdsOfType(&dobj_skinWorkerCmd);
+        // The queued work claimed the entity and bounded it.
+        EXPECT_EQ(scene.sceneDObj[0].cull.state.load() >= CULL_STATE_BOUNDED, c.request != 0) << c.request;
+    }
+    scene.sceneDObjCount.store(0);
+    scene.dpvs.sceneDObjIndex[5] = 0xFFFF;
+    R_ResetSceneSurfs();
+    rg.registered = savedRegistered;
+    rg.inFrame = savedInFrame;
 }
 
 } // namespace

@@ -43,6 +43,7 @@ void RendererTest_SetLoadForRenderer(bool on)
         }
         R_ReleaseOcclusionQueries();
         R_ReleaseCoronaQueries();
+        R_ReleaseFrameBuffers();
         dx.context->Release();
         dx.device->Release();
         dx.context = nullptr;
@@ -67,6 +68,7 @@ void RendererTest_Reset()
     // The draw method the start-up leaves (the dvars at their values).
     R_UpdateDrawMethod();
     rgp.defaultImage = rgp.defaultNormalMapImage = rgp.defaultSpecularImage = nullptr;
+    rgp.defaultLuminanceImage = rgp.defaultChromaImage = nullptr;
 }
 
 void RendererTest::SetUp()

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,54 @@ TEST_F(RendererUtilities, ClearColorBlinksEvery512Milliseconds)
     Dvar_SetInt(r_clear, 0);
     EXPECT_FALSE(R_GetClearColor(color));
     EXPECT_EQ(color[3], 0.0f);
+    Dvar_Reset(r_clear, DVAR_SOURCE_INTERNAL);
+}
+
+// Device failures are told by their result codes' texts, DXGI's and Direct3D 11's among them.
+TEST_F(RendererUtilities, DeviceResultCodesHaveTheirTexts)
+{
+    const struct {
+        uint32_t code;
+        const char *prefix;
+    } cases[] = {{0x80004005u, "E_FAIL: "},
+                 {0x887A0005u, "DXGI_ERROR_DEVICE_REMOVED: "},
+                 {0x887A0006u, "DXGI_ERROR_DEVICE_HUNG: "},
+                 {0x887A0001u, "DXGI_ERROR_INVALID_CALL: "},
+                 {0x887C0002u, "D3D11_ERROR_FILE_NOT_FOUND: "},
+                 {0x8007000Eu, "E_OUTOFMEMORY: Ran out of memory"},
+                 {0x80001234u, "Unknown error"}};
+    for (const auto &c : cases) {
+        const std::string text = R_ErrorDescription(static_cast<HRESULT>(c.code));
+        EXPECT_EQ(0u, text.find(c.prefix)) << std::hex << c.code << " " << text;
+    }
+}
+
+// Clear mode 4 takes the frame's fog colour, opaque, while the fog shows; without fog it blinks
+// as mode 2 does.
+TEST_F(RendererUtilities, ClearModeFourTakesTheFramesFogColourWhileItsFogShows)
+{
+    R_InitRenderCommands();
+    ASSERT_NE(frontEndDataOut, nullptr);
+    EngineTestClock clock(0x1000);
+    const GfxFog saved = frontEndDataOut->fog;
+    Dvar_SetInt(r_clear, 4);
+    struct Case {
+        float opacity;
+        float expected[4];
+    };
+    float blink[4];
+    Dvar_GetColor(r_clearColor, blink);
+    for (const Case &c : {Case{0.5f, {0.25f, 0.5f, 0.75f, 1.0f}}, Case{0.0f, {blink[0], blink[1], blink[2], blink[3]}}}) {
+        frontEndDataOut->fog.color[0] = 0.25f;
+        frontEndDataOut->fog.color[1] = 0.5f;
+        frontEndDataOut->fog.color[2] = 0.75f;
+        frontEndDataOut->fog.colorScale = c.opacity;
+        float color[4] = {};
+        EXPECT_TRUE(R_GetClearColor(color)) << c.opacity;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(color[i], c.expected[i]) << c.opacity << " " << i;
+    }
+    frontEndDataOut->fog = saved;
     Dvar_Reset(r_clear, DVAR_SOURCE_INTERNAL);
 }
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_view.h"
+#include "gfx_d3d/rb_tech.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -250,12 +252,42 @@ TEST_F(DrawLists, LitStagesSplitAtSortKey16IntoTheirTranslucentLists)
     // The tail of list 0 moved to list 3, and from there past key 56 nothing goes on.
     EXPECT_EQ(m_view.drawList[3].count, 1);
     EXPECT_EQ(frontEndDataOut->drawSurfs[m_view.drawList[3].start], Key(m_opaque.material, 20));
-    EXPECT_EQ(m_view.drawList[0].baseTechType, DRAW_LIST_TECH_BASE);
+    EXPECT_EQ(m_view.drawList[0].baseTechType, gfxDrawMethod.baseTechType) << "the draw method's base technique";
     EXPECT_EQ(m_view.drawList[0].viewInfo, &m_view);
 }
 
 // The blink settings: 0 draws the group every frame, 1 only on frames with bit 3 of the frame
 // counter clear, 2 never.
+// Every list draws with a real technique: the setups' codes take the draw method's base (-1) and
+// emissive (-2; the fullbright emissive draws unlit) techniques, and 255 takes the base one unless
+// it is the lit technique, which each material chooses.
+TEST_F(DrawLists, TheSetupsTechniqueCodesResolveThroughTheDrawMethod)
+{
+    const GfxDrawMethod saved = gfxDrawMethod;
+    const struct {
+        uint8_t base;
+        uint8_t emissive;
+        bool fullbright;
+        int list16, list17, list14;
+    } cases[] = {
+        {TECHNIQUE_LIT, TECHNIQUE_EMISSIVE, false, TECHNIQUE_LIT, TECHNIQUE_EMISSIVE, TECHNIQUE_NONE},
+        {TECHNIQUE_LIT, TECHNIQUE_EMISSIVE, true, TECHNIQUE_LIT, TECHNIQUE_UNLIT, TECHNIQUE_NONE},
+        {TECHNIQUE_UNLIT, TECHNIQUE_UNLIT, false, TECHNIQUE_UNLIT, TECHNIQUE_UNLIT, TECHNIQUE_UNLIT},
+    };
+    for (const auto &c : cases) {
+        gfxDrawMethod.baseTechType = c.base;
+        gfxDrawMethod.emissiveTechType = c.emissive;
+        Dvar_SetBool(r_fullbright, c.fullbright);
+        R_SetupDrawLists(&m_view, frontEndDataOut);
+        EXPECT_EQ(m_view.drawList[16].baseTechType, c.list16) << int(c.base) << c.fullbright;
+        EXPECT_EQ(m_view.drawList[17].baseTechType, c.list17) << int(c.base) << c.fullbright;
+        EXPECT_EQ(m_view.drawList[14].baseTechType, c.list14) << int(c.base) << c.fullbright;
+    }
+    Dvar_Reset(r_fullbright, DVAR_SOURCE_INTERNAL);
+    Dvar_ClearModified(r_fullbright);
+    gfxDrawMethod = saved;
+}
+
 TEST_F(DrawLists, TheBlinkSettingsDrawTheirGroupAlwaysOnAlternateFramesOrNever)
 {
     struct Case {
@@ -331,7 +363,7 @@ TEST_F(DrawLists, TheEffectStagesFillTheTransparentEmissiveAndSuperFlareLists)
     EXPECT_EQ(keys(20), (std::vector<uint32_t>{48}));
     EXPECT_EQ(keys(19), (std::vector<uint32_t>{47, 49})) << "sorted";
     EXPECT_EQ(keys(18), (std::vector<uint32_t>{46}));
-    EXPECT_EQ(m_view.drawList[20].baseTechType, DRAW_LIST_TECH_EMISSIVE);
+    EXPECT_EQ(m_view.drawList[20].baseTechType, gfxDrawMethod.emissiveTechType) << "the draw method's emissive technique";
     EXPECT_EQ(m_view.drawList[18].viewInfo, &m_view);
     R_InitSceneDrawSurfStages();
 }

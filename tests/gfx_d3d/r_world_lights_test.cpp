@@ -187,6 +187,7 @@ TEST_F(WorldLightsTest, PrimaryLightsAreCopiedSpotsReclassifiedAndTheSunTaken)
         light.fadeStart = s.fadeStart;
         light.flags6 = s.secondFlag;
         light.defName = "spot_a";
+        light.coneCosOuter = 0.8f;
         records.push_back(light);
     }
     records.push_back(Light(GFX_LIGHT_TYPE_OMNI, 7, 8, 50));
@@ -213,12 +214,19 @@ TEST_F(WorldLightsTest, PrimaryLightsAreCopiedSpotsReclassifiedAndTheSunTaken)
         EXPECT_EQ(light.spotShadowIndex, -1);
         ASSERT_NE(light.def, nullptr);
         EXPECT_STREQ(light.def->name, "spot_a");
+        // The cone controls: the shadow view's depth range and the ramp of the outer cone.
+        EXPECT_FLOAT_EQ(light.coneControls[0], 1.0f) << i;
+        EXPECT_FLOAT_EQ(light.coneControls[1], 300.0f) << i;
+        EXPECT_FLOAT_EQ(light.coneControls[2], 1.0f / (1.0f - 0.8f)) << i;
+        EXPECT_FLOAT_EQ(light.coneControls[2] * 0.8f + light.coneControls[3], 0.0f) << i;
+        EXPECT_FLOAT_EQ(light.coneControls[2] + light.coneControls[3], 1.0f) << i;
     }
     EXPECT_EQ(std::memcmp(&lights[1], &sun, sizeof(sun)), 0) << "the sun's record replaces light 1";
     const GfxLight &omni = lights.back();
     EXPECT_EQ(omni.type, GFX_LIGHT_TYPE_OMNI);
     EXPECT_EQ(omni.origin[0], 7.0f);
     EXPECT_EQ(omni.def, nullptr) << "no definition without a name";
+    EXPECT_EQ(omni.coneControls[1], 0.0f) << "an omni light has no cone";
 
     // Old maps have the "no light" entry and the sun whatever the collision world holds.
     R_LoadPrimaryLights(14);
@@ -391,6 +399,31 @@ TEST_F(WorldShadowGeometryTest, LightRegionsAndBadModelLightsLimitTheLists)
 
 namespace {
 
+// A world and a registered renderer for the scene's light adds, put back with the definitions.
+class SceneLightsScope {
+public:
+    SceneLightsScope() : m_savedWorld(rgp.world), m_savedRegistered(rg.registered)
+    {
+        rgp.world = &m_world;
+        rg.registered = true;
+        scene.addedLightCount = 0;
+    }
+    ~SceneLightsScope()
+    {
+        scene.addedLightCount = 0;
+        R_SetSceneLightDefs(nullptr, nullptr);
+        rg.registered = m_savedRegistered;
+        rgp.world = m_savedWorld;
+    }
+    SceneLightsScope(const SceneLightsScope &) = delete;
+    SceneLightsScope &operator=(const SceneLightsScope &) = delete;
+
+private:
+    GfxWorld m_world{};
+    GfxWorld *m_savedWorld;
+    bool m_savedRegistered;
+};
+
 // The renderer's default light definition is "mrt": the scene's omni lights and flash light
 // take it.
 TEST_F(WorldLightsTest, TheDefaultLightDefinitionGoesToTheScenesOwnLights)
@@ -399,12 +432,7 @@ TEST_F(WorldLightsTest, TheDefaultLightDefinitionGoesToTheScenesOwnLights)
     Write("lights/light_dynamic", std::string(1, '\x61'));
     Write("lights/mrt", std::string(1, '\x62'));
     R_InitDefaultLightDefs();
-    GfxWorld world{};
-    GfxWorld *savedWorld = rgp.world;
-    const bool savedRegistered = rg.registered;
-    rgp.world = &world;
-    rg.registered = true;
-    scene.addedLightCount = 0;
+    SceneLightsScope lights;
     const float origin[3] = {0, 0, 0};
     const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     R_AddOmniLightToScene(origin, 10.0f, 1, 1, 1, 1);
@@ -415,10 +443,61 @@ TEST_F(WorldLightsTest, TheDefaultLightDefinitionGoesToTheScenesOwnLights)
         EXPECT_STREQ(scene.addedLight[i].def->name, "mrt") << i;
         EXPECT_EQ(scene.addedLight[i].def->attenuation.samplerState, 0x62) << i;
     }
-    scene.addedLightCount = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The renderer's registration takes the default definition; without one (nothing registered yet)
+// a flash light is not added instead of failing the definition's check.
+TEST_F(WorldLightsTest, RegistrationGivesTheFlashLightItsDefinitionWithoutWhichItIsNotAdded)
+{
+    BspLoadScope scope;
+    SceneLightsScope lights;
     R_SetSceneLightDefs(nullptr, nullptr);
-    rg.registered = savedRegistered;
-    rgp.world = savedWorld;
+    const float origin[3] = {0, 0, 0};
+    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    R_AddFlashLightToScene(origin, axis, 1.0f);
+    EXPECT_EQ(scene.addedLightCount.load(), 0);
+
+    Write("lights/light_dynamic", std::string(1, '\x61'));
+    Write("lights/mrt", std::string(1, '\x62'));
+    GfxVidConfig config{};
+    R_BeginRegistration(&config);
+    R_AddFlashLightToScene(origin, axis, 1.0f);
+    ASSERT_EQ(scene.addedLightCount.load(), 1);
+    ASSERT_NE(scene.addedLight[0].def, nullptr);
+    EXPECT_STREQ(scene.addedLight[0].def->name, "mrt");
+    r_glob.startedRenderThread = false;
+}
+
+// A spot light's cookie view comes from its three axes (columns: right, up, forward) and its cone
+// controls from its outer cone and the shadow view's depth range past the start radius.
+TEST_F(WorldLightsTest, SceneSpotLightsGetTheirCookieViewAndConeControls)
+{
+    BspLoadScope scope;
+    Write("lights/light_dynamic", std::string(1, '\x61'));
+    Write("lights/mrt", std::string(1, '\x62'));
+    R_InitDefaultLightDefs();
+    SceneLightsScope lights;
+    const float origin[3] = {10, 20, 30};
+    // Looking along +y, left is -x, up is +z.
+    const float axis[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 0.0f, 100.0f, 1, 1, 1, 1, nullptr);
+    ASSERT_EQ(scene.addedLightCount.load(), 1);
+    const GfxLight &light = scene.addedLight[0];
+    const float expectedColumns[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            EXPECT_FLOAT_EQ(light.cookieMatrix[row][column], expectedColumns[column][row]) << row << column;
+    EXPECT_FLOAT_EQ(light.cookieMatrix[3][3], 1.0f);
+    const float cosOuter = std::cos(std::atan(1.0f));
+    EXPECT_FLOAT_EQ(light.cosHalfFovOuter, cosOuter);
+    EXPECT_FLOAT_EQ(light.coneControls[0], 1.0f);
+    EXPECT_FLOAT_EQ(light.coneControls[1], 100.0f);
+    EXPECT_NEAR(light.coneControls[2] * cosOuter + light.coneControls[3], 0.0f, 1e-5f);
+    EXPECT_NEAR(light.coneControls[2] + light.coneControls[3], 1.0f, 1e-5f);
 }
 
 } // namespace

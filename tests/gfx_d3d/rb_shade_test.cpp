@@ -221,6 +221,11 @@ TEST_F(ShadeTest, StateObjectsFromTheStateWords)
     EXPECT_EQ(5u, blend.RenderTarget[0].SrcBlend);
     EXPECT_EQ(1u, blend.RenderTarget[0].BlendOpAlpha) << "disabled reads as add";
     EXPECT_EQ(0x7, blend.RenderTarget[0].RenderTargetWriteMask);
+    // A factor the state words never name (unset, or past InvDestColor from a fast file) reads as One.
+    const D3D11_BLEND_DESC unknown = R_BlendDescForBits(0xF | (0xA << 4));
+    EXPECT_EQ(2u, unknown.RenderTarget[0].SrcBlend);
+    EXPECT_EQ(10u, unknown.RenderTarget[0].DestBlend);
+    EXPECT_EQ(2u, unknown.RenderTarget[0].SrcBlendAlpha);
 
     const D3D11_RASTERIZER_DESC decal = R_RasterizerDescForBits(2u << 14, 2u << 4);
     EXPECT_EQ(3u, decal.CullMode) << "back";

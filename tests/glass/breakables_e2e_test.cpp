@@ -142,6 +142,8 @@ const Glasses *RegisterGlassSet()
     s_set.physicsCount = 400;
     s_set.sharedMemorySize = 128 * 1024;
     s_set.groupCount = 64;
+    s_set.meshIndexCount = 4096;
+    s_set.meshVertexCount = 2048;
     XAssetHeader header;
     header.glasses = &s_set;
     DB_AddXAsset(ASSET_TYPE_GLASSES, &header);

@@ -55,6 +55,8 @@ protected:
         set.physicsCount = 400;
         set.sharedMemorySize = 256 * 1024;
         set.groupCount = 16;
+        set.meshIndexCount = 4096;
+        set.meshVertexCount = 2048;
     }
     void TearDown() override
     {
@@ -371,15 +373,31 @@ TEST_F(GlassClientTest, ExplosionAndMeleeEventsReachTheGlassFrame)
 TEST_F(GlassClientTest, PoolSizesAndHitsFromOutsideAreChecked)
 {
     struct Case {
-        int shards, physics, memory;
+        int shards, physics, memory, meshIndices, meshVerts;
     };
-    for (const Case &c : {Case{70000, 10, 4096}, Case{10, 70000, 4096}, Case{10, 10, 100}, Case{10, 10, 1 << 30}}) {
+    // The mesh's counts: none, negative, a byte size past the limit, and ones whose byte size
+    // wraps a 32-bit integer (to -2 and to 0).
+    const int meshBytes = GLASS_MAX_MESH_BYTES;
+    for (const Case &c : {Case{70000, 10, 4096, 96, 48}, Case{10, 70000, 4096, 96, 48}, Case{10, 10, 100, 96, 48},
+                          Case{10, 10, 1 << 30, 96, 48}, Case{10, 10, 4096, 0, 48}, Case{10, 10, 4096, 96, 0},
+                          Case{10, 10, 4096, -96, 48}, Case{10, 10, 4096, 96, -1},
+                          Case{10, 10, 4096, meshBytes / 2 + 1, 48}, Case{10, 10, 4096, 96, meshBytes / 32 + 1},
+                          Case{10, 10, 4096, 0x7FFFFFFF, 48}, Case{10, 10, 4096, 96, 0x08000000}}) {
         Glasses bad = set;
         bad.shardCount = c.shards;
         bad.physicsCount = c.physics;
         bad.sharedMemorySize = c.memory;
-        EXPECT_EQ(nullptr, GlassRenderer_Create(&bad, kWorldMins, kWorldMaxs)) << c.shards << " " << c.physics << " " << c.memory;
+        bad.meshIndexCount = c.meshIndices;
+        bad.meshVertexCount = c.meshVerts;
+        EXPECT_EQ(nullptr, GlassRenderer_Create(&bad, kWorldMins, kWorldMaxs))
+            << c.shards << " " << c.physics << " " << c.memory << " " << c.meshIndices << " " << c.meshVerts;
     }
+    Glasses largest = set;
+    largest.meshIndexCount = meshBytes / 2;
+    largest.meshVertexCount = meshBytes / 32;
+    GlassRenderer *largestMesh = GlassRenderer_Create(&largest, kWorldMins, kWorldMaxs);
+    EXPECT_NE(nullptr, largestMesh);
+    GlassRenderer_Destroy(largestMesh);
     AddRectangle(60.0f, 60.0f);
     Build();
     const float nan = std::nanf("");

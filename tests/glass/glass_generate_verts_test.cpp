@@ -34,6 +34,8 @@ protected:
         m_set.physicsCount = 64;
         m_set.groupCount = 64;
         m_set.sharedMemorySize = 512 * 1024;
+        m_set.meshIndexCount = 4096;
+        m_set.meshVertexCount = 2048;
         m_glasses = GlassCl_Create(nullptr, 0, GlassRenderer_Create(&m_set, kWorldMins, kWorldMaxs));
         ASSERT_NE(nullptr, m_glasses->renderer);
         clGlasses = m_glasses;

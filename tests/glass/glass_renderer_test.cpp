@@ -57,12 +57,14 @@ protected:
         R_SetView(0, zero, forward);
     }
 
-    void Create(int shardCount, int groupCount = 64, int memory = 512 * 1024)
+    void Create(int shardCount, int groupCount = 64, int memory = 512 * 1024, int physicsCount = 64)
     {
         set.shardCount = shardCount;
-        set.physicsCount = 64;
+        set.physicsCount = physicsCount;
         set.groupCount = groupCount;
         set.sharedMemorySize = memory;
+        set.meshIndexCount = 4096;
+        set.meshVertexCount = 2048;
         renderer = GlassRenderer_Create(&set, kWorldMins, kWorldMaxs);
         ASSERT_NE(nullptr, renderer);
     }
@@ -474,7 +476,61 @@ TEST_F(GlassRendererTest, TheStartPrintsTheWorkMemoryTheGlassLeavesUnusedAndTheL
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(nullptr, MakeShard(at, 4.0f + float(i)));
     EXPECT_EQ(2, GlassRenderer_CollectShards(renderer, 2, -1, false));
-    EXPECT_EQ(2, renderer->life.listNodePeak);
+    EXPECT_EQ(2, int(renderer->life.listNodes.MaxUsed()));
+}
+
+// The two ordered shard lists share 400 small blocks: a collection stops at what is left of them
+// and keeps the largest (or smallest) that fit, the physics purge of a game state's shatter takes
+// its built-in bodies in rounds, and every block goes back.
+TEST_F(GlassRendererTest, TheOrderedListsShareFourHundredSmallBlocks)
+{
+    PhysGameWorld world;
+    world.Start();
+    Create(600, 64, 1024 * 1024, 600);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    std::vector<GlassShard *> shards;
+    for (int i = 0; i < 450; ++i) {
+        shards.push_back(MakeShard(at, 1.0f + float(i) * 0.01f));
+        ASSERT_NE(nullptr, shards.back()) << i;
+    }
+    ASSERT_TRUE(GlassShard_InitPhysics(&renderer->life, shards[0], true));
+    ASSERT_EQ(1, renderer->life.realBodies.count);
+
+    EXPECT_EQ(GLASS_SMALL_BLOCKS - 1, GlassRenderer_CollectShards(renderer, 500, -1, true));
+    EXPECT_EQ(size_t(GLASS_SMALL_BLOCKS), renderer->life.listNodes.MaxUsed());
+    const GlassShardListNode *node = renderer->scratch.head;
+    for (int i = 449; node; node = node->next, --i)
+        ASSERT_EQ(shards[size_t(i)], node->shard) << i;
+    EXPECT_EQ(2, GlassRenderer_CollectShards(renderer, 2, -1, false));
+    EXPECT_EQ(shards[0], renderer->scratch.head->shard);
+    EXPECT_EQ(3, int(renderer->life.listNodes.NumUsed())) << "the last collection's blocks came back";
+
+    for (size_t i = 1; i < shards.size(); ++i)
+        ASSERT_TRUE(GlassShard_InitPhysics(&renderer->life, shards[i], false));
+    const float pos[3] = {}, dir[3] = {};
+    ASSERT_TRUE(GlassRenderer_QueueShatter(renderer, 0, pos, dir, true));
+    GlassRenderer_Update(renderer, nullptr, 0.05f);
+    EXPECT_EQ(449, renderer->life.removeCounts[GLASS_REMOVE_INIT]);
+    EXPECT_EQ(1, GlassRenderer_NumShards(renderer)) << "the real body stays";
+    EXPECT_EQ(1, int(renderer->life.listNodes.NumUsed()));
+    GlassRenderer_Destroy(renderer);
+    renderer = nullptr;
+    world.Stop();
+}
+
+// The glass dynamic mesh is made at the start with the set's counts and 32-byte vertices.
+TEST_F(GlassRendererTest, TheStartMakesTheGlassMeshOfTheSetsCounts)
+{
+    Create(16);
+    const GfxMeshData &mesh = renderer->mesh;
+    EXPECT_EQ(set.meshIndexCount, mesh.indexCapacity);
+    EXPECT_EQ(0, mesh.indexCount);
+    EXPECT_EQ(32, mesh.vertSize);
+    EXPECT_EQ(set.meshVertexCount * 32, mesh.vb.total);
+    ASSERT_NE(nullptr, mesh.indices);
+    ASSERT_NE(nullptr, mesh.vb.verts);
+    mesh.indices[set.meshIndexCount - 1] = 1;
+    mesh.vb.verts[set.meshVertexCount * 32 - 1] = 1;
 }
 
 // Bytes the zone holds under labels of the glass work memory.

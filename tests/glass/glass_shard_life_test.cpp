@@ -2,6 +2,7 @@
 // built-in body's fall to the floor and removal, and explosions knocking hanging shards loose.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -38,8 +39,9 @@ protected:
         world.Stop();
     }
 
-    // A square shard of the given side at x along the pane.
-    GlassShard *MakeShard(float side, float x = 0.0f, bool onEdge = false)
+    // A square shard of the given side at x along the pane; frameEdge names the one edge held by
+    // the frame (0 the left, 3 the bottom), -1 none.
+    GlassShard *MakeShard(float side, float x = 0.0f, int frameEdge = -1)
     {
         Outline16 o;
         o.AddPoint(x, 0.0f);
@@ -48,7 +50,7 @@ protected:
         o.AddPoint(x + side, 0.0f);
         EXPECT_TRUE(o.Close());
         for (int i = 0; i < o.numVerts; ++i)
-            o.verts[i].onEdge = onEdge && i == 0;
+            o.verts[i].onEdge = i == frameEdge;
         int16_t points[16][2];
         GlassPackedOutline packed{};
         packed.verts = points;
@@ -88,15 +90,15 @@ TEST_F(GlassShardLifeWorldTest, TheHundredAndFirstRealBodySendsTheSmallestToBuil
         ASSERT_TRUE(GlassShard_InitPhysics(&life, made.back(), true));
         ASSERT_NE(nullptr, made.back()->physObjId);
     }
-    EXPECT_EQ(GLASS_MAX_REAL_BODIES, life.numRealBodies);
+    EXPECT_EQ(GLASS_MAX_REAL_BODIES, life.realBodies.count);
 
     GlassShard *larger = MakeShard(20.0f);
     ASSERT_TRUE(GlassShard_InitPhysics(&life, larger, true));
     EXPECT_NE(nullptr, larger->physObjId);
     EXPECT_EQ(nullptr, made[0]->physObjId);
     EXPECT_NE(nullptr, made[0]->glassPhysics);
-    EXPECT_EQ(GLASS_MAX_REAL_BODIES, life.numRealBodies);
-    EXPECT_EQ(made[1], life.realBodies[0]);
+    EXPECT_EQ(GLASS_MAX_REAL_BODIES, life.realBodies.count);
+    EXPECT_EQ(made[1], life.realBodies.head->shard);
 
     // The smallest of all gets the built-in body itself.
     GlassShard *tiny = MakeShard(1.0f);
@@ -104,7 +106,7 @@ TEST_F(GlassShardLifeWorldTest, TheHundredAndFirstRealBodySendsTheSmallestToBuil
     EXPECT_EQ(nullptr, tiny->physObjId);
     EXPECT_NE(nullptr, tiny->glassPhysics);
     EXPECT_NE(nullptr, made[1]->physObjId);
-    EXPECT_EQ(GLASS_MAX_REAL_BODIES, life.numRealBodies);
+    EXPECT_EQ(GLASS_MAX_REAL_BODIES, life.realBodies.count);
 }
 
 TEST_F(GlassShardLifeWorldTest, ARealBodyIsReleasedOnceItHasGoneToSleep)
@@ -123,7 +125,7 @@ TEST_F(GlassShardLifeWorldTest, ARealBodyIsReleasedOnceItHasGoneToSleep)
     EXPECT_EQ(nullptr, shard->physObjId);
     EXPECT_EQ(nullptr, shard->glassPhysics);
     EXPECT_FALSE(shard->removalQueued);
-    EXPECT_EQ(0, life.numRealBodies);
+    EXPECT_EQ(0, life.realBodies.count);
 }
 
 TEST_F(GlassShardLifeWorldTest, FrozenShardsStayInPlaceAndOthersFall)
@@ -166,13 +168,44 @@ TEST_F(GlassShardLifeWorldTest, BuiltInShardFallsUntilItsLifeRunsOutAndIsRemoved
     EXPECT_EQ(0u, life.physicsPool.NumUsed());
 }
 
+// A spin off the principal axes of a long shard turns by itself: with no torque the built-in body
+// follows Euler's equations, w' = -I^-1 (w x Iw), rather than keeping its axis.
+TEST_F(GlassShardLifeWorldTest, ABuiltInBodySpinningOffItsAxesPrecesses)
+{
+    Outline16 o;
+    for (const auto &p : {std::array<float, 2>{0, 0}, {0, 5}, {20, 5}, {20, 0}})
+        o.AddPoint(p[0], p[1]);
+    ASSERT_TRUE(o.Close());
+    int16_t points[16][2];
+    GlassPackedOutline packed{};
+    packed.verts = points;
+    packed.Pack(o);
+    GlassShard *shard = GlassShard_Create(&life, pane, packed);
+    ASSERT_NE(nullptr, shard);
+    ASSERT_TRUE(GlassShard_InitPhysics(&life, shard, false));
+    // One radian a second about each of the shard's u and v axes (world x and z).
+    const float linear[3] = {0, 0, 0}, spin[3] = {1, 0, 1};
+    GlassShard_SetVelocity(shard, linear, spin);
+    const float dt = 0.05f;
+    GlassShard_Update(&life, shard, dt);
+
+    // The box is 20 by 5 by 1: the inertia about u, v and n is (5^2+1), (20^2+1), (20^2+5^2) / 12 m.
+    const float iu = 26.0f, iv = 401.0f, in = 425.0f;
+    const float damp = 1.0f - g_glassLifeSettings.dragAngular * dt;
+    const float *w = shard->glassPhysics->angVel;
+    // The normal is world -y: the spin it gains, -(Iv - Iu) / In dt, shows along +y.
+    EXPECT_NEAR((iv - iu) / in * dt * damp, w[1], 1e-4f);
+    EXPECT_NEAR(damp, w[0], 1e-4f);
+    EXPECT_NEAR(damp, w[2], 1e-4f);
+}
+
 TEST_F(GlassShardLifeWorldTest, HangingShardWaitsOnTheFrameAndAnExplosionKnocksItLoose)
 {
     // One edge of four on the frame stays with chance 0.5: a draw of at least a half fails the
     // stay test, so the shard waits, for a time the next draw picks in the settings' range.
     const std::vector<int> draws = SeedClientRandomFor(2, [](const std::vector<int> &d) { return d[0] >= 16384; });
     ASSERT_EQ(2u, draws.size());
-    GlassShard *shard = MakeShard(10.0f, 0.0f, true);
+    GlassShard *shard = MakeShard(10.0f, 0.0f, 0);
     ASSERT_NE(0u, shard->packedOutline.onEdgeMask);
     const float hit[3] = {0.0f, 0.0f, 100.0f}, dir[3] = {0.0f, -1.0f, 0.0f};
     ASSERT_TRUE(GlassShard_Drop(&life, shard, true, hit, dir, 40.0f, 1.0f));
@@ -187,6 +220,32 @@ TEST_F(GlassShardLifeWorldTest, HangingShardWaitsOnTheFrameAndAnExplosionKnocksI
     EXPECT_EQ(0, life.numDelayed);
     EXPECT_NE(nullptr, shard->physObjId);
     EXPECT_EQ(0u, shard->packedOutline.onEdgeMask);
+}
+
+// Held by the frame's bottom edge alone, a shard of an upright pane does not hang: it falls at
+// once, even with a draw that would keep a shard held at its side.
+TEST_F(GlassShardLifeWorldTest, AShardHeldOnlyByTheBottomOfTheFrameFallsAtOnce)
+{
+    const float hit[3] = {0.0f, 0.0f, 100.0f}, dir[3] = {0.0f, -1.0f, 0.0f};
+    struct Case {
+        int frameEdge;
+        bool falls;
+    };
+    for (const Case c : {Case{3, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.frameEdge);
+        GlassShard *shard = MakeShard(10.0f, 20.0f * float(c.frameEdge), c.frameEdge);
+        ASSERT_NE(nullptr, shard);
+        SeedClientRandomFor(1, [](const std::vector<int> &d) { return d[0] < 16384; });
+        EXPECT_EQ(c.falls, shard->packedOutline.restsOnBottom);
+        ASSERT_TRUE(GlassShard_Drop(&life, shard, true, hit, dir, 40.0f, 1.0f));
+        EXPECT_EQ(c.falls, shard->physObjId != nullptr);
+        EXPECT_FALSE(shard->delayedDrop);
+        EXPECT_EQ(c.falls ? 0u : 1u << c.frameEdge, shard->packedOutline.onEdgeMask);
+    }
+    // A flat pane has no bottom: its shard held by the same edge stays on the frame.
+    const float flat[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}};
+    std::memcpy(pane.frame, flat, sizeof(flat));
+    EXPECT_FALSE(MakeShard(10.0f, 80.0f, 3)->packedOutline.restsOnBottom);
 }
 
 TEST_F(GlassShardLifeWorldTest, TraceThroughAHangingShardCutsItAndQueuesTheOldOne)

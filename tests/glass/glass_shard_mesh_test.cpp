@@ -133,7 +133,7 @@ TEST_F(GlassShardMeshTest, DefragmentingMovesTheBlockWithItsData)
     void *hole = first.memory;
     ASSERT_LT(first.memorySize, second.memorySize);
     GlassShard_FreeMemory(&first);
-    EXPECT_EQ(0, heap.Defragment(GlassShard_Move, 1));
+    EXPECT_EQ(0, heap.Defragment([](void *owner) { GlassShard_Move(static_cast<GlassShard *>(owner)); }, 1));
     ASSERT_EQ(hole, second.memory);
     EXPECT_EQ(0, std::memcmp(before.data(), second.memory, before.size()));
     EXPECT_EQ(static_cast<void *>(second.packedOutline.verts), second.memory);

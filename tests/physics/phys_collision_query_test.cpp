@@ -9,17 +9,60 @@
 #include "glass/glass_assets.h"
 #include "glass/glass_server.h"
 #include "physics/phys_objects.h"
+#include "cgame/cg_destructible.h"
+#include "game/g_csindex.h"
+#include "game/g_destructible.h"
+#include "game/g_local.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "physics/phys_auto_activate.h"
+#include "server/sv_world.h"
+#include "support/cg_world_fixture.h"
+#include "support/game_test_model.h"
+#include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/bsp_writer.h"
+#include "support/cl_debug_capture.h"
 #include "support/phys_game_world.h"
 
 namespace {
+
+// The records the query returns for a box of half size `half` at (x, y, z) moving by dz.
+std::vector<broad_phase_info *> QueryRecords(standard_query &query, float x, float y, float z, float half, float dz,
+                                             uint32_t flags)
+{
+    terrain_query q = {};
+    q.m_box_min = phys_vec3(x - half, y - half, z - half);
+    q.m_box_max = phys_vec3(x + half, y + half, z + half);
+    q.m_translation = phys_vec3(0.0f, 0.0f, dz);
+    q.m_contents = flags;
+    terrain_query_result result{nullptr, nullptr, 0, 0, 0};
+    result.m_tail = &result.m_head;
+    query.query(&q, &result);
+    std::vector<broad_phase_info *> out;
+    terrain_query_node *node = result.m_head;
+    for (int i = 0; i < result.m_count; ++i, node = node->m_next)
+        out.push_back(node->m_bpi);
+    return out;
+}
+
+// What the library does at the end of a step: the entries forget their records, the step's
+// memory goes.
+void EndQueryStep()
+{
+    phys_geom_cache_purge(&G_BPM->m_geom_cache);
+    G_BPM->g_collision_memory_buffer.reset();
+    G_BPM->m_temp_env_head = nullptr;
+    G_BPM->m_temp_env_count.store(0);
+}
 
 class CollisionQueryTest : public testing::Test {
 protected:
@@ -42,28 +85,10 @@ protected:
     // The records the query returns for a unit box at z moving by dz.
     std::vector<broad_phase_info *> Query(float x, float z, float dz, uint32_t flags)
     {
-        terrain_query q = {};
-        q.m_box_min = phys_vec3(x - 1.0f, -1.0f, z - 1.0f);
-        q.m_box_max = phys_vec3(x + 1.0f, 1.0f, z + 1.0f);
-        q.m_translation = phys_vec3(0.0f, 0.0f, dz);
-        q.m_contents = flags;
-        terrain_query_result result{nullptr, nullptr, 0, 0, 0};
-        result.m_tail = &result.m_head;
-        query.query(&q, &result);
-        std::vector<broad_phase_info *> out;
-        terrain_query_node *node = result.m_head;
-        for (int i = 0; i < result.m_count; ++i, node = node->m_next)
-            out.push_back(node->m_bpi);
-        return out;
+        return QueryRecords(query, x, 0.0f, z, 1.0f, dz, flags);
     }
 
-    void EndStep()
-    {
-        phys_geom_cache_purge(&G_BPM->m_geom_cache);
-        G_BPM->g_collision_memory_buffer.reset();
-        G_BPM->m_temp_env_head = nullptr;
-        G_BPM->m_temp_env_count.store(0);
-    }
+    void EndStep() { EndQueryStep(); }
 };
 
 TEST_F(CollisionQueryTest, AFloorBrushKeepsItsIdWhileQueriedEveryStep)
@@ -91,6 +116,56 @@ TEST_F(CollisionQueryTest, AFloorBrushKeepsItsIdWhileQueriedEveryStep)
     const std::vector<broad_phase_info *> again = Query(-100.0f, 4.0f, -8.0f, PHYS_COLLISION_MASK_DEFAULT);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_NE(again[0]->m_geom_id, id);
+}
+
+// A world of triangle partitions without a single brush still stands in the way.
+TEST(CollisionQueryMeshTest, AMapOfPartitionsAloneAnswersTheWorldQuery)
+{
+    PhysGameWorld world;
+    world.Start();
+    {
+        BspMapBuilder map;
+        const int floor = map.AddMaterial("floor", 0, 1);
+        const int a = map.AddCollisionVert({-64, -64, 0});
+        const int b = map.AddCollisionVert({-64, 64, 0});
+        const int c = map.AddCollisionVert({64, -64, 0});
+        const int d = map.AddCollisionVert({64, 64, 0});
+        const int first = map.AddTriangle(a, b, c);
+        map.AddTriangle(d, c, b);
+        map.AddPartition(first, 2, {});
+        map.AddAabbTree({0, 0, 0}, {64, 64, 0.5f}, floor, 0, 0);
+        map.AddOneLeafWorld({}, 0, 1);
+        BspLoadScope scope;
+        scope.LoadMap(map.Write());
+        ASSERT_EQ(cm.info.numBrushes, 0u);
+        standard_query query;
+        const std::vector<broad_phase_info *> records = QueryRecords(query, 0.0f, 0.0f, 4.0f, 1.0f, -8.0f, PHYS_QUERY_WORLD);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->m_contents, 1u);
+        EndQueryStep();
+        EndQueryStep();
+    }
+    world.Stop();
+}
+
+// With "phys_debugBigQueries" a query sweeping more than 500 units draws its box, its sweep and a
+// line to the sky, kept for 1000; one of exactly 500 draws nothing.
+TEST_F(CollisionQueryTest, BigQueriesStayDrawnWhileAsked)
+{
+    TestDebug_ClearLines();
+    Query(0.0f, 60.0f, -500.0f, PHYS_QUERY_WORLD);
+    EXPECT_EQ(TestDebug_LineCount(), 0) << "the switch is off";
+    Dvar_SetBool(phys_debugBigQueries, true);
+    Query(0.0f, 60.0f, -500.0f, PHYS_QUERY_WORLD);
+    EXPECT_EQ(TestDebug_LineCount(), 0) << "exactly 500";
+    Query(0.0f, 60.0f, -501.0f, PHYS_QUERY_WORLD);
+    Dvar_SetBool(phys_debugBigQueries, false);
+    ASSERT_EQ(TestDebug_LineCount(), 12 + 2);
+    for (int i = 0; i < TestDebug_LineCount(); ++i)
+        EXPECT_EQ(TestDebug_Lines()[i].duration, 1000) << i;
+    const TestDebugLine &sky = TestDebug_Lines()[13];
+    EXPECT_FLOAT_EQ(sky.end[2] - sky.start[2], 10000.0f);
+    TestDebug_ClearLines();
 }
 
 TEST_F(CollisionQueryTest, QueryFlagsChooseTheWorldAndTheContentsMask)
@@ -263,6 +338,128 @@ TEST_F(CollisionQueryDynEntTest, ABodyTouchingASleepingClutterCrateMakesItPhysic
     EXPECT_NE(client->physObjId, nullptr);
     EXPECT_EQ(DynEnt_GetClientEntity(1, DYNENT_DRAW_BRUSH)->physObjId, nullptr);
     Phys_ObjDestroy(box);
+}
+
+} // namespace
+
+namespace {
+
+// Server entities meet the physics queries through their auto rigid bodies, built as the client
+// builds its own entities: actors stand 15 units off the ground, a model without a piece for the
+// query's contents gives no box, and a local client's destructible is crushed by what touches it.
+class CollisionQueryEntityTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_model.emplace();
+        m_physics.Start();
+        m_autoActivate = Dvar_GetBool(dynEnt_sentientAutoActivate);
+        Dvar_SetBool(dynEnt_sentientAutoActivate, true);
+    }
+    void TearDown() override
+    {
+        EndQueryStep();
+        EndQueryStep();
+        for (game_entity_t *ent : m_spawned)
+            G_FreeEntity(ent);
+        Dvar_SetBool(dynEnt_sentientAutoActivate, m_autoActivate);
+        m_physics.Stop();
+        GameTest::TearDown();
+    }
+    void ReleaseTestData() override { m_model.reset(); }
+    // An entity of the type with the test model, standing at the point, linked into the world.
+    game_entity_t *Place(int eType, const vec3_t origin)
+    {
+        game_entity_t *ent = G_Spawn();
+        GameTestModel_Give(ent, GameTestModel::kName);
+        ent->s.eType = eType;
+        ent->r.contents = 1;
+        Vec3Set(ent->r.mins, -15.0f, -15.0f, 0.0f);
+        Vec3Set(ent->r.maxs, 15.0f, 15.0f, 72.0f);
+        Vec3Copy(origin, ent->r.currentOrigin);
+        SV_LinkEntity(ent);
+        m_spawned.push_back(ent);
+        return ent;
+    }
+    // The records of a query around the point that stand for entities (kinds 2 and 128).
+    std::vector<broad_phase_info *> EntityRecords(const vec3_t at, uint32_t flags)
+    {
+        std::vector<broad_phase_info *> found;
+        for (broad_phase_info *bpi : QueryRecords(m_query, at[0], at[1], at[2] + 36.0f, 40.0f, 0.0f, flags)) {
+            if (bpi->m_contents == 2 || bpi->m_contents == 128)
+                found.push_back(bpi);
+        }
+        return found;
+    }
+
+    std::optional<GameTestModelScope> m_model;
+    PhysGameWorld m_physics;
+    standard_query m_query;
+    std::vector<game_entity_t *> m_spawned;
+    bool m_autoActivate = false;
+};
+
+TEST_F(CollisionQueryEntityTest, ActorsStandOffTheGroundAndModelsWithoutAPieceForTheContentsGiveNoBox)
+{
+    const vec3_t actorAt = {300.0f, 300.0f, 100.0f};
+    Place(ET_ACTOR, actorAt);
+    const std::vector<broad_phase_info *> actor = EntityRecords(actorAt, PHYS_QUERY_ENTITIES);
+    ASSERT_EQ(actor.size(), 1u);
+    EXPECT_EQ(actor[0]->m_contents, 128u) << "an actor that is no dog";
+    EXPECT_GT(actor[0]->m_box_min.z, actorAt[2] + 13.0f) << "its bottom raised by 15";
+    EXPECT_LT(actor[0]->m_box_min.z, actorAt[2] + 15.0f);
+    EXPECT_FALSE(actor[0]->get_flag(broad_phase_base::FLAG_HAS_AUTO_ACTIVATE));
+    EndQueryStep();
+
+    // A model whose map holds only a brush the query's contents do not meet stands for nothing.
+    const vec3_t moverAt = {-300.0f, 300.0f, 100.0f};
+    Place(ET_SCRIPTMOVER, moverAt);
+    ASSERT_EQ(EntityRecords(moverAt, PHYS_QUERY_ENTITIES).size(), 1u) << "its box piece";
+    EndQueryStep();
+    CollmapGeom &piece = G_GetModel(m_spawned.back()->model)->collmaps[0]->geoms[0];
+    CollisionBrush brush = {};
+    brush.contents = 0x100;
+    piece.brush = &brush;
+    EXPECT_TRUE(EntityRecords(moverAt, PHYS_QUERY_ENTITIES).empty());
+    EndQueryStep();
+    piece.brush = nullptr;
+}
+
+TEST_F(CollisionQueryEntityTest, AQueryForEveryDynEntCrushesALocalClientsDestructibleWhenItTouchesIt)
+{
+    const vec3_t at = {-300.0f, -300.0f, 100.0f};
+    const game_entity_t *mover = Place(ET_SCRIPTMOVER, at);
+    const uint32_t crushing = PHYS_QUERY_ENTITIES | PHYS_QUERY_ALL_DYNENTS;
+    // No client game: a plain piece.
+    std::vector<broad_phase_info *> records = EntityRecords(at, crushing);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0]->get_flag(broad_phase_base::FLAG_HAS_AUTO_ACTIVATE));
+    EndQueryStep();
+
+    CgWorldFixture client;
+    Destructible record = {};
+    client.Place(mover->s.number, at);
+    client.GiveDestructible(mover->s.number, &record);
+    records = EntityRecords(at, PHYS_QUERY_ENTITIES);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0]->get_flag(broad_phase_base::FLAG_HAS_AUTO_ACTIVATE)) << "not every dynamic entity";
+    EndQueryStep();
+    records = EntityRecords(at, crushing);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(records[0]->get_flag(broad_phase_base::FLAG_HAS_AUTO_ACTIVATE));
+    phys_auto_activate_callback *crush = records[0]->m_auto_activate;
+    EXPECT_TRUE(crush->keeps_colliding());
+    crush->activate(nullptr);
+    EXPECT_TRUE(crush->has_auto_activated());
+    EXPECT_EQ(phys_deferred_destructible_count(), 1);
+    const int events = CG_DestructibleEventCount();
+    Phys_RunDeferredActivations();
+    EXPECT_EQ(phys_deferred_destructible_count(), 0);
+    EXPECT_EQ(CG_DestructibleEventCount(), events + 1) << "the crush damage queued for the client game";
+    CG_ProcessDestructibleEvents();
+    EndQueryStep();
+    client.Remove(mover->s.number);
 }
 
 } // namespace

@@ -209,11 +209,22 @@ TEST_F(PhysDebugCollisionRenderTest, TheDrawingStandsWhileTheViewStaysNearAndThe
     EXPECT_GT(phys_debug_patch_store()->patchCount, 0);
     EXPECT_GT(phys_debug_brush_store()->brushCount, 0);
 
-    // Both off: the change empties the store once.
+    // Both off: the change empties the store and the renderer's brushes once.
+    R_SetDebugPolygonLimits(8, 32);
+    const float triangle[3][3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    const vec4_t cyan = {0, 1, 1, 1};
+    R_AddDebugPolygonGlobal(3, triangle, cyan, false, cyan, false);
+    ASSERT_EQ(R_GetGlobalDebugPolygons()->polyCount, 1);
     Dvar_SetBool(g_bDebugRenderPatches, false);
     Dvar_SetBool(g_bDebugRenderBrushes, false);
     EXPECT_EQ(Render(far), 0);
     EXPECT_EQ(phys_debug_patch_store()->patchCount, 0);
+    EXPECT_EQ(R_GetGlobalDebugPolygons()->polyCount, 0);
+    R_AddDebugPolygonGlobal(3, triangle, cyan, false, cyan, false);
+    Render(far);
+    EXPECT_EQ(R_GetGlobalDebugPolygons()->polyCount, 1) << "only a change clears them";
+    R_ClearDebugPolygons();
+    R_SetDebugPolygonLimits(0, 0);
 }
 
 // Tool 12 draws a line from the view to the nearest point of each brush within 500 of a point

@@ -9,7 +9,9 @@
 #include "physics/phys_nitrous_client.h"
 #include "physics/phys_nitrous_test_support.h"
 #include "physics/phys_objects.h"
+#include "support/cl_debug_capture.h"
 #include "universal/com_vector.h"
+#include "zk/physics/include/rigid_body.h"
 
 namespace {
 
@@ -59,11 +61,36 @@ TEST_F(PhysNitrousClient, ATwelveUnitCorrectionIsHalfLeftAfter125MsAndGoneAfter2
         Pose(v, now, angles);
         EXPECT_NEAR(before[0] + 12.0f, now[0], 1e-3f) << "the body snapped";
         EXPECT_NEAR(-12.0f, v->m_smooth_origin[0], 1e-3f) << "the error keeps the view in place";
-        EXPECT_NEAR(before[0] + 12.0f, v->m_last_position[0], 1e-3f);
         const float shown = RenderedX(v, 1000 + later) - now[0];
         EXPECT_NEAR(later == 125 ? -6.0f : 0.0f, shown, 1e-3f) << later << " ms later";
         NitrousVehicle::remove_vehicle(v);
     }
+}
+
+// A snapshot running 0.2 s ahead at 100 units a second puts the body 20 units beyond its own
+// pose; the body's sweep then starts at the snapshot's pose itself (its centre of mass), and the
+// debug display keeps the stars and lines for 100.
+TEST_F(PhysNitrousClient, AnExtrapolatedCorrectionSweepsFromTheSnapshotsOwnPose)
+{
+    NitrousVehicle *v = Car();
+    vec3_t before, angles;
+    Pose(v, before, angles);
+    nitrous_snapshot_t s = SnapshotAhead(v, 12.0f, 0.2f);
+    Vec3Set(s.velocity, 100.0f, 0.0f, 0.0f);
+    TestDebug_ClearLines();
+    EngineEnv_SetBool("phys_drawNitrousVehicle", true);
+    NitrousVehicle_CorrectFromSnapshot(v, &s);
+    EngineEnv_SetBool("phys_drawNitrousVehicle", false);
+    const rigid_body *body = v->m_phys_user_data->body;
+    vec3_t now;
+    Pose(v, now, angles);
+    EXPECT_NEAR(before[0] + 32.0f, now[0], 1e-3f);
+    EXPECT_NEAR(body->position().x - 20.0f, body->m_last_position.x, 1e-3f);
+    EXPECT_NEAR(body->position().z, body->m_last_position.z, 1e-3f);
+    ASSERT_GT(TestDebug_LineCount(), 0);
+    for (int i = 0; i < TestDebug_LineCount(); ++i)
+        EXPECT_EQ(TestDebug_Lines()[i].duration, 100) << i;
+    TestDebug_ClearLines();
 }
 
 TEST_F(PhysNitrousClient, ACloseSnapshotLeavesThePoseAndALateOneOnlyItsInput)

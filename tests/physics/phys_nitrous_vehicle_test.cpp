@@ -20,6 +20,7 @@
 #include "physics/phys_test_support.h"
 #include "physics/phys_wheel_collision.h"
 #include "qcommon/cm_traceresults.h"
+#include "support/bsp_writer.h"
 #include "support/vehicle_file_writer.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
@@ -49,6 +50,16 @@ TEST_F(PhysNitrousVehicle, TheRegistrySharesAKeyAndCountsItsReferences)
     NitrousVehicle *c = NitrousVehicle::add_vehicle(-1), *d = NitrousVehicle::add_vehicle(-1);
     EXPECT_NE(c, d);
     EXPECT_EQ(NitrousVehicle::live_count(), 2);
+
+    // A second removal of a destroyed record is caught and destroys nothing more.
+    NitrousVehicle::remove_vehicle(c);
+    EXPECT_EQ(NitrousVehicle::live_count(), 1);
+    NitrousVehicle::remove_vehicle(c);
+    ZkCapture &capture = world.Capture();
+    EXPECT_TRUE(capture.AnyContains(capture.fatals, "(vehicle->refcount > 0)"));
+    capture.fatals.clear();
+    EXPECT_EQ(NitrousVehicle::live_count(), 1);
+    EXPECT_EQ(NitrousVehicle::first(), d);
 }
 
 TEST_F(PhysNitrousVehicle, Past256VehiclesTheExtraOnesAreUnlistedButStillStep)
@@ -294,6 +305,40 @@ TEST_F(PhysNitrousVehicle, AWheelRayEndingExactlyOnTheGroundFindsNone)
         EXPECT_EQ(wheel->m_flags & rbc_wheel::FLAG_GROUND_CONTACT, 0u) << fraction;
         EXPECT_EQ(v->m_wheel_surface[0], 0);
     }
+}
+
+// A body that begins to touch the world reports the collision once: where, the floor's normal,
+// how fast it came down, the floor's surface type and the world as what it hit. Resting on the
+// floor once it has settled is no new collision.
+TEST_F(PhysNitrousVehicle, ABodyLandingOnTheFloorReportsOneCollisionWithTheWorld)
+{
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()), {});
+    ASSERT_EQ(WheelCount(v), 0);
+    const vec3_t above = {-80.0f, 0.0f, 60.0f};
+    Phys_ObjSetPosition(v->m_phys_user_data, above);
+    v->m_events = 0;
+    int time = 0;
+    for (int frame = 0; frame < 40 && !(v->m_events & NVEH_EVENT_COLLISION); ++frame)
+        Phys_RunToTime(time += 50);
+    ASSERT_TRUE(v->m_events & NVEH_EVENT_COLLISION);
+    const nitrous_collision_report_t hit = v->m_collision;
+    EXPECT_EQ(hit.entityNum, ENTITYNUM_WORLD);
+    EXPECT_EQ(hit.surfaceType, 0);
+    EXPECT_NEAR(hit.normal[2], 1.0f, 1e-3f);
+    EXPECT_NEAR(hit.point[2], 0.0f, 2.0f) << "on the floor";
+    EXPECT_NEAR(hit.point[0], -80.0f, 30.0f);
+    EXPECT_GT(hit.value, 100) << "inches per second of the fall";
+
+    // Once it has bounced and settled, resting on the floor reports nothing more.
+    for (int frame = 0; frame < 20; ++frame)
+        Phys_RunToTime(time += 50);
+    v->m_events = 0;
+    for (int frame = 0; frame < 10; ++frame)
+        Phys_RunToTime(time += 50);
+    EXPECT_EQ(v->m_events & NVEH_EVENT_COLLISION, 0u) << "it rests on the floor";
+    EXPECT_EQ(v->m_step_events & NVEH_EVENT_COLLISION, 0u);
 }
 
 // The drive model's torque for a vehicle at rest on the ground with full throttle.

@@ -140,6 +140,15 @@ TEST_F(PhysRopes, TheWindPushesByItsShareAndNearAViewerUnevenly)
 // Break hits 2: the first hit pushes the rope, the second snaps it off its first world anchor.
 TEST_F(PhysRopes, BreakHitsTwoSnapTheRopeOnTheSecondHit)
 {
+    // The map's rope constraint behind rope 0 (its joint still being made), and another rope's.
+    DynEntityConstraint constraints[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        constraints[i].type = CONSTRAINT_ROPE;
+        constraints[i].ropeIndex = i;
+        constraints[i].handle = CONSTRAINT_IN_PROGRESS;
+    }
+    cm.constraints = constraints;
+    cm.numConstraints = 2;
     MakePinnedRope(0, 200.0f);
     Rope *rope = Rope_Get(0);
     rope->breakHits = 2;
@@ -160,14 +169,19 @@ TEST_F(PhysRopes, BreakHitsTwoSnapTheRopeOnTheSecondHit)
     EXPECT_EQ(rope->breakHits, 1);
     EXPECT_GT(rope->particles[2].position[1], before);
     EXPECT_EQ(rope->m_num_constraints, anchors);
+    EXPECT_EQ(constraints[0].handle, CONSTRAINT_IN_PROGRESS);
     Rope_Trace(start, end);
     EXPECT_EQ(rope->breakHits, 0);
     EXPECT_EQ(rope->m_num_constraints, anchors - 1);
+    EXPECT_EQ(constraints[0].handle, nullptr) << "its dynamic entity let go of it";
+    EXPECT_EQ(constraints[1].handle, CONSTRAINT_IN_PROGRESS);
 
     Rope_Settle(0);
     EXPECT_LT(rope->particles[0].position[2], 50.0f); // hangs from the other end
     Rope_Trace(start, end); // no more breaking
     EXPECT_EQ(rope->breakHits, 0);
+    cm.constraints = nullptr;
+    cm.numConstraints = 0;
 }
 
 // A rope of no length lies on one point: the constraint step leaves coincident particles alone.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cg_world_fixture.h"
 #include "support/cl_debug_capture.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
@@ -233,6 +234,25 @@ TEST_F(PhysFrame, TheClientFrameHookLeavesADedicatedServersWorldAlone)
     Phys_RunClientFrame();
     EXPECT_EQ(Phys_GetTime(), 500);
     EXPECT_TRUE(g_subSteps.empty());
+}
+
+// A connected client game owns the world: its frame steps it to the client game's clock, once
+// for each time the clock moves.
+TEST_F(PhysFrame, AConnectedClientGamesFrameStepsTheWorldToItsClock)
+{
+    Phys_RunToTime(500);
+    CgWorldFixture client;
+    client.SetClock(600);
+    EXPECT_FALSE(Phys_ClientFrameOwnsWorld()) << "not connected yet";
+    client.ConnectLocalClient();
+    ASSERT_TRUE(Phys_ClientFrameOwnsWorld());
+    g_subSteps.clear();
+    Phys_RunClientFrame();
+    EXPECT_EQ(Phys_GetTime(), 600);
+    EXPECT_EQ(g_subSteps, (std::vector<float>{0.05f, 0.05f}));
+    g_subSteps.clear();
+    Phys_RunClientFrame();
+    EXPECT_TRUE(g_subSteps.empty()) << "the same clock steps nothing more";
 }
 
 namespace {

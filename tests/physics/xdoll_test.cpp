@@ -15,6 +15,8 @@
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/xanim_test_support.h"
+#include "physics/phys_objects.h"
+#include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/physics_system.h"
 
 namespace {
@@ -104,6 +106,30 @@ TEST_F(XDollTest, TheSameEntityAndKeyShareOneHandleThatOneFreeReleases)
     XDoll_FreeByHandle(0); // nothing
     XDoll_FreeByHandle(other);
     EXPECT_EQ(Phys_ObjListCount(), 0);
+}
+
+// The doll's bodies meet the world only: their broad-phase nodes hold no sweep-and-prune record,
+// while other objects' nodes do.
+TEST_F(XDollTest, TheBodiesOfAnXDollLeaveTheBodyAgainstBodyPairs)
+{
+    const int sapNodes = G_BPSAP->m_node_count;
+    const physObjId crate = PhysTest_MakeBodyObject({0.0f, 0.0f, 150.0f});
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NE(crate->m_bpb->m_sap_node, nullptr);
+    EXPECT_EQ(G_BPSAP->m_node_count, sapNodes + 1);
+    AddTipConstraint(0, 0, 100).bone2Name = "root";
+    const xdollHandle handle = XDoll_CreateConstrained(0, kEntity, 9, 50, &def, &preset);
+    ASSERT_NE(handle, 0u);
+    const XDoll *xdoll = XDoll_Get(handle);
+    ASSERT_EQ(xdoll->numBones, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(xdoll->bones[i].body, nullptr) << i;
+        EXPECT_EQ(xdoll->bones[i].body->m_bpb->m_sap_node, nullptr) << i;
+    }
+    EXPECT_EQ(G_BPSAP->m_node_count, sapNodes + 1);
+    XDoll_FreeByHandle(handle);
+    Phys_ObjDestroy(crate);
+    EXPECT_EQ(G_BPSAP->m_node_count, sapNodes);
 }
 
 TEST_F(XDollTest, WithEverySlotUsedCreationGivesZero)

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "client/cl_field.h"
+#include "database/db_gump.h"
+#include "database/db_test_support.h"
 #include "database/db_zones.h"
 #include "game/g_client_state.h"
 #include "qcommon/com_levelzones.h"
@@ -126,6 +128,38 @@ TEST_F(LevelZonesTest, ResetFrameTimeReadsTheClock)
     Com_ResetFrameTime();
     Sys_SetTestClock(nullptr);
     EXPECT_EQ(424242, com_lastFrameTime);
+}
+
+// Physical memory is freed last in first out. The client game's start puts its extra camera
+// above the level's zones, and a gump loaded during the level lies above that: each unload of
+// the level flushes the gumps before it releases the camera.
+class LevelUnloadTest : public ZoneFolderTest {};
+
+TEST_F(LevelUnloadTest, TheLevelUnloadsAfterAGumpLoadedAboveItsZones)
+{
+    for (const bool modeZonesOnly : {false, true}) {
+        SCOPED_TRACE(modeZonesOnly ? "Com_UnloadModeZones" : "Com_UnloadLevelZones");
+        RunWithDatabaseThread([this, modeZonesOnly] {
+            EngineEnv_SetBool("useFastFile", true);
+            WriteSizedZone("lvl_unload", 0, 1000);
+            WriteSizedZone("gump_unload", 0, 1000);
+            const XZoneInfo level = {"lvl_unload", ZONE_FLAG_LEVEL, 0};
+            DB_LoadXAssets(&level, 1, true);
+            Com_StartClientGameUi();
+            DB_LoadGump("gump_unload", 0, true);
+            ASSERT_TRUE(DB_IsZoneLoaded("lvl_unload"));
+            ASSERT_TRUE(DB_IsZoneLoaded("gump_unload"));
+            const bool completed = Com_RunWithRecovery([modeZonesOnly] {
+                if (modeZonesOnly)
+                    Com_UnloadModeZones();
+                else
+                    Com_UnloadLevelZones();
+            });
+            ASSERT_TRUE(completed) << Com_GetErrorMessage();
+            EXPECT_FALSE(DB_IsZoneLoaded("gump_unload"));
+            EXPECT_FALSE(DB_IsZoneLoaded("lvl_unload"));
+        });
+    }
 }
 
 TEST(ComUtils, ZlibRoundTrip)

@@ -6,6 +6,9 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/common.h"
+#include "physics/phys_world.h"
+#include "server/sv_main.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_test_env.h"
 #include "win32/win_threads.h"
 
@@ -217,6 +220,24 @@ TEST_F(ComFrameTest, SecondChannelRampsWithScaledTime)
     EXPECT_FLOAT_EQ(0.375f, Com_ScaleTime(0.5f));
     EXPECT_FLOAT_EQ(0.5f, Com_ScaleTime(1.0f));
     EXPECT_FLOAT_EQ(0.5f, Com_ScaleTime(1.0f));
+}
+
+// The main frame takes the world to the server's time, except while a connected client game owns
+// it: its own frame steps it then, so a frame steps the world once.
+TEST_F(ComFrameTest, TheWorldFollowsTheServerTimeUnlessTheClientGameOwnsIt)
+{
+    Phys_RunToTime(SV_GetServerTime() + 777);
+    FrameAfter(16);
+    EXPECT_EQ(Phys_GetTime(), SV_GetServerTime());
+
+    CgWorldFixture client;
+    client.SetClock(SV_GetServerTime() + 40);
+    client.ConnectLocalClient();
+    Phys_RunToTime(SV_GetServerTime() + 777);
+    FrameAfter(16);
+    EXPECT_EQ(Phys_GetTime(), SV_GetServerTime() + 777) << "the main frame left the world alone";
+    Phys_RunClientFrame();
+    EXPECT_EQ(Phys_GetTime(), SV_GetServerTime() + 40);
 }
 
 TEST_F(ComFrameTest, ErrorInAFrameSkipsItsCountAndCleansUp)

@@ -144,6 +144,16 @@ TEST(RagdollEndToEnd, ABodyFallsToTheFloorAndFreezes)
         EXPECT_EQ(skel[3].trans[2], 1234.0f);
         EXPECT_FLOAT_EQ(skel[1].transWeight * Vec4LengthSq(skel[1].quat), 2.0f);
 
+        // A kill-camera handle of -1 is none: the entity's own body still drives the skeleton.
+        pose.killcamRagdollHandle = -1;
+        CL_StartSkelFrame(0);
+        skel = nullptr;
+        ASSERT_EQ(CL_GetDObjSkeleton(obj, wanted, &skel), 0);
+        skel[0].trans[2] = -555.0f;
+        Ragdoll_ApplyToSkeleton(&pose, obj, wanted);
+        EXPECT_EQ(skel[0].trans[2], position[2]);
+        pose.killcamRagdollHandle = 0;
+
         Ragdoll_Release(handle);
         EXPECT_EQ(Ragdoll_CountBodies(), 0);
     });

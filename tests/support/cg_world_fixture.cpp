@@ -5,11 +5,14 @@
 
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_main.h"
+#include "client/client.h"
 #include "qcommon/com_dobj.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 
 namespace {
+
+constexpr uint32_t kConnectedFlags = LCF_ACTIVE | LCF_CGAME_INITIALIZED;
 
 uint32_t InUseBit(int fakeEntNum)
 {
@@ -44,10 +47,26 @@ CgWorldFixture::~CgWorldFixture()
     m_models.clear();
     SetClock(m_savedTime);
     SetView(m_savedView[0], m_savedView[1]);
+    if (m_connected) {
+        CL_LocalClient_ClearFlags(0, kConnectedFlags & ~m_savedClientFlags);
+        CL_SetLocalClientConnectionState(0, static_cast<connstate_t>(m_savedConnection));
+    }
     if (m_ownsStrings)
         DObj_ShutdownStrings();
     if (m_ownsRecords)
         CG_FreeLocalClientRecords();
+}
+
+void CgWorldFixture::ConnectLocalClient()
+{
+    if (!m_connected) {
+        m_savedClientFlags = (CL_LocalClient_IsActive(0) ? LCF_ACTIVE : 0u) |
+                             (CL_LocalClient_IsCGameInitialized(0) ? LCF_CGAME_INITIALIZED : 0u);
+        m_savedConnection = CL_GetLocalClientConnectionState(0);
+        m_connected = true;
+    }
+    CL_LocalClient_SetFlags(0, kConnectedFlags);
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
 }
 
 CgameGlobals &CgWorldFixture::Globals()

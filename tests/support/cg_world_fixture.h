@@ -4,6 +4,7 @@
 // entities placed with their pose and flags, given a model instance and a destructible record and
 // filed in the entity collision tree, and the client game's clock and view. What the fixture
 // allocated or placed is cleared when it ends, the clock and view set back.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     void SetClock(int time);
     // The view's origin and forward axis.
     void SetView(const vec3_t origin, const vec3_t forward);
+    // Local client 0 active, connected and with its client game initialised: the client frame
+    // steps the physics world. Given back when the fixture ends.
+    void ConnectLocalClient();
 
 private:
     bool m_ownsRecords = false;
@@ -43,6 +47,9 @@ private:
     // A harness's clock and view as they were, given back at the end.
     int m_savedTime = 0;
     vec3_t m_savedView[2] = {};
+    bool m_connected = false;
+    uint32_t m_savedClientFlags = 0;
+    int m_savedConnection = 0;
     std::vector<int> m_placed;
     std::vector<int> m_models;
     std::optional<SkelMemoryScope> m_skel;

@@ -307,6 +307,18 @@ void GscFunction::WaitTill(Expr object, const std::string &event)
     m_w.Code().Op(OP_ClearParams);
 }
 
+void GscFunction::WaitTill(Expr object, const std::string &event, const std::vector<std::string> &into)
+{
+    m_w.PushString(event);
+    object();
+    m_w.Code().Op(OP_WaitTill);
+    for (const std::string &local : into) {
+        m_w.Code().Op(OP_BindWaittillArg);
+        m_w.Code().U8(static_cast<unsigned int>(LocalIndex(local)));
+    }
+    m_w.Code().Op(OP_ClearParams);
+}
+
 void GscFunction::Notify(Expr object, const std::string &event)
 {
     m_w.Code().Op(OP_PushCallMarker);

@@ -69,6 +69,8 @@ public:
     void Wait(Expr seconds);
     void EndOn(Expr object, const std::string &event);
     void WaitTill(Expr object, const std::string &event);
+    // object waittill(event, into...): the notify's parameters, first to first, into locals.
+    void WaitTill(Expr object, const std::string &event, const std::vector<std::string> &into);
     void Notify(Expr object, const std::string &event);
     // [object] thread function(args)
     void Thread(const std::string &function, const std::vector<Expr> &args = {}, Expr object = {},

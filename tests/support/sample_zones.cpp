@@ -142,6 +142,10 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::strin
                                   {{"maxnum_gametype", "1", "", "", "", ""}, {"0", mode.gameType, mode.description, "", "", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+        // The light definitions the renderer's registration takes: the default and the scene's
+        // own lights' "mrt", without attenuation images.
+        ZoneAsset_Minimal(ASSET_TYPE_LIGHT_DEF, "light_dynamic"),
+        ZoneAsset_Minimal(ASSET_TYPE_LIGHT_DEF, "mrt"),
         // What a missing effect or tracer stands on: an effect of no elements, a tracer with no
         // material.
         ZoneAsset_Minimal(ASSET_TYPE_FX, "misc/missing_fx"),
@@ -239,6 +243,10 @@ void AddClientGameAssets(std::vector<ZoneAsset> &assets)
     for (int graph = 0; graph < 4; ++graph)
         assets.push_back(ZoneAsset_RawFile("aim_assist/view_input_" + std::to_string(graph) + ".graph",
                                            GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 1.0f}})));
+    // The renderer's per-map overlay materials, registered at the client game's start.
+    for (const char *material : {"flamethrowerfx_color_distort_overlay_bloom", "zombie_electric_shock_overlay",
+                                 "zombie_transporter_overlay", "watersheeting_color_distort_blur"})
+        assets.push_back(ZoneAsset_Material(material));
 }
 
 // The in-game and HUD menu lists the client game loads in the mode, and the default list: empty.

@@ -8,10 +8,13 @@
 
 #include "game/sentient.h"
 #include "game/g_utils.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_weapon_register.h"
 #include "turret/turret.h"
 #include "turret/turret_aim.h"
 #include "turret/turret_support.h"
+#include "support/turret_weapon.h"
+#include "support/weapon_def_writer.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -60,8 +63,10 @@ TEST_F(TurretTest, SpawnKeysWinOverTheWeaponAndAreClamped)
 
 TEST_F(TurretTest, UnknownAndUnprecachedWeaponsAreRefused)
 {
+    // Loose files give an unknown name the default weapon, which is no turret's; with fast files
+    // the name is no weapon at all ("bad weaponinfo").
     game_entity_t *ent = G_SpawnTurretEntity();
-    EXPECT_EQ("\x15" "bad weaponinfo 'no_such_turret' specified for turret",
+    EXPECT_EQ("\x15" "Could not load turret 'no_such_turret'",
               DropErrorOf([&] { G_SpawnTurret(ent, "no_such_turret", nullptr); }));
     G_FreeEntity(ent);
 
@@ -69,6 +74,21 @@ TEST_F(TurretTest, UnknownAndUnprecachedWeaponsAreRefused)
     level.precacheAllowed = 0;
     EXPECT_EQ("turret 'test_turret_mp' not precached", Function("spawnturret", {S("misc_turret"), V(0, 0, 0), S(kWeapon)}));
     EXPECT_EQ(0, G_CountTurrets());
+}
+
+// A turret spawned while the level runs loads a turret weapon the level has not met yet.
+TEST_F(TurretTest, ALateTurretLoadsItsWeapon)
+{
+    GameFiles().Write("main_shared/weapons/mp/late_turret_mp", WeaponDef_WeaponFile(TurretWeapon_Fields()));
+    ASSERT_EQ(0, level.initializing);
+    ASSERT_EQ(0, BG_FindWeaponIndexForName("late_turret_mp"));
+    game_entity_t *ent = G_SpawnTurretEntity();
+    EXPECT_EQ("", DropErrorOf([&] { G_SpawnTurret(ent, "late_turret_mp", nullptr); }));
+    const int index = BG_FindWeaponIndexForName("late_turret_mp");
+    ASSERT_NE(0, index);
+    EXPECT_EQ(index, BG_GetWeaponIndex(ent->s.weapon));
+    EXPECT_TRUE(G_IsWeaponRegistered(index));
+    G_FreeEntity(ent);
 }
 
 TEST_F(TurretTest, TimesBeyondTheIntRangeAreClampedBeforeConversion)
@@ -494,6 +514,16 @@ TEST_F(TurretTest, ASentryTakesGroundVehiclesAndSparesRidersTheirVehicleProtects
     EXPECT_FALSE(Turret_CanTarget(turret, rider, nullptr));
     rider->client->ps.vehicleType = VEH_TYPE_ARTILLERY;
     EXPECT_TRUE(Turret_CanTarget(turret, rider, nullptr));
+    // A vehicle that drives itself to a goal or along a path protects nobody.
+    rider->client->ps.vehicleType = VEH_TYPE_4_WHEEL;
+    rider->r.ownerNum.setEnt(vehicle);
+    for (const uint32_t flag : {VEH_FLAG_MOVING_TO_GOAL, VEH_FLAG_ON_PATH}) {
+        g_vehicles[0].flags = flag;
+        EXPECT_TRUE(Turret_CanTarget(turret, rider, nullptr)) << flag;
+    }
+    g_vehicles[0].flags = 0;
+    EXPECT_FALSE(Turret_CanTarget(turret, rider, nullptr));
+    rider->r.ownerNum.setEnt(nullptr);
     rider->client->ps.eFlags &= ~0x4000;
 
     Turret_ClearTarget(turret);

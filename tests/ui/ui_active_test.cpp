@@ -398,3 +398,22 @@ TEST_F(UiActiveMenu, TheFrontEndsSmallQueriesAndReleases)
     EXPECT_EQ(0, keys->keys['w'].down);
     EXPECT_EQ(0, keys->anyKeyDown);
 }
+
+// A map the menus start begins in first person at the first-person field of view.
+TEST_F(UiActiveMenu, StartingAMapFromTheMenusPutsTheFieldOfViewBackToFirstPerson)
+{
+    LoadMenus();
+    const dvar_t *fov = Dvar_FindByName("cg_fov");
+    if (!fov)
+        fov = Dvar_RegisterFloat("cg_fov", 65.0f, 1.0f, 160.0f, 0, "test");
+    ASSERT_TRUE(cg_fov_default);
+    const float savedDefault = Dvar_GetFloat(cg_fov_default);
+    const float savedFov = Dvar_GetFloat(fov);
+    Dvar_SetFloat(cg_fov_default, 70.0f);
+    Dvar_SetFloat(fov, 123.0f);
+    RunScript("uiScript StartServer");
+    EXPECT_EQ(Dvar_GetFloat(fov), 70.0f);
+    Dvar_SetFloat(cg_fov_default, savedDefault);
+    Dvar_SetFloat(fov, savedFov);
+    Cbuf_Init();
+}

@@ -128,6 +128,38 @@ TEST_F(UiMenus, VisibilityBitsAndBracketedNumbers)
     EXPECT_EQ(-1.0f, menu->focusColor[3]);
 }
 
+TEST_F(UiMenus, BracketedNumbersNeedExactlyOneValue)
+{
+    struct Case {
+        const char *keyword; // fadeCycle takes an integer, fadeClamp a float
+        const char *expression;
+        const char *error; // null when accepted
+        float value;
+    } const cases[] = {
+        {"fadeCycle", "(1)", nullptr, 1.0f},
+        {"fadeCycle", "(2 + 3 * 4)", nullptr, 14.0f},
+        {"fadeClamp", "(0.5 * 3)", nullptr, 1.5f},
+        {"fadeClamp", "( )", "error evaluating expression", 0.0f},
+        {"fadeClamp", "(( ))", "error evaluating expression", 0.0f},
+        {"fadeCycle", "( )", "error evaluating expression", 0.0f},
+        {"fadeCycle", "(1 + )", "error evaluating expression", 0.0f},
+    };
+    for (const Case &c : cases) {
+        const std::string text = std::string("menuDef { name m ") + c.keyword + " " + c.expression + " }";
+        SCOPED_TRACE(text);
+        FilesPrintCapture prints;
+        MenuDef *menu = ParseOne(text);
+        if (c.error) {
+            EXPECT_FALSE(menu);
+            EXPECT_TRUE(prints.Saw(c.error)) << prints.Text();
+            continue;
+        }
+        ASSERT_TRUE(menu) << prints.Text();
+        const bool integer = std::string(c.keyword) == "fadeCycle";
+        EXPECT_EQ(c.value, integer ? float(menu->fadeCycle) : menu->fadeClamp);
+    }
+}
+
 TEST_F(UiMenus, EventScriptsBecomeSegments)
 {
     MenuDef *menu = ParseOne("menuDef { name m onOpen { setdvar a 1; if (1) { setdvar b 2 } elseif (0) "

@@ -19,6 +19,7 @@
 #include "support/stream_pack_writer.h"
 #include "universal/com_stream.h"
 #include "universal/hunk_user.h"
+#include "universal/mem_heap.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 
@@ -441,6 +442,54 @@ TEST_F(StreamTest, PackEntriesAreFoundByHashedName)
     // A file too short to hold a directory is not a pack.
     m_dir.Write("tiny.pak", "tiny");
     EXPECT_EQ(-1, Stream_OpenPack(Path("tiny.pak").c_str()));
+}
+
+// The entry's size comes from the pack: a hunk that cannot hold it refuses the entry, whatever
+// its scheme, instead of ending the process or writing past a block.
+TEST_F(StreamTest, AnEntryLargerThanWhatItsHunkCanGiveIsRefused)
+{
+    const std::string big(100000, 'g');
+    m_dir.Write("big.pak", StreamPack_Build({{"big.snd", big}, {"small.snd", std::string(8000, 's')}, {"tiny.snd", "t"}}));
+    const int fileId = Stream_OpenPack(Path("big.pak").c_str());
+    ASSERT_GE(fileId, 0);
+    m_open.push_back(fileId);
+
+    static uint8_t memory[64 * 1024];
+    HunkUser *inBuffer = Hunk_UserCreateInBuffer(memory, sizeof(memory), HU_SCHEME_DEFAULT, 0, nullptr, "StreamPack", 12);
+    HunkUser *growing = Hunk_UserCreate(64 * 1024, HU_SCHEME_DEFAULT, 0, nullptr, "StreamPackGrowing", 12);
+    alignas(16) static uint8_t pool[16 * 1024];
+    FixedSchemeData blocks = {1024};
+    HunkUser *fixed = Hunk_UserCreateInBuffer(pool, sizeof(pool), HU_SCHEME_FIXED, 0, &blocks, "StreamPackPool", 12);
+    ASSERT_TRUE(inBuffer && growing && fixed);
+    struct Case {
+        const char *what;
+        HunkUser *hunk;
+        const char *entry;
+        bool loads;
+    } const cases[] = {
+        {"in buffer, larger than the buffer", inBuffer, "big.snd", false},
+        {"in buffer, fits", inBuffer, "small.snd", true},
+        {"growing, larger than a block", growing, "big.snd", false},
+        {"growing, chains blocks", growing, "small.snd", true},
+        {"fixed, larger than a block", fixed, "small.snd", false},
+        {"fixed, fits a block", fixed, "tiny.snd", true},
+    };
+    for (const Case &c : cases) {
+        uint32_t size = 0;
+        void *data = Stream_LoadPackEntry(fileId, c.entry, c.hunk, &size);
+        EXPECT_EQ(c.loads, data != nullptr) << c.what;
+    }
+    // Seven more 8,000-byte entries fill the buffer's one block of 64 KiB: the next is refused.
+    int loaded = 0;
+    while (Stream_LoadPackEntry(fileId, "small.snd", inBuffer, nullptr) && loaded < 16)
+        ++loaded;
+    EXPECT_EQ(7, loaded);
+    // The growing hunk chains a block of its size when one is full.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NE(nullptr, Stream_LoadPackEntry(fileId, "small.snd", growing, nullptr)) << i;
+    Hunk_UserDestroy(growing);
+    Hunk_UserDestroy(inBuffer);
+    Hunk_UserDestroy(fixed);
 }
 
 TEST(StreamPackName, HashIgnoresCaseAndSeparator)

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/g_scr_builtins.h"
+#include "glass/glass_allocator.h"
 #include "qcommon/cmd.h"
 #include "support/files_test_support.h"
 #include "universal/com_hunk.h"
@@ -35,6 +37,22 @@ const MemInfo *FindInfo(const MemInfo *array, int count, const char *name)
             return &array[i];
     }
     return nullptr;
+}
+
+int CountInfo(const MemInfo *array, int count, const char *name)
+{
+    int found = 0;
+    for (int i = 0; i < count; ++i)
+        found += !strcmp(array[i].info.name, name);
+    return found;
+}
+
+int CountOf(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
 }
 
 TrackTotals Totals()
@@ -112,13 +130,22 @@ TEST(MemTrackStartup, TheRenderersBuffersCarryTheirModules)
                 {"debugLineVerts", "rb_showcollision", TRACK_DEBUG}, {"sunFlareArray", "rb_sky", 21},
                 {"g_overlayPoints", "rb_sunshadow", 21},         {"s_frontEndCmds", "r_rendercmds", 21},
                 {"s_streamSourceInfo", "r_material", 21},        {"s_streamDestInfo", "r_material", 21},
-                {"cubemapShotAxis", "r_screenshot", 21},         {"cubeShotGlob", "r_screenshot", 21}};
+                {"cubemapShotAxis", "r_screenshot", 21},         {"cubeShotGlob", "r_screenshot", 21},
+                {"boxVerts", "r_model", 21},                     {"s_blendTable", "rb_state", 21},
+                {"s_cullTable", "rb_state", 21},                 {"s_stencilOpTable", "rb_state", 21},
+                {"s_stencilFuncTable", "rb_state", 21}};
     for (const auto &expected : rows) {
         const mem_track_t *row = FindStaticRow(expected.name);
         ASSERT_NE(row, nullptr) << expected.name;
         EXPECT_STREQ(row->filename, expected.module) << expected.name;
         EXPECT_EQ(row->type, expected.type) << expected.name;
     }
+    EXPECT_EQ(FindStaticRow("boxVerts")->size[0], 288);
+    EXPECT_EQ(FindStaticRow("s_blendTable")->size[0], 44);
+    // The back end's modules register in their order: ... rb_showcollision, rb_state, ..., rb_sunshadow.
+    EXPECT_LT(FindStaticRow("gfxCmdBufInput"), FindStaticRow("debugLineVerts"));
+    EXPECT_LT(FindStaticRow("debugLineVerts"), FindStaticRow("s_blendTable"));
+    EXPECT_LT(FindStaticRow("s_stencilFuncTable"), FindStaticRow("g_overlayPoints"));
 }
 
 TEST(MemTrackCategories, NamesAndSubtotalMembership)
@@ -223,6 +250,42 @@ TEST(MemTrackZone, BlocksWithOneNameShareAnAggregatedRow)
     EXPECT_EQ(row->highestSize, 150);
     const TrackTotals after = Totals();
     EXPECT_EQ(0, memcmp(&after, &before, sizeof(after)));
+}
+
+// Glass work memory labels carry the block's size, which comes from the loaded glass data: the
+// distinct names are not bounded by the code. A full aggregated table gives the least recently
+// used row whose blocks are all freed to the new name; with none free it keeps no row, says so
+// once, and the totals still count every byte.
+TEST(MemTrackZone, AFullAggregatedTableReusesFreedRowsAndRefusesRowsOnceWithoutAsserting)
+{
+    for (int i = 0; i < TRACK_MEMINFO_MAX + 100; ++i)
+        GlassWork_Free(GlassWork_Alloc(16 + i, "glass/g_glass.cpp", 7));
+    EXPECT_EQ(TRACK_MEMINFO_MAX, g_mallocMemInfoCount);
+    const char *newest = "Glass work memory 1615 g_glass.cpp(7)";
+    ASSERT_STREQ(newest, g_mallocMemInfoArray[0].info.name);
+    EXPECT_EQ(0, g_mallocMemInfoArray[0].count);
+    EXPECT_EQ(1, CountInfo(g_mallocMemInfoArray, g_mallocMemInfoCount, newest)) << "one row per name";
+
+    const TrackTotals before = Totals();
+    std::vector<void *> live;
+    int bytes = 0;
+    MemoryPrintCapture prints;
+    for (int i = 0; i < TRACK_MEMINFO_MAX + 10; ++i) {
+        live.push_back(GlassWork_Alloc(8 + i, "glass/g_glass.cpp", 9));
+        bytes += 8 + i;
+    }
+    const std::string text = prints.Stop();
+    EXPECT_EQ(1, CountOf(text, "track: g_mallocMemInfoArray is full;")) << text;
+    const TrackTotals during = Totals();
+    EXPECT_GE(during.typeTotal[TRACK_GLASS][0] - before.typeTotal[TRACK_GLASS][0], bytes)
+        << "refused rows still count in the totals";
+    for (void *block : live)
+        GlassWork_Free(block);
+    const TrackTotals after = Totals();
+    EXPECT_EQ(before.typeTotal[TRACK_GLASS][0], after.typeTotal[TRACK_GLASS][0]);
+    GlassWork_Free(GlassWork_Alloc(4, "glass/g_glass.cpp", 11));
+    EXPECT_STREQ("Glass work memory 4 g_glass.cpp(11)", g_mallocMemInfoArray[0].info.name)
+        << "a freed table takes rows again";
 }
 
 TEST(MemTrackZone, FreeWithAnotherCategoryAsserts)

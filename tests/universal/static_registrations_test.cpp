@@ -69,7 +69,7 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"smodelLightGlob", 0, TRACK_RENDERER_MODELS, ""},
         {"g_GfxImagePool", 0, TRACK_RENDERER_MISC, ""},
         {"g_pieceArrayBuffer", 0, TRACK_PHYSICS, ""},
-        {"g_cgPieceArrayBuffer", 0, TRACK_PHYSICS, ""},
+        {"g_cgPieceArrayBuffer", 0, TRACK_PHYSICS, "destructible"},
         {"s_destructibles", 0, TRACK_PHYSICS, ""},
         {"s_loadedPackfiles", 0, TRACK_RSTREAM, ""},
         {"s_unlockableItemsShared", 0, TRACK_ONLINE, ""},

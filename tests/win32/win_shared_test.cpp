@@ -167,39 +167,3 @@ TEST_F(WinSharedTest, SurfaceTypeCoefficients)
     EXPECT_EQ(15.0f, 30.0f * Phys_SurfaceTypeMassScale(Com_SurfaceTypeFromName("wood")));
 }
 
-TEST_F(WinSharedTest, MaterialTechInfoPicksTheColumnOfTheMaterialPrefix)
-{
-    FilesTempDir game;
-    game.Write("share/raw/materialtechinfo/pc@lit~x@y.materialtechinfo",
-               "header\nzero\none\n\nthree\nfour\nfive\nsix\n");
-    setenv("XQ_PROJECT_GAMEDIR", game.Path().c_str(), 1);
-    char result[MATERIAL_TECH_INFO_LINE_SIZE];
-    EXPECT_TRUE(R_GetMaterialTechInfo("mc/metal", "lit/x:y", result, nullptr, false));
-    EXPECT_STREQ("one", result);
-    // An empty column falls back to column 0.
-    EXPECT_TRUE(R_GetMaterialTechInfo("wc_wall", "lit/x:y", result, nullptr, false));
-    EXPECT_STREQ("zero", result);
-    EXPECT_TRUE(R_GetMaterialTechInfo("mlv_x", "lit/x:y", result, nullptr, false));
-    EXPECT_STREQ("six", result);
-    EXPECT_TRUE(R_GetMaterialTechInfo("mcx", "lit/x:y", result, nullptr, false));
-    EXPECT_STREQ("zero", result);
-
-    EXPECT_TRUE(R_GetMaterialTechInfo("mc/metal", "*builtin", result, nullptr, false));
-    EXPECT_TRUE(R_GetMaterialTechInfo("mc/metal", "missing", result, nullptr, true));
-
-    StdoutCapture capture;
-    EXPECT_FALSE(R_GetMaterialTechInfo("mc/metal", "no/such", result, nullptr, false));
-    EXPECT_NE(std::string::npos, capture.Text().find("ERROR: Couldn't open materialTechInfo file 'no~such'\n"));
-    unsetenv("XQ_PROJECT_GAMEDIR");
-}
-
-TEST_F(WinSharedTest, MaterialTechInfoTriesTheVariantAfterThePlainNames)
-{
-    FilesTempDir game;
-    game.Write("share/raw/materialtechinfo/[v2]tech.materialtechinfo", "h\nplain prefix variant\n");
-    setenv("XQ_PROJECT_GAMEDIR", game.Path().c_str(), 1);
-    char result[MATERIAL_TECH_INFO_LINE_SIZE];
-    EXPECT_TRUE(R_GetMaterialTechInfo("x", "tech", result, "v2", false));
-    EXPECT_STREQ("plain prefix variant", result);
-    unsetenv("XQ_PROJECT_GAMEDIR");
-}

@@ -6,6 +6,8 @@
 #include "Nimbrel/bdCore/bdMemory.h"
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
 
+static constexpr const char *UCD_CHANNEL = "bdUCDAccountInfo";
+
 bool bdChannelInfo::deserialize(bdReference<bdByteBuffer> buffer)
 {
     return buffer.notNull() && buffer->readUInt64(m_channelID) && buffer->readUInt32(m_value1) &&
@@ -159,40 +161,44 @@ static uint32_t ucdPaddingLength(const uint8_t *plain, uint32_t length)
     return padding;
 }
 
-bool bdUCDAccountInfo::deserialize(bdReference<bdByteBuffer> buffer)
+// Deciphers the payload in place and reads the plain fields from it; each refusal logs its reason.
+bool bdUCDAccountInfo::readEnciphered(bdByteBuffer &buffer)
 {
-    static constexpr const char *CHANNEL = "bdUCDAccountInfo";
     static constexpr uint8_t NO_KEY[KEY_SIZE] = {};
-    if (buffer.isNull())
-        return false;
     uint8_t iv[IV_SIZE] = {};
     uint32_t ivLength = IV_SIZE;
     uint8_t *payload = nullptr;
     uint32_t length = 0;
-    const bool read = buffer->readBlob(iv, &ivLength) && ivLength == IV_SIZE && buffer->readBlob(&payload, &length);
+    const bool read = buffer.readBlob(iv, &ivLength) && ivLength == IV_SIZE && buffer.readBlob(&payload, &length);
     if (!read || length > MAX_PAYLOAD_SIZE || length == 0 || length % IV_SIZE != 0) {
-        bdLogError(CHANNEL, "Payload size error - Decryption failed");
+        bdLogError(UCD_CHANNEL, "Payload size error - Decryption failed");
         bdMemory::deallocate(payload);
         return false;
     }
     if (memcmp(m_key, NO_KEY, KEY_SIZE) == 0) {
-        bdLogError(CHANNEL, "No account key set - Decryption failed");
+        bdLogError(UCD_CHANNEL, "No account key set - Decryption failed");
         bdMemory::deallocate(payload);
         return false;
     }
     bool ok = bdCryptoUtils::decryptAES(m_key, iv, payload, payload, length);
     const uint32_t padding = ok ? ucdPaddingLength(payload, length) : 0;
     if (ok && padding == 0) {
-        bdLogError(CHANNEL, "Error decrypting the padding of the bdUCDAccountInfo response");
+        bdLogError(UCD_CHANNEL, "Error decrypting the padding of the bdUCDAccountInfo response");
         ok = false;
     }
     if (ok) {
         bdByteBuffer plain(payload, length - padding, true);
         ok = readPlainFields(plain);
-        if (!ok)
-            bdLogError(CHANNEL, "Deserialization failed");
     }
     bdMemory::deallocate(payload);
+    return ok;
+}
+
+bool bdUCDAccountInfo::deserialize(bdReference<bdByteBuffer> buffer)
+{
+    const bool ok = buffer.notNull() && readEnciphered(*buffer);
+    if (!ok)
+        bdLogError(UCD_CHANNEL, "Deserialization failed");
     return ok;
 }
 

@@ -190,6 +190,7 @@ public:
 
 private:
     bool readPlainFields(bdByteBuffer &plain);
+    bool readEnciphered(bdByteBuffer &buffer);
 
     uint8_t m_key[KEY_SIZE] = {};
 };

@@ -144,16 +144,19 @@ void bdNATTypeDiscoveryClient::handleReply(const bdAddr &sender, const void *dat
 void bdNATTypeDiscoveryClient::handleTest2Reply(const bdAddr &sender)
 {
     const bool sameAddress = sender.getAddress() == m_secondaryServer.getAddress();
-    if (sameAddress && sender.getPort() != m_secondaryServer.getPort()) {
+    const bool samePort = sender.getPort() == m_secondaryServer.getPort();
+    if (sameAddress && !samePort) {
         bdLogInfo(LOG_CHANNEL, "Reply for test 2. Open NAT (or no NAT).");
         m_natType = BD_NAT_OPEN;
         m_state = BD_NAT_DISC_FINISHED;
-    } else if (!sameAddress) {
+        return;
+    }
+    // Both oddities are reported on their own; neither settles the test.
+    if (!sameAddress)
         bdLogWarn(LOG_CHANNEL, "Received test 2 response from unexpected address \n received from : %s \n expected from :%s ",
                   bdAddrText(sender).text, bdAddrText(m_secondaryServer).text);
-    } else {
+    if (samePort)
         bdLogWarn(LOG_CHANNEL, "Received test 2 response from primary port");
-    }
 }
 
 bool bdNATTypeDiscoveryClient::retriesExhausted(bool (bdNATTypeDiscoveryClient::*send)())

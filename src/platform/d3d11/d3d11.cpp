@@ -45,9 +45,12 @@ uint32_t ID3D11DeviceChild::Release()
     return left;
 }
 
-HRESULT ID3D11DeviceChild::SetPrivateData(const GUID &, uint32_t dataSize, const void *data)
+HRESULT ID3D11DeviceChild::SetPrivateData(const GUID &guid, uint32_t dataSize, const void *data)
 {
     CountCall();
+    // Only the debug-name GUID names the object; data under another GUID is the caller's own.
+    if (memcmp(&guid, &WKPDID_D3DDebugObjectName, sizeof(GUID)) != 0)
+        return S_OK;
     const uint32_t size = dataSize < sizeof(m_name) - 1 ? dataSize : sizeof(m_name) - 1;
     if (data)
         memcpy(m_name, data, size);

@@ -90,6 +90,30 @@ TEST_F(bdLobbyRecordsTest, MatchMakingInfoWritesAndReadsItsForms)
     EXPECT_TRUE(host->isLoopback());
 }
 
+TEST_F(bdLobbyRecordsTest, MatchMakingInfoStoresNoHostBytesWhenTheHostBlobIsNotRead)
+{
+    bdReference<bdCommonAddr> address(new bdCommonAddr(bdAddr(bdInAddr("10.1.2.3"), 3074)));
+    bdTestTypedWriter wrongType;
+    wrongType.u32(37).blob(bdTestBytes(8, 2)).u32(1).u32(2).u32(3);
+    bdTestTypedWriter hostOnly;
+    hostOnly.blob(bdTestBytes(37, 1));
+    bdTestBytes truncated = hostOnly.bytes();
+    truncated.resize(truncated.size() - 20);
+    const bdTestBytes replies[] = {wrongType.bytes(), truncated};
+    for (const bdTestBytes &reply : replies) {
+        bdMatchMakingInfo record;
+        record.setHostAddr(address);
+        EXPECT_FALSE(record.deserialize(Buffer(reply)));
+        EXPECT_EQ(0u, record.m_hostAddrSize);
+        // A record written back claims no host bytes it never read.
+        bdByteBuffer written(512, true);
+        ASSERT_TRUE(record.serialize(written));
+        bdTestTypedWriter expected;
+        expected.blob(bdTestBytes{}).u32(0).u32(0);
+        EXPECT_EQ(expected.bytes(), Written(written));
+    }
+}
+
 TEST_F(bdLobbyRecordsTest, EventInfoNeverTakesMoreThanItsBytesHold)
 {
     uint8_t data[4] = {};

@@ -118,6 +118,9 @@ TEST_F(bdLobbyResultsTest, AccountInfoIsCheckedBeforeAndAfterDeciphering)
         EXPECT_FALSE(record.deserialize(Buffer(reply)));
     }
     EXPECT_EQ(2, m_log.count("Error decrypting the padding of the bdUCDAccountInfo response"));
+
+    // Every refusal, before or after deciphering, is also a failed read.
+    EXPECT_EQ(4, m_log.count("Deserialization failed"));
 }
 
 TEST_F(bdLobbyResultsTest, LeagueTeamMembersAreBoundedAndCountedOnlyWhenRead)

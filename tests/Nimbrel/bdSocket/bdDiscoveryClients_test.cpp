@@ -192,11 +192,26 @@ TEST_F(bdDiscoveryClientsTest, RepliesFromTheWrongServerDoNotCount)
     client.pump(m_server.primaryAddr(), reply.data(), len);
     ASSERT_EQ(bdNATTypeDiscoveryClient::BD_NAT_DISC_RUNNING_TEST_2, client.getStatus());
 
-    client.pump(m_server.primaryAddr(), reply.data(), len);
-    EXPECT_TRUE(m_log.contains("Received test 2 response from unexpected address"));
-    client.pump(m_server.secondaryAddr(), reply.data(), len);
-    EXPECT_EQ(1, m_log.count("Received test 2 response from primary port"));
-    EXPECT_EQ(bdNATTypeDiscoveryClient::BD_NAT_DISC_RUNNING_TEST_2, client.getStatus());
+    // Each test-2 oddity has its own warning; another address on the secondary's port has both.
+    struct Test2Case {
+        bdAddr sender;
+        bool unexpectedAddress;
+        bool primaryPort;
+    };
+    const Test2Case cases[] = {
+        {m_server.primaryAddr(), true, false},
+        {m_server.secondaryAddr(), false, true},
+        {bdAddr(m_server.primaryAddr().getAddress(), m_server.secondaryAddr().getPort()), true, true},
+    };
+    for (const Test2Case &c : cases) {
+        m_log.clear();
+        client.pump(c.sender, reply.data(), len);
+        EXPECT_EQ(c.unexpectedAddress, m_log.contains("Received test 2 response from unexpected address"))
+            << bdAddrText(c.sender).text;
+        EXPECT_EQ(c.primaryPort ? 1 : 0, m_log.count("Received test 2 response from primary port"))
+            << bdAddrText(c.sender).text;
+        EXPECT_EQ(bdNATTypeDiscoveryClient::BD_NAT_DISC_RUNNING_TEST_2, client.getStatus());
+    }
 }
 
 // No answer to test 1: not online.

@@ -23,8 +23,9 @@ bool bdMatchMakingInfo::deserialize(bdReference<bdByteBuffer> buffer)
     uint32_t sessionIDSize = sizeof(m_sessionID.ab);
     uint32_t counters[3] = {};
     bool read = buffer.notNull() && buffer->readBlob(m_hostAddr, &hostAddrSize);
+    // A blob that was not read stored nothing, whatever length the reader left behind.
     if (buffer.notNull())
-        m_hostAddrSize = hostAddrSize < sizeof(m_hostAddr) ? hostAddrSize : sizeof(m_hostAddr);
+        m_hostAddrSize = !read ? 0 : hostAddrSize < sizeof(m_hostAddr) ? hostAddrSize : sizeof(m_hostAddr);
     read = read && buffer->readBlob(m_sessionID.ab, &sessionIDSize);
     for (uint32_t &counter : counters)
         read = read && buffer->readUInt32(counter);
