@@ -451,6 +451,7 @@ void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
         DObjGetHierarchyBits(obj, boneIndex, partBits);
         CG_DoControllers(pose, obj, partBits);
         DObjCalcSkel(obj, partBits);
+        CacheVehicleAntennas(pose, obj, partBits);
         ASSERT(DObjSkelIsBoneUpToDate(obj, boneIndex));
     }
     DObjUnlock(obj);
