@@ -29,6 +29,8 @@
 #include "client/cl_input.h"
 #include "win32/win_critsect.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
+#include "live/live_base.h"
 
 namespace {
 
@@ -406,4 +408,37 @@ TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)
     EXPECT_EQ(0, clc->serverMessageSequence);
     EXPECT_EQ(0, cls.noDeltaSnapshot.valid);
     CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+}
+
+// An online player's god-mode commands are counted by the online tracker (event 41 for "god",
+// 43 for "demigod", against his id); other commands and an offline player's are not.
+TEST_F(ClientConnectionTest, AnOnlinePlayersGodModeCommandsPostTheirTrackerEvents)
+{
+    const auto Posted = [](const EnginePrintCapture &prints, int event, uint64_t xuid) {
+        return prints.Count("Tracker: Queue full. Could not add entry col " + std::to_string(event) +
+                            ", val 1 for entity " + std::to_string(xuid) + ".\n");
+    };
+    {
+        EnginePrintCapture prints;
+        CL_QueueReliableCommand(0, "god");
+        EXPECT_EQ(std::string::npos, prints.Text().find("Tracker:")) << "offline: nothing is posted";
+    }
+    LiveTestSignIn signIn;
+    ASSERT_TRUE(Live_IsOnline(0));
+    ASSERT_EQ(0, Com_LocalClient_GetControllerIndex(0));
+    const uint64_t xuid = Live_GetXuid(0);
+    struct Case {
+        const char *text;
+        int event; // 0: none
+    } cases[] = {{"god", 41}, {"demigod", 43}, {"say god", 0}, {"notarget", 0}, {"godmode", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EnginePrintCapture prints;
+        CL_QueueReliableCommand(0, c.text);
+        EXPECT_EQ(c.event == 41 ? 1 : 0, Posted(prints, 41, xuid));
+        EXPECT_EQ(c.event == 43 ? 1 : 0, Posted(prints, 43, xuid));
+        if (!c.event) {
+            EXPECT_EQ(std::string::npos, prints.Text().find("Tracker:"));
+        }
+    }
 }
