@@ -30,6 +30,12 @@
 #include "win32/win_critsect.h"
 #include "support/engine_env.h"
 #include "support/live_test_support.h"
+#include "support/print_mark.h"
+#include "support/nb_peer_support.h"
+#include "support/net_own_host.h"
+#include "support/bd_test_support.h"
+#include "nb/nb_net.h"
+#include "win32/win_net.h"
 #include "live/live_base.h"
 
 namespace {
@@ -441,4 +447,51 @@ TEST_F(ClientConnectionTest, AnOnlinePlayersGodModeCommandsPostTheirTrackerEvent
             EXPECT_EQ(std::string::npos, prints.Text().find("Tracker:"));
         }
     }
+}
+
+// The client's first packet to a server behind the peer transport: no challenge request is
+// tried while the secure connection to it is still being made (the attempt still counts); once
+// it stands, the next resend asks the server.
+TEST_F(ClientConnectionTest, TheChallengeRequestWaitsForAPendingSecureConnection)
+{
+    NetProtoTest_Init();
+    const char *addresses[] = {"127.0.0.1"};
+    NetOwnHost_Use("testhost", addresses, 1);
+    NET_Init();
+    nbNetStart(false);
+    nbNetPump();
+    ASSERT_EQ(NB_NET_RUNNING_OFFLINE, nbGetNetStartState());
+    const bdSecurityID secID = bdTest_SecurityID(0x52);
+    const bdSecurityKey key = bdTest_SecurityKey(6);
+    bdTestPeer peer(secID, key);
+    XNKID sessionID;
+    std::memcpy(sessionID.ab, secID.ab, sizeof(sessionID.ab));
+    XNKEY sessionKey;
+    std::memcpy(sessionKey.ab, key.ab, sizeof(sessionKey.ab));
+    nbRegisterSessionKey(sessionID, sessionKey);
+    XNADDR xnaddr;
+    peer.serializeAddr(xnaddr.addrBuff);
+    netadr_t adr;
+    ASSERT_TRUE(nbXNAddrToNetAdr(&xnaddr, sessionID, &adr));
+    ASSERT_EQ(NB_ADDR_PENDING, nbNetGetAddrStatus(adr));
+
+    clc->serverAddress = adr;
+    clc->connectTime = -99999;
+    cls.realtime = 10000;
+    PrintMark_Set();
+    CL_ResendConnectPacket(0);
+    EXPECT_EQ(1, clc->connectPacketCount);
+    EXPECT_EQ(std::string::npos, PrintMark_TextSince().find("SendPacket")) << "nothing was tried";
+
+    netadr_t connected;
+    ASSERT_TRUE(nbTest_ConnectPeer(peer, secID, key, &connected));
+    ASSERT_EQ(0, std::memcmp(&adr, &connected, sizeof(adr)));
+    ASSERT_EQ(NB_ADDR_ESTABLISHED, nbNetGetAddrStatus(adr));
+    cls.realtime += 3000;
+    CL_ResendConnectPacket(0);
+    EXPECT_EQ(2, clc->connectPacketCount);
+    const bdTestBytes datagram = nbTest_PeerReceive(peer);
+    EXPECT_NE(std::string::npos, std::string(datagram.begin(), datagram.end()).find("getchallenge"));
+    nbNetStop();
+    NetOwnHost_Restore();
 }
