@@ -464,15 +464,8 @@ TEST_F(ClientConnectionTest, TheChallengeRequestWaitsForAPendingSecureConnection
     const bdSecurityID secID = bdTest_SecurityID(0x52);
     const bdSecurityKey key = bdTest_SecurityKey(6);
     bdTestPeer peer(secID, key);
-    XNKID sessionID;
-    std::memcpy(sessionID.ab, secID.ab, sizeof(sessionID.ab));
-    XNKEY sessionKey;
-    std::memcpy(sessionKey.ab, key.ab, sizeof(sessionKey.ab));
-    nbRegisterSessionKey(sessionID, sessionKey);
-    XNADDR xnaddr;
-    peer.serializeAddr(xnaddr.addrBuff);
     netadr_t adr;
-    ASSERT_TRUE(nbXNAddrToNetAdr(&xnaddr, sessionID, &adr));
+    ASSERT_TRUE(nbTest_MapPeer(peer, secID, key, &adr));
     ASSERT_EQ(NB_ADDR_PENDING, nbNetGetAddrStatus(adr));
 
     clc->serverAddress = adr;
