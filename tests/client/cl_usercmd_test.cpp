@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "bgame/bg_entity_state.h"
 #include "client/cl_input.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
@@ -21,6 +23,7 @@
 #include "client/cl_scrplace.h"
 #include "devgui/devgui.h"
 #include "client/client.h"
+#include "aim_assist/aim_assist.h"
 #include "demo/demo.h"
 #include "demo/demo_playback.h"
 #include "qcommon/dvar_table.h"
@@ -439,6 +442,31 @@ TEST_F(UserCmdTest, ASpectatorsToggleSwitchesThirdPersonThroughTheProfile)
     Cl()->viewangles[0] = 0.0f;
     cgArray = savedCgame;
     GamerProfile_Shutdown();
+}
+
+// The airburst step runs after the aim-assist step whether or not aim assist applies (here it
+// does not: the aim assist never started); only a guided missile's camera stops the frame before
+// it. The step reads the held lase button (hold breath), which it remembers.
+TEST_F(UserCmdTest, TheAirburstStepRunsWithoutAimAssistButNotUnderAMissilesCamera)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    ASSERT_FALSE(CG_AimAssistAllowed(0));
+    for (const bool missileCamera : {false, true}) {
+        SCOPED_TRACE(missileCamera);
+        CG_ResetAirburst(0);
+        Cl()->snap.ps.eFlags2 = missileCamera ? EF2_GUIDED_MISSILE_CAMERA : 0;
+        Hold(KB_HOLDBREATH);
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        ASSERT_NE(0u, cmd.buttons[0] & CG_BUTTON_LASE);
+        EXPECT_EQ(!missileCamera, CG_GetAirburstState(0)->laseButtonWasDown);
+        IN_ButtonUp(IN_GetKeyButton(0, KB_HOLDBREATH), 30 + KB_HOLDBREATH, com_clientFrameTime);
+        NextFrame();
+    }
+    Cl()->snap.ps.eFlags2 = 0;
+    CG_ResetAirburst(0);
+    cgArray = savedCgame;
 }
 
 // Each command carries the device the player used last, 0 for the gamepad: what the server's game
