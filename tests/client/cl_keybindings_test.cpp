@@ -2,6 +2,8 @@
 // and gamepad axes and buttons.
 #include <gtest/gtest.h>
 
+#include "demo/demo.h"
+
 #include <string>
 #include <vector>
 
@@ -209,6 +211,25 @@ TEST_F(KeyEventsTest, HeldConsoleKeyTogglesOnceAndTheConsoleBitSurvivesSetCatche
     EXPECT_EQ(CATCH_CONSOLE, Catchers());
     Press(KEYNUM_GRAVE);
     EXPECT_EQ(0u, Catchers());
+}
+
+// While a film plays the keys still reach the console and the console line; the film's player
+// gets a key only when no console, menu or chat catcher has it.
+TEST_F(KeyEventsTest, WhileAFilmPlaysTheConsoleKeyAndTheConsoleLineStillWork)
+{
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    Demo_SetState(DEMO_STATE_PLAYING);
+    Press(KEYNUM_GRAVE);
+    Release(KEYNUM_GRAVE);
+    EXPECT_EQ(CATCH_CONSOLE, Catchers()) << "the console opened";
+    Key_SetCommandText(0, 119, "+mycommand");
+    Press(119, 10);
+    Release(119, 11);
+    EXPECT_EQ(std::string::npos, Pending().find("+mycommand")) << "the open console had the press";
+    Press(KEYNUM_GRAVE);
+    Release(KEYNUM_GRAVE);
+    EXPECT_EQ(0u, Catchers());
+    Demo_SetState(DEMO_STATE_IDLE);
 }
 
 TEST_F(KeyEventsTest, RestrictedConsoleOpensOnlyWithBackspaceAndHome)
