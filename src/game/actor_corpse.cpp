@@ -440,6 +440,12 @@ void Corpse_GetGroundSlope(const game_entity_t *pass, int mask, const vec3_t ori
         *height = 0.0f;
 }
 
+// The networked body pitch, as a 16-bit angle.
+static void WriteBodyPitch(game_entity_t *ent, float pitch)
+{
+    ent->s.lerp.u.actor.proneInfo.fBodyPitch = static_cast<int16_t>(std::lround(pitch * 65536.0f / 360.0f));
+}
+
 void Actor_UpdatePitch(game_entity_t *ent, bool smooth)
 {
     ASSERT(ent->s.eType == ET_ACTOR && ent->actor);
@@ -457,12 +463,15 @@ void Actor_UpdatePitch(game_entity_t *ent, bool smooth)
         align.pitch = pitch;
         align.heightOffset = height;
     }
-    ent->s.lerp.u.actor.proneInfo.fBodyPitch = static_cast<int16_t>(std::lround(align.pitch * 65536.0f / 360.0f));
+    WriteBodyPitch(ent, align.pitch);
 }
 
 void Actor_UpdatePitchAndRoll(game_entity_t *ent, bool smooth)
 {
-    ASSERT((ent->s.eType == ET_ACTOR || ent->s.eType == ET_ACTOR_CORPSE) && ent->actor);
+    ASSERT(ent->s.eType == ET_ACTOR || ent->s.eType == ET_ACTOR_CORPSE);
+    // A corpse keeps no alignment record of its own: it stays as its actor was last tilted.
+    if (!ent->actor)
+        return;
     actor_ground_align_t &align = ent->actor->groundAlign;
     if (!align.alignRoll)
         return;
@@ -480,4 +489,5 @@ void Actor_UpdatePitchAndRoll(game_entity_t *ent, bool smooth)
         align.roll = roll;
         align.heightOffset = height;
     }
+    WriteBodyPitch(ent, align.pitch);
 }

@@ -607,20 +607,18 @@ bool Actor_FindPathToSentient(actor_t *self, sentient_t *sentient)
     return Actor_FindPathToPoint(self, goal, Sentient_NearestNode(sentient), NotBigDog(self));
 }
 
-void Actor_FindPathToGoalAvoiding(actor_t *self, const vec3_t point, float distance)
+void Actor_FindPathToGoalAvoiding(actor_t *self, const vec3_t point, float distanceSq)
 {
     Actor_ClearPath(self);
-    // Toward the point, ending in the code goal: the goal's side nearest the point.
-    const actor_goal_t &goal = self->goal.codeGoal;
-    vec3_t target;
-    Vec3Copy(goal.pos, target);
-    const float d = std::sqrt(Vec2DistanceSq(point, goal.pos));
-    if (d > 0.0f) {
-        const float reach = std::min(distance, goal.radius);
-        target[0] += (point[0] - goal.pos[0]) / d * reach;
-        target[1] += (point[1] - goal.pos[1]) / d * reach;
-    }
-    Actor_FindPathToPoint(self, target, nullptr, NotBigDog(self));
+    // Toward the point, but only as far as the first node within the distance that sees the
+    // point's node, never leaving the code goal.
+    vec3_t goal;
+    Vec3Copy(point, goal);
+    Sentient_InvalidateNearestNode(self->sentient);
+    PathFindInput input = ActorInput(self, goal, nullptr);
+    if (!input.pNodeFrom)
+        return;
+    Path_FindPathToVisibleNode(&input, &self->goal.codeGoal, distanceSq);
 }
 
 void Actor_RepathToGoal(actor_t *self)

@@ -36,7 +36,7 @@ bool Actor_IsAtGoalFacing(const actor_t *self);
 bool Actor_FindPathToPoint(actor_t *self, const vec3_t point, path_node_t *node, bool notBigDog);
 bool Actor_FindPathToNode(actor_t *self, path_node_t *node);
 bool Actor_FindPathToSentient(actor_t *self, sentient_t *sentient);
-void Actor_FindPathToGoalAvoiding(actor_t *self, const vec3_t point, float distance);
+void Actor_FindPathToGoalAvoiding(actor_t *self, const vec3_t point, float distanceSq);
 void Actor_RepathToGoal(actor_t *self);
 void Actor_RepathAll();
 void Actor_FindPathToGoal(actor_t *self);

@@ -3,6 +3,9 @@
 // actor into an ET_ACTOR_CORPSE that frees its actor and sentient slots.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "game/actor_corpse.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_trajectory.h"
@@ -137,6 +140,42 @@ TEST_F(ActorCorpseTest, ASlopeTraceBlockedAtOnceGivesPitchZero)
     Corpse_GetGroundSlope(m_actor->ent, 0x2810011, inside, 0.0f, &pitch, nullptr, &height);
     EXPECT_EQ(0.0f, pitch);
     EXPECT_EQ(0.0f, height) << "the origin's own height";
+}
+
+// An actor dying on the edge of the step is tilted to it at once, on the network too; each later
+// alignment turns it at most 12 degrees, and its corpse keeps the tilt it died with.
+TEST_F(ActorCorpseTest, ADyingActorIsTiltedToTheGroundAndItsCorpseKeepsIt)
+{
+    game_entity_t *ent = m_actor->ent;
+    const auto netPitch = [](const game_entity_t *e) { return e->s.lerp.u.actor.proneInfo.fBodyPitch; };
+    const auto shortAngle = [](float degrees) {
+        return static_cast<int16_t>(std::lround(degrees * 65536.0f / 360.0f));
+    };
+    Vec3Set(ent->r.currentOrigin, kZombieStepX - 4.0f, 0.0f, 0.0f);
+    Vec3Set(ent->r.currentAngles, 0.0f, 0.0f, 0.0f);
+    ent->health = 0;
+    m_actor->Physics.bIsAlive = 0;
+    Actor_KillState(m_actor, AIS_DEATH);
+    Actor_ThinkStateTransitions(m_actor);
+    ASSERT_EQ(AIS_DEATH, m_actor->state.eState[m_actor->state.stateLevel]);
+    const float tilt = m_actor->groundAlign.pitch;
+    EXPECT_GT(std::fabs(tilt), 20.0f) << "front on the step, back on the floor";
+    EXPECT_LT(std::fabs(tilt), 60.0f);
+    EXPECT_EQ(shortAngle(tilt), netPitch(ent));
+
+    // Back on flat ground the tilt eases off by the step.
+    Vec3Set(ent->r.currentOrigin, kZombieActorOrigin[0], 0.0f, 0.0f);
+    Actor_UpdatePitchAndRoll(ent, true);
+    const float eased = tilt - std::copysign(12.0f, tilt);
+    EXPECT_FLOAT_EQ(eased, m_actor->groundAlign.pitch);
+    EXPECT_EQ(shortAngle(eased), netPitch(ent));
+
+    ASSERT_EQ(0, Actor_BecomeCorpse(ent));
+    game_entity_t *body = &g_entities[g_scr_data.actorCorpseInfo[0].entnum];
+    G_FreeEntity(ent);
+    EXPECT_EQ(shortAngle(eased), netPitch(body));
+    Actor_UpdatePitchAndRoll(body, true);
+    EXPECT_EQ(shortAngle(eased), netPitch(body)) << "a corpse has no alignment of its own to change";
 }
 
 TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseAndFreesItsSlots)
