@@ -334,9 +334,8 @@ void DrawBar(float x, float y, float width, float height, uint32_t color)
 {
     if (width <= 0.0f)
         return;
-    static const Material *white = nullptr;
-    if (!white)
-        white = Material_RegisterHandle("white", 0, false, 0);
+    // Looked up at each draw: a handle kept across a renderer restart would name a freed material.
+    const Material *white = Material_RegisterHandle("white", 0, false, 0);
     RB_DrawStretchPic(white, x, y, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color, TESS_STATS_2D);
 }
 
