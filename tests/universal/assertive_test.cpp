@@ -188,12 +188,14 @@ TEST(AssertReport, MapFormatErrorsAreShownAndStopTheFile)
 {
     EngineEnv_InitCore();
     const std::string good = MapFixture_Text(SiteFixture());
+    char codeSegment[96];
+    std::snprintf(codeSegment, sizeof(codeSegment), " 0001:00000000 %08xH .text", SiteFixture().codeLength);
     struct Case {
         std::string text;
         const char *error;
         bool moduleNamed; // the segments were read before the error
     } cases[] = {
-        {MapFixture_Replace(good, " 0001:00000000 10000000H .text                   CODE", " 0001:00000000 10000000H .text"),
+        {MapFixture_Replace(good, std::string(codeSegment) + "                   CODE", codeSegment),
          "Unknown line format in the segments section", false},
         {MapFixture_Replace(good, "<linker-defined>\r\n", "<linker-defined>\r\n 0001:00000010       _broken\r\n"),
          "Unknown line format in the public symbols section", true},
