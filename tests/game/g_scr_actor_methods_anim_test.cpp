@@ -33,6 +33,21 @@ protected:
         // Scripts are off, so the game start left the precached definitions unread.
         BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
     }
+    // A script function that waits on, as the value a method takes.
+    VariableValue WaitingFunction()
+    {
+        if (!m_waits) {
+            const ScrAssembler::Label waits = ActorTest_AddWaitingFunction(m_code);
+            m_code.Finish();
+            m_waits = m_code.Pos(waits);
+        }
+        VariableValue func = {};
+        func.type = VAR_FUNCTION;
+        func.u.codePosValue = m_waits;
+        return func;
+    }
+    ScrAssembler m_code;
+    const char *m_waits = nullptr;
 };
 
 TEST_F(ActorAnimMethodsTest, TheAnimStateDefinitionFamilyReadsAndSetsTheEntitysState)
@@ -137,19 +152,14 @@ TEST_F(ActorAnimMethodsTest, AnUndefinedSubStateIsChosenTheSameWayAtTheSameTime)
 
 TEST_F(ActorAnimMethodsTest, AnimCustomPlaysTheFunctionWhenTheCustomStateStarts)
 {
-    ScrAssembler code;
-    const ScrAssembler::Label waits = ActorTest_AddWaitingFunction(code);
-    code.Finish();
-    VariableValue func = {};
-    func.type = VAR_FUNCTION;
-    func.u.codePosValue = code.Pos(waits);
+    const VariableValue func = WaitingFunction();
     m_type->SetModel(m_actor->ent);
     WatchNotifies(m_actor->ent);
     std::string error;
     Text({func, func}, ActorCmd_AnimCustom, &error);
     EXPECT_EQ("", error);
     EXPECT_EQ(AIS_CUSTOMANIM, m_actor->state.eSimulatedState[m_actor->state.simulatedStateLevel]);
-    EXPECT_EQ(code.Pos(waits), m_actor->anim.customEndFunc);
+    EXPECT_EQ(m_waits, m_actor->anim.customEndFunc);
     EXPECT_FALSE(Actor_IsAnimScriptRunning(m_actor)) << "nothing plays inside the calling script";
 
     m_actor->ent->r.currentOrigin[2] += 40.0f;
@@ -163,23 +173,18 @@ TEST_F(ActorAnimMethodsTest, AnimCustomPlaysTheFunctionWhenTheCustomStateStarts)
     EXPECT_EQ(level.time, m_actor->state.lastPreThinkTime);
     EXPECT_LT(m_actor->ent->r.currentOrigin[2], raised) << "the animation's move ran, with gravity";
     ASSERT_NE(nullptr, m_actor->anim.pAnimScriptFunc);
-    EXPECT_EQ(code.Pos(waits), m_actor->anim.pAnimScriptFunc->func);
+    EXPECT_EQ(m_waits, m_actor->anim.pAnimScriptFunc->func);
     EXPECT_STREQ("<custom>", SL_ConvertToString(m_actor->anim.pAnimScriptFunc->name));
     EXPECT_TRUE(Actor_IsAnimScriptRunning(m_actor));
     Actor_KillAnimScript(m_actor);
-    EXPECT_EQ(code.Pos(waits), m_actor->anim.AnimScriptSpecific.func) << "its end function runs once it ends";
+    EXPECT_EQ(m_waits, m_actor->anim.AnimScriptSpecific.func) << "its end function runs once it ends";
 }
 
 // The walk the scripts chose while a custom or scripted animation holds the actor plays on its
 // model from the state's next think, not only once the actor is back in its exposed state.
 TEST_F(ActorAnimMethodsTest, AStateChosenDuringACustomOrScriptedAnimationReachesTheModel)
 {
-    ScrAssembler code;
-    const ScrAssembler::Label waits = ActorTest_AddWaitingFunction(code);
-    code.Finish();
-    VariableValue func = {};
-    func.type = VAR_FUNCTION;
-    func.u.codePosValue = code.Pos(waits);
+    const VariableValue func = WaitingFunction();
     // The thinks run as inside the game's frame, with its shared animation state current, and
     // the animation system as the engine's start-up leaves it for models that animate.
     struct InFrame {
@@ -204,7 +209,7 @@ TEST_F(ActorAnimMethodsTest, AStateChosenDuringACustomOrScriptedAnimationReaches
                 XAnim_Shutdown();
         }
     } inFrame;
-    g_scr_data.zombieAnimScripts.scripted = {code.Pos(waits), 0};
+    g_scr_data.zombieAnimScripts.scripted = {m_waits, 0};
     game_entity_t *ent = m_actor->ent;
     m_type->SetModel(ent, kZombieEyedModel);
     inFrame.animated = ent;
