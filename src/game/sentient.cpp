@@ -107,6 +107,8 @@ static void Sentient_ActorEnemyChanged(actor_t *actor, const game_entity_t *enem
     // An enemy in sight this frame is where the actor saw it last.
     if (enemy)
         Actor_UpdateLastEnemySightPos(actor);
+    // Clients read it: a view that is the actor's enemy does not see it drawn only for others.
+    actor->ent->s.lerp.u.actor.enemy = enemy ? enemy->s.number : ENTITYNUM_NONE;
 }
 
 int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify, bool remember)
