@@ -385,4 +385,35 @@ TEST_F(SentientZombieNodeTest, AnActorWhoseEnemyLeavesIsToldAndWeighsItsThreatsA
     EXPECT_EQ(0, actor->threat.threatUpdateTime);
 }
 
+// A sentient that goes while its entity stays (a vehicle's wreck) is no actor's melee partner any
+// longer, once some sentient fights that actor; a partner that stays is kept.
+TEST_F(SentientZombieNodeTest, ASentientThatGoesIsNoLongerTheMeleePartnerOfTheActorFought)
+{
+    actor_t *actor = &g_actors[0];
+    Sentient_SetTeam(actor->sentient, 2);
+    const float at[3] = {kZombieLane[3][0], kZombieLane[3][1], 0.0f};
+    game_entity_t *fighter = AddPlayer(0, at, 1);
+    game_entity_t *partner = AddPlayer(1, at, 1);
+    Sentient_SetEnemy(fighter->sentient, actor->ent);
+    game_entity_t *leaving = G_Spawn();
+    Vec3Copy(at, leaving->r.currentOrigin);
+    sentient_t *other = Sentient_Alloc(leaving);
+    ASSERT_TRUE(other);
+    Sentient_SetTeam(other, 1);
+
+    actor->sentient->syncedMeleeTarget.setEnt(partner);
+    Sentient_Free(other);
+    EXPECT_EQ(partner, actor->sentient->syncedMeleeTarget.ent()) << "another partner stays";
+
+    other = Sentient_Alloc(leaving);
+    ASSERT_TRUE(other);
+    actor->sentient->syncedMeleeTarget.setEnt(leaving);
+    Sentient_Free(other);
+    EXPECT_TRUE(leaving->r.inuse);
+    EXPECT_FALSE(actor->sentient->syncedMeleeTarget.isDefined());
+    EXPECT_EQ(actor->ent, fighter->sentient->targetEnt.ent()) << "the fight goes on";
+    G_FreeEntity(leaving);
+    Sentient_SetEnemy(fighter->sentient, nullptr);
+}
+
 } // namespace
