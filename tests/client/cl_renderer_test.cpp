@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -232,6 +234,9 @@ TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUse
 TEST_F(ClientRendererTest, ARemoteServersPlaylistBecomesTheCurrentOne)
 {
     m_harness->ActivateLocalClient(0, CA_CONNECTED);
+    // The current playlist is the process's: it is put back for the tests after this one.
+    const std::string savedPlaylist = Dvar_GetString(Dvar_FindByName("playlist"));
+    const std::string savedEntry = Dvar_GetString(Dvar_FindByName("playlist_entry"));
     Dvar_SetFromStringByName("playlist", "4");
     Dvar_SetFromStringByName("playlist_entry", "");
     struct Case {
@@ -252,6 +257,8 @@ TEST_F(ClientRendererTest, ARemoteServersPlaylistBecomesTheCurrentOne)
     }
     CL_StoreConfigString(0, "");
     UI_SetMapInfo("", "");
+    Dvar_SetFromStringByName("playlist", savedPlaylist.c_str());
+    Dvar_SetFromStringByName("playlist_entry", savedEntry.c_str());
 }
 
 TEST_F(ClientRendererTest, ARemoteGameStateShowsItsMapAndRefusesAMapOfAMissingPack)

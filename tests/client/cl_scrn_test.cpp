@@ -891,6 +891,7 @@ TEST(ClScreenViewportsTest, SettingUpTheViewsRecutsTheClientGamesView)
     harness.Init(0);
     const ClientVidConfig savedClient = cls.vidConfig;
     const ScreenPlacement savedFull = g_scrPlaceFull, savedFullUnsafe = g_scrPlaceFullUnsafe;
+    const ScreenPlacement savedView = *ScrPlace_GetView(0);
     CgameStatic *cgs = CG_GetLocalClientStatics(0);
     ASSERT_TRUE(cgs);
     ASSERT_TRUE(CL_LocalClient_IsActive(0));
@@ -906,6 +907,7 @@ TEST(ClScreenViewportsTest, SettingUpTheViewsRecutsTheClientGamesView)
     cls.vidConfig = savedClient;
     g_scrPlaceFull = savedFull;
     g_scrPlaceFullUnsafe = savedFullUnsafe;
+    *ScrPlace_GetViewForSetup(0) = savedView;
     CG_ResetViewport(0);
     harness.Shutdown();
 }

@@ -452,6 +452,10 @@ TEST_F(UserCmdTest, TheAirburstStepRunsWithoutAimAssistButNotUnderAMissilesCamer
     auto cgame = std::make_unique<CgameGlobals>();
     CgameGlobals *savedCgame = cgArray;
     cgArray = cgame.get();
+    // Aim assist stays set up from whatever set it up last in this process: here it is not.
+    AimAssistGlobals *aimAssist = AimAssist_GetGlobals(0);
+    const bool aimAssistWasUp = aimAssist->initialized;
+    aimAssist->initialized = false;
     ASSERT_FALSE(CG_AimAssistAllowed(0));
     for (const bool missileCamera : {false, true}) {
         SCOPED_TRACE(missileCamera);
@@ -466,6 +470,7 @@ TEST_F(UserCmdTest, TheAirburstStepRunsWithoutAimAssistButNotUnderAMissilesCamer
     }
     Cl()->snap.ps.eFlags2 = 0;
     CG_ResetAirburst(0);
+    aimAssist->initialized = aimAssistWasUp;
     cgArray = savedCgame;
 }
 
