@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
 #include "game/actor_animscript.h"
+#include "game/actor_animstate.h"
 #include "game/actor_lookat.h"
 #include "game/actor_goal.h"
 #include "game/actor_motion.h"
@@ -257,6 +258,8 @@ actor_think_result_t Actor_CustomAnim_Think(actor_t *self)
 {
     // The state table's think wrapper, then the custom script's own scope.
     const PixNamedEventScope wrapper("customthink");
+    // A state the scripts chose (setanimstatefromasd) reaches the model before the custom script moves it.
+    Actor_UpdateAnimState(self, &g_actorInfo[Actor_GetIndex(self)]);
     const PixNamedEventScope profile("customanimthink");
     // A slot without a function starts no thread, so the state ends at once.
     const scr_animscript_member_t *slot = &s_customSlots[Actor_GetIndex(self)];
@@ -293,6 +296,8 @@ actor_think_result_t Actor_ScriptedAnim_Think(actor_t *self)
 {
     // The state table's think wrapper, then the scripted state's own scope.
     const PixNamedEventScope wrapper("genericthink");
+    // A state the scripts chose reaches the model before the scripted animation moves it.
+    Actor_UpdateAnimState(self, &g_actorInfo[Actor_GetIndex(self)]);
     const PixNamedEventScope profile("scripedanimthink");
     self->debugThinkName = "animscripted";
     Actor_ReleaseNodeForScriptedState(self);

@@ -107,6 +107,8 @@ static void Sentient_ActorEnemyChanged(actor_t *actor, const game_entity_t *enem
     // An enemy in sight this frame is where the actor saw it last.
     if (enemy)
         Actor_UpdateLastEnemySightPos(actor);
+    // Clients read it: a view that is the actor's enemy does not see it drawn only for others.
+    actor->ent->s.lerp.u.actor.enemy = enemy ? enemy->s.number : ENTITYNUM_NONE;
 }
 
 int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify, bool remember)
@@ -198,6 +200,14 @@ void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherO
     // Losing its enemy this way is news to the owner, and its threats are weighed again at once.
     if (self->targetEnt.isDefined() && self->targetEnt.ent() == other->ent)
         Sentient_SetEnemy(self, nullptr, true, true);
+    // An actor this one fights lets go of a synced melee with the leaving sentient, whose entity
+    // may stay (a vehicle's wreck) and would keep the actor's pain and turning held.
+    if (self->targetEnt.isDefined()) {
+        sentient_t *enemy = self->targetEnt.ent()->sentient;
+        if (enemy && enemy->ent->actor && enemy->syncedMeleeTarget.isDefined() &&
+            enemy->syncedMeleeTarget.ent() == other->ent)
+            enemy->syncedMeleeTarget.setEnt(nullptr);
+    }
     ForgetOther(self, other);
     if (self->ent && self->ent->vehicle && !self->ent->actor && !self->ent->client)
         VEH_ForgetSentient(self->ent->vehicle, other);

@@ -2,11 +2,13 @@
 // "walk" states, custom animation scripts, the look-at's order of calls and the aim weights.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/scr_bytecode_assembler.h"
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animstate_defs.h"
+#include "bgame/bg_state.h"
 #include "game/actor_animscript.h"
 #include "game/actor_methods_test_support.h"
 #include "game/actor_state.h"
@@ -14,7 +16,11 @@
 #include "game/g_scr_callbacks.h"
 #include "bgame/bg_factions.h"
 #include "game/g_scr_actor_methods.h"
+#include "game/g_animscripted.h"
+#include "game/g_player_model.h"
 #include "game/g_scr_anim.h"
+#include "clientscript/scr_memorytree.h"
+#include "xanim/xanim.h"
 #include "game/sentient.h"
 
 namespace {
@@ -27,6 +33,21 @@ protected:
         // Scripts are off, so the game start left the precached definitions unread.
         BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
     }
+    // A script function that waits on, as the value a method takes.
+    VariableValue WaitingFunction()
+    {
+        if (!m_waits) {
+            const ScrAssembler::Label waits = ActorTest_AddWaitingFunction(m_code);
+            m_code.Finish();
+            m_waits = m_code.Pos(waits);
+        }
+        VariableValue func = {};
+        func.type = VAR_FUNCTION;
+        func.u.codePosValue = m_waits;
+        return func;
+    }
+    ScrAssembler m_code;
+    const char *m_waits = nullptr;
 };
 
 TEST_F(ActorAnimMethodsTest, TheAnimStateDefinitionFamilyReadsAndSetsTheEntitysState)
@@ -131,19 +152,14 @@ TEST_F(ActorAnimMethodsTest, AnUndefinedSubStateIsChosenTheSameWayAtTheSameTime)
 
 TEST_F(ActorAnimMethodsTest, AnimCustomPlaysTheFunctionWhenTheCustomStateStarts)
 {
-    ScrAssembler code;
-    const ScrAssembler::Label waits = ActorTest_AddWaitingFunction(code);
-    code.Finish();
-    VariableValue func = {};
-    func.type = VAR_FUNCTION;
-    func.u.codePosValue = code.Pos(waits);
+    const VariableValue func = WaitingFunction();
     m_type->SetModel(m_actor->ent);
     WatchNotifies(m_actor->ent);
     std::string error;
     Text({func, func}, ActorCmd_AnimCustom, &error);
     EXPECT_EQ("", error);
     EXPECT_EQ(AIS_CUSTOMANIM, m_actor->state.eSimulatedState[m_actor->state.simulatedStateLevel]);
-    EXPECT_EQ(code.Pos(waits), m_actor->anim.customEndFunc);
+    EXPECT_EQ(m_waits, m_actor->anim.customEndFunc);
     EXPECT_FALSE(Actor_IsAnimScriptRunning(m_actor)) << "nothing plays inside the calling script";
 
     m_actor->ent->r.currentOrigin[2] += 40.0f;
@@ -157,11 +173,84 @@ TEST_F(ActorAnimMethodsTest, AnimCustomPlaysTheFunctionWhenTheCustomStateStarts)
     EXPECT_EQ(level.time, m_actor->state.lastPreThinkTime);
     EXPECT_LT(m_actor->ent->r.currentOrigin[2], raised) << "the animation's move ran, with gravity";
     ASSERT_NE(nullptr, m_actor->anim.pAnimScriptFunc);
-    EXPECT_EQ(code.Pos(waits), m_actor->anim.pAnimScriptFunc->func);
+    EXPECT_EQ(m_waits, m_actor->anim.pAnimScriptFunc->func);
     EXPECT_STREQ("<custom>", SL_ConvertToString(m_actor->anim.pAnimScriptFunc->name));
     EXPECT_TRUE(Actor_IsAnimScriptRunning(m_actor));
     Actor_KillAnimScript(m_actor);
-    EXPECT_EQ(code.Pos(waits), m_actor->anim.AnimScriptSpecific.func) << "its end function runs once it ends";
+    EXPECT_EQ(m_waits, m_actor->anim.AnimScriptSpecific.func) << "its end function runs once it ends";
+}
+
+// The walk the scripts chose while a custom or scripted animation holds the actor plays on its
+// model from the state's next think, not only once the actor is back in its exposed state.
+TEST_F(ActorAnimMethodsTest, AStateChosenDuringACustomOrScriptedAnimationReachesTheModel)
+{
+    const VariableValue func = WaitingFunction();
+    // The thinks run as inside the game's frame, with its shared animation state current, and
+    // the animation system as the engine's start-up leaves it for models that animate.
+    struct InFrame {
+        scr_animscript_member_t saved = g_scr_data.zombieAnimScripts.scripted;
+        bool hadAnimStrings = XAnimGetEndNoteName() != 0;
+        game_entity_t *animated = nullptr;
+        InFrame()
+        {
+            XAnim_Init();
+            XAnim_InitStrings();
+            bgs = &level_bgs;
+            G_BindPlayerModelHooks(&level_bgs);
+        }
+        ~InFrame()
+        {
+            bgs = nullptr;
+            g_scr_data.zombieAnimScripts.scripted = saved;
+            // The actor's tree goes before the animation system does.
+            if (animated)
+                G_FreeEntity(animated);
+            if (!hadAnimStrings)
+                XAnim_Shutdown();
+        }
+    } inFrame;
+    g_scr_data.zombieAnimScripts.scripted = {m_waits, 0};
+    game_entity_t *ent = m_actor->ent;
+    m_type->SetModel(ent, kZombieEyedModel);
+    inFrame.animated = ent;
+    const struct {
+        const char *what;
+        aistateEnum_t state;
+        std::function<void()> enter;
+    } rows[] = {
+        {"custom", AIS_CUSTOMANIM, [&] { Text({func, func}, ActorCmd_AnimCustom); }},
+        {"scripted", AIS_SCRIPTEDANIM,
+         [&] {
+             ent->scrAnimScripted =
+                 static_cast<scr_animscripted_t *>(MT_Alloc(sizeof(scr_animscripted_t), MT_TYPE_ANIMSCRIPTED));
+             *ent->scrAnimScripted = {};
+             ent->scrAnimScripted->anim = 1;
+             ASSERT_TRUE(Actor_PushState(m_actor, AIS_SCRIPTEDANIM));
+         }},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ("0", Text({Str("idle")}, ActorCmd_SetAnimStateFromASD)) << row.what;
+        row.enter();
+        level.time += ACTOR_THINK_INTERVAL;
+        Think(ent);
+        ASSERT_EQ(row.state, m_actor->state.eState[m_actor->state.stateLevel]) << row.what;
+        EXPECT_EQ("0", Text({Str("walk")}, ActorCmd_SetAnimStateFromASD)) << row.what;
+        const unsigned int walk = static_cast<unsigned int>(BG_AnimStateDef_GetAnimIndex(&ent->s));
+        const unsigned int before = XAnimFindInfo(ent->pAnimTree, walk);
+        EXPECT_TRUE(!before || XAnimGetInfo(before)->state.goalWeight == 0.0f) << row.what;
+
+        level.time += ACTOR_THINK_INTERVAL;
+        Think(ent);
+        ASSERT_EQ(row.state, m_actor->state.eState[m_actor->state.stateLevel]) << row.what << " still holds";
+        const unsigned int after = XAnimFindInfo(ent->pAnimTree, walk);
+        ASSERT_NE(0u, after) << row.what;
+        EXPECT_EQ(1.0f, XAnimGetInfo(after)->state.goalWeight) << row.what;
+
+        Actor_PopState(m_actor);
+        level.time += ACTOR_THINK_INTERVAL;
+        Think(ent);
+        EXPECT_EQ(AIS_EXPOSED, m_actor->state.eState[m_actor->state.stateLevel]) << row.what << " ended";
+    }
 }
 
 TEST_F(ActorAnimMethodsTest, LookAtNeedsItsNodesAndAimWeightsLandInTheEntity)

@@ -375,4 +375,26 @@ TEST_F(ActorMethodsTest, ALongTeleportClearsThePathUnlessTheActorRidesAnotherEnt
     EXPECT_FALSE(Actor_HasPath(m_actor)) << "on its own: the path goes";
 }
 
+// Clients read the actor's enemy from its entity state: the number of whoever it targets, none
+// once the script clears it or the enemy goes.
+TEST_F(ActorMethodsTest, TheActorsEnemyNumberGoesOutInItsEntityState)
+{
+    Sentient_SetTeam(m_actor->sentient, 1);
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float at[3] = {o[0] + 200.0f, o[1], o[2]};
+    game_entity_t *first = AddPlayer(1, at, 2);
+    game_entity_t *second = AddPlayer(2, at, 2);
+    const int32_t &enemy = m_actor->ent->s.lerp.u.actor.enemy;
+    std::string error;
+    Call({Ent(first)}, ActorCmd_SetEntityTarget, &error);
+    ASSERT_EQ("", error);
+    EXPECT_EQ(first->s.number, enemy) << "setentitytarget";
+    Call({}, ActorCmd_ClearEnemy, &error);
+    EXPECT_EQ(ENTITYNUM_NONE, enemy) << "clearenemy";
+    Call({Ent(second)}, ActorCmd_SetEntityTarget, &error);
+    EXPECT_EQ(second->s.number, enemy) << "setentitytarget";
+    Sentient_Dissociate(second->sentient);
+    EXPECT_EQ(ENTITYNUM_NONE, enemy) << "the enemy left";
+}
+
 } // namespace

@@ -276,6 +276,12 @@ protected:
         Dvar_SetBool(m_checks, false);
         ZombieLaneGameTest::TearDown();
     }
+    // A player standing on the lane's fourth node.
+    game_entity_t *LanePlayer(int clientNum, int team)
+    {
+        const float at[3] = {kZombieLane[3][0], kZombieLane[3][1], 0.0f};
+        return AddPlayer(clientNum, at, team);
+    }
     const dvar_t *m_checks = nullptr;
 };
 
@@ -351,9 +357,8 @@ TEST_F(SentientZombieNodeTest, ANewEnemyInSightIsWhereTheActorLastSawIt)
 {
     actor_t *actor = &g_actors[0];
     Sentient_SetTeam(actor->sentient, 1);
-    const float at[3] = {kZombieLane[3][0], kZombieLane[3][1], 0.0f};
-    game_entity_t *seen = AddPlayer(0, at, 2);
-    game_entity_t *unseen = AddPlayer(1, at, 2);
+    game_entity_t *seen = LanePlayer(0, 2);
+    game_entity_t *unseen = LanePlayer(1, 2);
     VisCache_Update(&Actor_GetSentientInfo(actor, seen->sentient)->VisCache, true);
     Sentient_SetEnemy(actor->sentient, unseen);
     EXPECT_EQ(0, actor->sight.lastEnemySightPosValid) << "not in sight";
@@ -383,6 +388,36 @@ TEST_F(SentientZombieNodeTest, AnActorWhoseEnemyLeavesIsToldAndWeighsItsThreatsA
     EXPECT_FALSE(actor->sentient->targetEnt.isDefined());
     EXPECT_EQ(1, NotifyCount("enemy"));
     EXPECT_EQ(0, actor->threat.threatUpdateTime);
+}
+
+// A sentient that goes while its entity stays (a vehicle's wreck) is no actor's melee partner any
+// longer, once some sentient fights that actor; a partner that stays is kept.
+TEST_F(SentientZombieNodeTest, ASentientThatGoesIsNoLongerTheMeleePartnerOfTheActorFought)
+{
+    actor_t *actor = &g_actors[0];
+    Sentient_SetTeam(actor->sentient, 2);
+    game_entity_t *fighter = LanePlayer(0, 1);
+    game_entity_t *partner = LanePlayer(1, 1);
+    Sentient_SetEnemy(fighter->sentient, actor->ent);
+    game_entity_t *leaving = G_Spawn();
+    Vec3Copy(fighter->r.currentOrigin, leaving->r.currentOrigin);
+    sentient_t *other = Sentient_Alloc(leaving);
+    ASSERT_TRUE(other);
+    Sentient_SetTeam(other, 1);
+
+    actor->sentient->syncedMeleeTarget.setEnt(partner);
+    Sentient_Free(other);
+    EXPECT_EQ(partner, actor->sentient->syncedMeleeTarget.ent()) << "another partner stays";
+
+    other = Sentient_Alloc(leaving);
+    ASSERT_TRUE(other);
+    actor->sentient->syncedMeleeTarget.setEnt(leaving);
+    Sentient_Free(other);
+    EXPECT_TRUE(leaving->r.inuse);
+    EXPECT_FALSE(actor->sentient->syncedMeleeTarget.isDefined());
+    EXPECT_EQ(actor->ent, fighter->sentient->targetEnt.ent()) << "the fight goes on";
+    G_FreeEntity(leaving);
+    Sentient_SetEnemy(fighter->sentient, nullptr);
 }
 
 } // namespace

@@ -161,10 +161,11 @@ static uint32_t ucdPaddingLength(const uint8_t *plain, uint32_t length)
     return padding;
 }
 
-// Deciphers the payload in place and reads the plain fields from it; each refusal logs its reason.
+// Deciphers the payload in place with the record's key (zeros until the deployment sets one) and
+// reads the plain fields from it; each refusal logs its reason. A reply under another key fails
+// on its padding or its typed fields.
 bool bdUCDAccountInfo::readEnciphered(bdByteBuffer &buffer)
 {
-    static constexpr uint8_t NO_KEY[KEY_SIZE] = {};
     uint8_t iv[IV_SIZE] = {};
     uint32_t ivLength = IV_SIZE;
     uint8_t *payload = nullptr;
@@ -172,11 +173,6 @@ bool bdUCDAccountInfo::readEnciphered(bdByteBuffer &buffer)
     const bool read = buffer.readBlob(iv, &ivLength) && ivLength == IV_SIZE && buffer.readBlob(&payload, &length);
     if (!read || length > MAX_PAYLOAD_SIZE || length == 0 || length % IV_SIZE != 0) {
         bdLogError(UCD_CHANNEL, "Payload size error - Decryption failed");
-        bdMemory::deallocate(payload);
-        return false;
-    }
-    if (memcmp(m_key, NO_KEY, KEY_SIZE) == 0) {
-        bdLogError(UCD_CHANNEL, "No account key set - Decryption failed");
         bdMemory::deallocate(payload);
         return false;
     }

@@ -167,7 +167,8 @@ public:
 };
 
 // Account details sent enciphered: a 16-byte IV blob, then an AES-192-CBC blob whose last plain
-// byte is the padding length. The key is the deployment's, set before the reply is read.
+// byte is the padding length. The key is the deployment's, set before the reply is read; the
+// record starts with a key of zeros.
 class bdUCDAccountInfo : public bdTaskResult {
 public:
     static constexpr uint32_t KEY_SIZE = 24;

@@ -25,8 +25,11 @@ const uint8_t ACCOUNT_KEY[bdUCDAccountInfo::KEY_SIZE] = {1, 2,  3,  4,  5,  6,  
                                                          13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 const uint8_t ACCOUNT_IV[bdUCDAccountInfo::IV_SIZE] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
-// The account reply: the IV blob and the plain fields enciphered after the given padding bytes.
-bdTestBytes AccountReply(const bdTestBytes &padding)
+const uint8_t ZERO_KEY[bdUCDAccountInfo::KEY_SIZE] = {};
+
+// The account reply: the IV blob and the plain fields enciphered under the key after the given
+// padding bytes.
+bdTestBytes AccountReply(const bdTestBytes &padding, const uint8_t *key = ACCOUNT_KEY)
 {
     bdUCDAccountInfo plainRecord;
     plainRecord.m_userID = 99;
@@ -37,7 +40,7 @@ bdTestBytes AccountReply(const bdTestBytes &padding)
     bdTestBytes payload(plain.getData(), plain.getData() + plain.getDataSize());
     payload.insert(payload.end(), padding.begin(), padding.end());
     bdCypherAES aes;
-    EXPECT_TRUE(aes.init(ACCOUNT_KEY, sizeof(ACCOUNT_KEY)));
+    EXPECT_TRUE(aes.init(key, bdUCDAccountInfo::KEY_SIZE));
     bdTestBytes enciphered(payload.size());
     EXPECT_TRUE(aes.encrypt(ACCOUNT_IV, payload.data(), enciphered.data(), static_cast<uint32_t>(payload.size())));
     bdTestTypedWriter reply;
@@ -100,10 +103,11 @@ TEST_F(bdLobbyResultsTest, AccountInfoIsCheckedBeforeAndAfterDeciphering)
     EXPECT_EQ(1, m_log.count("Payload size error - Decryption failed"));
     EXPECT_EQ(0, m_log.count("Error decrypting the padding of the bdUCDAccountInfo response"));
 
-    // Without its key the record deciphers nothing.
+    // A record that kept its key of zeros deciphers nothing the deployment's key enciphered.
     bdUCDAccountInfo keyless;
     EXPECT_FALSE(keyless.deserialize(Buffer(AccountReply(PaddingFor(plainLength)))));
     EXPECT_EQ(0u, keyless.m_userID);
+    EXPECT_EQ(1, m_log.count("Error decrypting the padding of the bdUCDAccountInfo response"));
 
     // A last byte of 17, or padding bytes that disagree, fail after deciphering.
     const bdTestBytes padding = PaddingFor(plainLength);
@@ -117,10 +121,28 @@ TEST_F(bdLobbyResultsTest, AccountInfoIsCheckedBeforeAndAfterDeciphering)
         record.setKey(ACCOUNT_KEY);
         EXPECT_FALSE(record.deserialize(Buffer(reply)));
     }
-    EXPECT_EQ(2, m_log.count("Error decrypting the padding of the bdUCDAccountInfo response"));
+    EXPECT_EQ(3, m_log.count("Error decrypting the padding of the bdUCDAccountInfo response"));
 
     // Every refusal, before or after deciphering, is also a failed read.
     EXPECT_EQ(4, m_log.count("Deserialization failed"));
+}
+
+// The record starts with a key of zeros and deciphers with it: a reply enciphered under zeros
+// reads, until the deployment's key replaces it.
+TEST_F(bdLobbyResultsTest, AccountInfoDeciphersWithItsKeyOfZerosUntilOneIsSet)
+{
+    const bdTestBytes padding = PaddingFor(PlainAccountLength());
+    bdUCDAccountInfo record;
+    EXPECT_TRUE(record.deserialize(Buffer(AccountReply(padding, ZERO_KEY))));
+    EXPECT_EQ(99u, record.m_userID);
+    EXPECT_STREQ("someone@example.tst", record.m_email);
+    EXPECT_EQ(0, m_log.count("Deserialization failed"));
+
+    bdUCDAccountInfo keyed;
+    keyed.setKey(ACCOUNT_KEY);
+    EXPECT_FALSE(keyed.deserialize(Buffer(AccountReply(padding, ZERO_KEY))));
+    EXPECT_EQ(0u, keyed.m_userID);
+    EXPECT_EQ(1, m_log.count("Deserialization failed"));
 }
 
 TEST_F(bdLobbyResultsTest, LeagueTeamMembersAreBoundedAndCountedOnlyWhenRead)
