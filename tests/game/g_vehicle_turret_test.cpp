@@ -198,6 +198,43 @@ TEST_F(VehicleTurretTest, AnAiTargetedGunnerTurnsAtItsRateAndAPlayerGunnerFollow
     EXPECT_NEAR(40.0f, VEH_ShortToAngle(net.yaw), 0.01f) << "at once";
 }
 
+// A script target steers the turret, yet a player in a gunner seat of his own shows his view to
+// clients; the driver-controlled gunner still shows where the target has turned it.
+TEST_F(VehicleTurretTest, AScriptTargetedPlayerGunnerShowsHisViewButTheDriversGunShowsTheTarget)
+{
+    GunnerWeapon({{"fireTime", "0.1"}, {"leftArc", "180"}, {"rightArc", "180"}, {"topArc", "90"}, {"bottomArc", "90"}});
+    const struct {
+        int driverControlledGunPos;
+        int seat;
+        bool aroundRest;
+        float pitch, yaw; // networked
+    } cases[] = {
+        {-1, 1, true, 10.0f, 40.0f},
+        {0, 0, false, 0.0f, 4.5f},
+    };
+    for (const auto &c : cases) {
+        m_def.driverControlledGunPos = c.driverControlledGunPos;
+        game_entity_t *car = Car();
+        scr_vehicle_t *veh = car->vehicle;
+        vec3_t barrel;
+        G_DObjGetWorldBonePos(car, veh->gunnerTags[0].barrel, barrel);
+        vehicle_gunner_target_t &target = veh->gunnerTargets[0];
+        target.hasTarget = 1;
+        target.targetEnt = ENTITYNUM_NONE;
+        Vec3Set(target.targetPos, barrel[0], barrel[1] + 1000.0f, barrel[2]);
+        game_entity_t *player = Seated(car, 1 + c.seat, c.seat);
+        player->client->ps.viewangles[0] = 10.0f;
+        player->client->ps.viewangles[1] = 40.0f;
+        float rest[2] = {0.0f, 0.0f};
+        if (c.aroundRest)
+            VEH_GetGunnerRestAngles(car, 0, rest);
+        VEH_UpdateGunnerTurret(car, 0);
+        const auto &net = car->s.lerp.u.vehicle.gunnerAngles[0];
+        EXPECT_NEAR(AngleNormalize180(rest[0] + c.pitch), VEH_ShortToAngle(net.pitch), 0.01f) << c.seat;
+        EXPECT_NEAR(AngleNormalize180(rest[1] + c.yaw), VEH_ShortToAngle(net.yaw), 0.01f) << c.seat;
+    }
+}
+
 TEST_F(VehicleTurretTest, AnEntityTargetOnTargetIsSeenUnlessAnEffectBlocksTheLine)
 {
     m_def.turretRotRate = 3600.0f;
