@@ -347,8 +347,9 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
     if (nv->m_phys_user_data && !nv->is_physics_paused()) {
         Phys_ObjGetTransform(nv->m_phys_user_data, origin, axis);
         Phys_ObjGetVelocity(nv->m_phys_user_data, phys->vel, phys->rotVel);
+        // Signed: backing up reads as a negative speed; the touch takes its size itself.
         if (!(nv->m_flags & NVEH_FLAG_PATH_CONSTRAINT))
-            veh->speed = std::fabs(nv->m_forward_vel);
+            veh->speed = nv->m_forward_vel;
         const game_entity_t *driver = VEH_GetOccupant(veh, VEH_POS_DRIVER);
         if (driver && driver->client)
             VEH_SetNitrousCollision(ent, true);

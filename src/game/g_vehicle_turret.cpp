@@ -285,10 +285,12 @@ void ClampDriverGunner(game_entity_t *ent, int g, vec3_t angles, bool clamped[2]
     angles[1] = AngleNormalize180(rest[1] + yaw);
 }
 
-void WriteGunnerAngles(game_entity_t *ent, int g, const game_entity_t *occupant, bool playerAim, const vec3_t angles)
+// A player in a gunner seat of his own shows his view around the rest angles, even while a script
+// target steers the turret; the driver-controlled gunner shows the turret's own angles.
+void WriteGunnerAngles(game_entity_t *ent, int g, const game_entity_t *occupant, const vec3_t angles)
 {
     auto &net = ent->s.lerp.u.vehicle.gunnerAngles[g];
-    if (playerAim && g != G_VehicleDefOf(ent)->driverControlledGunPos) {
+    if (occupant && occupant->client && g != G_VehicleDefOf(ent)->driverControlledGunPos) {
         float rest[2];
         VEH_GetGunnerRestAngles(ent, g, rest);
         const float *view = occupant->client->ps.viewangles;
@@ -399,7 +401,7 @@ void VEH_UpdateGunnerTurret(game_entity_t *ent, int g)
     bool clamped[2] = {false, false};
     if (g == G_VehicleDefOf(ent)->driverControlledGunPos)
         ClampDriverGunner(ent, g, angles, clamped);
-    WriteGunnerAngles(ent, g, occupant, playerAim, angles);
+    WriteGunnerAngles(ent, g, occupant, angles);
     const bool moving = (err[0] >= kGunnerMovingError && !clamped[0]) || (err[1] >= kGunnerMovingError && !clamped[1]);
     if (UpdateRotationState(&gunner->rotationState, moving)) {
         Scr_AddInt(SCRIPTINSTANCE_SERVER, g);

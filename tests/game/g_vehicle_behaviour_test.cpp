@@ -43,11 +43,13 @@
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_plant.h"
+#include "game/g_vehicle_player.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_test_support.h"
 #include "game/g_vehicle_think.h"
 #include "support/engine_env.h"
+#include "support/phys_game_world.h"
 #include "support/vehicle_test_model.h"
 #include "support/game_test_weapons.h"
 #include "universal/com_surfacetypes.h"
@@ -985,6 +987,36 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingAlongItsRouteToAGoalKeepsItsP
     EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[1], 30.0f);
     EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 40.0f) << "a vehicle without a body stands at its pose";
     car->vehicle->nitrousVehicle = nullptr;
+}
+
+// Backing up is a negative speed (what scripts and the spawn influencers read), and the vehicle
+// still crushes what it backs into at the size of that speed.
+TEST_F(VehicleBehaviourTest, AReversingPhysicsVehicleReadsBackANegativeSpeedAndCrushesWhatIsBehindIt)
+{
+    PhysGameWorld physics;
+    physics.Start();
+    game_entity_t *car = BodilessPhysicsVehicle();
+    car->vehicle->flags = 0;
+    NitrousVehicle *nv = car->vehicle->nitrousVehicle;
+    nv->m_phys_user_data = PhysTest_MakeBodyObject({40.0f, 30.0f, 0.0f});
+    const vec3_t backward = {-288.0f, 0.0f, 0.0f};
+    Phys_ObjSetVelocity(nv->m_phys_user_data, backward);
+    Phys_ObjPostStepUpdate(nv->m_phys_user_data, 0.0f); // as the world's step leaves it
+    nv->m_forward_vel = -288.0f;
+    VEH_UpdateNitrousPosition(car);
+    EXPECT_FLOAT_EQ(car->vehicle->speed, -288.0f);
+    EXPECT_FLOAT_EQ(G_VehicleCurrentSpeed(car), -288.0f);
+    EXPECT_FLOAT_EQ(car->vehicle->phys.vel[0], -288.0f);
+    game_entity_t *mover = G_Spawn();
+    m_spawned.push_back(mover);
+    mover->s.eType = ET_SCRIPTMOVER;
+    mover->takedamage = 1;
+    const vec3_t behind = {-60.0f, 30.0f, 0.0f};
+    G_SetEntityOrigin(mover, behind);
+    EXPECT_EQ(VEH_CollisionDamage(car, mover), 100) << "squarely at 200 past five miles an hour";
+    Phys_ObjDestroy(nv->m_phys_user_data);
+    car->vehicle->nitrousVehicle = nullptr;
+    physics.Stop();
 }
 
 TEST_F(VehicleBehaviourTest, WithoutClientSideVehiclesClientsSeeOnlyTheSteeringOfWheeledTypes)

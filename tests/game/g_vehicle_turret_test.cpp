@@ -29,6 +29,18 @@ namespace {
 
 class VehicleTurretTest : public VehicleTurretTestBase {};
 
+// Gunner 0's script target: a point 1000 to the left of its barrel, square to the vehicle.
+vehicle_gunner_target_t &TargetGunnerToTheLeft(game_entity_t *car)
+{
+    vec3_t barrel;
+    G_DObjGetWorldBonePos(car, car->vehicle->gunnerTags[0].barrel, barrel);
+    vehicle_gunner_target_t &target = car->vehicle->gunnerTargets[0];
+    target.hasTarget = 1;
+    target.targetEnt = ENTITYNUM_NONE;
+    Vec3Set(target.targetPos, barrel[0], barrel[1] + 1000.0f, barrel[2]);
+    return target;
+}
+
 // Holds the trigger of gunner 0 for frames; the frames (1-based) on which it fired.
 std::vector<int> HoldTrigger(VehicleTurretTest &t, game_entity_t *car, game_entity_t *gunner, int frames)
 {
@@ -172,12 +184,7 @@ TEST_F(VehicleTurretTest, AnAiTargetedGunnerTurnsAtItsRateAndAPlayerGunnerFollow
     GunnerWeapon({{"fireTime", "0.1"}});
     game_entity_t *car = Car();
     scr_vehicle_t *veh = car->vehicle;
-    vec3_t barrel;
-    G_DObjGetWorldBonePos(car, veh->gunnerTags[0].barrel, barrel);
-    vehicle_gunner_target_t &target = veh->gunnerTargets[0];
-    target.hasTarget = 1;
-    target.targetEnt = ENTITYNUM_NONE;
-    Vec3Set(target.targetPos, barrel[0], barrel[1] + 1000.0f, barrel[2]);
+    vehicle_gunner_target_t &target = TargetGunnerToTheLeft(car);
     const auto &net = car->s.lerp.u.vehicle.gunnerAngles[0];
     for (int frame = 1; frame <= 25; ++frame) {
         VEH_UpdateGunnerTurret(car, 0);
@@ -196,6 +203,37 @@ TEST_F(VehicleTurretTest, AnAiTargetedGunnerTurnsAtItsRateAndAPlayerGunnerFollow
     gunner->client->ps.viewangles[1] = 40.0f;
     VEH_UpdateGunnerTurret(car, 0);
     EXPECT_NEAR(40.0f, VEH_ShortToAngle(net.yaw), 0.01f) << "at once";
+}
+
+// A script target steers the turret, yet a player in a gunner seat of his own shows his view to
+// clients; the driver-controlled gunner still shows where the target has turned it.
+TEST_F(VehicleTurretTest, AScriptTargetedPlayerGunnerShowsHisViewButTheDriversGunShowsTheTarget)
+{
+    GunnerWeapon({{"fireTime", "0.1"}, {"leftArc", "180"}, {"rightArc", "180"}, {"topArc", "90"}, {"bottomArc", "90"}});
+    const struct {
+        int driverControlledGunPos;
+        int seat;
+        bool aroundRest;
+        float pitch, yaw; // networked
+    } cases[] = {
+        {-1, 1, true, 10.0f, 40.0f},
+        {0, 0, false, 0.0f, 4.5f},
+    };
+    for (const auto &c : cases) {
+        m_def.driverControlledGunPos = c.driverControlledGunPos;
+        game_entity_t *car = Car();
+        TargetGunnerToTheLeft(car);
+        game_entity_t *player = Seated(car, 1 + c.seat, c.seat);
+        player->client->ps.viewangles[0] = 10.0f;
+        player->client->ps.viewangles[1] = 40.0f;
+        float rest[2] = {0.0f, 0.0f};
+        if (c.aroundRest)
+            VEH_GetGunnerRestAngles(car, 0, rest);
+        VEH_UpdateGunnerTurret(car, 0);
+        const auto &net = car->s.lerp.u.vehicle.gunnerAngles[0];
+        EXPECT_NEAR(AngleNormalize180(rest[0] + c.pitch), VEH_ShortToAngle(net.pitch), 0.01f) << c.seat;
+        EXPECT_NEAR(AngleNormalize180(rest[1] + c.yaw), VEH_ShortToAngle(net.yaw), 0.01f) << c.seat;
+    }
 }
 
 TEST_F(VehicleTurretTest, AnEntityTargetOnTargetIsSeenUnlessAnEffectBlocksTheLine)
