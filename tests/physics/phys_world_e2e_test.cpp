@@ -27,6 +27,20 @@
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
+namespace {
+
+// The sample map's one script brush model.
+game_entity_t *SampleMapCrate()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+            return &g_entities[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
 {
     InChild([] {
@@ -101,11 +115,7 @@ TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
     InChild([] {
         FilesTestFileSystem fs;
         PhysTest_StartMainLoopWithSampleMap(fs);
-        const game_entity_t *crate = nullptr;
-        for (int i = 0; i < level.num_entities && !crate; ++i) {
-            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
-                crate = &g_entities[i];
-        }
+        const game_entity_t *crate = SampleMapCrate();
         ASSERT_NE(crate, nullptr);
 
         // The brush model's brush spans z 0..32 in its own frame; the body starts 40 units up,
@@ -140,11 +150,7 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
     InChild([] {
         FilesTestFileSystem fs;
         PhysTest_StartMainLoopWithSampleMap(fs);
-        game_entity_t *grenade = nullptr;
-        for (int i = 0; i < level.num_entities && !grenade; ++i) {
-            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
-                grenade = &g_entities[i];
-        }
+        game_entity_t *grenade = SampleMapCrate();
         ASSERT_NE(grenade, nullptr);
         // The crate's brush model thrown as a missile in physics, 40 units up and clear of the ramp.
         SV_WaitServer();
@@ -184,11 +190,7 @@ TEST(PhysWorldEndToEnd, ARigidBodyGrenadeHurtsWhatItLandsOnOnce)
     InChild([] {
         FilesTestFileSystem fs;
         PhysTest_StartMainLoopWithSampleMap(fs);
-        game_entity_t *crate = nullptr;
-        for (int i = 0; i < level.num_entities && !crate; ++i) {
-            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
-                crate = &g_entities[i];
-        }
+        game_entity_t *crate = SampleMapCrate();
         ASSERT_NE(crate, nullptr);
         SV_WaitServer();
         GameTestWeapons weapons(false);
