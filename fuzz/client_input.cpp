@@ -11,6 +11,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "client/cl_input_mp.h"
+#include "client/cl_keys.h"
 #include "client/cl_usercmd.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
@@ -84,7 +85,8 @@ static void Fuzz_Step(const FuzzBytes &part)
         cl->snap.ps.otherFlags = part[3];
         break;
     case 4:
-        IN_SetLocationModeKeyState(0, part[1] & 3);
+        // The key decision the keys write under the client game's control mode.
+        Key_GetKeyboardState(0)->modeKeyState = part[1] & 3;
         break;
     default:
         break;

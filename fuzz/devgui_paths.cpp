@@ -58,6 +58,12 @@ void Fuzz_One(const uint8_t *input, size_t size)
         case 't':
             DevGui_Toggle_f();
             break;
+        case 'p': // key presses and releases of the shown menu, one a character
+            for (char key : path) {
+                DevGui_KeyEvent(static_cast<unsigned char>(key), true);
+                DevGui_KeyEvent(static_cast<unsigned char>(key), false);
+            }
+            break;
         case 'k':
             devguiGlob.waitingForKey = true;
             DevGui_KeyBindEvent(path.empty() ? 0 : static_cast<unsigned char>(path[0]));
@@ -76,6 +82,6 @@ std::vector<FuzzBytes> Fuzz_Seeds()
 {
     return {
         Fuzz_Bytes("dMain:1/Maps:3/Size\nlTune/Pair/First\nlTune/Pair/Second\ncTools/Restart\noMain/Maps/Size\n"
-                   "t\nkX\noTune/Pair\nrMain/Maps\neMAIN/maps\nda/b:5//c\ndx//y/z\n"),
+                   "t\nkX\noTune/Pair\np\x9b\x9d\x9d\x9b\x9c\x1b\x9a\x0d\nrMain/Maps\neMAIN/maps\nda/b:5//c\ndx//y/z\n"),
     };
 }

@@ -11,6 +11,7 @@
 #include "gfx_d3d/rb_occlusion.h"
 #include "glass/glass_client.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -295,28 +296,45 @@ void ReserveTrailGeometry(FxSystem *system, FxDrawBuffers *buffers, int drawTime
 {
     FX_BeginIteratingOverEffects(system);
     FxSystemShared *shared = system->shared;
+    int withTrails = 0;
+    {
+        const PixNamedEventScope event("FX_FindAllTrailEffects");
+        const int last = shared->firstNewEffect.load();
+        for (int position = shared->firstActiveEffect.load(); position != last; ++position) {
+            FxEffect *effect = EffectAt(system, position);
+            if (effect->firstTrailHandle == FX_HANDLE_NONE)
+                continue;
+            ASSERT(withTrails < FX_EFFECT_LIMIT);
+            buffers->trailEffectHandles[withTrails++] = FX_EffectToHandle(system, effect);
+        }
+    }
     int found = 0;
-    const int last = shared->firstNewEffect.load();
-    for (int position = shared->firstActiveEffect.load(); position != last; ++position) {
-        FxEffect *effect = EffectAt(system, position);
-        if (effect->firstTrailHandle == FX_HANDLE_NONE)
-            continue;
-        const FxTrailNeeds needs = FX_EffectTrailNeeds(system, effect, drawTime, buffers->trailAlloc.trails);
-        if (!needs.vertexCount && !needs.indexCount)
-            continue;
-        buffers->trailEffectHandles[found] = FX_EffectToHandle(system, effect);
-        buffers->trailRequired[found] = needs;
-        ++found;
+    {
+        const PixNamedEventScope event("trail required resource");
+        // Kept in place: the write position never passes the read position.
+        for (int i = 0; i < withTrails; ++i) {
+            const uint16_t handle = buffers->trailEffectHandles[i];
+            const FxTrailNeeds needs =
+                FX_EffectTrailNeeds(system, FX_EffectFromHandle(system, handle), drawTime, buffers->trailAlloc.trails);
+            if (!needs.vertexCount && !needs.indexCount)
+                continue;
+            buffers->trailEffectHandles[found] = handle;
+            buffers->trailRequired[found] = needs;
+            ++found;
+        }
     }
     int reserved = 0;
-    for (; reserved < found; ++reserved) {
-        FxTrailAllocEntry &alloc = buffers->trailAlloc.effects[reserved];
-        const FxTrailNeeds &needs = buffers->trailRequired[reserved];
-        alloc = {};
-        if (needs.vertexCount && !R_ReserveCodeMeshVerts(needs.vertexCount, &alloc.baseVertex))
-            break;
-        if (needs.indexCount && !R_ReserveCodeMeshIndices(needs.indexCount, &alloc.indices))
-            break;
+    {
+        const PixNamedEventScope event("trail alloc resource");
+        for (; reserved < found; ++reserved) {
+            FxTrailAllocEntry &alloc = buffers->trailAlloc.effects[reserved];
+            const FxTrailNeeds &needs = buffers->trailRequired[reserved];
+            alloc = {};
+            if (needs.vertexCount && !R_ReserveCodeMeshVerts(needs.vertexCount, &alloc.baseVertex))
+                break;
+            if (needs.indexCount && !R_ReserveCodeMeshIndices(needs.indexCount, &alloc.indices))
+                break;
+        }
     }
     buffers->trailEffectCount = reserved;
     FX_EndIteratingOverEffects(system);
@@ -422,27 +440,58 @@ void DrawSpriteElems(const FxGenerateVertsCmd *cmd, int drawTime)
 {
     FxSystem *system = cmd->system;
     FxDrawBuffers *buffers = cmd->drawBuffers;
-    Com_FinishWorkerCmdsOfType(&fx_elemsetupWorkerCmd);
-    std::sort(buffers->countInfo, buffers->countInfo + buffers->countInfoCount,
-              [](const FxCountInfo &a, const FxCountInfo &b) { return a.effectIndex - b.effectIndex < 0; });
-    ReserveSpriteGeometry(system, buffers);
+    {
+        const PixNamedEventScope event("elem set up");
+        const PixNamedEventScope wait("wait & assist fx_elemsetup");
+        Com_FinishWorkerCmdsOfType(&fx_elemsetupWorkerCmd);
+    }
+    {
+        const PixNamedEventScope event("elem set up sort");
+        std::sort(buffers->countInfo, buffers->countInfo + buffers->countInfoCount,
+                  [](const FxCountInfo &a, const FxCountInfo &b) { return a.effectIndex - b.effectIndex < 0; });
+    }
+    {
+        const PixNamedEventScope event("alloc geo resources");
+        ReserveSpriteGeometry(system, buffers);
+    }
     ReserveTrailGeometry(system, buffers, drawTime);
 
     const FxGeoCmd base{system, 0, 0, buffers, drawTime, cmd->viewIndex};
-    QueueGeoBatches(
-        &fx_draw_sprite_geoWorkerCmd, buffers->countInfoCount, FX_SPRITE_GEO_BATCH_ELEMS,
-        [buffers](int i) { return int(buffers->countInfo[i].spriteCount + buffers->countInfo[i].cloudCount); }, base);
-    QueueGeoBatches(
-        &fx_draw_trail_geoWorkerCmd, buffers->trailEffectCount, FX_TRAIL_GEO_BATCH_VERTS,
-        [buffers](int i) { return buffers->trailRequired[i].vertexCount; }, base);
+    {
+        const PixNamedEventScope event("start fx_draw_sprite_geo");
+        QueueGeoBatches(
+            &fx_draw_sprite_geoWorkerCmd, buffers->countInfoCount, FX_SPRITE_GEO_BATCH_ELEMS,
+            [buffers](int i) { return int(buffers->countInfo[i].spriteCount + buffers->countInfo[i].cloudCount); },
+            base);
+    }
+    {
+        const PixNamedEventScope event("FX_TrailGeoWorkers_Start");
+        QueueGeoBatches(
+            &fx_draw_trail_geoWorkerCmd, buffers->trailEffectCount, FX_TRAIL_GEO_BATCH_VERTS,
+            [buffers](int i) { return buffers->trailRequired[i].vertexCount; }, base);
+    }
 
     system->drawSurfInfo = {};
-    AddSpriteDrawSurfs(system, buffers);
-    AddTrailDrawSurfs(system, buffers);
+    {
+        const PixNamedEventScope event("sprite gfxdrawsurf's");
+        AddSpriteDrawSurfs(system, buffers);
+    }
+    {
+        const PixNamedEventScope event("trail gfxdrawsurf's");
+        AddTrailDrawSurfs(system, buffers);
+    }
     FlushBatch(system);
 
-    Com_FinishWorkerCmdsOfType(&fx_draw_sprite_geoWorkerCmd);
-    Com_FinishWorkerCmdsOfType(&fx_draw_trail_geoWorkerCmd);
+    {
+        const PixNamedEventScope event("FX_SpriteGeoWorkers_Wait");
+        const PixNamedEventScope wait("wait & assist fx_draw_sprite_geo");
+        Com_FinishWorkerCmdsOfType(&fx_draw_sprite_geoWorkerCmd);
+    }
+    {
+        const PixNamedEventScope event("FX_TrailGeoWorkers_Wait");
+        const PixNamedEventScope wait("wait & assist fx_draw_trail_geo");
+        Com_FinishWorkerCmdsOfType(&fx_draw_trail_geoWorkerCmd);
+    }
 }
 
 int GenerateVertsBody(jqBatch *batch)
@@ -533,25 +582,46 @@ void FX_QueueDrawEffects(int localClientNum, int viewIndex, const FxGenerateView
 
 void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
 {
+    const PixNamedEventScope event(PIXEventName("FX_GenerateVerts(cl=%d)", cmd->localClientNum));
     FxSystem *system = cmd->system;
     R_BeginCodeMeshVerts();
     const int drawTime = system->msecUpdateStamp.load();
     if (drawTime >= 0) {
-        FX_SpriteGenerateVerts(cmd->spriteInfo, &cmd->view);
-        FX_Beam_GenerateVerts(cmd->beamInfo, &cmd->view, cmd->viewIndex);
-        FX_PostLight_GenerateVerts(cmd->postLightInfo, system);
-        Glass_GenerateVerts(cmd->localClientNum, cmd->viewIndex);
-        if (DrawingOn())
+        {
+            const PixNamedEventScope step("FX_SpriteGenerateVerts");
+            FX_SpriteGenerateVerts(cmd->spriteInfo, &cmd->view);
+        }
+        {
+            const PixNamedEventScope step("FX_Beam_GenerateVerts");
+            FX_Beam_GenerateVerts(cmd->beamInfo, &cmd->view, cmd->viewIndex);
+        }
+        {
+            const PixNamedEventScope step("FX_PostLight_GenerateVerts");
+            FX_PostLight_GenerateVerts(cmd->postLightInfo, system);
+        }
+        {
+            const PixNamedEventScope step("Glass_GenerateVerts");
+            Glass_GenerateVerts(cmd->localClientNum, cmd->viewIndex);
+        }
+        if (DrawingOn()) {
+            const PixNamedEventScope step("FX_DrawSpriteElems");
             DrawSpriteElems(cmd, drawTime);
+        }
     }
     R_EndCodeMeshVerts();
-    if (drawTime >= 0)
+    if (drawTime >= 0) {
+        const PixNamedEventScope step("FX_ToggleVisBlockerFrame");
         FX_ToggleVisBlockerFrame(system);
+    }
 }
 
 void FX_WaitForFXDrawWorkers()
 {
-    Com_FinishWorkerCmdsOfType(&fx_drawWorkerCmd);
+    {
+        const PixNamedEventScope event("FX_WaitForFXDrawWorkers");
+        const PixNamedEventScope wait("wait & assist fx_draw");
+        Com_FinishWorkerCmdsOfType(&fx_drawWorkerCmd);
+    }
     FX_WaitForMarksDrawWorkers();
 }
 

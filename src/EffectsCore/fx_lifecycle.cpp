@@ -924,6 +924,8 @@ void FX_UnbindSpawnWorker()
 void FX_WaitForFxSpawnWorkers(int localClientNum)
 {
     ASSERT(localClientNum == 0);
+    const PixNamedEventScope event("FX_WaitForFxSpawnWorkers");
+    const PixNamedEventScope wait("wait & assist fx_spawn");
     // A running spawn can queue more (runners): done only once the whole group is idle.
     while (jqPoll(&fx_spawnModule.Group))
         Com_FinishWorkerCmdsOfType(&fx_spawnWorkerCmd);

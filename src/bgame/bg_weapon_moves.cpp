@@ -661,7 +661,10 @@ void PM_MovementStateTimeout(pmove_t *pm, pml_t *pml, int state, bool delayExpir
             PM_StartDtpOut(ps);
         break;
     case WEAPON_SWIM_IN:
-        PM_SwimPutAway(ps);
+        // Only the step that lowered the weapon puts it away: the one further update after it
+        // (the flag already cleared) finds both timers at 0 too.
+        if (ps->weapFlags & PWF_ENTERED_WATER)
+            PM_SwimPutAway(ps);
         break;
     case WEAPON_SWIM_OUT:
         PM_SwimRaise(ps);

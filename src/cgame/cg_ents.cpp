@@ -214,7 +214,8 @@ void PrintPlayersOnMovers(int localClientNum, const snapshot_t *next)
 
 bool CG_IsEntityHidden(const centity_t *cent)
 {
-    return (cent->nextState.lerp.eFlags & (1 << 5)) || (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & EF2_DEMO_GHOST));
+    return (cent->nextState.lerp.eFlags & (1 << 5)) || cent->scriptLooks.hidden ||
+           (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & EF2_DEMO_GHOST));
 }
 
 int CG_DvarMilliseconds(const dvar_t *dvar, float maxMs)

@@ -27,6 +27,7 @@
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame/cscr_appearance.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cg_ragdoll_queries.h"
@@ -146,8 +147,8 @@ void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uin
     // The entity's own pose, which the renderer keeps for the frame: its skeleton then runs the
     // entity's bone controllers.
     const uint32_t param = std::bit_cast<uint32_t>(materialParam);
-    R_AddDObjToScene(obj, &cent->pose, entnum, renderFlags, lightingOrigin, param, 0.0f, secondaryModelIndex,
-                     overrideHead, shaderConstants, 0.0f, 1.0f, false);
+    R_AddDObjToScene(obj, &cent->pose, entnum, renderFlags | CScr_GetEntityRenderFlags(cent), lightingOrigin, param,
+                     0.0f, secondaryModelIndex, overrideHead, shaderConstants, 0.0f, CScr_GetEntityScale(cent), false);
 }
 
 // A dropped or carried weapon shows its owner's looks (camouflage, clan tag): the head of the

@@ -34,6 +34,7 @@
 #include "vehicle/vehicle_def.h"
 #include "win32/win_critsect_scope.h"
 #include "xanim/dobj.h"
+#include "zk/physics/include/rbc_defs/rbc_wheel.h"
 
 namespace {
 
@@ -414,9 +415,12 @@ bool CG_NitrousVehicleWheelSurfaces(centity_t *cent)
     for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
         // A motorcycle's physics wheels come in pairs: 0 and 1 front, 2 and 3 back.
         const int wheel = motorcycle ? (i < 2 ? 2 * i : -1) : i;
-        const int surface = wheel >= 0 && wheel < NITROUS_WHEEL_COUNT ? v->m_wheel_surface[wheel] : 0;
+        const bool present = wheel >= 0 && wheel < NITROUS_WHEEL_COUNT;
+        const int surface = present ? v->m_wheel_surface[wheel] : 0;
         veh->wheelSurface[i] = surface > 0 && surface < SURF_TYPE_COUNT ? surface : 0;
         veh->wheels.surfaceType[i] = static_cast<uint8_t>(veh->wheelSurface[i]);
+        const rbc_wheel *constraint = present ? v->m_wheel_constraint[wheel] : nullptr;
+        veh->wheels.contactFlags[i] = constraint && (constraint->m_flags & rbc_wheel::FLAG_GROUND_CONTACT) ? 1 : 0;
     }
     return true;
 }

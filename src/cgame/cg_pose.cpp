@@ -442,9 +442,19 @@ void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
     const PixNamedEventScope event("CG_DObjCalcBone");
     ASSERT(obj && pose);
     ASSERT(boneIndex >= 0 && boneIndex < DObjGetNumBones(obj));
-    uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
-    DObjGetHierarchyBits(obj, boneIndex, partBits);
-    CG_DObjCalcPose(pose, obj, partBits);
+    // The frame's skeleton answers for the one bone: nothing to do when it is computed already, or
+    // when the frame's skeleton memory ran out. Else the bone's chain is computed.
+    DObjLock(obj);
+    DObjAnimMat *mat = nullptr;
+    if (!CL_AllocSkeleton(obj, boneIndex, &mat)) {
+        uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
+        DObjGetHierarchyBits(obj, boneIndex, partBits);
+        CG_DoControllers(pose, obj, partBits);
+        DObjCalcSkel(obj, partBits);
+        CacheVehicleAntennas(pose, obj, partBits);
+        ASSERT(DObjSkelIsBoneUpToDate(obj, boneIndex));
+    }
+    DObjUnlock(obj);
 }
 
 int CG_DObjGetWorldBoneMatrix(const ClientEntityPose *pose, DObj *obj, int boneIndex, vec3_t axis[3], vec3_t origin)

@@ -18,11 +18,11 @@ struct player_state_t;
 // its state names; null for any other entity or an index no definition holds.
 const VehicleDef *CG_GetVehicleDef(const centity_t *cent);
 
-// What the client game's vehicle record holds of a vehicle's wheels, one slot per wheel name.
+// What the client game's vehicle record holds of a vehicle's wheels, one slot per wheel name;
+// bit 0 of a contact flag: the wheel touches the ground.
 struct CgVehicleWheels {
     uint8_t surfaceType[6];
     uint8_t contactFlags[6];
-    bool peelingOut;
 };
 // The wheel record of a vehicle entity; null when it has none.
 const CgVehicleWheels *CG_GetVehicleWheels(int localClientNum, const centity_t *cent);

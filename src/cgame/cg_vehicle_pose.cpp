@@ -413,6 +413,8 @@ void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DO
         veh->wheelSurface[i] = veh->vehicle_cache->surface[i];
         const int surface = veh->wheelSurface[i];
         veh->wheels.surfaceType[i] = static_cast<uint8_t>(surface > 0 && surface < SURF_TYPE_COUNT ? surface : 0);
+        // Without a physics vehicle a wheel touches the ground its trace reached.
+        veh->wheels.contactFlags[i] = veh->vehicle_cache->height[i] < 1.0f ? 1 : 0;
     }
     (void)localClientNum;
 }

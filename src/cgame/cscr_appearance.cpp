@@ -14,6 +14,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_scene_surfs.h"
 #include "sound/snd_banks.h"
 #include "universal/com_surfacetypes.h"
 
@@ -98,6 +99,18 @@ void CScr_SetScale(scr_entref_t entref)
     cent->scriptLooks.scale = static_cast<uint16_t>(std::lround(scale * kScaleUnit));
 }
 
+float CScr_GetEntityScale(const centity_t *cent)
+{
+    const uint16_t scale = cent->nextState.eType == ET_SCRIPTMOVER ? cent->scriptLooks.scale : 0;
+    return scale ? static_cast<float>(scale) / kScaleUnit : 1.0f;
+}
+
+uint32_t CScr_GetEntityRenderFlags(const centity_t *cent)
+{
+    // The renderer draws such an entity's surfaces with the view model's.
+    return (cent->scriptLooks.flags2 & CSCR_LOOKS_VIEWMODEL_RENDER) ? GFX_DRAW_FLAG_REGION_SEVEN : 0u;
+}
+
 void CScr_Attach(scr_entref_t entref)
 {
     if (entref.classnum != CLASS_NUM_ENTITY) {
@@ -126,13 +139,13 @@ void CScr_Attach(scr_entref_t entref)
 void CScr_Show(scr_entref_t entref)
 {
     if (centity_t *cent = CScr_GetDirectSelf(entref))
-        cent->flags &= ~CSCR_CENT_FLAG_HIDDEN;
+        cent->scriptLooks.hidden = false;
 }
 
 void CScr_Hide(scr_entref_t entref)
 {
     if (centity_t *cent = CScr_GetDirectSelf(entref))
-        cent->flags |= CSCR_CENT_FLAG_HIDDEN;
+        cent->scriptLooks.hidden = true;
 }
 
 void CG_SetCompassIcon(centity_t *cent, const char *material)

@@ -23,7 +23,6 @@ enum : int {
 // Entity flags the looks methods write.
 enum : uint32_t {
     CSCR_CENT_FLAG_PRECACHED_MODEL = 0x4,
-    CSCR_CENT_FLAG_HIDDEN = 0x20,
     CSCR_CENT_FLAG_COMPASS_ICON = 0x400000,
 };
 
@@ -39,10 +38,14 @@ struct CScrEntityLooks {
     uint32_t triggerClassMask;
     uint32_t flags2;
     GfxShaderConstantSet shaderConstants;
-    // The weapon options a script mover showing a weapon model draws with.
-    uint32_t weaponOptions;
+    // Set by hide, cleared by show: the entity draws nothing meanwhile.
+    bool hidden;
 };
 
+// The scale a script mover draws at: what setscale gave it, 1 while it gave none (or 0).
+float CScr_GetEntityScale(const struct centity_t *cent);
+// The render flags the looks methods add to the entity's scene add.
+uint32_t CScr_GetEntityRenderFlags(const struct centity_t *cent);
 // The entity of self's number itself (never the predicted player); null after "not an entity".
 struct centity_t *CScr_GetDirectSelf(scr_entref_t entref);
 // The model index a script mover's model name gives: "*N" a brush model of the table, else a

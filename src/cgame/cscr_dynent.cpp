@@ -15,6 +15,7 @@
 #include "client/client.h"
 #include "database/db_gump.h"
 #include "demo/demo.h"
+#include "physics/phys_objects.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "universal/com_quat.h"
@@ -244,10 +245,12 @@ void CScr_CreateDynEntAndLaunch()
         return;
     vec4_t quat;
     AnglesToQuat(angles, quat);
-    (void)angularVelocity;
     const int id = DynEntCl_Create(model, quat, origin, nullptr, velocity, 0, nullptr);
     if (id < 0)
         return;
+    // The launch pushed the body along the velocity; the spin is the script's own.
+    if (const physObjId body = static_cast<physObjId>(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->physObjId))
+        Phys_ObjSetAngularVelocity(body, angularVelocity);
     if (effectId) {
         const CgameStatic *cgs = CG_GetLocalClientStatics(DynEntCl_PrimaryLocalClient());
         if (cgs && cgs->fxs[effectId])

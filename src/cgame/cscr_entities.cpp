@@ -96,7 +96,7 @@ int FakeIndexArg(unsigned int index)
 // The client-only entity in use that the arguments (local client, index) name; null after the error.
 centity_t *FakeEntArgs(int *localClientNum, int *fakeIndex)
 {
-    *localClientNum = CScr_GetLocalClientInGameArg(0);
+    *localClientNum = CScr_GetLocalClientNumArg(0);
     if (*localClientNum < 0)
         return nullptr;
     *fakeIndex = FakeIndexArg(1);
@@ -526,7 +526,7 @@ bool CScr_IsLivingType(int eType)
 void CScr_Spawn()
 {
     const CScrProfileEvent event("spawn");
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     vec3_t origin;
@@ -543,7 +543,7 @@ void CScr_Spawn()
 
 void CScr_DeleteFakeEnt()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int fakeIndex = FakeIndexArg(1);
@@ -555,7 +555,7 @@ void CScr_DeleteFakeEnt()
 
 void CScr_GetEntByNum()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int entnum = Scr_GetInt(kInst, 1);
@@ -570,7 +570,7 @@ void CScr_GetEntByNum()
 
 void CScr_GetEnt()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     unsigned int hash = 0, handle = 0;
@@ -595,7 +595,7 @@ void CScr_GetEnt()
 
 void CScr_GetEntArray()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);
@@ -658,7 +658,7 @@ void CScr_GetNonPredictedLocalPlayer()
 
 void CScr_SpawnFakeEnt()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int fakeIndex = CScr_AllocFakeEnt(localClientNum);
@@ -825,7 +825,7 @@ bool CScr_FadeArg(unsigned int index, const char *builtin, int *fadeMs)
 
 void CScr_SpawnPlane()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     vec3_t origin;

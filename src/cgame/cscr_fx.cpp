@@ -72,7 +72,7 @@ void CScr_LoadFx()
 
 void CScr_PlayFx()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     int startTime = CG_GetLocalClientTime(localClientNum);
@@ -171,7 +171,7 @@ void CScr_PrecacheRumble()
 
 void CScr_PlayRumbleOnPosition()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const char *name = Scr_GetString(kInst, 1);

@@ -10,6 +10,7 @@
 
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_lights.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
@@ -17,6 +18,8 @@
 #include "client/client.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "cgame/cscr_entities.h"
@@ -640,6 +643,9 @@ void RemoveSpinModel(CScrMixer *mixer)
         return;
     if (mixer->spinFx)
         CScr_StopEffect(mixer->localClientNum, mixer->spinFx);
+    // A swapped model is no entity the scripts see off: its release runs no shutdown callback.
+    if (!Com_SessionMode_IsZombiesGame() || Com_LocalClient_IsPrimary(0))
+        CG_GetEntity(mixer->localClientNum, mixer->spinEnt)->flags &= ~CENT_FLAG_SPAWN_NOTIFIED;
     CScr_RemoveFakeEntity(mixer->localClientNum, mixer->spinEnt);
     mixer->spinEnt = 0;
     mixer->spinFx = 0;
@@ -671,6 +677,7 @@ void SpawnSpinModel(CScrMixer *mixer, int model)
     CG_SetEntityOrigin(cent, ref->pose.origin);
     CG_SetEntityAngles(cent, ref->pose.angles);
     cent->nextState.index = static_cast<uint16_t>(model);
+    CG_LinkEntity(mixer->localClientNum, cent->nextState.number);
     mixer->spinEnt = cent->nextState.number;
     const CgameStatic *cgs = CG_GetLocalClientStatics(mixer->localClientNum);
     if (mixer->spinEffect > 0 && mixer->spinEffect < CG_EFFECTS && mixer->spinTag && cgs && cgs->fxs[mixer->spinEffect])

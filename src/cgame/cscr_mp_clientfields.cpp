@@ -1,6 +1,7 @@
 #include "cgame/cscr_mp_clientfields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kMaterialImageTrack = 7;
 constexpr int kMaxFieldBits = 32;
+// The fastest an animation-speed field plays an entity's animations.
+constexpr float kMaxFieldAnimRate = 100.0f;
 
 CScrBoxWeapon s_boxWeapons[CSCR_BOX_WEAPONS] = {};
 int s_boxWeaponCount = 0;
@@ -75,7 +78,11 @@ void EmptyFloatCallback(int, int, float, float, int, const char *)
 
 void AnimSpeedCallback(int entityNum, int, float newValue, float, int, const char *)
 {
-    const float rate = newValue < 0.0f ? 0.0f : (newValue > 1.0f ? 1.0f : newValue);
+    // The value comes off a snapshot, unbounded when the field's range is upside down: the
+    // animation times take only finite rates that are not negative.
+    if (!std::isfinite(newValue) || newValue < 0.0f)
+        return;
+    const float rate = std::min(newValue, kMaxFieldAnimRate);
     // Only the first entities have a rate slot; the server sends the field on any entity.
     if (entityNum >= 0 && entityNum < ANIM_SPEED_STORAGE_COUNT)
         BG_SetClientAnimRate(entityNum, rate);

@@ -94,7 +94,7 @@ int ShellShockIndex(const char *name)
 
 void CScr_PlayFxOnTag()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int effectId = CScr_EffectIdArg(1);
@@ -146,7 +146,7 @@ void CScr_PlayViewmodelFx()
 
 void CScr_SpawnFx()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const int effectId = CScr_EffectIdArg(1);
@@ -290,7 +290,7 @@ void CScr_SetRenderInThirdPersonSpectate(scr_entref_t entref)
 
 void CScr_ShellShock(scr_entref_t)
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const char *name = Scr_GetString(kInst, 1);

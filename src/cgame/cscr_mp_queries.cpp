@@ -20,6 +20,7 @@
 #include "cgame/cscr_mp_common.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cscr_triggers.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
@@ -307,7 +308,7 @@ void CScr_GetOwner(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     // Twelve bits of the snapshot: only the numbers of snapshot entities name one.
@@ -437,16 +438,18 @@ void CScr_UseWeaponModel(scr_entref_t entref)
     const int model = CScr_ScriptMoverModelArg(entref.client, cent, name, 1);
     if (model < 0)
         return;
-    cent->scriptLooks.weaponOptions = options;
+    // The weapon looks of the draw come from the entity's render options.
+    cent->nextState.renderOptions = static_cast<int32_t>(options);
     CG_SetEntityWeaponModel(entref.client, cent, model, weapon);
 }
 
 void CScr_SetAlphaFadeForName(scr_entref_t entref)
 {
     const float alpha = Scr_GetFloat(kInst, 0);
-    CScrMPState *state = CScr_MPState(entref.client);
-    if (state && entref.classnum == CLASS_NUM_ENTITY && entref.entnum < CSCR_NAME_FADES)
-        state->nameFade[entref.entnum] = alpha;
+    // The overhead names of players fade by their client's record.
+    cg_overhead_fade_t *fades = CG_GetOverheadFade(entref.client);
+    if (fades && entref.classnum == CLASS_NUM_ENTITY && entref.entnum < CG_OVERHEAD_NAME_CLIENTS)
+        fades[entref.entnum].alphaScale = alpha;
 }
 
 void CScr_UseAlternateAimParams(scr_entref_t entref)

@@ -5,6 +5,7 @@
 #include "cgame/cscr_mp_common.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kMaterialImageTrack = 7;
 
-float s_mapLatLong[4] = {};
 
 // The objective of the index argument; null after the index error.
 CScrObjective *ObjectiveArg(CScrMPState *state, unsigned int index)
@@ -195,13 +195,8 @@ void CScr_SetMapLatLong()
     float values[4];
     for (unsigned int i = 0; i < 4; ++i)
         values[i] = Scr_GetFloat(kInst, i);
-    for (int i = 0; i < 4; ++i)
-        s_mapLatLong[i] = values[i];
-}
-
-const float *CScr_GetMapLatLong()
-{
-    return s_mapLatLong;
+    // Reference x and y, then the longitude and latitude there: the tactical insertion read-out's.
+    CG_SetMapLatLong(0, values[0], values[1], values[2], values[3]);
 }
 
 void CScr_InitClientObjectives()

@@ -32,6 +32,3 @@ void CScr_SetSonarAttachmentEnabled(scr_entref_t entref);
 void CScr_SetEnemyGlobalScrambler(scr_entref_t entref);
 void CScr_SetFriendlyScramblerAmount(scr_entref_t entref);
 void CScr_GetFriendlyScramblerAmount(scr_entref_t entref);
-
-// The four map calibration values setmaplatlong stored.
-const float *CScr_GetMapLatLong();

@@ -11,7 +11,6 @@ struct Material;
 enum : int {
     CSCR_GENERIC_SCENE_VALUES = 16,
     CSCR_OBJECTIVES = 32,
-    CSCR_NAME_FADES = 1024,
 };
 
 enum CScrObjectiveState : int32_t {
@@ -68,7 +67,6 @@ struct CScrMPState {
     // Zombies: the alternate aim-assist parameters, which the aim targets and aim assist read.
     uint8_t alternateAimParams;
     uint8_t flashlight;
-    float nameFade[CSCR_NAME_FADES];
 };
 
 // The client game's start of the record: no entity on any camera or objective.

@@ -88,7 +88,8 @@ bool ScriptMayChange(const dvar_t *dvar, const char *name)
 }
 
 // The typed setters of setdvarbool, setdvarint and setdvarfloat: an existing dvar of that type
-// takes the value, one of another type its text; a missing one is registered for the scripts.
+// takes the value, one of another type its text, both as the script's change so that the
+// read-only, write-protected and cheat flags hold; a missing one is registered for the scripts.
 template <class SetTyped, class Register>
 void SetTypedDvar(dvarType_t type, const char *asText, SetTyped setTyped, Register registerNew)
 {
@@ -158,7 +159,7 @@ void CScr_SetDvarBool()
 {
     const bool value = Scr_GetInt(kInst, 1) != 0;
     SetTypedDvar(
-        DVAR_TYPE_BOOL, value ? "1" : "0", [value](const dvar_t *dvar) { Dvar_SetBool(dvar, value); },
+        DVAR_TYPE_BOOL, value ? "1" : "0", [value](const dvar_t *dvar) { Dvar_SetBoolFromSource(dvar, value, DVAR_SOURCE_SCRIPT); },
         [value](const char *name) { Dvar_RegisterBool(name, value, DVAR_EXTERNAL, "External Dvar"); });
 }
 
@@ -168,7 +169,7 @@ void CScr_SetDvarInt()
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
     SetTypedDvar(
-        DVAR_TYPE_INT, text, [value](const dvar_t *dvar) { Dvar_SetInt(dvar, value); },
+        DVAR_TYPE_INT, text, [value](const dvar_t *dvar) { Dvar_SetIntFromSource(dvar, value, DVAR_SOURCE_SCRIPT); },
         [value](const char *name) {
             Dvar_RegisterInt(name, value, INT32_MIN, INT32_MAX, DVAR_EXTERNAL, "External Dvar");
         });
@@ -180,7 +181,7 @@ void CScr_SetDvarFloat()
     char text[48];
     std::snprintf(text, sizeof(text), "%g", value);
     SetTypedDvar(
-        DVAR_TYPE_FLOAT, text, [value](const dvar_t *dvar) { Dvar_SetFloat(dvar, value); },
+        DVAR_TYPE_FLOAT, text, [value](const dvar_t *dvar) { Dvar_SetFloatFromSource(dvar, value, DVAR_SOURCE_SCRIPT); },
         [value](const char *name) {
             Dvar_RegisterFloat(name, value, kSmallestNormalFloat, kLargestFloat, DVAR_EXTERNAL, "External Dvar");
         });

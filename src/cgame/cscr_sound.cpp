@@ -81,7 +81,7 @@ void AliasAlong(void (*emit)(uint32_t, const float *, const float *))
 
 void CScr_PlaySound()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);
@@ -265,7 +265,7 @@ void CScr_IsSoundLoop()
 
 void CScr_StopLocalSound()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const uint32_t alias = CScr_SoundAliasId(Scr_GetString(kInst, 1));
@@ -287,7 +287,7 @@ void CScr_PlaySoundMethod(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);

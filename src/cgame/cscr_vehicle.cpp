@@ -220,8 +220,10 @@ void CScr_IsWheelSliding(scr_entref_t entref)
     const centity_t *cent = WheelSelf(entref, IsWheeled, "IsWheelSliding not called on a wheeled vehicle.", &wheel);
     if (!cent)
         return;
-    // The physics vehicle keeps each wheel's state in its wheel values; 2 is sliding.
-    Scr_AddBool(kInst, cent->nitrousVeh && static_cast<int>(cent->nitrousVeh->m_wheel_value[wheel]) == 2);
+    // The physics vehicle's step keeps the state of the wheels that sound; the others never slide.
+    const NitrousVehicle *v = cent->nitrousVeh;
+    Scr_AddBool(kInst,
+                v && wheel < NITROUS_WHEEL_SOUND_COUNT && v->m_wheel_sound[wheel].state == NVEH_WHEEL_SKIDDING);
 }
 
 void CScr_IsWheelColliding(scr_entref_t entref)
@@ -240,8 +242,7 @@ void CScr_IsPeelingOut(scr_entref_t entref)
     const centity_t *cent = Self(entref, IsWheeled, "IsPeelingOut not called on a wheeled vehicle.");
     if (!cent)
         return;
-    const CgVehicleWheels *wheels = CG_GetVehicleWheels(entref.client, cent);
-    Scr_AddBool(kInst, wheels && wheels->peelingOut);
+    Scr_AddBool(kInst, cent->nitrousVeh && cent->nitrousVeh->is_peeling_out());
 }
 
 void CScr_GetLocalGunnerAngles(scr_entref_t entref)

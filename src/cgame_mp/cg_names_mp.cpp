@@ -506,7 +506,7 @@ void CG_ClearOverheadFade()
 {
     std::memset(s_overheadFade, 0, sizeof(s_overheadFade));
     std::memset(s_actorOverheadFade, 0, sizeof(s_actorOverheadFade));
-    // The zombies factor starts neutral: nothing else writes it, and 0 would hide every name.
+    // The zombies factor starts neutral until a client script sets it: 0 would hide every name.
     for (auto &records : s_overheadFade)
         for (cg_overhead_fade_t &fade : records)
             fade.alphaScale = 1.0f;

@@ -8,6 +8,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
 #include "cgame/cscr_mp_state.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "client/cl_cgame.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_extracam.h"
@@ -28,6 +29,8 @@ namespace {
 
 // Larger rectangles would overflow the renderer's scaling to the scene size.
 constexpr int kMaxViewExtent = 16384;
+// The highest film colour table a vision set may name (r_filmLut's range).
+constexpr float kFilmLutMax = 3.0f;
 
 bool ValidExtent(int origin, int size)
 {
@@ -111,6 +114,20 @@ GfxFlame SceneFlame(const cg_distortion_fx_t &fx)
     return out;
 }
 
+// The film's colour table: the vision set's (blended) table value between two rows, the lower
+// weighted by what is left of its fraction. Outside the dvar's range it is clamped.
+void SceneFilmLut(float filmLut, GfxFilm *film)
+{
+    const float value = std::clamp(FiniteOr(filmLut, 0.0f), 0.0f, kFilmLutMax);
+    const float lower = std::floor(value);
+    const float fraction = value - lower;
+    film->lutRows[0] = static_cast<int16_t>(lower);
+    film->lutRows[1] = static_cast<int16_t>(fraction > 0.0f ? lower + 1.0f : lower);
+    film->lutBlend[0] = 1.0f - fraction;
+    film->lutBlend[1] = fraction;
+    film->lutBlend[2] = film->lutBlend[3] = 0.0f;
+}
+
 // The look of the vision set in use: its first 9 colour-correction vectors are the colour
 // levels, the other 14 the film's, and the primary lights' strengths. Vision files are outside
 // input: a value that is not finite counts 0, a strength 1. Before the first view chose a vision
@@ -118,6 +135,7 @@ GfxFlame SceneFlame(const cg_distortion_fx_t &fx)
 void SceneVision(const cg_scene_vision_t &vision, GfxPostFxBlocks *out)
 {
     static_assert(GFX_COLOR_LEVEL_VECTOR_COUNT + GFX_FILM_VECTOR_COUNT == 23);
+    SceneFilmLut(vision.mode < 0 ? 0.0f : vision.filmLut, &out->film);
     if (vision.mode < 0)
         return;
     for (int i = 0; i < GFX_COLOR_LEVEL_VECTOR_COUNT; ++i) {
@@ -173,6 +191,7 @@ bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **
     refdef.postFx.flame[0] = SceneFlame(view.burning);
     refdef.postFx.flame[1] = SceneFlame(view.electrified);
     SceneVision(cgameGlob->visionSets.scene, &refdef.postFx);
+    refdef.postFx.lutScriptIndex = CG_GetLutScriptIndex(localClientNum);
     // The scripts' scene parameters drive the scripted wave.
     std::copy(cgameGlob->hudState.sceneParams, cgameGlob->hudState.sceneParams + CG_SCENE_PARAMS, refdef.scriptWave);
     refdef.scriptWaveStartTime = cgameGlob->hudState.sceneParamsTime;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cgame/cg_main.h"
 #include "client/cl_console.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_dvars.h"
@@ -233,9 +234,12 @@ void CL_SetupViewports()
                                              CL_IsSplitscreenActive());
         return;
     }
-    // One local client, so one viewport: local client 0's view covers the whole display.
-    if (CL_LocalClient_IsActive(0))
+    // One local client, so one viewport: local client 0's view covers the whole display, and the
+    // client game cuts its view again for viewport 0 of the one active client.
+    if (CL_LocalClient_IsActive(0)) {
         ScrPlace_SetupFullScreenPlacements();
+        CG_ResetViewport(0);
+    }
 }
 
 void CL_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs)

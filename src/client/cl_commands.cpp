@@ -37,6 +37,8 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/msg.h"
+#include "demo/demo.h"
+#include "ui/ui_commands.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menus.h"
 #include "clientscript/scr_vm_threads.h"
@@ -1006,13 +1008,17 @@ void CL_RemoveCommands()
     for (const ServerTwinCommand &command : s_serverTwinCommands)
         Cmd_RemoveCommand(command.name);
     CG_RemoveFxTestCommands();
+    // Registered at client start with the client's own.
+    UI_RemoveMenuCommands();
 }
 
 bool CL_CanOpenClassMenu(int localClientNum)
 {
-    // The client-game flags that forbid the menu (0x1000, spectating or dead in split screen) are
-    // not kept by the client game here; the zombies block is a dvar.
-    (void)localClientNum;
+    // Only a running client game outside a film's playback can forbid it. The client-flag word
+    // that forbids it (0x1000, spectating or dead in split screen) is not one the client game
+    // keeps; split screen needs a second local client, which this program never has.
+    if (!CL_LocalClient_IsCGameInitialized(localClientNum) || Demo_IsPlaying())
+        return true;
     if (!Com_SessionMode_IsZombiesGame())
         return true;
     const dvar_t *blocked = Dvar_FindByName("ui_busyBlockIngameMenu");

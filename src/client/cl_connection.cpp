@@ -10,8 +10,11 @@
 #include "client_mp/party_client.h"
 #include "ddl/livestats.h"
 #include "ddl/livestats_storage.h"
+#include "ddl/livestats_unlocks.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
+#include "live/live_eventlog.h"
+#include "live/live_session.h"
 #include "live/live_steam.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
@@ -26,6 +29,7 @@
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_fields.h"
 #include "qcommon/net_oob.h"
+#include "nb/nb_net.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_text.h"
 #include "universal/info_string.h"
@@ -42,6 +46,9 @@ enum : int {
     CL_BAD_CLANTAG_CODE = 746,
     CL_STATS_RESEND_MSEC = 100,
     CL_STATS_PACKET_MESSAGE_SIZE = 2048,
+    // The online tracker's events of the god-mode commands.
+    CL_TRACKER_GOD = 41,
+    CL_TRACKER_DEMIGOD = 43,
 };
 
 bool CL_HandleChallengeResponse(int localClientNum, netadr_t from, int challenge)
@@ -63,11 +70,24 @@ bool CL_HandleChallengeResponse(int localClientNum, netadr_t from, int challenge
     return true;
 }
 
+// The online tracker counts an online player's god-mode commands.
+static void CL_TrackCheatCommand(int localClientNum, const char *text)
+{
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (controllerIndex < 0 || !Live_IsOnline(controllerIndex))
+        return;
+    if (!std::strcmp(text, "god"))
+        LiveTracker_Update(CL_TRACKER_GOD, Live_GetXuid(controllerIndex), 1);
+    else if (!std::strcmp(text, "demigod"))
+        LiveTracker_Update(CL_TRACKER_DEMIGOD, Live_GetXuid(controllerIndex), 1);
+}
+
 void CL_QueueReliableCommand(int localClientNum, const char *text)
 {
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!clc)
         return;
+    CL_TrackCheatCommand(localClientNum, text);
     if (clc->reliableSequence - clc->reliableAcknowledge >= CLIENT_RELIABLE_COMMANDS)
         Com_Error(ERR_DROP, "EXE_ERR_CLIENT_CMD_OVERFLOW");
     const int length = static_cast<int>(std::strlen(text)) + 1;
@@ -126,8 +146,12 @@ static void CL_DropWithReason(const char *argument)
 
 void CL_HandleDisconnectMessage(const char *message)
 {
-    if (!I_stricmp(message, "EXE_PLAYERKICKED_BAN"))
+    if (!I_stricmp(message, "EXE_PLAYERKICKED_BAN")) {
+        // The ban holds for the game session it came from.
+        cls.kickBanned = true;
+        cls.kickBanSessionId = g_serverSession.dyn.sessionID;
         message = "EXE_PLAYERKICKED";
+    }
     if (!I_stricmp(message, "EXE_MATCHENDED") || !I_stricmp(message, "EXE_SERVERQUIT")) {
         Com_Error(ERR_DISCONNECT, "EXE_DISCONNECTED");
         return;
@@ -208,8 +232,11 @@ int CL_PickStatPacket(const ClientConnection *clc, int count)
 static int CL_CompressStats(int localClientNum, uint8_t *block)
 {
     static uint8_t s_none[LIVESTATS_BUFFER_SIZE];
-    const uint8_t *stats =
-        LiveStorage_GetStatsBuffer(Com_LocalClient_GetControllerIndex(localClientNum), STATS_LOCATION_NORMAL);
+    // The copy made when the server accepted the connection, else the statistics as they are.
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    const uint8_t *stats = LiveStats_GetStableStatsBuffer(controllerIndex);
+    if (!stats)
+        stats = LiveStorage_GetStatsBuffer(controllerIndex, STATS_LOCATION_NORMAL);
     std::memset(block, 0, LIVESTATS_BUFFER_SIZE);
     const int size = Com_ZlibCompress(stats ? stats : s_none, LIVESTATS_BUFFER_SIZE, block, LIVESTATS_BUFFER_SIZE);
     return size > 0 ? (size + LIVESTATS_CHUNK_SIZE) / LIVESTATS_CHUNK_SIZE : 0;
@@ -254,8 +281,11 @@ void CL_ResendConnectPacket(int localClientNum)
         return;
     ++clc->connectPacketCount;
     clc->connectTime = cls.realtime;
-    if (state == CA_CONNECTING)
-        NET_OutOfBandPrint(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), clc->serverAddress, "getchallenge");
+    if (state == CA_CONNECTING) {
+        // The challenge waits for the peer transport's secure connection to the server.
+        if (nbNetGetAddrStatus(clc->serverAddress) != NB_ADDR_PENDING)
+            NET_OutOfBandPrint(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), clc->serverAddress, "getchallenge");
+    }
     else if (state == CA_CHALLENGING)
         CL_SendConnectRequest(localClientNum, clc);
     else

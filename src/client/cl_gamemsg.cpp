@@ -100,6 +100,18 @@ void PlayLocalSound(int localClientNum, const char *alias)
     SND_Play(alias, 0, 1.0f, (static_cast<uint32_t>(localClientNum) & 3) << 17 | 0x80FFF, nullptr, nullptr, false);
 }
 
+// The glow colour of a typewriter line by its kind: checkpoint, else completed, else failed, else
+// updated.
+void TypewriterGlowColor(uint32_t flags, float glow[4])
+{
+    const dvar_t *dvar = (flags & LINE_FLAG_CHECKPOINT) ? con_typewriterColorGlowCheckpoint
+                         : (flags & LINE_FLAG_COMPLETED) ? con_typewriterColorGlowCompleted
+                         : (flags & LINE_FLAG_FAILED)    ? con_typewriterColorGlowFailed
+                                                         : con_typewriterColorGlowUpdated;
+    if (dvar)
+        Dvar_GetVec4(dvar, glow);
+}
+
 void TypewriterSound(int localClientNum, const MessageWindow *msgwnd, MessageLine &line, int now)
 {
     const int printSpeed = Dvar_GetIntOr(con_typewriterPrintSpeed, 40);
@@ -165,17 +177,20 @@ void DrawLine(const WindowDraw &d, MessageLine &line, int y, float alpha)
         return;
     }
     TypewriterSound(d.localClientNum, msgwnd, line, d.now);
-    // A glowing typewriter line takes the base colour; the letter effect carries no glow colour.
-    if (line.flags & LINE_FLAG_TYPEWRITER_GLOW) {
+    // A glowing typewriter line takes the base colour and the glow colour of its kind.
+    float glow[4] = {};
+    const bool glowing = (line.flags & LINE_FLAG_TYPEWRITER_GLOW) != 0;
+    if (glowing) {
         if (const dvar_t *base = Find("con_typewriterColorBase"))
             Dvar_GetVec3(base, color);
         color[3] = 1.0f;
+        TypewriterGlowColor(line.flags, glow);
     }
     R_AddCmdDrawConsoleTextWithEffect(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize,
                                       font, x, fy, xScale, yScale, color, d.textStyle, line.typingStartTime,
                                       Dvar_GetIntOr(con_typewriterPrintSpeed, 40),
                                       Dvar_GetIntOr(con_typewriterDecayStartTime, 4000),
-                                      Dvar_GetIntOr(con_typewriterDecayDuration, 1000));
+                                      Dvar_GetIntOr(con_typewriterDecayDuration, 1000), glowing ? glow : nullptr);
 }
 
 int RoundToInt(float value)

@@ -305,11 +305,9 @@ static void IN_StanceUp(int localClientNum, ClientActive *cl, int key)
 static void IN_StandOrJump(int localClientNum, ClientActive *cl, int key, uint32_t time, float value, bool stepUp)
 {
     IN_ButtonDown(IN_GetKeyButton(localClientNum, KB_GOSTAND), key, time, value);
-    if (IN_IsTempStanceKeyActive(localClientNum))
-        return;
     if (cl->stance == CL_STANCE_STAND)
         IN_ButtonDown(IN_GetKeyButton(localClientNum, KB_UP), key, time, value);
-    else
+    else if (!IN_IsTempStanceKeyActive(localClientNum)) // a held stance key keeps its stance
         IN_SetStance(cl, stepUp && cl->stance == CL_STANCE_PRONE ? CL_STANCE_CROUCH : CL_STANCE_STAND);
 }
 
@@ -822,8 +820,9 @@ static void IN_SlideSpectatingPlayerCard(int localClientNum, const char *event)
 
 bool IN_SpectatorKey(int localClientNum, int key)
 {
-    // The client-game flag under which gamepad X runs "+gostand" and "-gostand" is not known:
-    // that case is left out. The items the keys flash name no script to run for the flash.
+    // The client-game flag under which gamepad X runs bindings 11 and 12 ("+usereload" and
+    // "-usereload") is not known: that case is left out. The items the keys flash name no script
+    // to run for the flash.
     const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     if (!cg)
         return false;

@@ -248,9 +248,6 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
     // Key numbers come from the platform layer; anything outside the table is no key.
     if (key < 0 || key >= MAX_KEYS)
         return;
-    // While a film plays the theater has the keys first.
-    if (Demo_IsPlaying() && Demo_HandleKeyEvent(localClientNum, key, down != 0))
-        return;
     KeyboardState *state = Key_GetKeyboardState(localClientNum);
     KeyRecord &record = state->keys[key];
     const bool pressed = down != 0;
@@ -277,9 +274,8 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
             return;
         }
         if (DevGui_IsActive()) {
-            // The open menu has the keys: a press may answer its key-binding prompt.
-            if (pressed)
-                DevGui_KeyBindEvent(key);
+            // The open menu has the keys.
+            DevGui_KeyEvent(key, pressed);
             return;
         }
     }

@@ -17,6 +17,9 @@
 #include "gfx_d3d/r_cinematic.h"
 #include "game/g_dvars.h"
 #include "glass/glass_client.h"
+#include "live/live_steam.h"
+#include "client/cl_gamepad.h"
+#include "DynEntity/dynent_client.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
 #include "qcommon/msg.h"
@@ -28,6 +31,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
+#include "ui/ui_main.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
@@ -225,6 +229,9 @@ bool CL_AnyLocalClientChallenging()
 
 bool CL_AllLocalClientsDisconnected()
 {
+    // A full-screen menu of the primary player counts as out of the game.
+    if (Com_LocalClients_IsPrimarySet() && UI_IsFullscreenMenuUp(Com_LocalClients_GetPrimary()))
+        return true;
     return !CL_AnyActiveLocalClient([](connstate_t state) { return state > CA_LOGO; });
 }
 
@@ -310,7 +317,9 @@ void CL_SyncLocalClientActive()
 
 void CL_RefreshLocalClientsActive()
 {
-    ASSERT(Com_LocalClient_IsBeingUsed(0));
+    // The console can take local client 0 out of use: a film read then leaves it as it is.
+    if (!Com_LocalClient_IsBeingUsed(0))
+        return;
     CL_SyncLocalClientActive();
 }
 
@@ -429,7 +438,8 @@ void CL_Disconnect(int localClientNum, bool deactivate)
         return;
     LocalClientState *state = &s_localClientStates[localClientNum];
     const int previous = state->connectionState;
-    // No Steam client runs here, so no authentication session is open to end.
+    if (previous != CA_DISCONNECTED)
+        LiveSteam_EndAuthSessions();
     R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
     // A host of the lobby's game (a dedicated one, or the game session's) is told: three packets
     // at once, so that one of them reaches it; commands too long for a packet leave it to notice
@@ -456,9 +466,13 @@ void CL_Disconnect(int localClientNum, bool deactivate)
     cls.nextNoDeltaEntity = 0;
     state->connectionState = CA_DISCONNECTED;
     CL_SetLocalClientMigrationState(localClientNum, 0);
-    // The primary local client's disconnect ends the map's broken glass.
+    // The client's dynamic entities go with the game left; the primary local client's disconnect
+    // ends the map's broken glass.
+    DynEntCl_Shutdown(localClientNum);
     if (localClientNum == 0)
         GlassCl_Reset();
+    // The gamepad's idle time counts from the disconnect.
+    CL_GamepadSetLastEventTime();
     // The renderer's waypoints belong to the game left.
     CG_ClearRenderWaypoints(localClientNum);
     SND_DisconnectListener(localClientNum);

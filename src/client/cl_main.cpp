@@ -33,6 +33,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
+#include "ui/ui_commands.h"
 #include "ui/ui_emblem_editor.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -69,6 +70,9 @@ void CL_Init()
     Demo_RegisterDvars();
     Demo_RegisterCommands();
     UI_EmblemRegisterCommands();
+    // The menus' console commands (local variables, items, menus) exist from client start, before
+    // any menu is loaded, and in the dedicated server too.
+    UI_AddMenuCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
     R_Init(&s_rendererConfig);
     // The placements follow the display the renderer opened; without one (this program) they

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cgame/cg_lean.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "client/cl_connection.h"
 #include "client/cl_parse.h"
 #include "client/cl_migration.h"
@@ -11,7 +13,9 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_client.h"
+#include "ddl/livestats_unlocks.h"
 #include "live/live_base.h"
+#include "live/live_leaderboard.h"
 #include "live/live_steam.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
@@ -317,6 +321,8 @@ bool CL_WordHostQuit(int, netadr_t from, msg_t *)
         Com_PrintError(CON_CHANNEL_CLIENT, "Got 'hostquit' from non-host\n");
         return false;
     }
+    // The lobby controller's leaderboard writes go up before the connection ends.
+    LiveLeaderboard_UploadStats(g_lobbyData.controllerIndex);
     Com_Error(ERR_DISCONNECT, "EXE_DISCONNECTED");
     return true;
 }
@@ -393,8 +399,12 @@ static bool CL_HandleConnectResponse(int localClientNum, netadr_t from, bool mig
         CL_GetLocalClientState(localClientNum)->connectionState = CA_CONNECTED;
     } else {
         CL_SetLocalClientConnectionState(localClientNum, CA_SENDINGSTATS);
-        // A new match: its leans are counted from nothing.
+        // A new match: its leans are counted from nothing, nobody is listened in to yet, and the
+        // upload sends the statistics as they stand now.
         CG_ResetLeanCount();
+        if (CG_GetLocalClientGlobals(localClientNum))
+            CG_ShoutcasterResetListenIn(localClientNum);
+        LiveStats_MakeStableStatsBuffer(Com_LocalClient_GetControllerIndex(localClientNum));
         CL_RequestAllStatPackets(clc);
     }
     CL_MarkServerAnswered(clc);

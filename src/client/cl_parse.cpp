@@ -21,6 +21,8 @@
 #include "client/client.h"
 #include "client/cl_server_load.h"
 #include "universal/assertive.h"
+#include "database/db_registry.h"
+#include "database/db_zones.h"
 #include "demo/demo.h"
 #include "glass/glass_client.h"
 #include "physics/phys_rope.h"
@@ -54,6 +56,8 @@ enum : int {
     DEMO_VERSION_WITH_BSP_CHECKSUM = 8,
     // The dvars the server's system info is meant for.
     DVAR_SYSTEMINFO = 0x8,
+    // Playlist ids lie below the playlist table's size.
+    CL_PLAYLIST_LIMIT = 200,
 };
 
 static const char *const s_svcNames[SVC_CODE_COUNT] = {
@@ -261,6 +265,18 @@ void CL_ApplySystemInfo(int localClientNum)
 }
 
 // The map and game type of the server info (config string 0).
+// A server running a playlist makes it the current one, with its entry; a playlist id outside
+// the table is not taken.
+static void CL_TakeServerPlaylist(const char *serverInfo)
+{
+    if (!std::atoi(Info_ValueForKey(serverInfo, "playlist_enabled")))
+        return;
+    const int playlist = std::atoi(Info_ValueForKey(serverInfo, "playlist"));
+    if (playlist >= 0 && playlist < CL_PLAYLIST_LIMIT)
+        Dvar_SetFromStringByName("playlist", va("%i", playlist));
+    Dvar_SetFromStringByName("playlist_entry", Info_ValueForKey(serverInfo, "playlist_entry"));
+}
+
 static void CL_ReadServerMap(char *mapName, char *gameType)
 {
     static char s_serverInfo[CLIENT_GAMESTATE_DATA_SIZE];
@@ -268,6 +284,8 @@ static void CL_ReadServerMap(char *mapName, char *gameType)
     const bool fits = Info_PairsFit(s_serverInfo);
     I_strlcpy(mapName, fits ? Info_ValueForKey(s_serverInfo, "mapname") : "", SERVERINFO_NAME_SIZE);
     I_strlcpy(gameType, fits ? Info_ValueForKey(s_serverInfo, "g_gametype") : "", SERVERINFO_NAME_SIZE);
+    if (fits)
+        CL_TakeServerPlaylist(s_serverInfo);
 }
 
 // A map of the maps table is playable when its map pack is here; a map the table does not list
@@ -283,6 +301,8 @@ static bool CL_IsMapPackOfMapAvailable(const char *mapName)
 
 void CL_DownloadsComplete(int localClientNum)
 {
+    // The other threads leave what they do with the last map's state first.
+    Com_SyncThreads();
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_DownloadsComplete\n");
     // The own server's new game state after a migration: the running client game restarts.
@@ -309,6 +329,7 @@ void CL_DownloadsComplete(int localClientNum)
         ASSERT_MSG(!cls.hunkUsersStarted, "%s", "(!cls.hunkUsersStarted)");
         CL_StartRenderer();
         CL_BeginHunkUsers();
+        CL_UpdateScreen();
     }
     if (CG_GetLocalClientGlobals(localClientNum) && !CL_LocalClient_IsCGameInitialized(localClientNum)) {
         if (cl_paused)
@@ -450,6 +471,9 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
     clc->checksumFeed = MSG_ReadLong(msg);
     if (msg->overflowed)
         return;
+    // What the system info and the map load read must be in the asset database first.
+    if (IsFastFileLoad())
+        DB_SyncXAssets();
     CL_ReadServerId(localClientNum);
     CL_ApplySystemInfo(localClientNum);
     CL_DownloadsComplete(localClientNum);

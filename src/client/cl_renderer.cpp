@@ -6,13 +6,16 @@
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "database/db_registry.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_velmoor.h"
 #include "universal/assertive.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -70,6 +73,13 @@ void CL_TakeVidConfig(const GfxVidConfig *config)
     cls.vidConfig.pixelAspect = 1.0f;
 }
 
+// What the renderer's categories still hold once it stopped.
+static void CL_ReportRendererMemory()
+{
+    for (int category = TRACK_RENDERER_GLOBALS; category <= TRACK_RENDERER_SIEGE; ++category)
+        track_PrintCategory(category);
+}
+
 void CL_StartRenderer()
 {
     ASSERT_MSG(!cls.rendererStarted, "%s", "(!cls.rendererStarted)");
@@ -96,14 +106,19 @@ void CL_StopRendererForMapLoad()
     R_Shutdown(0);
     CL_ForgetRendererHandles();
     ASSERT_MSG(!cls.rendererStarted, "%s", "(!cls.rendererStarted)");
+    CL_ReportRendererMemory();
 }
 
 void CL_StopRenderer()
 {
     R_SyncRenderThread();
     cls.rendererStarted = 0;
+    // A map still loaded keeps its script data: the quit's unload of the map releases it.
+    if (IsFastFileLoad())
+        CM_ReleaseScriptData();
     R_Shutdown(1);
     CL_ForgetRendererHandles();
+    CL_ReportRendererMemory();
     Velmoor_ClearTimedIcons();
 }
 

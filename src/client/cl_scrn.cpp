@@ -102,6 +102,8 @@ void CL_CubemapShotUsage()
 } // namespace
 
 ClientScreenRefresh cl_screenRefresh;
+// The screen frame in which each local client's view refreshed the menus over it.
+static int s_uiRefreshFrame[MAX_LOCAL_CLIENTS];
 
 void CL_EnableScreenRefresh()
 {
@@ -282,11 +284,19 @@ bool CL_CGameRendering(int localClientNum)
     R_QueueAddDrawCalls();
     // The server's foreground HUD elements go over everything the client game drew.
     CG_Draw2dHudElems(localClientNum, true);
-    if (Key_IsCatcherActive(localClientNum, CATCH_UI))
+    if (Key_IsCatcherActive(localClientNum, CATCH_UI)) {
         UI_Refresh(localClientNum);
+        s_uiRefreshFrame[localClientNum] = cl_screenRefresh.frameCount;
+    }
     // The view's own commands end here; its view runs them and the frame's pass goes past them.
     R_EndViewCmds();
     return true;
+}
+
+bool CL_UIRefreshedThisFrame(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS &&
+           s_uiRefreshFrame[localClientNum] == cl_screenRefresh.frameCount;
 }
 
 void CL_DrawScreen(int localClientNum)

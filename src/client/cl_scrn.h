@@ -33,6 +33,8 @@ void CL_EnableScreenRefresh();
 void CL_UpdateScreenFrame();
 // One local client's game view; false when nothing was drawn.
 bool CL_CGameRendering(int localClientNum);
+// Whether the client game's view of this frame already refreshed the menus over it.
+bool CL_UIRefreshedThisFrame(int localClientNum);
 // The 2-D pass of the connection state: menus, connect and loading screens.
 void CL_DrawScreenField(int localClientNum, bool anyViewDrawn);
 // The overlays drawn last in every frame: the console and the developer GUI.

@@ -145,7 +145,9 @@ void CL_DrawScreenField(int localClientNum, bool)
         SCR_DrawPleaseWait();
         return;
     }
-    UI_Refresh(localClientNum);
+    // The menus over a drawn view were refreshed with it: they are painted once a frame.
+    if (!CL_UIRefreshedThisFrame(localClientNum))
+        UI_Refresh(localClientNum);
     bool pleaseWait = false;
     const connstate_t state = CL_ScreenFieldState(localClientNum, &pleaseWait);
     if (pleaseWait)

@@ -8,6 +8,8 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_switch.h"
@@ -15,6 +17,8 @@
 #include "client/cl_dvars.h"
 #include "client/cl_gamepad.h"
 #include "client/cl_input.h"
+#include "client/cl_keys.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "ui/ui_active.h"
 #include "ui/ui_main.h"
@@ -24,6 +28,7 @@
 #include "demo/demo_camera.h"
 #include "demo/demo_playback.h"
 #include "game/g_gamerprofile.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
@@ -57,6 +62,7 @@ enum : int {
     PMF_NO_LOOK = 0x800,
     PMF_SPRINTING = 0x8000,
     OTHER_FLAG_FOLLOW = 0x2,
+    OTHER_FLAG_FREE_LOOK = 0x10,
     OTHER_FLAG_FREEZE_MOVE = 0x400,
     WEAPON_STATE_NO_LOOK = 44,
     PM_SPECTATOR = 5,
@@ -66,14 +72,10 @@ enum : int {
     LOCATION_PICKS = 3,
 };
 
-// The virtual screen the map cursor moves on.
-static constexpr float LOCATION_ASPECT = 640.0f / 480.0f;
-
 static int s_mouseDx[2];
 static int s_mouseDy[2];
 static int s_mouseIndex;
 static int s_previousFrameTime;
-static int s_locationModeKeyState[MAX_LOCAL_CLIENTS];
 
 void CL_SetInputFrameTime(int frameTime)
 {
@@ -84,18 +86,11 @@ void CL_SetInputFrameTime(int frameTime)
     com_clientFrameTime = frameTime;
 }
 
-void IN_SetLocationModeKeyState(int localClientNum, int mode)
-{
-    if (static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS))
-        s_locationModeKeyState[localClientNum] = mode >= 0 && mode <= 3 ? mode : 0;
-}
-
 void IN_ClearMouseState()
 {
     std::memset(s_mouseDx, 0, sizeof(s_mouseDx));
     std::memset(s_mouseDy, 0, sizeof(s_mouseDy));
     s_mouseIndex = 0;
-    std::memset(s_locationModeKeyState, 0, sizeof(s_locationModeKeyState));
 }
 
 static int CL_ClampChar(int value)
@@ -400,6 +395,42 @@ static void CL_AirburstCheck(int localClientNum, user_cmd_t *cmd)
     CG_ApplyAirburstToCmd(localClientNum, cmd);
 }
 
+// The aspect of the local client's view the map cursor moves over.
+static float CL_LocationViewAspect(int localClientNum)
+{
+    const ScreenPlacement *view = ScrPlace_GetView(localClientNum);
+    const float width = view ? view->viewportSize[0] : 0.0f;
+    const float height = view ? view->viewportSize[1] : 0.0f;
+    return width > 0.0f && height > 0.0f ? width / height : 640.0f / 480.0f;
+}
+
+// The gamepad's sticks on the map: the left moves the cursor; the right sets the direction where
+// one is wanted (a push past the dead zones), else moves the cursor as well.
+static void CL_LocationStickMove(int localClientNum, ClientActive *cl, float speed, float aspect, float t)
+{
+    float side = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_SIDE);
+    float forward = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_FORWARD);
+    const float length = std::sqrt(side * side + forward * forward);
+    if (length > 1.0f) {
+        side /= length;
+        forward /= length;
+    }
+    cl->locationCursor[0] += speed * side * t;
+    cl->locationCursor[1] -= speed * forward * aspect * t;
+    const float pitch = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_PITCH);
+    const float yaw = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_YAW);
+    const int type = CG_GetLocationSelectionType(localClientNum);
+    if (type == 2 || type == 4) {
+        const bool pushed = std::fabs(pitch) > 0.5f || std::fabs(yaw) > 0.5f || std::fabs(pitch * yaw) > 0.125f;
+        if (pitch != 0.0f && yaw != 0.0f && pushed)
+            cl->locationDirectionYaw = AngleNormalize360(std::atan2(yaw, pitch) * (180.0f / 3.14159265f));
+        return;
+    }
+    cl->locationCursor[0] += speed * yaw * t;
+    cl->locationCursor[1] -= speed * pitch * aspect * t;
+    cl->locationDirectionYaw = 0.0f;
+}
+
 // The map cursor: false when the client game stopped selecting (the frame then runs as usual).
 static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
 {
@@ -411,7 +442,9 @@ static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_
     CL_SetStanceBits(localClientNum, cl, cmd);
     CL_SetButtonBit(cmd, BP_KEY_CATCHER);
     const float t = static_cast<float>(frame_msec) * 0.001f;
-    const int mode = s_locationModeKeyState[localClientNum];
+    const float aspect = CL_LocationViewAspect(localClientNum);
+    // What the keys and buttons decided this frame: 1 fire, 2 fire for a direction, 3 cancel.
+    const int mode = Key_GetKeyboardState(localClientNum)->modeKeyState;
     float dx;
     float dy;
     IN_GetMouseMovement(&dx, &dy);
@@ -421,7 +454,8 @@ static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_
     }
     const float speed = Dvar_GetFloat(cg_mapLocationSelectionCursorSpeed);
     cl->locationCursor[0] += speed * dx * t * 0.1f;
-    cl->locationCursor[1] += t * speed * dy * LOCATION_ASPECT * 0.1f;
+    cl->locationCursor[1] += t * speed * dy * aspect * 0.1f;
+    CL_LocationStickMove(localClientNum, cl, speed, aspect, t);
     cl->locationCursor[0] = Clamp01(cl->locationCursor[0]);
     cl->locationCursor[1] = Clamp01(cl->locationCursor[1]);
     const float x = cl->locationCursor[0];
@@ -455,15 +489,50 @@ static bool CL_IsSpectator(const player_state_t *ps)
     return ps->pm_type == PM_SPECTATOR || (ps->otherFlags & OTHER_FLAG_FOLLOW) != 0;
 }
 
-// Spectators: previous, next and the follow toggle become attack-, sprint- and breath-bits.
-static void CL_SpectatorButtons(int localClientNum, const player_state_t *ps, user_cmd_t *cmd)
+// The client game draws its view from behind the player (its third-person view mode).
+static bool CL_CGameViewIsThirdPerson(int localClientNum)
+{
+    const CgameGlobals *cgameGlob =
+        CL_LocalClient_IsCGameInitialized(localClientNum) ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob && cgameGlob->renderingThirdPerson == 1;
+}
+
+// Spectators: previous, next and the follow toggle become attack-, sprint- and breath-bits; the
+// toggle also switches third-person spectating, which the player's profile keeps and the game
+// type may forbid.
+static void CL_SpectatorButtons(int localClientNum, ClientActive *cl, const player_state_t *ps, user_cmd_t *cmd)
 {
     CL_ClearButtonBit(cmd, BP_SPRINT);
     CL_ClearButtonBit(cmd, BP_MELEE);
     CL_ClearButtonBit(cmd, BP_SPEC_NEXT);
     const bool toggle = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_TOGGLE_PREV));
-    if (toggle)
-        CL_SetButtonBit(cmd, (ps->otherFlags & 0x10) ? BP_MELEE : (ps->otherFlags & OTHER_FLAG_FOLLOW) ? BP_ATTACK : BP_SPEC_NEXT);
+    const bool thirdPersonView = CL_CGameViewIsThirdPerson(localClientNum);
+    const bool forbidden = Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_DISABLE_THIRD_PERSON_SPECTATING) != 0;
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (ps->otherFlags & OTHER_FLAG_FREE_LOOK) {
+        if (toggle && thirdPersonView) {
+            CG_SetThirdPerson(localClientNum, false);
+            GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, false);
+            CL_SetButtonBit(cmd, BP_ATTACK);
+        } else if (toggle) {
+            CL_SetButtonBit(cmd, BP_MELEE);
+        }
+    } else if (!(ps->otherFlags & OTHER_FLAG_FOLLOW)) {
+        if (toggle) {
+            if (!forbidden) {
+                CG_SetThirdPerson(localClientNum, true);
+                GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, true);
+            }
+            CL_SetButtonBit(cmd, BP_SPEC_NEXT);
+        }
+    } else {
+        if (toggle)
+            GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, !thirdPersonView && !forbidden);
+        CG_SetThirdPerson(localClientNum,
+                          GamerProfile_GetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller) && !forbidden);
+        if (toggle)
+            CL_SetButtonBit(cmd, BP_ATTACK);
+    }
     const bool previous = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_SPEC_PREV));
     const bool next = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_SPEC_NEXT));
     if (ps->otherFlags & 0xA) {
@@ -471,6 +540,8 @@ static void CL_SpectatorButtons(int localClientNum, const player_state_t *ps, us
             CL_SetButtonBit(cmd, BP_SPRINT);
         if (next)
             CL_SetButtonBit(cmd, BP_SPEC_NEXT);
+        if (thirdPersonView)
+            cl->viewangles[0] = std::clamp(cl->viewangles[0], -90.0f, 90.0f);
     } else if (previous || next) {
         CL_SetButtonBit(cmd, BP_ATTACK);
     }
@@ -484,7 +555,7 @@ static void CL_FinishMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
     cmd->serverTime = cl->serverTime;
     for (int i = 0; i < 3; ++i)
         cmd->angles[i] = CL_AngleToShort(cl->userCmdAngleOffset[i] + cl->viewangles[i]);
-    cmd->localClientIndex = static_cast<int16_t>(Com_LocalClient_GetControllerIndex(localClientNum));
+    cmd->localClientIndex = static_cast<int16_t>(Com_LocalClient_GetPlatformIndex(localClientNum));
     cmd->buttons[0] |= cl->extraButtons[0];
     cmd->buttons[1] |= cl->extraButtons[1];
     cl->extraButtons[0] = 0;
@@ -613,8 +684,10 @@ user_cmd_t CL_CreateCmd(int localClientNum)
             CL_GamepadMove(localClientNum, cl, &cmd);
         const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
         if (CL_IsSpectator(predicted ? predicted : &cl->snap.ps))
-            CL_SpectatorButtons(localClientNum, predicted ? predicted : &cl->snap.ps, &cmd);
-        if (!(cl->snap.ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && CG_AimAssistAllowed(localClientNum))
+            CL_SpectatorButtons(localClientNum, cl, predicted ? predicted : &cl->snap.ps, &cmd);
+        // The airburst mark follows the aim-assist step whether or not aim assist applies; only a
+        // guided missile's camera (outside a film) stops the frame before it.
+        if (Demo_IsPlaying() || !(cl->snap.ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA))
             CL_AirburstCheck(localClientNum, &cmd);
         CL_LimitPitchChange(cl, oldPitch);
         CL_ClampDemoCameraPitch(localClientNum, cl);

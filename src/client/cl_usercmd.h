@@ -36,10 +36,7 @@ void IN_Frame(int localClientNum);
 void CL_CreateNewCommands(int localClientNum);
 user_cmd_t CL_CreateCmd(int localClientNum);
 
-// The location-selection key state of the key code: 0 none, 1 fire, 2 fire while a direction is
-// wanted, 3 cancel.
-void IN_SetLocationModeKeyState(int localClientNum, int mode);
-// Clears the mouse samples and the location state (start-up and tests).
+// Clears the mouse samples (start-up and tests).
 void IN_ClearMouseState();
 // Mouse motion in the client area (cl_usercmd); 1 when taken as mouse look, 0 when a menu or
 // the chat line takes it.

@@ -340,6 +340,9 @@ struct ClientStatic {
     clSnapshot_t noDeltaSnapshot;
     // The server's sv_pure of the last game state.
     int32_t pureServer;
+    // Kicked with a ban: the game session it came from.
+    bool kickBanned;
+    XNKID kickBanSessionId;
     ClientVidConfig vidConfig;
     clientDebug_t debug;
     // Registered while the renderer runs (CL_StartRenderer), null otherwise.

@@ -7,6 +7,7 @@
 #include "Nimbrel/bdLobby/bdMatchMaking/bdMatchMaking.h"
 #include "client_mp/party_client.h"
 #include "client_mp/party_data.h"
+#include "client_mp/party_demo.h"
 #include "client_mp/party_members.h"
 #include "demo/demo_lobby.h"
 #include "live/live_base.h"
@@ -298,6 +299,18 @@ void PartyHost_AddPlayer(PartyData *party, uint64_t xuid, netadr_t address, int 
     member.address = address;
     member.localNetworkId = address.localNetID;
     PartyHost_SendState(party);
+}
+
+void PartyHost_SendKicked(PartyData *party, int memberIndex, const char *reason)
+{
+    if (!Party_AreWeHost(party) || memberIndex < 0 || memberIndex >= PARTY_MAX_MEMBERS)
+        return;
+    const PartyMember &member = party->members[memberIndex];
+    if (member.status <= PARTY_MEMBER_JOINING || NET_IsLocalAddress(member.address))
+        return;
+    char word[PARTY_WORD_SIZE];
+    Party_PrefixedWord(party, "kicked", word, sizeof(word));
+    NET_OutOfBandPrint(NS_CLIENT1, member.address, va("%s %s", word, reason ? reason : ""));
 }
 
 void PartyHost_End()

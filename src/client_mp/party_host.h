@@ -20,5 +20,7 @@ void PartyHost_AddPlayer(PartyData *party, uint64_t xuid, netadr_t address, int 
 // Takes the advertisement down (waiting a bounded time for the lobby server's answer) and
 // forgets the tasks; used at quit.
 void PartyHost_End();
+// The host tells the member of that index that it was kicked, for the reason (a text to translate).
+void PartyHost_SendKicked(PartyData *party, int memberIndex, const char *reason);
 // The id the matchmaking service gave the advertised session; 0 while it is not advertised.
 uint64_t PartyHost_GetAdvertisedSessionID();

@@ -115,3 +115,17 @@ const char *Playlist_GetCategoryName(int, int)
 {
     return g_partyMenuState.playlistCategoryName ? g_partyMenuState.playlistCategoryName : "";
 }
+
+int Playlist_GetGametypeCount()
+{
+    const int count = g_partyMenuState.gametypeCount;
+    return count < 0 ? 0 : (count > PLAYLIST_MAX_GAMETYPES ? PLAYLIST_MAX_GAMETYPES : count);
+}
+
+const char *Playlist_GetGameTypeName(int index)
+{
+    if (index < 0 || index >= PLAYLIST_MAX_GAMETYPES)
+        return "";
+    const char *name = g_partyMenuState.gametypeNames[index];
+    return name ? name : "";
+}

@@ -8,6 +8,7 @@
 
 enum : int {
     PLAYLIST_ENTRY_NONE = 255,
+    PLAYLIST_MAX_GAMETYPES = 64,
 };
 
 struct PartyMenuState {
@@ -25,6 +26,9 @@ struct PartyMenuState {
     const char *entryDisplayName;
     const char *playlistName;
     const char *playlistCategoryName;
+    // The playlists' game types (none until a playlist table exists).
+    int32_t gametypeCount;
+    const char *gametypeNames[PLAYLIST_MAX_GAMETYPES];
 };
 extern PartyMenuState g_partyMenuState;
 void Party_ResetMenuState();
@@ -52,3 +56,7 @@ const char *Playlist_GetDisplayName(int controllerIndex, int entry);
 const char *Playlist_GetName(int controllerIndex, int playlistId);
 int Playlist_GetCategory(int playlistId);
 const char *Playlist_GetCategoryName(int controllerIndex, int category);
+// The playlists' game types: their count (never below 0) and the name of entry 0..63 ("" for
+// another index or an entry without a name).
+int Playlist_GetGametypeCount();
+const char *Playlist_GetGameTypeName(int index);

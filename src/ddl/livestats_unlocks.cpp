@@ -1,6 +1,13 @@
 #include "ddl/livestats_unlocks.h"
 
+#include <cstring>
+
+#include "ddl/livestats.h"
+#include "ddl/livestats_storage.h"
+
 LiveStatsUnlocks g_liveStatsUnlocks;
+
+static uint8_t s_stableStats[LIVESTATS_BUFFER_SIZE];
 
 void LiveStats_ResetUnlocks()
 {
@@ -10,6 +17,23 @@ void LiveStats_ResetUnlocks()
 bool LiveStats_IsStableBufferReady(int controllerIndex)
 {
     return controllerIndex == 0 && g_liveStatsUnlocks.stableStatsReady;
+}
+
+void LiveStats_MakeStableStatsBuffer(int controllerIndex)
+{
+    if (controllerIndex != 0)
+        return;
+    const uint8_t *stats = LiveStorage_GetStatsBuffer(controllerIndex, STATS_LOCATION_NORMAL);
+    if (stats)
+        std::memcpy(s_stableStats, stats, sizeof(s_stableStats));
+    else
+        std::memset(s_stableStats, 0, sizeof(s_stableStats));
+    g_liveStatsUnlocks.stableStatsReady = true;
+}
+
+const uint8_t *LiveStats_GetStableStatsBuffer(int controllerIndex)
+{
+    return LiveStats_IsStableBufferReady(controllerIndex) ? s_stableStats : nullptr;
 }
 
 int LiveStats_GetRecentUnlockCount(int controllerIndex)

@@ -252,7 +252,7 @@ bool Demo_IsPlainFileName(const char *name)
 void Demo_ResetDownload()
 {
     ClearDownloadRecord();
-    s_party = {};
+    Demo_ClearPartyDemo();
     s_finishedLoadingNoted = false;
     Demo_ClearAbortState();
 }
@@ -586,6 +586,11 @@ void Demo_UpdatePartyDemo(bool wasDownloaded, uint64_t fileId, int fileSize, con
     }
     s_party.pending = true;
     s_download.dataReady.store(false);
+}
+
+void Demo_ClearPartyDemo()
+{
+    s_party = {};
 }
 
 void Demo_DownloadFrame()

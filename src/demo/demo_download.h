@@ -67,6 +67,8 @@ int Demo_GetAbortController();
 // The theater lobby's film (xpartyupdatedemo): started at once unless an abort is pending, else
 // kept for Demo_Frame.
 void Demo_UpdatePartyDemo(bool wasDownloaded, uint64_t fileId, int fileSize, const char *fileName, uint64_t metaId);
+// The lobby's film forgotten and its download, when still waiting, not started.
+void Demo_ClearPartyDemo();
 // Demo_Frame's part: a pending lobby download starts once the file share is idle, and a due
 // retry is requested.
 void Demo_DownloadFrame();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
@@ -154,6 +155,8 @@ bool Demo_ReadFooter(const char *name, int openFile)
     }
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS | DEMO_DEBUG_FOOTER, "DEMO Info: Read %d bytes to demo file %s.info\n",
                      static_cast<int>(blockLength) + DEMO_TRAILER_SIZE, name);
+    // The film's players are known now: the local client's active bit follows its controller.
+    CL_RefreshLocalClientsActive();
     return true;
 }
 

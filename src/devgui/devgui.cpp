@@ -1,5 +1,6 @@
 #include "devgui/devgui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,6 +62,13 @@ void ReturnNode(uint16_t handle)
     item->nextSibling = devguiGlob.freeList;
     devguiGlob.freeList = handle;
     ++devguiGlob.freeCount;
+}
+
+// A command row runs before anything else queued for the primary local client.
+void RunCommand(const DevMenuItem *item)
+{
+    // Ended by a line break so it does not run into the text queued after it.
+    Cbuf_InsertText(Com_LocalClients_GetPrimaryOrFirst(), va("%s\n", item->child.command));
 }
 
 // Links a node under a parent after the last sibling whose sort key is not above its own.
@@ -462,8 +470,7 @@ void DevGui_OpenPath(const char *path)
         return;
     DevMenuItem *item = Node(handle);
     if (item->childType == DEV_CHILD_CMD) {
-        // Ended by a line break so it does not run into the text queued after it.
-        Cbuf_InsertText(Com_LocalClients_GetPrimaryOrFirst(), va("%s\n", item->child.command));
+        RunCommand(item);
         return;
     }
     devguiGlob.isActive = true;
@@ -537,6 +544,332 @@ void DevGui_KeyBindEvent(int key)
     char path[DEVGUI_MAX_PATH + 1];
     DevGui_GetPathText(handle, path, sizeof(path));
     Key_SetCommandText(Com_LocalClients_GetPrimaryOrFirst(), key, va("devgui_open \"%s\"", path));
+}
+
+namespace {
+
+// What a key does in the shown menu, keyboard and gamepad alike; the index is the button byte the
+// drawing reads.
+enum DevGuiButton : int {
+    DEVGUI_BUTTON_NONE = -1,
+    DEVGUI_BUTTON_UP = 0,
+    DEVGUI_BUTTON_DOWN = 1,
+    DEVGUI_BUTTON_LEFT = 2,
+    DEVGUI_BUTTON_RIGHT = 3,
+    DEVGUI_BUTTON_CONFIRM = 4,
+    DEVGUI_BUTTON_CANCEL = 5,
+    DEVGUI_BUTTON_BIND = 6,
+    DEVGUI_BUTTON_PREV_MENU = 7, // also adds a graph knot
+    DEVGUI_BUTTON_NEXT_MENU = 8, // also removes a graph knot
+    DEVGUI_BUTTON_EDIT_KNOT = 9,
+    DEVGUI_BUTTON_SAVE = 10,
+};
+
+DevGuiButton ButtonOfKey(int key)
+{
+    switch (key) {
+    case KEYNUM_UPARROW: case KEYNUM_KP_UPARROW: case 20:
+        return DEVGUI_BUTTON_UP;
+    case KEYNUM_DOWNARROW: case KEYNUM_KP_DOWNARROW: case 21:
+        return DEVGUI_BUTTON_DOWN;
+    case KEYNUM_LEFTARROW: case KEYNUM_KP_LEFTARROW: case 22:
+        return DEVGUI_BUTTON_LEFT;
+    case KEYNUM_RIGHTARROW: case KEYNUM_KP_RIGHTARROW: case 23:
+        return DEVGUI_BUTTON_RIGHT;
+    case KEYNUM_ENTER: case KEYNUM_KP_ENTER: case 1: // A
+        return DEVGUI_BUTTON_CONFIRM;
+    case KEYNUM_ESCAPE: case KEYNUM_BACKSPACE: case 2: // B
+        return DEVGUI_BUTTON_CANCEL;
+    case 'b': case 3: // X
+        return DEVGUI_BUTTON_BIND;
+    case KEYNUM_PGUP: case KEYNUM_INS: case 5: // left shoulder
+        return DEVGUI_BUTTON_PREV_MENU;
+    case KEYNUM_PGDN: case KEYNUM_DEL: case 6: // right shoulder
+        return DEVGUI_BUTTON_NEXT_MENU;
+    case KEYNUM_SPACE: case 4: // Y
+        return DEVGUI_BUTTON_EDIT_KNOT;
+    case 's': case 14: // START
+        return DEVGUI_BUTTON_SAVE;
+    default:
+        return DEVGUI_BUTTON_NONE;
+    }
+}
+
+int SiblingIndex(uint16_t handle)
+{
+    int index = 0;
+    for (uint16_t h = Node(handle)->prevSibling; h; h = Node(h)->prevSibling)
+        ++index;
+    return index;
+}
+
+// A top-level menu remembers the row last highlighted under it, to come back to it.
+void Select(uint16_t handle)
+{
+    devguiGlob.selected = handle;
+    const uint16_t parent = Node(handle)->parent;
+    if (parent && !Node(parent)->parent)
+        Node(parent)->selectedChild = static_cast<uint8_t>(std::min(SiblingIndex(handle), 255));
+}
+
+// The top-level menu a step before or after the one the selection is under, entered at its
+// remembered row; top-level menus without rows are passed over.
+void SwitchTopMenu(bool forward)
+{
+    uint16_t top = devguiGlob.selected;
+    while (top && Node(top)->parent)
+        top = Node(top)->parent;
+    if (!top)
+        return;
+    for (uint16_t h = forward ? Node(top)->nextSibling : Node(top)->prevSibling; h;
+         h = forward ? Node(h)->nextSibling : Node(h)->prevSibling) {
+        if (IsMenuLike(Node(h)) && Node(h)->child.menu) {
+            devguiGlob.selected = h;
+            DevGui_EnterTopMenu();
+            return;
+        }
+    }
+}
+
+void Browse(DevGuiButton button)
+{
+    const uint16_t selected = devguiGlob.selected;
+    DevMenuItem *item = Node(selected);
+    switch (button) {
+    case DEVGUI_BUTTON_UP:
+        if (item->prevSibling)
+            Select(item->prevSibling);
+        return;
+    case DEVGUI_BUTTON_DOWN:
+        if (item->nextSibling)
+            Select(item->nextSibling);
+        return;
+    case DEVGUI_BUTTON_RIGHT:
+    case DEVGUI_BUTTON_CONFIRM:
+        if (item->childType == DEV_CHILD_CMD) {
+            if (button == DEVGUI_BUTTON_CONFIRM)
+                RunCommand(item);
+        } else if (DevGui_IsItemEditable(item)) {
+            devguiGlob.editing = true;
+            devguiGlob.selectedComponent = 0;
+        } else if (item->childType == DEV_CHILD_MENU && item->child.menu) {
+            Select(item->child.menu);
+        }
+        return;
+    case DEVGUI_BUTTON_LEFT:
+    case DEVGUI_BUTTON_CANCEL:
+        // A top-level menu is left only for another one.
+        if (item->parent && Node(item->parent)->parent)
+            Select(item->parent);
+        return;
+    case DEVGUI_BUTTON_PREV_MENU:
+    case DEVGUI_BUTTON_NEXT_MENU:
+        SwitchTopMenu(button == DEVGUI_BUTTON_NEXT_MENU);
+        return;
+    case DEVGUI_BUTTON_BIND:
+        devguiGlob.waitingForKey = true;
+        return;
+    default:
+        return;
+    }
+}
+
+float StepFloat(float value, float min, float max, int direction)
+{
+    const float range = max - min;
+    const float step = std::isfinite(range) && range > 0.0f ? range / 100.0f : 1.0f;
+    const float next = value + step * static_cast<float>(direction);
+    return std::isfinite(next) ? std::clamp(next, min, max) : value;
+}
+
+// One step of the edited component's latched value, set as a console change would be, so that
+// read-only, write-protected and cheat dvars keep their checks.
+void StepDvar(const dvar_t *dvar, int component, int direction)
+{
+    const DvarValue &value = dvar->latched;
+    const DvarSetSource source = DVAR_SOURCE_EXTERNAL;
+    switch (dvar->type) {
+    case DVAR_TYPE_BOOL:
+        Dvar_SetBoolFromSource(dvar, !value.enabled, source);
+        return;
+    case DVAR_TYPE_INT: {
+        const int64_t next = static_cast<int64_t>(value.integer) + direction;
+        Dvar_SetIntFromSource(dvar,
+                              static_cast<int>(std::clamp<int64_t>(next, dvar->domain.integer.min,
+                                                                   dvar->domain.integer.max)),
+                              source);
+        return;
+    }
+    case DVAR_TYPE_ENUM: {
+        const int count = dvar->domain.enumeration.stringCount;
+        if (count > 0)
+            Dvar_SetIntFromSource(dvar, std::clamp(value.integer + direction, 0, count - 1), source);
+        return;
+    }
+    case DVAR_TYPE_FLOAT:
+        Dvar_SetFloatFromSource(dvar, StepFloat(value.value, dvar->domain.value.min, dvar->domain.value.max, direction),
+                                source);
+        return;
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+    case DVAR_TYPE_LINEAR_COLOR_RGB:
+    case DVAR_TYPE_COLOR_XYZ: {
+        float v[4] = {value.vector[0], value.vector[1], value.vector[2], value.vector[3]};
+        const int c = std::clamp(component, 0, 3);
+        v[c] = StepFloat(v[c], dvar->domain.vector.min, dvar->domain.vector.max, direction);
+        if (dvar->type == DVAR_TYPE_FLOAT_2)
+            Dvar_SetVec2FromSource(dvar, v[0], v[1], source);
+        else if (dvar->type == DVAR_TYPE_FLOAT_4)
+            Dvar_SetVec4FromSource(dvar, v[0], v[1], v[2], v[3], source);
+        else
+            Dvar_SetVec3FromSource(dvar, v[0], v[1], v[2], source);
+        return;
+    }
+    case DVAR_TYPE_COLOR: {
+        float v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = static_cast<float>(value.color[i]) / 255.0f;
+        const int c = std::clamp(component, 0, 3);
+        v[c] = StepFloat(v[c], 0.0f, 1.0f, direction);
+        Dvar_SetColorFromSource(dvar, v[0], v[1], v[2], v[3], source);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// The dvar the component belongs to, and the component's index within that dvar.
+const dvar_t *EditedComponent(const DevMenuItem *item, int *component)
+{
+    *component = devguiGlob.selectedComponent;
+    if (item->childType == DEV_CHILD_DVAR)
+        return item->child.dvar;
+    for (uint16_t h = item->child.menu; h; h = Node(h)->nextSibling) {
+        const int count = DevGui_GetComponentCount(Node(h));
+        if (*component < count)
+            return Node(h)->childType == DEV_CHILD_DVAR ? Node(h)->child.dvar : nullptr;
+        *component -= count;
+    }
+    return nullptr;
+}
+
+void EditGraph(DevGraph *graph, DevGuiButton button)
+{
+    int &count = *graph->knotCount;
+    if (count < 1 || count > graph->knotCountMax)
+        return;
+    int &knot = graph->selectedKnot;
+    knot = std::clamp(knot, 0, count - 1);
+    constexpr float kStep = 0.01f;
+    switch (button) {
+    case DEVGUI_BUTTON_EDIT_KNOT:
+        devguiGlob.editingKnot = !devguiGlob.editingKnot;
+        return;
+    case DEVGUI_BUTTON_PREV_MENU: // add a knot halfway to the next one
+        if (count < graph->knotCountMax && knot + 1 < count) {
+            for (int i = count; i > knot + 1; --i) {
+                graph->knots[i][0] = graph->knots[i - 1][0];
+                graph->knots[i][1] = graph->knots[i - 1][1];
+            }
+            graph->knots[knot + 1][0] = (graph->knots[knot][0] + graph->knots[knot + 2][0]) * 0.5f;
+            graph->knots[knot + 1][1] = (graph->knots[knot][1] + graph->knots[knot + 2][1]) * 0.5f;
+            ++count;
+            ++knot;
+        }
+        return;
+    case DEVGUI_BUTTON_NEXT_MENU: // remove an inner knot; the two ends stay
+        if (knot > 0 && knot + 1 < count) {
+            for (int i = knot; i + 1 < count; ++i) {
+                graph->knots[i][0] = graph->knots[i + 1][0];
+                graph->knots[i][1] = graph->knots[i + 1][1];
+            }
+            --count;
+            --knot;
+        }
+        return;
+    case DEVGUI_BUTTON_SAVE:
+        if (graph->eventCallback)
+            graph->eventCallback(graph, DEVGUI_GRAPH_EVENT_SAVE, Com_LocalClients_GetPrimaryOrFirst());
+        return;
+    default:
+        break;
+    }
+    if (!devguiGlob.editingKnot) {
+        if (button == DEVGUI_BUTTON_LEFT && knot > 0)
+            --knot;
+        else if (button == DEVGUI_BUTTON_RIGHT && knot + 1 < count)
+            ++knot;
+        return;
+    }
+    // A knot moves within [0, 1], and never past its neighbours; the ends keep their x.
+    float *k = graph->knots[knot];
+    if (button == DEVGUI_BUTTON_UP || button == DEVGUI_BUTTON_DOWN) {
+        k[1] = std::clamp(k[1] + (button == DEVGUI_BUTTON_UP ? kStep : -kStep), 0.0f, 1.0f);
+    } else if ((button == DEVGUI_BUTTON_LEFT || button == DEVGUI_BUTTON_RIGHT) && knot > 0 && knot + 1 < count) {
+        const float x = k[0] + (button == DEVGUI_BUTTON_RIGHT ? kStep : -kStep);
+        k[0] = std::clamp(x, graph->knots[knot - 1][0], graph->knots[knot + 1][0]);
+    }
+}
+
+void Edit(DevGuiButton button)
+{
+    DevMenuItem *item = Node(devguiGlob.selected);
+    if (button == DEVGUI_BUTTON_CANCEL) {
+        devguiGlob.editing = false;
+        devguiGlob.editingKnot = false;
+        return;
+    }
+    if (button == DEVGUI_BUTTON_BIND) {
+        devguiGlob.waitingForKey = true;
+        return;
+    }
+    if (item->childType == DEV_CHILD_GRAPH) {
+        if (item->child.graph && item->child.graph->knotCount)
+            EditGraph(item->child.graph, button);
+        return;
+    }
+    const int components = DevGui_GetComponentCount(item);
+    switch (button) {
+    case DEVGUI_BUTTON_UP:
+        devguiGlob.selectedComponent = std::max(devguiGlob.selectedComponent - 1, 0);
+        return;
+    case DEVGUI_BUTTON_DOWN:
+        devguiGlob.selectedComponent = std::min(devguiGlob.selectedComponent + 1, components - 1);
+        return;
+    case DEVGUI_BUTTON_LEFT:
+    case DEVGUI_BUTTON_RIGHT: {
+        int component = 0;
+        if (const dvar_t *dvar = EditedComponent(item, &component))
+            StepDvar(dvar, component, button == DEVGUI_BUTTON_RIGHT ? 1 : -1);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+void DevGui_KeyEvent(int key, bool down)
+{
+    if (!devguiGlob.isActive)
+        return;
+    if (down && devguiGlob.waitingForKey) {
+        DevGui_KeyBindEvent(key);
+        return;
+    }
+    const DevGuiButton button = ButtonOfKey(key);
+    if (button == DEVGUI_BUTTON_NONE)
+        return;
+    devguiGlob.buttons[button] = down ? 1 : 0;
+    if (!down || !devguiGlob.selected)
+        return;
+    if (devguiGlob.editing)
+        Edit(button);
+    else
+        Browse(button);
 }
 
 void DevGui_SetMousePos(int x, int y)

@@ -102,6 +102,10 @@ void DevGui_Toggle_f();
 void DevGui_EnterTopMenu();
 uint16_t DevGui_AdvanceSelection(int count);
 void DevGui_KeyBindEvent(int key);
+// A key going down or up while the menu is shown: the key-binding prompt takes the next press;
+// otherwise arrows (or the d-pad) browse or change the edited value, confirm enters, runs or
+// starts editing, cancel leaves, and the button states the drawing shows follow the keys.
+void DevGui_KeyEvent(int key, bool down);
 void DevGui_SetMousePos(int x, int y);
 bool DevGui_IsButtonDown(int button);
 

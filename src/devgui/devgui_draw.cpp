@@ -87,7 +87,7 @@ int RowHeight()
 int MenuWidth(const DevMenuItem *menu)
 {
     const int marker = TextWidth(" >");
-    int width = TextWidth(menu->label) + 8;
+    int width = TextWidth(menu->label) + 8 + (HasChildren(menu) ? marker : 0);
     for (uint16_t h = menu->child.menu; h; h = DevGui_GetMenu(h)->nextSibling) {
         const DevMenuItem *child = DevGui_GetMenu(h);
         width = std::max(width, TextWidth(child->label) + 8 + (HasChildren(child) ? marker : 0));

@@ -1,7 +1,6 @@
 #include "game/pathnode.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -399,8 +398,6 @@ void Path_CheckTraverseScript(path_node_t *node)
         return;
     const float *o = node->constant.origin;
     const char *name = SL_ConvertToString(node->constant.animscript);
-    std::printf("ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
-                Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
     Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
                    Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
     node->constant.type = NODE_BADNODE;

@@ -160,6 +160,10 @@ struct GfxViewInfo {
     int viewInfoIndex;
     int sceneTime;
     float sceneFloatTime;
+    // The camera position the scene's skinned vertices are made relative to.
+    float viewOffset[3];
+    // Set, the view before this one is drawn right after it, in the same back-end pass.
+    bool pairedWithPrevious;
     bool isRenderingFullScreen;
     bool isCameraCut;
     bool sunShadowActive;
@@ -182,6 +186,9 @@ struct GfxViewInfo {
     const void *renderCmds;
     bool sonarActive;
     float sonarBlurRadius; // in sonar-target pixels; 0 leaves the sonar picture unblurred
+    GfxViewParms sonarViewParms;
+    // How much of the sun the view lets its flare, blind and glare show (0 to 1).
+    float sunVisibilityScale;
     // Set, the post blur and the waypoints are drawn behind the additional post effects instead of
     // at the end of the scene.
     bool postBlurAfterPostFx;
@@ -328,6 +335,9 @@ struct GfxBackEndData {
     int32_t drawSurfCount;
     int32_t cloudCount;
     int32_t textureOverrideCount;
+    // Set, the mature textures of materials of class 2 and above are drawn with the first
+    // built-in image.
+    bool textureSubstitution;
     int32_t shaderConstantSetCount;
     // The frame's shader constant sets; model draw surfaces carry an index (0: none).
     GfxShaderConstantSet shaderConstantSets[GFX_SHADER_CONSTANT_SET_LIMIT];

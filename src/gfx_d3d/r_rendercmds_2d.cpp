@@ -434,12 +434,15 @@ void R_AddCmdDrawConsoleText(const char *textPool, int poolSize, int firstChar, 
 void R_AddCmdDrawConsoleTextWithEffect(const char *textPool, int poolSize, int firstChar, int charCount,
                                        const Font *font, float x, float y, float xScale, float yScale,
                                        const float *color, int style, int fxBirthTime, int fxLetterTime,
-                                       int fxDecayStartTime, int fxDecayDuration)
+                                       int fxDecayStartTime, int fxDecayDuration, const float *glowColor)
 {
-    if (GfxCmdDrawText2D *cmd =
-            R_AddConsoleTextCmd(textPool, poolSize, firstChar, charCount, font, x, y, xScale, yScale, color, style))
-        R_SetTextEffect(cmd, kTextEffectFade, nullptr, nullptr, fxBirthTime, fxLetterTime, fxDecayStartTime,
-                        fxDecayDuration, 1.0f);
+    GfxCmdDrawText2D *cmd =
+        R_AddConsoleTextCmd(textPool, poolSize, firstChar, charCount, font, x, y, xScale, yScale, color, style);
+    if (!cmd)
+        return;
+    R_SetTextGlow(cmd, color, glowColor);
+    R_SetTextEffect(cmd, kTextEffectFade, nullptr, nullptr, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                    fxDecayDuration, 1.0f);
 }
 
 void R_AddCmdDrawConsoleTextGlow(const char *textPool, int poolSize, int firstChar, int charCount, const Font *font,

@@ -76,10 +76,11 @@ void R_AddCmdDrawTextWithRedact(const char *text, int maxChars, const Font *font
 // Text from a circular pool of poolSize bytes: charCount bytes from firstChar, wrapping at the end.
 void R_AddCmdDrawConsoleText(const char *textPool, int poolSize, int firstChar, int charCount, const Font *font,
                              float x, float y, float xScale, float yScale, const float *color, int style);
+// The typewriter form of the ring text; a glow colour (or none) glows its letters.
 void R_AddCmdDrawConsoleTextWithEffect(const char *textPool, int poolSize, int firstChar, int charCount,
                                        const Font *font, float x, float y, float xScale, float yScale,
                                        const float *color, int style, int fxBirthTime, int fxLetterTime,
-                                       int fxDecayStartTime, int fxDecayDuration);
+                                       int fxDecayStartTime, int fxDecayDuration, const float *glowColor);
 void R_AddCmdDrawConsoleTextGlow(const char *textPool, int poolSize, int firstChar, int charCount, const Font *font,
                                  float x, float y, float xScale, float yScale, const float *color, int style,
                                  const float *glowColor);

@@ -631,6 +631,11 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->localClientNum = sceneParms->localClientNum;
     viewInfo->sceneTime = scene.def.time;
     viewInfo->sceneFloatTime = scene.def.floatTime;
+    std::memcpy(viewInfo->viewOffset, scene.def.viewOffset, sizeof(viewInfo->viewOffset));
+    viewInfo->pairedWithPrevious = false;
+    // The sonar picture is seen from the camera; the sun shows whole unless something dims it.
+    viewInfo->sonarViewParms = *viewParmsDraw;
+    viewInfo->sunVisibilityScale = 1.0f;
     viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
     // The omni lights added from here on take the radius limit of this kind of view.
     scene.isFullScreen = sceneParms->isFullScreen;

@@ -369,9 +369,14 @@ void R_SetupFilm(const GfxSceneParms *sceneParms, GfxViewInfo *viewInfo, const r
                                                             vc_MMB, vc_HMR, vc_HMG, vc_HMB, vc_FGM, vc_FSM, vc_FBM};
         for (int i = 0; i < GFX_FILM_VECTOR_COUNT; ++i)
             GetVec4(dvars[i], fx.blocks.film.vectors[i]);
+        const int16_t row = static_cast<int16_t>(Dvar_GetInt(r_filmTweakLut));
+        fx.blocks.film.lutRows[0] = fx.blocks.film.lutRows[1] = row;
+        const float blend[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        std::memcpy(fx.blocks.film.lutBlend, blend, sizeof(blend));
     } else {
         fx.blocks.film = sceneParms->postFx.film;
     }
+    fx.blocks.lutScriptIndex = sceneParms->postFx.lutScriptIndex;
     GfxViewVolumeState &st = refdef->volumes;
     uint32_t count = 0;
     const GfxVisionVolume *volumes = Span<GfxVisionVolume>(GFX_SPAN_LUT_VOLUMES, &count);

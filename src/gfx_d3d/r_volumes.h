@@ -79,6 +79,10 @@ struct GfxDepthOfField {
 struct GfxFilm {
     bool enabled;
     float vectors[GFX_FILM_VECTOR_COUNT][4];
+    // The colour-table rows the film looks up when the scripts name none, and the weights of the
+    // table's lookups.
+    int16_t lutRows[2];
+    float lutBlend[4];
 };
 
 // The fade timer of a timed screen effect (ms): the fade started at startTime, was last brought
@@ -128,6 +132,8 @@ struct GfxPostFxBlocks {
     GfxRevive revive;
     float poisonValue;
     float poisonAmount;
+    // The scripts' colour-table row; with the top bit set, the film's own rows.
+    uint16_t lutScriptIndex;
     float diffuseStrength;
     float specularStrength;
     float rimIntensity;

@@ -453,6 +453,21 @@ void RB_BeginBackEndFrame(GfxBackEndData *data)
     tess.vertexCount = 0;
 }
 
+namespace {
+
+void Draw3DView(const GfxBackEndData *data, int v)
+{
+    ASSERT_MSG(v >= 0 && v < data->viewInfoCount, "v doesn't index data->viewInfoCount\n\t%i not in [0, %i)", v,
+               data->viewInfoCount);
+    if (v < 0 || v >= data->viewInfoCount || v >= GFX_MAX_CLIENT_VIEWS)
+        return;
+    const PixNamedEventScope event(
+        PIXEventName("RB_Draw3D c=%d v=%d/%d", data->viewInfo[v].localClientNum, v, data->viewInfoCount));
+    RB_Draw3DInternal(&data->viewInfo[v]);
+}
+
+} // namespace
+
 void RB_Draw3D()
 {
     const GfxBackEndData *data = backEnd.data;
@@ -461,9 +476,10 @@ void RB_Draw3D()
     const int v = data->viewInfoIndex;
     if (v < 0 || v >= data->viewInfoCount || v >= GFX_MAX_CLIENT_VIEWS)
         return;
-    const PixNamedEventScope event(
-        PIXEventName("RB_Draw3D c=%d v=%d/%d", data->viewInfo[v].localClientNum, v, data->viewInfoCount));
-    RB_Draw3DInternal(&data->viewInfo[v]);
+    const bool paired = data->viewInfo[v].pairedWithPrevious;
+    Draw3DView(data, v);
+    if (paired)
+        Draw3DView(data, v - 1);
 }
 
 void RB_CallExecuteRenderCommands()

@@ -65,6 +65,8 @@ struct PassDesc {
     Walker walker;
     int renderTargetId;
     const char *callbackLabel; // the list callback's profile label, or none
+    const GfxViewParms *viewParms = nullptr; // none: the view's own
+    bool sonarImages = false; // the sonar code textures are bound while the view's sonar is on
 };
 
 bool IsPostResolve(int type)
@@ -98,6 +100,8 @@ void DrawListCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmd
     const PixNamedEventScope event(desc->callbackLabel);
     const auto *viewInfo = static_cast<const GfxViewInfo *>(view);
     const GfxViewDrawList &list = viewInfo->drawList[desc->drawListType];
+    if (desc->sonarImages && viewInfo->sonarActive)
+        R_SetSonarCodeImages(source);
     if (desc->stage >= 0)
         RB_SetPrimStatsStage(&state->stats, desc->stage);
     R_SetRenderTarget({source, state}, desc->renderTargetId);
@@ -134,8 +138,9 @@ void DrawListPass(const PassDesc &desc, const GfxViewInfo *viewInfo, GfxCmdBuf *
                                   viewInfo->sceneViewport[3]};
     if (viewport.width > 0 && viewport.height > 0)
         R_SetSceneViewport(source.get(), &viewport);
-    const GfxSceneDef sceneDef = {viewInfo->sceneTime, viewInfo->sceneFloatTime, {0.0f, 0.0f, 0.0f}};
-    R_DrawCall(callback, &desc, source.get(), &sceneDef, viewInfo, &viewInfo->viewParms, cmdBuf->device);
+    const GfxSceneDef sceneDef = R_ViewSceneDef(viewInfo);
+    R_DrawCall(callback, &desc, source.get(), &sceneDef, viewInfo, desc.viewParms ? desc.viewParms : &viewInfo->viewParms,
+               cmdBuf->device);
 }
 
 void DrawLitKind(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType,
@@ -151,20 +156,28 @@ void DrawLitKind(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *c
         return;
     }
     const int stage = IsLightMap(drawListType) ? GFX_PRIM_STATS_STAGE_LIGHTMAP : GFX_PRIM_STATS_STAGE_LIT;
-    const PassDesc desc = {data,   drawListType, stage, IsPostResolve(drawListType), true,
-                           walker, R_ViewSceneRenderTarget(viewInfo), nullptr};
+    PassDesc desc = {data,   drawListType, stage, IsPostResolve(drawListType), true,
+                     walker, R_ViewSceneRenderTarget(viewInfo), nullptr};
+    // The view model is drawn with its own projection.
+    if (drawListType == DRAW_LIST_DEPTH_HACK)
+        desc.viewParms = &viewInfo->viewModelParms[0];
     DrawListPass(desc, viewInfo, cmdBuf);
 }
 
 // renderTargetId -1: the view's scene target.
-void DrawPlain(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType, int stage,
-               bool resolveCheck, bool showTris, int renderTargetId = -1, const char *callbackLabel = nullptr)
+PassDesc PlainPass(GfxBackEndData *data, const GfxViewInfo *viewInfo, int drawListType, int stage, bool resolveCheck,
+                   bool showTris, int renderTargetId = -1, const char *callbackLabel = nullptr)
 {
     if (renderTargetId < 0 && viewInfo)
         renderTargetId = R_ViewSceneRenderTarget(viewInfo);
-    const PassDesc desc = {data,           drawListType, stage, resolveCheck, showTris, Walker::Generic,
-                           renderTargetId, callbackLabel};
-    DrawListPass(desc, viewInfo, cmdBuf);
+    return {data, drawListType, stage, resolveCheck, showTris, Walker::Generic, renderTargetId, callbackLabel};
+}
+
+void DrawPlain(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType, int stage,
+               bool resolveCheck, bool showTris, int renderTargetId = -1, const char *callbackLabel = nullptr)
+{
+    DrawListPass(PlainPass(data, viewInfo, drawListType, stage, resolveCheck, showTris, renderTargetId, callbackLabel),
+                 viewInfo, cmdBuf);
 }
 
 using Dispatch = void (*)(GfxBackEndData *, const GfxViewInfo *, GfxCmdBuf *, int);
@@ -339,7 +352,12 @@ void R_DrawLitStaticModel(GfxBackEndData *data, const GfxViewInfo *viewInfo, Gfx
 void R_DrawSonar(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
     const PixNamedEventScope event("R_DrawSonar");
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_SONAR, GFX_PRIM_STATS_STAGE_SONAR, false, false);
+    if (!viewInfo)
+        return;
+    PassDesc desc = PlainPass(data, viewInfo, DRAW_LIST_SONAR, GFX_PRIM_STATS_STAGE_SONAR, false, false,
+                              R_RENDERTARGET_SONAR);
+    desc.viewParms = &viewInfo->sonarViewParms;
+    DrawListPass(desc, viewInfo, cmdBuf);
 }
 
 void R_DrawLitQuasiOpaque(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
@@ -365,7 +383,13 @@ void R_DrawTransPostFxList(GfxBackEndData *data, const GfxViewInfo *viewInfo, Gf
 
 void R_DrawViewModelTrans(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_VIEWMODEL_TRANS, -1, true, false, -1, "R_DrawViewModelTransCallback");
+    if (!viewInfo)
+        return;
+    PassDesc desc =
+        PlainPass(data, viewInfo, DRAW_LIST_VIEWMODEL_TRANS, -1, true, false, -1, "R_DrawViewModelTransCallback");
+    desc.viewParms = &viewInfo->viewModelParms[0];
+    desc.sonarImages = true;
+    DrawListPass(desc, viewInfo, cmdBuf);
 }
 
 namespace {
@@ -432,6 +456,12 @@ void R_DrawViewModelFXList(GfxBackEndData *data, const GfxViewInfo *viewInfo, Gf
     R_DrawEmissiveFX(data, viewInfo, cmdBuf, DRAW_LIST_VIEWMODEL_FX, R_ViewSceneRenderTarget(viewInfo));
 }
 
+GfxSceneDef R_ViewSceneDef(const GfxViewInfo *viewInfo)
+{
+    return {viewInfo->sceneTime, viewInfo->sceneFloatTime,
+            {viewInfo->viewOffset[0], viewInfo->viewOffset[1], viewInfo->viewOffset[2]}};
+}
+
 int R_ViewSceneRenderTarget(const GfxViewInfo *viewInfo)
 {
     // A view that names no target (or none there is) draws into the scene target.
@@ -443,7 +473,9 @@ void R_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf
 {
     const PixNamedEventScope event("R_DrawPostBlur");
     ASSERT(!viewInfo->drawList[DRAW_LIST_POST_BLUR].needResolve);
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_POST_BLUR, -1, false, false, renderTargetId, "R_PostBlurCallback");
+    PassDesc desc = PlainPass(data, viewInfo, DRAW_LIST_POST_BLUR, -1, false, false, renderTargetId, "R_PostBlurCallback");
+    desc.sonarImages = true;
+    DrawListPass(desc, viewInfo, cmdBuf);
 }
 
 void R_ShowTris(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info,

@@ -115,6 +115,8 @@ void R_DrawViewModelFXList(GfxBackEndData *data, const GfxViewInfo *viewInfo, Gf
 // The render target the view's scene passes draw into: its own (an extra camera's), else the
 // scene target.
 int R_ViewSceneRenderTarget(const GfxViewInfo *viewInfo);
+// The view's scene definition (time and view offset) as its passes set up their sources.
+GfxSceneDef R_ViewSceneDef(const GfxViewInfo *viewInfo);
 // The effect lists drawn into a render target of their own (the super flare's too).
 void R_DrawEmissiveFX(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType,
                       int renderTargetId);

@@ -101,7 +101,7 @@ GfxViewport Viewport(const int rect[4])
 
 void SetSceneParms(GfxCmdBufSourceState *source, const GfxViewInfo *viewInfo, const int viewport[4])
 {
-    const GfxSceneDef sceneDef = {viewInfo->sceneTime, viewInfo->sceneFloatTime, {0.0f, 0.0f, 0.0f}};
+    const GfxSceneDef sceneDef = R_ViewSceneDef(viewInfo);
     R_SetViewParmsForScene(source, &sceneDef, &viewInfo->viewParms);
     const GfxViewport rect = Viewport(viewport);
     if (rect.width > 0 && rect.height > 0)
@@ -139,7 +139,7 @@ void GroupCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmdBuf
 {
     const auto *call = static_cast<const GroupCall *>(userData);
     const auto *viewInfo = static_cast<const GfxViewInfo *>(view);
-    R_SetRenderTarget({source, state}, R_RENDERTARGET_SCENE);
+    R_SetRenderTarget({source, state}, R_ViewSceneRenderTarget(viewInfo));
     for (int i = 0; i < call->group->count; ++i) {
         const int type = call->group->lists[i];
         const GfxDrawSurfListInfo info = R_DrawListInfo(call->data, &viewInfo->drawList[type], source->cameraView);
@@ -155,14 +155,14 @@ void DrawFullbrightOrDebugShader(const GroupCall &call, const GfxViewInfo *viewI
     R_InitCmdBufSourceState(source.get(), &viewInfo->input, 1);
     source->input.data = call.data;
     R_SetDebugOverrideConstants(source.get());
-    R_SetRenderTargetSize(source.get(), R_RENDERTARGET_SCENE);
+    R_SetRenderTargetSize(source.get(), R_ViewSceneRenderTarget(viewInfo));
     const GfxViewport rect = Viewport(viewInfo->sceneViewport);
     if (rect.width > 0 && rect.height > 0)
         R_SetSceneViewport(source.get(), &rect);
     for (int row = 0; row < 3; ++row)
         R_SetCodeConstant(source.get(), CONST_SRC_CODE_COLOR_MATRIX_R_ROW + row, row == 0 ? 1.0f : 0.0f,
                           row == 1 ? 1.0f : 0.0f, row == 2 ? 1.0f : 0.0f, 0.0f);
-    const GfxSceneDef sceneDef = {viewInfo->sceneTime, viewInfo->sceneFloatTime, {0.0f, 0.0f, 0.0f}};
+    const GfxSceneDef sceneDef = R_ViewSceneDef(viewInfo);
     R_DrawCall(GroupCallback, &call, source.get(), &sceneDef, viewInfo, &viewInfo->viewParms, cmdBuf.device);
 }
 
@@ -182,7 +182,7 @@ void SetupSceneSource(GfxBackEndData *data, const GfxViewInfo *viewInfo, bool de
     if (debugOverride)
         R_SetDebugOverrideConstants(&gfxCmdBufSourceState);
     gfxCmdBufState.backEndData = data;
-    SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_SCENE);
+    SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_ViewSceneRenderTarget(viewInfo));
     SetSceneParms(&gfxCmdBufSourceState, viewInfo, viewInfo->sceneViewport);
 }
 
@@ -433,10 +433,10 @@ void RB_DebugShaderDrawCommands(GfxViewInfo *viewInfo)
     RB_EndSceneRendering(&gfxCmdBufSourceState, &gfxCmdBufState, viewInfo);
 }
 
-void RB_ClearRenderTarget(const GfxViewInfo *)
+void RB_ClearRenderTarget(const GfxViewInfo *viewInfo)
 {
     const PixNamedEventScope event("Clear Render Target");
-    SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_SCENE);
+    SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_ViewSceneRenderTarget(viewInfo));
     float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (gfxDrawMethod.drawScene == GFX_DRAW_SCENE_STANDARD)
         R_GetClearColor(color);

@@ -328,6 +328,7 @@ void RB_DrawBspSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, con
     SetDepthForList(source, state, info);
     SetSamplerIfChanged(state, 13, Dvar_GetBool(r_lightMapFilterDisable) ? kSamplerLightmapUnfiltered : kSamplerLightmap);
     SetSamplerIfChanged(state, 15, kSamplerLitModel);
+    R_SetWorldIndices(state);
     const int runs = Walk(info, [&](int index) { return RB_DrawBspSurfListRun(index, info, source, state); });
     EndList(source, state, info, runs);
 }
@@ -348,6 +349,8 @@ void RB_DrawStaticModelSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *st
 namespace {
 
 constexpr int kShadowMarkerLimit = 64;
+constexpr uint32_t kShadowLitBits = 0xC0000000u;
+constexpr uint32_t kShadowLightingMask = 0x1FF0000u;
 char s_shadowMarkers[kShadowMarkerLimit][64];
 int s_shadowMarkerCount;
 
@@ -401,6 +404,7 @@ int DrawShadowRun(GfxDrawSurfListArgs *listArgs, uint32_t lowMask, uint32_t high
     case SF_TRIANGLES:
     case SF_TRIANGLES_NO_SUN_SHADOW:
         R_SetIdentityPlacement(context.source);
+        R_SetWorldIndices(context.state);
         R_SetPassPerObjArgs(context);
         for (int i = 0; i < count; ++i) {
             R_SetPassPerPrimArgs(context);
@@ -431,10 +435,20 @@ int DrawShadowRun(GfxDrawSurfListArgs *listArgs, uint32_t lowMask, uint32_t high
             R_DrawRigidSkinnedSurf(context, context.source->input.data, info->drawSurfs[first + i], false);
         return count;
     case 6:
-    case 7:
+    case 7: {
+        const bool cameraView = info->cameraView != 0;
+        if (cameraView)
+            R_ApplyModelRecord(context, key, R_GetRigidModelRecord(context.source->input.data, Low(key)));
         R_SetPassStableCodeVertexArgs(context);
         R_SetPassPerObjArgs(context);
+        // A camera view's keys lit by both light kinds stay apart by their lighting (custom index).
+        if (cameraView && (Low(key) & kShadowLitBits) == kShadowLitBits) {
+            const int lightingRun = R_CountMatchingDrawSurfs(info, first, kShadowLitBits | kShadowLightingMask, highMask);
+            return R_DrawXModelRigidSurfsDepth(info->drawSurfs + first, lightingRun, context.source, context.state,
+                                               info);
+        }
         return R_DrawXModelRigidSurfRun(listArgs, count);
+    }
     default: return R_TessXModelSkinnedDrawSurfList(listArgs);
     }
 }

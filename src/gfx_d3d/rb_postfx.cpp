@@ -350,7 +350,8 @@ void RB_SSAO(const GfxViewInfo *viewInfo)
 
 void RB_TXAAResolve(const GfxViewInfo *)
 {
-    // No anti-aliasing kit is present: nothing is resolved and the scene is resolved as usual.
+    // The resolve is the vendor's anti-aliasing kit's own call, which this platform lacks: nothing
+    // is resolved here and the scene is resolved as usual.
 }
 
 void RB_SetFilmConstants(const GfxViewInfo *viewInfo)
@@ -452,8 +453,17 @@ bool RB_SetLUTConstants(const GfxViewInfo *viewInfo)
                 v = n;
             }
             rowA = rowB = v - 1;
+        } else {
+            // The scripts' row, or with its top bit set the film's two rows.
+            const uint16_t index = viewInfo->postFxInfo.blocks.lutScriptIndex;
+            const GfxFilm &film = viewInfo->postFxInfo.blocks.film;
+            rowA = index & 0x8000u ? film.lutRows[0] : index;
+            rowB = index & 0x8000u ? film.lutRows[1] : index;
         }
-        RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_E, 1.0f, 0.0f, 0.0f, 0.0f);
+        rowA = std::max(rowA, 0);
+        rowB = std::max(rowB, 0);
+        const float *blend = viewInfo->postFxInfo.blocks.film.lutBlend;
+        RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_E, blend[0], blend[1], blend[2], blend[3]);
         const float fn = static_cast<float>(n);
         RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_F, 1.0f / fn, static_cast<float>(std::min(n - 1, rowA)) / fn,
                           static_cast<float>(std::min(n - 1, rowB)) / fn, 0.0f);

@@ -57,7 +57,7 @@ void SetupGlobalForView(GfxBackEndData *data, const GfxViewInfo *viewInfo, int r
     gfxCmdBufState.backEndData = data;
     R_SetRenderTargetSize(&gfxCmdBufSourceState, renderTargetId);
     R_SetRenderTarget(RB_GlobalContext(), renderTargetId);
-    const GfxSceneDef sceneDef = {viewInfo->sceneTime, viewInfo->sceneFloatTime, {0.0f, 0.0f, 0.0f}};
+    const GfxSceneDef sceneDef = R_ViewSceneDef(viewInfo);
     R_SetViewParmsForScene(&gfxCmdBufSourceState, &sceneDef, &viewInfo->viewParms);
     const GfxViewport viewport = {viewInfo->sceneViewport[0], viewInfo->sceneViewport[1], viewInfo->sceneViewport[2],
                                   viewInfo->sceneViewport[3]};
@@ -306,6 +306,11 @@ void RB_DrawWaypointsForView(const GfxViewInfo *viewInfo, int renderTargetId)
     if (viewInfo->isExtraCam || !RB_HasWaypoints(viewInfo->localClientNum))
         return;
     const PixNamedEventScope event("draw waypoints");
+    // Behind the additional post effects the post-effect source is already set up for the target.
+    if (viewInfo->waypointsAfterPostFx) {
+        RB_DrawWaypoints(viewInfo->localClientNum, viewInfo);
+        return;
+    }
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     SetupGlobalForView(gfxCmdBufInput.data, viewInfo, renderTargetId);
     RB_DrawWaypoints(viewInfo->localClientNum, viewInfo);

@@ -396,8 +396,7 @@ void RB_AdditionalPostFX(const GfxViewInfo *viewInfo, uint32_t flags)
             RB_DrawPostBlur(data, viewInfo, R_RENDERTARGET_FRAME_BUFFER);
         RB_DrawSuperflare(data, viewInfo, R_RENDERTARGET_FRAME_BUFFER, R_SUPERFLARE_DRAWLIST_POST_BLUR);
     }
-    // The view carries no sun visibility of its own: the sun is drawn at full visibility.
-    RB_DrawSunPostEffects(viewInfo, viewInfo->localClientNum, 1.0f);
+    RB_DrawSunPostEffects(viewInfo, viewInfo->localClientNum, viewInfo->sunVisibilityScale);
     if (viewInfo->waypointsAfterPostFx)
         RB_DrawWaypointsForView(viewInfo, R_RENDERTARGET_FRAME_BUFFER);
     if (flags & GFX_POSTFX_GENERIC_FILTER)

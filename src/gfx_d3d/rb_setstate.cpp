@@ -472,8 +472,11 @@ const MtlTextureEntry *R_SetMaterialTextureArg(GfxCmdBufContext context, const M
         Com_PrintError(CON_CHANNEL_GFX, "material '%s' is missing a required named texture\n", material->info.name);
         return nullptr;
     }
-    R_SetSampler(context.source, context.state, arg->location & 0xFF, arg->location >> 8, entry->samplerState,
-                 entry->image);
+    const GfxImage *image = entry->image;
+    const GfxBackEndData *data = context.source->input.data;
+    if (entry->isMature && data && data->textureSubstitution && (material->info.gameFlags >> 29) >= 2)
+        image = R_GetBuiltinImage(0);
+    R_SetSampler(context.source, context.state, arg->location & 0xFF, arg->location >> 8, entry->samplerState, image);
     return entry;
 }
 
@@ -524,7 +527,9 @@ GfxImage *R_GetLightmapOverrideImage(int value)
 
 void R_SetLightmap(GfxCmdBufSourceState *source, GfxCmdBufState *state, int lmapIndex)
 {
-    const GfxWorldDraw &draw = s_world.draw;
+    if (!rgp.world)
+        return;
+    const GfxWorldDraw &draw = rgp.world->draw;
     const MtlPass *pass = state->pass;
     const bool secondary = pass && (pass->customSamplerFlags & (1u << CUSTOM_SAMPLER_LIGHTMAP_SECONDARY));
     if (lmapIndex == GFX_LIGHTMAP_NONE) {
@@ -548,7 +553,9 @@ void R_SetLightmap(GfxCmdBufSourceState *source, GfxCmdBufState *state, int lmap
 
 void R_SetReflectionProbe(GfxCmdBufSourceState *source, GfxCmdBufState *state, int probeIndex)
 {
-    const GfxWorldDraw &draw = s_world.draw;
+    if (!rgp.world)
+        return;
+    const GfxWorldDraw &draw = rgp.world->draw;
     if (probeIndex == GFX_REFLECTION_PROBE_NONE || probeIndex < 0 ||
         static_cast<uint32_t>(probeIndex) >= draw.reflectionProbeCount || !draw.reflectionProbes)
         return;

@@ -66,11 +66,6 @@ std::unique_ptr<GfxCmdBufSourceState> LocalSource(const GfxViewInfo *viewInfo, G
     return source;
 }
 
-GfxSceneDef SceneDef(const GfxViewInfo *viewInfo)
-{
-    return {viewInfo->sceneTime, viewInfo->sceneFloatTime, {0.0f, 0.0f, 0.0f}};
-}
-
 void SetPolygonOffset(GfxCmdBufSourceState *source, float depthScale)
 {
     const float offset[4] = {static_cast<float>(Dvar_GetInt(sm_polygonOffsetBias)) * 0.25f * depthScale,
@@ -214,7 +209,7 @@ void R_DrawSunShadowMap(const GfxViewInfo *viewInfo, int partitionIndex, GfxCmdB
     const int size = SunPartitionSize();
     R_SetViewportValues(source.get(), 0, partitionIndex * size, size, size);
     const SunPass pass = {&partition, partitionIndex};
-    const GfxSceneDef sceneDef = SceneDef(viewInfo);
+    const GfxSceneDef sceneDef = R_ViewSceneDef(viewInfo);
     R_DrawCall(R_DrawSunShadowMapCallback, &pass, source.get(), &sceneDef, viewInfo, &partition.shadowViewParms,
                cmdBuf->device);
 }
@@ -229,7 +224,7 @@ void R_DrawSpotShadowMap(const GfxViewInfo *viewInfo, int spotShadowIndex, GfxCm
     R_SetRenderTargetSize(source.get(), shadow.backEndByte);
     SetPolygonOffset(source.get(), 1.0f);
     R_SetViewportValues(source.get(), shadow.viewport[0], shadow.viewport[1], shadow.viewport[2], shadow.viewport[3]);
-    const GfxSceneDef sceneDef = SceneDef(viewInfo);
+    const GfxSceneDef sceneDef = R_ViewSceneDef(viewInfo);
     R_DrawCall(R_DrawSpotShadowMapCallback, &spotShadowIndex, source.get(), &sceneDef, viewInfo,
                &shadow.shadowViewParms, cmdBuf->device);
 }
@@ -246,7 +241,7 @@ void R_DrawDepthPrepass(const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int draw
                                   viewInfo->sceneViewport[3]};
     if (viewport.width > 0 && viewport.height > 0)
         R_SetSceneViewport(source.get(), &viewport);
-    const GfxSceneDef sceneDef = SceneDef(viewInfo);
+    const GfxSceneDef sceneDef = R_ViewSceneDef(viewInfo);
     R_DrawCall(R_DrawDepthPrepassCallback, nullptr, source.get(), &sceneDef, viewInfo, &viewInfo->viewParms,
                cmdBuf->device);
 }

@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_xsurface.h"
+#include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "gfx_d3d/rb_world.h"
@@ -312,10 +313,8 @@ void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *sour
 
 bool R_SetupBModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement)
 {
-    GfxScaledPlacement relative = *placement;
-    for (int k = 0; k < 3; ++k)
-        relative.base.origin[k] -= source->viewParms.origin[k];
-    if (!R_SetPlacementWorldMatrix(source, &relative))
+    // The world matrix is made relative to the eye there, once.
+    if (!R_SetPlacementWorldMatrix(source, placement))
         return false;
     source->objectPlacement = nullptr;
     return true;
@@ -613,6 +612,8 @@ int R_TessTrianglesList(const GfxDrawSurfListArgs *listArgs)
     R_SetPassStableArgs(context);
     R_SetIdentityPlacement(context.source);
     SetDepth(context, false);
+    // World surfaces index the world's shared index buffer.
+    R_SetWorldIndices(context.state);
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_TRIANGLES);
     R_SetPassPerPrimArgs(context);
     R_SetPassPerObjArgs(context);
@@ -684,13 +685,13 @@ bool SameVertexData(const GfxSurface *a, const GfxSurface *b)
     return a->vertexDataOffset0 == b->vertexDataOffset0 && a->vertexDataOffset1 == b->vertexDataOffset1;
 }
 
-void BindWorldIndices(GfxCmdBufState *state)
+} // namespace
+
+void R_SetWorldIndices(GfxCmdBufState *state)
 {
     if (rgp.world && rgp.world->draw.indexBuffer)
         R_ChangeIndices(&state->prim, static_cast<ID3D11Buffer *>(rgp.world->draw.indexBuffer));
 }
-
-} // namespace
 
 static const char *NameOrNone(const char *name)
 {
@@ -752,7 +753,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
     const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, mask, 0xFFFFFFFFu);
     R_SetPassStableArgs(context);
     SetDepth(context, false);
-    BindWorldIndices(context.state);
+    R_SetWorldIndices(context.state);
     if (!IsLit(listArgs))
         R_SetPassPerObjArgs(context);
     const GfxDrawSurf first = FirstKey(listArgs);
@@ -851,7 +852,7 @@ void R_DrawBModelSurfDepth(GfxCmdBufContext context, const GfxBackEndData *data,
     const GfxBModelSurfRef *ref = R_GetBModelSurfRef(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
     if (!ref || ref->surface->triCount == 0)
         return;
-    BindWorldIndices(context.state);
+    R_SetWorldIndices(context.state);
     BeginBModelDraw(context, ref);
     const GfxSurface *surf = ref->surface;
     const GfxDrawPrimArgs args = {surf->vertexCount, surf->triCount, surf->baseIndex};
@@ -882,7 +883,8 @@ int R_TessXModelSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
     GfxCmdBufContext context = listArgs->context;
     int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, kMaskCustomIndex, 0xFFFFFFFFu);
     GfxBackEndData *data = Data(listArgs);
-    context.source->objectPlacement = &context.source->viewOffsetPlacement;
+    // Skinned vertices are relative to the view offset: its placement gives their world matrix.
+    R_SetObjectPlacement(context.source, &context.source->viewOffsetPlacement);
     SetDepth(context, false);
     R_SetPassPerObjArgs(context);
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_SKINNED_MODELS);

@@ -69,6 +69,8 @@ void R_SetWorldVertexDeclType(GfxCmdBufState *state);
 void R_SetModelVertexDeclType(GfxCmdBufState *state);
 void R_SetPackedVertexDeclType(GfxCmdBufState *state);
 void R_SetIdentityPlacement(GfxCmdBufSourceState *source);
+// Binds the loaded world's shared index buffer, which world and brush surfaces index.
+void R_SetWorldIndices(GfxCmdBufState *state);
 void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source, const GfxBackEndData *data);
 // False (nothing set) when an axis of the placement is not of unit length.
 bool R_SetupBModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement);

@@ -71,6 +71,81 @@ constexpr int s_styleTypes[GPU_TIMER_STYLE_COUNT] = {3, 1, 1, 1, 0, 0, 0, 0, 0, 
 constexpr int kStyleDrawsNothing = 13;
 constexpr int kNoTimer = -1;
 constexpr float kGraphTargetMs = 16.6f;
+constexpr float kSeparatorWidth = 1.0f;
+constexpr uint32_t kSeparatorColor = 0xFF000000u;
+
+// The totals of the graph: each total row takes the sum of its member rows.
+struct TimerGroup {
+    int total;
+    int first;
+    int last;
+};
+constexpr TimerGroup kTimerGroups[] = {
+    {GPU_TIMER_SUN_SHADOW_TOTAL, GPU_TIMER_SUN_SHADOW_0, GPU_TIMER_SUN_SHADOW_0 + 1},
+    {GPU_TIMER_SPOT_SHADOW_TOTAL, GPU_TIMER_SPOT_SHADOW_0, GPU_TIMER_SPOT_SHADOW_0 + 3},
+    {GPU_TIMER_SHADOW_TOTAL, GPU_TIMER_SUN_SHADOW_TOTAL, GPU_TIMER_SPOT_SHADOW_TOTAL},
+    {GPU_TIMER_MAINPASS_TOTAL, GPU_TIMER_MAINPASS_TOTAL + 1, GPU_TIMER_EMISSIVE_TOTAL - 1},
+    {GPU_TIMER_EMISSIVE_TOTAL, GPU_TIMER_EMISSIVE_TOTAL + 1, GPU_TIMER_EXTRACAM - 1},
+    {GPU_TIMER_2D_TOTAL, GPU_TIMER_EXTRACAM + 1, GPU_TIMER_2D_TOTAL - 1},
+};
+// Display style 1 sums up: the first sun and spot shadow rows stand for all of their kind, under
+// their long names, and the rows they took in are not shown.
+constexpr TimerGroup kSummaryGroups[] = {
+    {GPU_TIMER_SUN_SHADOW_0, GPU_TIMER_SUN_SHADOW_0 + 1, GPU_TIMER_SUN_SHADOW_0 + 1},
+    {GPU_TIMER_SPOT_SHADOW_0, GPU_TIMER_SPOT_SHADOW_0 + 1, GPU_TIMER_SPOT_SHADOW_0 + 3},
+};
+constexpr int kSummaryHidden[] = {GPU_TIMER_SHADOW_TOTAL, GPU_TIMER_SUN_SHADOW_TOTAL, GPU_TIMER_SPOT_SHADOW_TOTAL};
+constexpr int kSummaryStyle = 1;
+
+uint32_t PackColor(uint32_t r, uint32_t g, uint32_t b)
+{
+    return (r & 0x7F) << 1 | (g & 0x7F) << 9 | (b & 0x7F) << 17;
+}
+
+// The summary's colours: one per kind of work, so that a stacked bar reads by kind.
+uint32_t SummaryColor(int timer)
+{
+    if (timer >= GPU_TIMER_SHADOW_TOTAL && timer < GPU_TIMER_MAINPASS_TOTAL)
+        return PackColor(0x7F, 0x20, 0x20);
+    if (timer >= GPU_TIMER_MAINPASS_TOTAL && timer < GPU_TIMER_EMISSIVE_TOTAL)
+        return PackColor(0x20, 0x7F, 0x20);
+    if (timer >= GPU_TIMER_EMISSIVE_TOTAL && timer < GPU_TIMER_EXTRACAM)
+        return PackColor(0x7F, 0x60, 0x10);
+    if (timer > GPU_TIMER_EXTRACAM)
+        return PackColor(0x20, 0x40, 0x7F);
+    return PackColor(0x60, 0x60, 0x60);
+}
+
+uint32_t TimerColor(int timer)
+{
+    return PackColor(static_cast<uint32_t>(timer * 37), static_cast<uint32_t>(timer * 73),
+                     static_cast<uint32_t>(timer * 101));
+}
+
+// A row's single item as the sum of the members' items, from the earliest member start.
+void SumGroup(PerfTimerFrame *frame, const TimerGroup &group)
+{
+    int duration = 0;
+    int start = 0x7FFFFFFF;
+    bool used = false;
+    for (int t = group.first; t <= group.last; ++t) {
+        if (!frame->itemCount[t])
+            continue;
+        used = true;
+        start = frame->items[t][0].start < start ? frame->items[t][0].start : start;
+        for (int i = 0; i < frame->itemCount[t] && i < PERF_TIMER_MAX_ITEMS; ++i)
+            duration += frame->items[t][i].duration;
+    }
+    const uint8_t flags = frame->items[group.total][0].flags;
+    frame->itemCount[group.total] = used ? 1 : 0;
+    frame->items[group.total][0] = {used ? start : 0, duration, 0, flags};
+}
+
+void MarkItems(PerfTimerFrame *frame, int timer, uint8_t flag)
+{
+    for (int i = 0; i < PERF_TIMER_MAX_ITEMS; ++i)
+        frame->items[timer][i].flags |= flag;
+}
 
 struct GpuTimeStamp {
     ID3D11Query *disjoint;
@@ -218,10 +293,12 @@ void ResolveFrame(int frameIndex)
     out.total = earliest <= latest ? latest - earliest : 0;
     for (int t = 0; t < GPU_TIMER_COUNT; ++t) {
         const GpuTimer &timer = frame.timers[t];
-        s_gpu.durations[t] = timer.duration;
         out.itemCount[t] = timer.used ? 1 : 0;
         out.items[t][0] = {timer.used ? timer.start - earliest : 0, timer.duration, 0, 0};
     }
+    R_GPU_ComputeFrameTotals(&out, s_gpu.style);
+    for (int t = 0; t < GPU_TIMER_COUNT; ++t)
+        s_gpu.durations[t] = out.itemCount[t] ? out.items[t][0].duration : 0;
 }
 
 float MicrosecondsToMs(int raw)
@@ -233,12 +310,14 @@ bool ModeShows(int mode, const PerfTimerHistory *history, int timer)
 {
     const PerfTimerFrame &frame = history->frames[history->currentFrame];
     const uint8_t flags = frame.itemCount[timer] ? frame.items[timer][0].flags : 0;
+    if (flags & PERF_TIMER_FLAG_HIDDEN)
+        return false;
     switch (mode) {
     case 0:
     case 1: return true;
     case 2: return frame.itemCount[timer] > 0;
-    case 3: return !(flags & 1);
-    case 4: return !(flags & 2);
+    case 3: return !(flags & PERF_TIMER_FLAG_TOTAL);
+    case 4: return !(flags & PERF_TIMER_FLAG_PART);
     default: return false;
     }
 }
@@ -272,6 +351,27 @@ void DrawLine(const PerfTimerStyle *style, const char *text, bool console)
 }
 
 } // namespace
+
+void R_GPU_ComputeFrameTotals(PerfTimerFrame *frame, int style)
+{
+    for (const TimerGroup &group : kTimerGroups) {
+        for (int t = group.first; t <= group.last; ++t)
+            MarkItems(frame, t, PERF_TIMER_FLAG_PART);
+        MarkItems(frame, group.total, PERF_TIMER_FLAG_TOTAL);
+        SumGroup(frame, group);
+    }
+    if (style != kSummaryStyle)
+        return;
+    for (const TimerGroup &group : kSummaryGroups) {
+        for (int t = group.first; t <= group.last; ++t)
+            MarkItems(frame, t, PERF_TIMER_FLAG_HIDDEN);
+        TimerGroup whole = group;
+        whole.first = group.total;
+        SumGroup(frame, whole);
+    }
+    for (const int t : kSummaryHidden)
+        MarkItems(frame, t, PERF_TIMER_FLAG_HIDDEN);
+}
 
 const char *R_GPU_TimerName(int timerId, bool longName)
 {
@@ -426,11 +526,12 @@ void R_GPU_DrawTimers()
     static const char *shortNames[GPU_TIMER_COUNT];
     static const char *longNames[GPU_TIMER_COUNT];
     static uint32_t colors[GPU_TIMER_COUNT];
+    static uint32_t summaryColors[GPU_TIMER_COUNT];
     for (int t = 0; t < GPU_TIMER_COUNT; ++t) {
         shortNames[t] = R_GPU_TimerName(t, false);
         longNames[t] = R_GPU_TimerName(t, true);
-        colors[t] = static_cast<uint32_t>((t * 37) & 0x7F) << 1 | static_cast<uint32_t>((t * 73) & 0x7F) << 9 |
-                    static_cast<uint32_t>((t * 101) & 0x7F) << 17;
+        colors[t] = TimerColor(t);
+        summaryColors[t] = SummaryColor(t);
     }
     PerfTimerStyle style = {};
     style.font = font;
@@ -441,8 +542,8 @@ void R_GPU_DrawTimers()
     style.x = 8.0f;
     style.targetMs = kGraphTargetMs;
     style.timerCount = GPU_TIMER_COUNT;
-    style.names = s_gpu.style == 1 ? longNames : shortNames;
-    style.colors = colors;
+    style.names = s_gpu.style == kSummaryStyle ? longNames : shortNames;
+    style.colors = s_gpu.style == kSummaryStyle ? summaryColors : colors;
     style.convertTime = MicrosecondsToMs;
     style.displayMode = s_styleModes[s_gpu.style];
     style.displayType = s_styleTypes[s_gpu.style];
@@ -587,6 +688,9 @@ bool R_PerfTimerDraw(const PerfTimerHistory *history, const PerfTimerStyle *styl
                                     : style->x + style->convertTime(item.start) * scale;
                 const float width = style->convertTime(item.duration) * scale;
                 DrawBar(x, s_layoutY, width, style->barHeight, style->colors ? UnpackColor(style->colors[t]) : ~0u);
+                // A tick where one item of the timer ends and the next begins.
+                if (i > 0)
+                    DrawBar(x, s_layoutY, kSeparatorWidth, style->barHeight, kSeparatorColor);
                 stackedX += width;
             }
         }

@@ -62,6 +62,13 @@ int R_GPU_TimerDuration(int timerId);
 
 // ---- performance timer graphs ----
 
+// Item flags of the GPU timer graph: a total row, a row summed into a total, a row not shown.
+enum : uint8_t {
+    PERF_TIMER_FLAG_TOTAL = 1,
+    PERF_TIMER_FLAG_PART = 2,
+    PERF_TIMER_FLAG_HIDDEN = 4,
+};
+
 struct PerfTimerItem {
     int start;
     int duration;
@@ -98,6 +105,10 @@ struct PerfTimerStyle {
     int bucketCount;
     const char *bucketNames[PERF_TIMER_MAX_BUCKETS];
 };
+
+// The statistics of a resolved frame: the shadow, main-pass, emissive and post-effect totals with
+// the flags of their rows; the summary style (1) folds the shadow rows further.
+void R_GPU_ComputeFrameTotals(PerfTimerFrame *frame, int style);
 
 // Average and maximum over the last 60 frames before and including the current one.
 void R_PerfTimerAverageTotal(const PerfTimerHistory *history, const PerfTimerStyle *style, float *average, float *maximum);

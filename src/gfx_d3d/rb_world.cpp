@@ -324,21 +324,51 @@ bool SourceHasNoMaterialTime(const GfxCmdBufSourceState *source)
 // Whether the next key of a rigid batch draws with the shader time the source holds: the same
 // model record as the first key, or one whose material time, value and view-model flag are the
 // source's current ones (a key without a record: while the source has none of them set).
-bool ShaderTimeJoins(const GfxCmdBufSourceState *source, GfxDrawSurf first, GfxDrawSurf next)
+// The two keys' surface records, and whether they share one shader-time handle.
+struct RigidPair {
+    const GfxModelSkinnedSurface *first;
+    const GfxModelSkinnedSurface *next;
+    bool sameHandle;
+};
+
+RigidPair RigidRecords(const GfxCmdBufSourceState *source, GfxDrawSurf first, GfxDrawSurf next)
 {
     const GfxBackEndData *data = source->input.data;
-    const GfxModelSkinnedSurface *firstSurf = R_GetRigidModelRecord(data, LowWord(first));
-    const GfxModelSkinnedSurface *nextSurf = R_GetRigidModelRecord(data, LowWord(next));
-    const int firstHandle = firstSurf ? firstSurf->info.gfxEntIndex : 0;
-    const int nextHandle = nextSurf ? nextSurf->info.gfxEntIndex : 0;
-    if (nextHandle && nextHandle == firstHandle)
+    RigidPair pair = {R_GetRigidModelRecord(data, LowWord(first)), R_GetRigidModelRecord(data, LowWord(next)), false};
+    const int firstHandle = pair.first ? pair.first->info.gfxEntIndex : 0;
+    const int nextHandle = pair.next ? pair.next->info.gfxEntIndex : 0;
+    pair.sameHandle = nextHandle && nextHandle == firstHandle;
+    return pair;
+}
+
+bool ShaderTimeJoins(const GfxCmdBufSourceState *source, GfxDrawSurf first, GfxDrawSurf next)
+{
+    const RigidPair pair = RigidRecords(source, first, next);
+    if (pair.sameHandle)
         return true;
     const bool sourceViewModel = (source->depthHackFlags & GFX_DEPTH_HACK_VIEWMODEL) != 0;
-    const GfxDrawFlags *record = R_ModelSurfRecord(nextSurf);
+    const GfxDrawFlags *record = R_ModelSurfRecord(pair.next);
     if (!record)
         return SourceHasNoMaterialTime(source) && !sourceViewModel;
     return record->materialTime == source->materialTime && source->materialParm == 0.0f &&
            ((record->renderFlags & GFX_DRAW_FLAG_REGION_SEVEN) != 0) == sourceViewModel;
+}
+
+// The unlit form: the entry's view-model flag must be clear and bit 0 of its override word (the
+// entry's fourth word) must match the first key's, which counts 1 when the first has no entry.
+bool UnlitShaderTimeJoins(const GfxCmdBufSourceState *source, GfxDrawSurf first, GfxDrawSurf next)
+{
+    const RigidPair pair = RigidRecords(source, first, next);
+    if (pair.sameHandle)
+        return true;
+    const GfxDrawFlags *firstRecord = R_ModelSurfRecord(pair.first);
+    const uint32_t firstBit = firstRecord ? static_cast<uint32_t>(firstRecord->overrideHead) & 1u : 1u;
+    const GfxDrawFlags *record = R_ModelSurfRecord(pair.next);
+    if (!record)
+        return SourceHasNoMaterialTime(source) && firstBit == 1u;
+    return record->materialTime == source->materialTime && source->materialParm == 0.0f &&
+           !(record->renderFlags & GFX_DRAW_FLAG_REGION_SEVEN) &&
+           (static_cast<uint32_t>(record->overrideHead) & 1u) == firstBit;
 }
 
 template <typename Joins>
@@ -390,7 +420,7 @@ int R_DrawXModelRigidSurfs(const GfxDrawSurf *drawSurfs, int count, GfxCmdBufSou
     if (count > 0 && SharesDepthMaterial(drawSurfs[0], info))
         return DrawRigidBatch(drawSurfs, count, context, false, DepthJoins);
     return DrawRigidBatch(drawSurfs, count, context, false, [&](GfxDrawSurf first, GfxDrawSurf next) {
-        return KeyJoins(first, next) && ShaderTimeJoins(source, first, next);
+        return KeyJoins(first, next) && UnlitShaderTimeJoins(source, first, next);
     });
 }
 

@@ -42,6 +42,10 @@ uint64_t LiveSteam_GetLocalSteamId()
     return 0;
 }
 
+void LiveSteam_EndAuthSessions()
+{
+}
+
 void Live_UnlockAchievement(const char *name)
 {
     (void)name;

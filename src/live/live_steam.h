@@ -26,5 +26,8 @@ void LiveSteamServer_RemoveClient(uint64_t steamId);
 // local Steam user's id. No Steam client runs in this program: there is no ticket and no user.
 int LiveSteam_SendAuthBlob(uint64_t serverSteamId, netadr_t serverAddress, uint8_t *buffer, int size);
 uint64_t LiveSteam_GetLocalSteamId();
+// Ends the authentication sessions the tickets opened with the servers; with no ticket handed
+// out (no Steam client runs) there is none to end.
+void LiveSteam_EndAuthSessions();
 // Unlocks an achievement through the Steam user-stats service: without a Steam client, nothing.
 void Live_UnlockAchievement(const char *name);

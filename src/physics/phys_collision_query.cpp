@@ -503,17 +503,26 @@ rigid_body *Query_EntityAutoBody(game_entity_t *ent)
 }
 
 // Entities that move by script or animation meet the bodies through their auto rigid bodies:
-// players have their user bodies, physics objects and physics vehicles their own.
+// players have their user bodies, physics objects and physics vehicles their own. The list is
+// taken by the query's contents so that triggers and pickups do not use up its slots; actors
+// push whatever their contents, and take what slots are left.
 void Query_Entities(const terrain_query *q, const vec3_t mins, const vec3_t maxs, uint32_t mask,
                     terrain_query_result *result)
 {
     const PixNamedEventScope event("Entity Collision");
     int list[ENTITY_QUERY_MAX];
-    const int count = CM_AreaEntities(mins, maxs, list, ENTITY_QUERY_MAX, -1);
+    int count = CM_AreaEntities(mins, maxs, list, ENTITY_QUERY_MAX, static_cast<int>(mask));
+    if (count < ENTITY_QUERY_MAX) {
+        int others[ENTITY_QUERY_MAX];
+        const int more = CM_AreaEntities(mins, maxs, others, ENTITY_QUERY_MAX - count, static_cast<int>(~mask));
+        for (int i = 0; i < more; ++i) {
+            const game_entity_t *ent = &g_entities[others[i]];
+            if (ent->s.eType == ET_ACTOR && !(static_cast<uint32_t>(ent->r.contents) & mask))
+                list[count++] = others[i];
+        }
+    }
     for (int i = 0; i < count; ++i) {
         game_entity_t *ent = &g_entities[list[i]];
-        if (!(static_cast<uint32_t>(ent->r.contents) & mask) && ent->s.eType != ET_ACTOR)
-            continue;
         rigid_body *rb = Query_EntityAutoBody(ent);
         if (!rb)
             continue;

@@ -255,12 +255,14 @@ void NitrousVehicle_CorrectFromSnapshot(NitrousVehicle *v, const nitrous_snapsho
     if (std::fabs(s->timeOffset) >= kIgnoredOffset)
         return;
     physObjId id = v->m_phys_user_data;
-    // Positions are the object's origin on both sides: the centre-of-mass offset of the snapshot
-    // pose and of the body cancel.
-    vec3_t target;
-    Vec3Mad(s->origin, s->timeOffset, s->velocity, target);
-    vec3_t before, beforeAngles, vel, angVel, d;
-    CurrentPose(v, before, beforeAngles);
+    // The correction works on centres of mass: the snapshot's under the snapshot axis, the
+    // body's under its own, the new one under the predicted axis.
+    vec3_t snapshotAxis[3];
+    AnglesToAxis(s->angles, snapshotAxis);
+    vec3_t base, target, before, vel, angVel, d;
+    Phys_ObjGetCenterOfMassUnder(id, s->origin, snapshotAxis, base);
+    Vec3Mad(base, s->timeOffset, s->velocity, target);
+    Phys_ObjGetCenterOfMass(id, before);
     Phys_ObjGetVelocity(id, vel, angVel);
     Vec3Sub(vel, s->velocity, d);
     if (Vec3Length(d) >= kVelocityTolerance)
@@ -272,15 +274,18 @@ void NitrousVehicle_CorrectFromSnapshot(NitrousVehicle *v, const nitrous_snapsho
         return;
     Phys_ObjSetVelocity(id, s->velocity);
     Phys_ObjSetAngularVelocity(id, s->angularVelocity);
-    vec3_t angles;
+    // The object's origin that puts the centre of mass at the target under the predicted axis.
+    const vec3_t zero = {};
+    vec3_t angles, axis[3], lift, origin;
     PredictAngles(*s, angles);
-    MoveBodyKeepingView(v, target, angles);
+    AnglesToAxis(angles, axis);
+    Phys_ObjGetCenterOfMassUnder(id, zero, axis, lift);
+    Vec3Sub(target, lift, origin);
+    MoveBodyKeepingView(v, origin, angles);
     // The step sweeps from the snapshot's own pose, without the time offset's extrapolation.
-    vec3_t snapshotAxis[3];
-    AnglesToAxis(s->angles, snapshotAxis);
     Phys_ObjSetLastPosition(id, s->origin, snapshotAxis);
     if (Dvar_GetBool(phys_drawNitrousVehicle))
-        DrawCorrection(s->origin, target, before);
+        DrawCorrection(base, target, before);
 }
 
 void NitrousVehicle_ApplyLocalPrediction(NitrousVehicle *v, const user_cmd_t *cmd, const vec3_t viewAngles,

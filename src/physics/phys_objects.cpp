@@ -38,6 +38,11 @@ static phys_vec3 Phys_Vec(const vec3_t v)
     return phys_vec3(v[0], v[1], v[2]);
 }
 
+static phys_mat33 Phys_Axes(const vec3_t axis[3])
+{
+    return {Phys_Vec(axis[0]), Phys_Vec(axis[1]), Phys_Vec(axis[2])};
+}
+
 static void Phys_CopyVec(const phys_vec3 &from, vec3_t to)
 {
     to[0] = from.x;
@@ -121,6 +126,18 @@ void Phys_ObjGetCenterOfMass(physObjId id, vec3_t center)
     Phys_CopyVec(Phys_LiveObj(id)->body->position(), center);
 }
 
+// The body's position for an object origin under the axes.
+static phys_vec3 Phys_BodyPositionUnder(const phys_user_data *userData, const phys_mat33 &axes, const phys_vec3 &origin)
+{
+    return origin - phys_mat33_transpose_apply(axes, userData->centerOfMassOffset.m_origin);
+}
+
+void Phys_ObjGetCenterOfMassUnder(physObjId id, const vec3_t position, const vec3_t axis[3], vec3_t center)
+{
+    const phys_mat33 axes = Phys_Axes(axis);
+    Phys_CopyVec(Phys_BodyPositionUnder(Phys_LiveObj(id), axes, Phys_Vec(position)), center);
+}
+
 void Phys_ObjGetVelocity(physObjId id, vec3_t velocity, vec3_t angularVelocity)
 {
     const phys_user_data *userData = Phys_LiveObj(id);
@@ -185,13 +202,7 @@ bool Phys_ObjIsLostOrAtRest(physObjId id)
 // ---------------------------------------------------------------------------------------------
 // Writes
 
-// The body's position for an object origin under the axes.
-static phys_vec3 Phys_BodyPositionUnder(const phys_user_data *userData, const phys_mat33 &axes, const phys_vec3 &origin)
-{
-    return origin - phys_mat33_transpose_apply(axes, userData->centerOfMassOffset.m_origin);
-}
-
-// The same under the body's current axes.
+// The body's position for an object origin under the body's current axes.
 static phys_vec3 Phys_BodyPositionFor(const phys_user_data *userData, const phys_vec3 &origin)
 {
     return Phys_BodyPositionUnder(userData, userData->body->m_xform.m_axes, origin);
@@ -221,7 +232,7 @@ void Phys_ObjSetTransform(physObjId id, const vec3_t position, const vec3_t angl
         return;
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
-    const phys_mat33 axes = {Phys_Vec(axis[0]), Phys_Vec(axis[1]), Phys_Vec(axis[2])};
+    const phys_mat33 axes = Phys_Axes(axis);
     userData->objectTransform.m_axes = axes;
     userData->body->m_xform.m_axes = axes;
     Phys_PlaceBody(userData, Phys_Vec(position));
@@ -232,7 +243,7 @@ void Phys_ObjSetLastPosition(physObjId id, const vec3_t position, const vec3_t a
     phys_user_data *userData = Phys_LiveObj(id);
     if (Phys_RefuseNaN(userData->body, position))
         return;
-    const phys_mat33 axes = {Phys_Vec(axis[0]), Phys_Vec(axis[1]), Phys_Vec(axis[2])};
+    const phys_mat33 axes = Phys_Axes(axis);
     rigid_body *body = userData->body;
     body->m_last_position = Phys_BodyPositionUnder(userData, axes, Phys_Vec(position));
     rigid_body_check_value(body, body->m_last_position);

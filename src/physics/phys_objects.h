@@ -115,6 +115,8 @@ void Phys_ObjGetTransform(physObjId id, vec3_t origin, vec3_t axis[3]);
 void Phys_ObjGetMatrix(physObjId id, vec3_t matrix[4]);
 void Phys_ObjGetInterpolatedState(physObjId id, vec3_t origin, vec4_t quat);
 void Phys_ObjGetCenterOfMass(physObjId id, vec3_t center);
+// Where the body's centre of mass lies for the object at `position` under `axis`.
+void Phys_ObjGetCenterOfMassUnder(physObjId id, const vec3_t position, const vec3_t axis[3], vec3_t center);
 void Phys_ObjGetVelocity(physObjId id, vec3_t velocity, vec3_t angularVelocity);
 int Phys_ObjIsRunaway(physObjId id);
 int Phys_ObjIsUnstable(physObjId id);

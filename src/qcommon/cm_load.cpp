@@ -301,6 +301,14 @@ void CM_Unload()
     Com_ShutdownWorld();
 }
 
+void CM_ReleaseScriptData()
+{
+    if (cm.isInUse)
+        return;
+    cm.mapEnts = nullptr;
+    g_addonMapEnts = nullptr;
+}
+
 void CM_UnloadCheck()
 {
     ASSERT(IsFastFileLoad());

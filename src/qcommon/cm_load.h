@@ -21,6 +21,9 @@ void CM_Unload();
 void CM_ResetQuiet();
 // The asset database's check before it unloads "col_map_mp" (fast files only): fatal while in use.
 void CM_UnloadCheck();
+// The renderer's quit with fast files: forgets the entity data the map's scripts read. A map
+// still in use keeps it; CM_Unload releases it with the map.
+void CM_ReleaseScriptData();
 void CM_LoadAddonMapEnts(const char *name);
 // The map's entity text without the entities only the map compiler and the client use.
 MapEnts *CMod_LoadEntityString(const char *mapname, const char *text, int size);

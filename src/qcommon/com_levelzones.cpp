@@ -29,6 +29,7 @@
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_threads.h"
 
 namespace {
 struct LevelDependency {
@@ -242,7 +243,8 @@ void Com_ReleaseClientGameUi()
 void Com_SyncThreads()
 {
     R_SyncRenderThread();
-    if (Dvar_IsOnByName("sv_running", false)) {
+    // A server stepped on the main thread has no thread of its own to wait for.
+    if (Dvar_IsOnByName("sv_running", false) && Sys_GetThreadIdForContext(THREAD_CONTEXT_SERVER)) {
         SV_WaitServer();
         SV_AllowPackets(false);
     }

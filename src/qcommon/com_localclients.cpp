@@ -223,6 +223,11 @@ int Com_LocalClient_GetLastInputDevice(int localClientNum)
     return clientGameStates[localClientNum].lastInputDevice;
 }
 
+int Com_LocalClient_GetPlatformIndex(int localClientNum)
+{
+    return Com_LocalClient_GetLastInputDevice(localClientNum);
+}
+
 void Com_LocalClients_Init()
 {
     clientGameState_t *state = &clientGameStates[0];

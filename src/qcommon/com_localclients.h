@@ -66,6 +66,9 @@ int Com_NetworkID_GetControllerIndex(int netID);
 // Input device
 void Com_LocalClient_SetLastInputDevice(int localClientNum, int device);
 int Com_LocalClient_GetLastInputDevice(int localClientNum);
+// The value each user command carries for its local client: the device it was played with last
+// (0 the gamepad), which the server's game reads to tell gamepad from keyboard and mouse.
+int Com_LocalClient_GetPlatformIndex(int localClientNum);
 
 // Whole-map operations
 void Com_LocalClients_Init();

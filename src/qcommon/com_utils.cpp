@@ -113,6 +113,20 @@ void Com_FloatToText(float value, char *buffer, int size, int precision)
     buffer[copy] = 0;
 }
 
+void Com_FormatNumber(float value, char *buffer, int size, dvarType_t type)
+{
+    Com_FloatToText(value, buffer, size, type == DVAR_TYPE_FLOAT ? 6 : 0);
+    if (type != DVAR_TYPE_FLOAT || size <= 0 || !std::strchr(buffer, '.'))
+        return;
+    char *end = buffer + std::strlen(buffer);
+    while (end > buffer && end[-1] == '0')
+        *--end = 0;
+    if (end > buffer && end[-1] == '.')
+        *--end = 0;
+    if (!std::strcmp(buffer, "-0"))
+        std::strcpy(buffer, "0");
+}
+
 char Com_GetDecimalSeparator()
 {
     return '.';

@@ -4,6 +4,7 @@
 // the weapon-definition owner, the console edit field and the migration scratch buffer.
 #include <cstdint>
 
+#include "qcommon/dvar.h"
 #include "qcommon/netadr.h"
 
 struct XAnim_s;
@@ -26,6 +27,9 @@ const char *Com_FormatPlayerName(const client_state_t *cs, int mode);
 int Com_AppendToken(const char *text, char *dest, int pos, int end, bool quoteIfNeeded);
 // "%.*f" into size - 1 characters, always terminated.
 void Com_FloatToText(float value, char *buffer, int size, int precision);
+// A dvar's number as a decimal field shows it: a float in plain decimals without an exponent or
+// trailing zeros, any other type as a whole number; always terminated.
+void Com_FormatNumber(float value, char *buffer, int size, dvarType_t type);
 char Com_GetDecimalSeparator();
 int Com_GetMaxClientsLimit();
 // "com_maxclients" within [0, Com_GetMaxClientsLimit()]; the limit while it is not registered.

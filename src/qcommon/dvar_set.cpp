@@ -618,11 +618,6 @@ static bool Dvar_TypeAccepts(const dvar_t *dvar, dvarType_t type)
     return (dvar->flags & DVAR_EXTERNAL) != 0;
 }
 
-static bool Dvar_IsExternalStringDvar(const dvar_t *dvar)
-{
-    return dvar->type == DVAR_TYPE_STRING && (dvar->flags & DVAR_EXTERNAL);
-}
-
 static void Dvar_SetTyped(const dvar_t *constDvar, dvarType_t type, DvarValue value, const char *asText,
                           DvarSetSource source)
 {
@@ -632,10 +627,11 @@ static void Dvar_SetTyped(const dvar_t *constDvar, dvarType_t type, DvarValue va
     dvar_t *dvar = const_cast<dvar_t *>(constDvar);
     ASSERT_MSG(Dvar_TypeAccepts(dvar, type), "Dvar %s is a %s, not a %s", dvar->name, Dvar_TypeName(dvar->type),
                Dvar_TypeName(type));
-    if (type != DVAR_TYPE_STRING && Dvar_IsExternalStringDvar(dvar)) {
-        DvarValue text = ZeroValue();
-        text.string = asText;
-        Dvar_SetVariant(dvar, text, source);
+    // A value of another shape (a script's dvar of another type) would be read as this type's
+    // bytes: it is taken as its text.
+    const int components = Dvar_ComponentCount(type);
+    if (dvar->type != type && !(components && components == Dvar_ComponentCount(dvar->type))) {
+        Dvar_SetFromStringFromSource(dvar, asText, source);
         return;
     }
     Dvar_SetVariant(dvar, value, source);

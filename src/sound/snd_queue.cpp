@@ -498,6 +498,13 @@ void SNDL_SetEntState(uint32_t handle, const float origin[3], const float veloci
     state->valid = 1;
 }
 
+// Asks the main thread for a fresh position of an entity a voice follows.
+static void SND_EntStateRequest(uint32_t handle)
+{
+    const SndProfileScope profile("SND_EntStateRequest");
+    SND_SendNotify(SND_NOTIFY_ENT_STATE_REQUEST, handle);
+}
+
 bool SND_GetEntPosition(uint32_t handle, float origin[3], float velocity[3], float axis[3][3])
 {
     const SndEntState *state = SND_GetEntState(handle, false);
@@ -507,7 +514,7 @@ bool SND_GetEntPosition(uint32_t handle, float origin[3], float velocity[3], flo
         memcpy(axis, state->orientation, sizeof(state->orientation));
         return true;
     }
-    SND_SendNotify(SND_NOTIFY_ENT_STATE_REQUEST, handle);
+    SND_EntStateRequest(handle);
     return false;
 }
 
@@ -535,7 +542,7 @@ void SND_EntStateFrame()
             continue;
         SndEntState *state = SND_GetEntState(g_snd.voice[i].sndEnt, false);
         if (state && state->lastUsed != g_snd.frame) {
-            SND_SendNotify(SND_NOTIFY_ENT_STATE_REQUEST, state->handle);
+            SND_EntStateRequest(state->handle);
             state->lastUsed = g_snd.frame;
         }
     }

@@ -10,7 +10,10 @@
 #include "client/client.h"
 #include "client_mp/party_client.h"
 #include "demo/demo.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_download.h"
 #include "demo/demo_play.h"
+#include "demo/demo_stream.h"
 #include "live/live_base.h"
 #include "live/live_menu_state.h"
 #include "live/live_session.h"
@@ -106,9 +109,11 @@ void OpenIngame(int localClientNum, UiContext *dc)
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     Menus_CloseAll(localClientNum, dc);
     if (Demo_IsPlaying()) {
-        // A running clip preview keeps the theater's own controls.
-        if (Demo_IsClipPlaying())
+        // The in-game menu asked for during a clip preview stops the preview instead.
+        if (Demo_IsClipPreviewRunning()) {
+            Demo_RequestPreviewStop();
             return;
+        }
         Menus_OpenByName(localClientNum, dc, "demo_ingame");
         if (!Demo_IsPaused())
             Demo_TogglePause();
@@ -239,8 +244,10 @@ void UI_OpenLobbyMenu(int localClientNum, bool party, int gameMode, const char *
 {
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     SND_FadeIn();
-    if (resetDemo)
+    if (resetDemo) {
+        Demo_ClearPartyDemo();
         SetDvar("ui_demoname", "");
+    }
     if (IsOnlineSystemLinkOrOffline()) {
         const int controller = ControllerOf(localClientNum);
         if (!party) {
@@ -327,6 +334,9 @@ int UI_SetActiveMenu(int localClientNum, int menu)
     case UIMENU_PRIVATELOBBY:
         UI_OpenLobbyMenu(localClientNum, false, 1, "party_maxplayers_privatematch",
                          "party_maxlocalplayers_privatematch", true);
+        // A film still uploading to the file share shows its progress over the lobby.
+        if (Demo_IsStreamActive())
+            Menus_OpenByName(localClientNum, dc, "privatelobby_demoupload");
         return 1;
     case UIMENU_THEATER:
         SetCatcher(localClientNum, UI_KEYCATCH_UI, true);

@@ -4,8 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client_mp/party_data.h"
+#include "client_mp/party_host.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_active.h"
 #include "ui/ui_feeders.h"
@@ -412,16 +417,46 @@ void SetActiveMenu_f()
         Com_Printf(CON_CHANNEL_UI, "Unhandled type %s in setActiveMenu command\n", type);
 }
 
+// The party the menus may kick from: the lobby, else a game party that is no public game.
+PartyData *KickableParty()
+{
+    if (Party_IsActive(&g_lobbyData))
+        return &g_lobbyData;
+    if (Party_IsActive(&g_partyData) && !Com_SessionMode_IsPublicOnlineGame())
+        return &g_partyData;
+    return nullptr;
+}
+
+bool IsLocalPlayerXuid(uint64_t xuid)
+{
+    for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller) {
+        if (Live_IsSignedIn(controller) && Live_GetXuid(controller) == xuid)
+            return true;
+    }
+    return false;
+}
+
 void KickPlayer_f()
 {
     if (Cmd_Argc() != 2) {
         Com_Printf(CON_CHANNEL_UI, "Usage: kickplayer xuid\n");
         return;
     }
-    if (I_atoi64(Cmd_Argv(1)) == 0)
+    const uint64_t xuid = static_cast<uint64_t>(I_atoi64(Cmd_Argv(1)));
+    if (!xuid)
         return;
-    // No party runs in this program: neither the lobby nor a private game party is active.
-    Com_Printf(CON_CHANNEL_SERVER, "Attempt to kick a player from a public lobby.\n");
+    PartyData *party = KickableParty();
+    if (!party) {
+        Com_PrintError(CON_CHANNEL_SERVER, "Attempt to kick a player from a public lobby.\n");
+        return;
+    }
+    if (!Party_AreWeHost(party) || IsLocalPlayerXuid(xuid))
+        return;
+    const int member = Party_FindMemberInPartyByXuid(party, xuid);
+    if (member < 0)
+        return;
+    Com_Printf(CON_CHANNEL_CLIENT, "Kicking client %i in UI_KickPlayer_f()\n", member);
+    PartyHost_SendKicked(party, member, "@PLATFORM_KICKEDFROMPARTY");
 }
 
 struct MenuCommand {

@@ -195,9 +195,19 @@ void UI_DrawTextScaled(const ScreenPlacement *placement, const char *text, int m
 }
 
 void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
-                        float y, int horzAlign, int vertAlign, float scale, const float *colour, int style)
+                        float y, int horzAlign, int vertAlign, float scale, const float *colour, int style,
+                        const float *glowColour, bool special)
 {
-    UI_DrawTextRoundedRotated(placement, text, maxChars, font, x, y, 0.0f, horzAlign, vertAlign, scale, colour, style);
+    if (!special) {
+        UI_DrawTextRoundedRotated(placement, text, maxChars, font, x, y, 0.0f, horzAlign, vertAlign, scale, colour,
+                                  style);
+        return;
+    }
+    static constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float realScale = R_NormalizedTextScale(font, scale);
+    CL_DrawTextPhysical4(text, maxChars, font, RoundToPixel(ScrPlace_ApplyX(placement, x, horzAlign)),
+                         RoundToPixel(ScrPlace_ApplyY(placement, y, vertAlign)), realScale, realScale,
+                         colour ? colour : kWhite, style, glowColour, false);
 }
 
 void UI_DrawTextRoundedRotated(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,

@@ -62,8 +62,11 @@ void UI_DrawTextScaled(const ScreenPlacement *placement, const char *text, int m
 void UI_DrawTextPhysicalPlaced(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
                                float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
                                int style);
+// Whole-pixel placement; the special flag draws with the glow colour through the client's
+// extended text draw.
 void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
-                        float y, int horzAlign, int vertAlign, float scale, const float *colour, int style);
+                        float y, int horzAlign, int vertAlign, float scale, const float *colour, int style,
+                        const float *glowColour = nullptr, bool special = false);
 // The same turned by the rotation (degrees) about its start.
 void UI_DrawTextRoundedRotated(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
                                float x, float y, float rotation, int horzAlign, int vertAlign, float scale,

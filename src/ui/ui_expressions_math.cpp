@@ -183,11 +183,15 @@ static void Expression_LocWarning(const char *message)
     Com_PrintWarning(CON_CHANNEL_UI, "WARNING: %s\n", message);
 }
 
-static void Expression_LocAppend(char *buffer, int *length, const char *piece)
+// A piece of the message: its own separator bytes become '.'; the separator itself goes in as
+// it is, before the piece.
+static void Expression_LocAppend(char *buffer, int *length, char separator, const char *piece)
 {
     const int pieceLength = static_cast<int>(std::strlen(piece));
-    if (*length + pieceLength > LOC_STRING_SIZE - 1)
+    if (*length + (separator ? 1 : 0) + pieceLength > LOC_STRING_SIZE - 1)
         Com_Error(ERR_LOCALIZATION, "Error: %s is too long. Max length is %i\n", piece, static_cast<int>(LOC_STRING_SIZE));
+    if (separator)
+        buffer[(*length)++] = separator;
     for (int i = 0; i < pieceLength; ++i) {
         const char c = piece[i];
         buffer[(*length)++] = c == 0x14 || c == 0x15 || c == 0x16 ? '.' : c;
@@ -212,8 +216,7 @@ static void Expression_LocAddNumber(char *buffer, int *length, const char *text)
     }
     if (!text[0])
         return;
-    Expression_LocAppend(buffer, length, "\x15");
-    Expression_LocAppend(buffer, length, text);
+    Expression_LocAppend(buffer, length, '\x15', text);
 }
 
 EXPRESSION_HANDLER(Expr_LocString)
@@ -236,9 +239,7 @@ EXPRESSION_HANDLER(Expr_LocString)
         Expression_CheckLocalizedReference(reference, referenceLength);
         if (reference[0] == '@')
             ++reference;
-        if (length)
-            Expression_LocAppend(buffer, &length, "\x14");
-        Expression_LocAppend(buffer, &length, reference);
+        Expression_LocAppend(buffer, &length, length ? '\x14' : 0, reference);
     }
     const char *translated = SEH_TranslateMessage(buffer, "ui string", 0);
     char *text = Expression_GetTempString();

@@ -63,10 +63,12 @@ EXPRESSION_HANDLER(Expr_HasFocus)
     Expression_PushInt(stack, target && Window_HasFocus(contextIndex, &target->window) ? 1 : 0);
 }
 
+// The window's visible flag alone: the item's own 'visible when' could name this item again.
 EXPRESSION_HANDLER(Expr_IsVisible)
 {
-    ItemDef *target = Expression_SiblingNamed(item, Expression_PopText(stack));
-    Expression_PushInt(stack, target && Item_IsVisible(localClientNum, UI_GetContext(localClientNum), target) ? 1 : 0);
+    const ItemDef *target = Expression_SiblingNamed(item, Expression_PopText(stack));
+    const int contextIndex = Com_LocalClient_GetUIContextIndex(localClientNum);
+    Expression_PushInt(stack, target && (Window_GetDynamicFlags(contextIndex, &target->window) & WF_VISIBLE) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_GetUIRect)

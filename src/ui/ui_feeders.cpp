@@ -8,6 +8,7 @@
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_scrn.h"
+#include "client_mp/party_menu_state.h"
 #include "live/live_base.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -191,7 +192,8 @@ void ScoreboardColour(int controllerIndex, ItemDef *item, int feeder, int team, 
 {
     listBoxDef *list = ListData(item);
     const MatchScoreBoardClient *client = ScoreboardRow(row, team);
-    const bool own = IsOwnScoreboardRow(controllerIndex, row, team);
+    // The local player's row: a controller that is signed in owns the row of its id.
+    const bool own = Live_IsSignedIn(controllerIndex) && IsOwnScoreboardRow(controllerIndex, row, team);
     if (feeder == 82 || feeder == 83) {
         if (column == 0) {
             if (feeder == 83 || own)
@@ -248,6 +250,16 @@ void GenericFixup(listBoxDef *list, int rows)
         list->cursorPos[0] = 0;
         list->startPos[0] = 0;
     }
+}
+
+// The playlist game types keep a cursor before the first row: only the upper end is enforced.
+void PlaylistGameTypeFixup(listBoxDef *list)
+{
+    const int rows = Playlist_GetGametypeCount();
+    if (rows == 0)
+        list->cursorPos[0] = 0;
+    else if (list->cursorPos[0] >= rows)
+        list->cursorPos[0] = rows - 1;
 }
 
 void MapFixup(listBoxDef *list)
@@ -371,6 +383,8 @@ int UI_FeederCount(int localClientNum, int, float feederId, ItemDef *item)
     case FEEDER_PLAYER_LIST_ALT:
         RefreshPlayerList(localClientNum);
         return g_uiPlayerList.count;
+    case FEEDER_PLAYLIST_GAMETYPES:
+        return Playlist_GetGametypeCount();
     case FEEDER_GAMETYPES:
         return g_uiGameInfo.gameTypeCount + (Com_GameMode_IsMode(1) ? 1 : 0);
     case FEEDER_DYNAMIC: {
@@ -403,6 +417,8 @@ const char *UI_FeederItemText(int localClientNum, int, ItemDef *item, float feed
     }
     case FEEDER_PLAYER_LIST:
         return row >= 0 && row < g_uiPlayerList.count ? g_uiPlayerList.names[row] : "";
+    case FEEDER_PLAYLIST_GAMETYPES:
+        return row >= 0 && row < Playlist_GetGametypeCount() ? Playlist_GetGameTypeName(row) : "";
     case FEEDER_DYNAMIC:
         return DynamicCellText(item, row, column, image);
     default:
@@ -502,6 +518,9 @@ void UI_FeederValidateSelection(int localClientNum, int contextIndex, ItemDef *i
     switch (FeederId(list->feeder)) {
     case FEEDER_MAPS:
         MapFixup(list);
+        return;
+    case FEEDER_PLAYLIST_GAMETYPES:
+        PlaylistGameTypeFixup(list);
         return;
     case FEEDER_WINDOW:
         WindowFixup(localClientNum, contextIndex, item, list);

@@ -14,11 +14,13 @@ enum : int {
     FEEDER_WINDOW = 2,
     FEEDER_PLAYER_LIST = 7,
     FEEDER_PLAYER_LIST_ALT = 19,
+    FEEDER_PLAYLIST_GAMETYPES = 27,
     FEEDER_GAMETYPES = 48,
     FEEDER_DYNAMIC = 54,
-    FEEDER_MAX_ROW_ARGS = 10,
     FEEDER_EVENT_SIZE = 32,
     FEEDER_FIRST_SCRIPT_COLUMN = 3,
+    // One cell argument for each column a script fills.
+    FEEDER_MAX_ROW_ARGS = MAX_LB_COLUMNS - FEEDER_FIRST_SCRIPT_COLUMN,
 };
 
 void UI_FeederRegisterDvars();

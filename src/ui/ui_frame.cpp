@@ -23,6 +23,7 @@
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
 #include "ui/ui_runtime_dvars.h"
+#include "universal/com_filters.h"
 #include "universal/menu_placement.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -230,7 +231,8 @@ void DrawDebugOverlay(UiContext *dc)
     std::snprintf(text, sizeof(text), "fps: %f", dc->fps);
     DrawDebugText(dc, text, 200.0f, 25.0f, 0.25f);
     const float vx = dc->cursorX, vy = dc->cursorY;
-    const float rx = vx * 640.0f / 640.0f, ry = vy * 480.0f / 480.0f;
+    const float rx = vx * static_cast<float>(dc->screenWidth) / 640.0f;
+    const float ry = vy * static_cast<float>(dc->screenHeight) / 480.0f;
     const struct {
         float x, y, px, py;
     } lines[] = {
@@ -583,8 +585,10 @@ bool Menu_Paint(int localClientNum, UiContext *dc, MenuDef *menu, int ui3dWindow
     Menu_UpdateTransitions(localClientNum, dc, menu);
     if (menu->rectXExp.numEntries > 0 || menu->rectYExp.numEntries > 0)
         Menu_PlaceAtExpressions(localClientNum, dc, menu);
-    if (menu->fullscreen && menu->window.background)
+    if (menu->fullscreen && menu->window.background) {
+        const PixNamedEventScope event("UI_DrawHandlePic");
         UI_DrawHandlePic(UI_GetPlacement(dc), 0.0f, 0.0f, 640.0f, 480.0f, 0, 0, kDebugColour, menu->window.background);
+    }
     Window_Paint(dc, &menu->window, menu->fadeAmount, menu->fadeInAmount, menu->fadeClamp, menu->fadeCycle, 0,
                  nullptr);
     PaintItems(localClientNum, dc, menu);
@@ -605,12 +609,15 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
     int lineLength = static_cast<int>(std::strlen(list));
     dc->blurRadiusOut = 0.0f;
     Menu_RunCaptureCallback(localClientNum, dc);
-    for (int i = 0; i < dc->menuCount; ++i) {
-        MenuDef *menu = dc->Menus[i].menu;
-        if (!menu || menu == dc->toastPopupMenu || Menus_IsInStack(dc, menu))
-            continue;
-        if (Menu_Paint(localClientNum, dc, menu, -1) && showList)
-            AppendShowList(list, &lineLength, menu);
+    {
+        const PixNamedEventScope event("menu paint");
+        for (int i = 0; i < dc->menuCount; ++i) {
+            MenuDef *menu = dc->Menus[i].menu;
+            if (!menu || menu == dc->toastPopupMenu || Menus_IsInStack(dc, menu))
+                continue;
+            if (Menu_Paint(localClientNum, dc, menu, -1) && showList)
+                AppendShowList(list, &lineLength, menu);
+        }
     }
     int start = 0;
     for (int i = dc->openMenuCount - 1; i >= 0; --i) {
@@ -619,16 +626,23 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
             break;
         }
     }
-    CloseFinishedMenus(localClientNum, dc, start);
+    {
+        const PixNamedEventScope event("blurMenu");
+        CloseFinishedMenus(localClientNum, dc, start);
+    }
     // The blurred menus' window reads the UI time.
-    const int blurIndex = Menu_GetBlurIndex(dc);
-    if (blurIndex != -1) {
-        GfxUI3DWindowStack *windows = R_UI3D_GetWindowStack();
-        const int depth = windows->size;
-        R_UI3D_PushWindow(windows, 0);
-        UI_SetTimeConstant(localClientNum);
-        if (windows->size > depth)
-            R_UI3D_PopWindow(windows);
+    int blurIndex = -1;
+    {
+        const PixNamedEventScope event("UI3DOverride");
+        blurIndex = Menu_GetBlurIndex(dc);
+        if (blurIndex != -1) {
+            GfxUI3DWindowStack *windows = R_UI3D_GetWindowStack();
+            const int depth = windows->size;
+            R_UI3D_PushWindow(windows, 0);
+            UI_SetTimeConstant(localClientNum);
+            if (windows->size > depth)
+                R_UI3D_PopWindow(windows);
+        }
     }
     for (int i = start; i < dc->openMenuCount; ++i) {
         MenuDef *menu = dc->menuStack[i].menu;

@@ -345,16 +345,45 @@ bool Item_IsFocusableType(int type)
     }
 }
 
+namespace {
+
+// The rectangle placed on the screen by its alignment, and the point placed as the cursor is.
+struct PlacedPoint {
+    float rx, ry, rw, rh;
+    float px, py;
+};
+
+PlacedPoint Rect_PlacePoint(int contextIndex, const rectDef *rect, float x, float y)
+{
+    const ScreenPlacement *placement = ScrPlace_GetContextView(contextIndex);
+    PlacedPoint placed{rect->x, rect->y, rect->w, rect->h, 0.0f, 0.0f};
+    ScrPlace_ApplyRect(placement, &placed.rx, &placed.ry, &placed.rw, &placed.rh, rect->horzAlign, rect->vertAlign);
+    placed.px = ScrPlace_ApplyX(placement, x, 4);
+    placed.py = ScrPlace_ApplyY(placement, y, 4);
+    return placed;
+}
+
+// One axis of a placed point back in the rectangle's own virtual space.
+float Rect_UnplaceAxis(float start, float length, float placedStart, float placedLength, float placed, float virt)
+{
+    return placedLength > 0.0f ? start + (placed - placedStart) * (length / placedLength) : virt;
+}
+
+} // namespace
+
 bool Rect_ContainsPoint(int contextIndex, const rectDef *rect, float x, float y)
 {
     if (!rect)
         return false;
-    const ScreenPlacement *placement = ScrPlace_GetContextView(contextIndex);
-    float rx = rect->x, ry = rect->y, rw = rect->w, rh = rect->h;
-    ScrPlace_ApplyRect(placement, &rx, &ry, &rw, &rh, rect->horzAlign, rect->vertAlign);
-    const float px = ScrPlace_ApplyX(placement, x, 4);
-    const float py = ScrPlace_ApplyY(placement, y, 4);
-    return px >= rx && px <= rx + rw && py >= ry && py <= ry + rh;
+    const PlacedPoint p = Rect_PlacePoint(contextIndex, rect, x, y);
+    return p.px >= p.rx && p.px <= p.rx + p.rw && p.py >= p.ry && p.py <= p.ry + p.rh;
+}
+
+void Rect_MapPoint(int contextIndex, const rectDef *rect, float x, float y, float *outX, float *outY)
+{
+    const PlacedPoint p = Rect_PlacePoint(contextIndex, rect, x, y);
+    *outX = Rect_UnplaceAxis(rect->x, rect->w, p.rx, p.rw, p.px, x);
+    *outY = Rect_UnplaceAxis(rect->y, rect->h, p.ry, p.rh, p.py, y);
 }
 
 bool Item_ContainsCursor(const UiContext *dc, ItemDef *item)

@@ -70,6 +70,9 @@ void Menu_ResetInputState();
 
 bool Item_IsFocusableType(int type);
 bool Rect_ContainsPoint(int contextIndex, const rectDef *rect, float x, float y);
+// A point of the cursor's space (alignment 4) in the virtual space of the rectangle's alignment,
+// where the rectangle's own coordinates measure it; the point as given for a rectangle of no size.
+void Rect_MapPoint(int contextIndex, const rectDef *rect, float x, float y, float *outX, float *outY);
 bool Item_ContainsCursor(const UiContext *dc, ItemDef *item);
 
 void Menu_HandleKey(int localClientNum, UiContext *dc, MenuDef *menu, int key, int down);

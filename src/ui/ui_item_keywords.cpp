@@ -233,40 +233,78 @@ bool ItemParse_columns(ItemDef *item, int handle)
     return true;
 }
 
-// Per-column user and menu areas: their cells are for list box drawing, which reads nothing of
-// them here; the values are read so that the block stays in step.
-bool ItemParse_AreaColumns(int handle, int columns, int optionalInts)
+// One column of a user or menu area: its rectangle, an integer and the optional integers that
+// follow on its line (0 where absent).
+struct AreaColumn {
+    rectDef rect;
+    int value;
+    int options[3];
+};
+
+bool ItemParse_AreaColumns(int handle, int columns, int optionalInts, AreaColumn *out)
 {
     if (columns < 0 || columns > MAX_LB_COLUMNS)
         return false;
     for (int c = 0; c < columns; ++c) {
-        float f;
-        int n;
-        for (int i = 0; i < 4; ++i) {
-            if (!PC_Float_Parse(handle, &f))
-                return false;
-        }
-        if (!PC_Int_Parse(handle, &n))
+        AreaColumn &column = out[c];
+        column = {};
+        // Four plain floats: the alignment words of a rectangle keyword have no place here.
+        rectDef &r = column.rect;
+        if (!PC_Float_Parse(handle, &r.x) || !PC_Float_Parse(handle, &r.y) || !PC_Float_Parse(handle, &r.w) ||
+            !PC_Float_Parse(handle, &r.h) || !PC_Int_Parse(handle, &column.value))
             return false;
         for (int i = 0; i < optionalInts; ++i)
-            PC_OptionalIntOnLine(handle);
+            column.options[i] = PC_OptionalIntOnLine(handle);
     }
     return true;
 }
 
-bool ItemParse_userarea(ItemDef *item, int handle)
+void ItemParse_PlaceColumn(columnInfo_s *column, const rectDef &rect, int maxChars, int alignment, int elementType)
 {
-    int columns;
-    return ListBoxData(item) && PC_Int_Parse(handle, &columns) && ItemParse_AreaColumns(handle, columns, 2);
+    column->pos = rect.x;
+    column->width = rect.w;
+    column->height = rect.h;
+    column->maxChars = maxChars;
+    column->alignment = alignment;
+    column->elementType = elementType;
 }
 
+// The columns of the rows' data cells: per column its area, cell size, alignment and type.
+bool ItemParse_userarea(ItemDef *item, int handle)
+{
+    listBoxDef *listBox = ListBoxData(item);
+    int columns;
+    AreaColumn areas[MAX_LB_COLUMNS];
+    if (!listBox || !PC_Int_Parse(handle, &columns) || !ItemParse_AreaColumns(handle, columns, 2, areas))
+        return false;
+    listBox->numColumns = columns;
+    for (int c = 0; c < columns; ++c)
+        ItemParse_PlaceColumn(&listBox->columnInfo[c], areas[c].rect, areas[c].value, areas[c].options[0],
+                              areas[c].options[1]);
+    return true;
+}
+
+// Rows of per-column cells, as "menuItemsDef" builds them: per column its area, cell type, size
+// and alignment.
 bool ItemParse_menuarea(ItemDef *item, int handle)
 {
     listBoxDef *listBox = ListBoxData(item);
     int rows, columns;
-    if (!listBox || !PC_Int_Parse(handle, &rows) || !PC_Int_Parse(handle, &columns))
+    AreaColumn areas[MAX_LB_COLUMNS];
+    if (!listBox || !PC_Int_Parse(handle, &rows) || !PC_Int_Parse(handle, &columns) ||
+        !ItemParse_AreaColumns(handle, columns, 3, areas))
         return false;
-    return ItemParse_AreaColumns(handle, columns, 3);
+    int types[MAX_LB_COLUMNS];
+    int maxChars[MAX_LB_COLUMNS];
+    for (int c = 0; c < columns; ++c) {
+        types[c] = areas[c].value;
+        maxChars[c] = areas[c].options[0];
+        ItemParse_PlaceColumn(&listBox->columnInfo[c], areas[c].rect, maxChars[c], areas[c].options[1], types[c]);
+    }
+    listBox->numColumns = columns;
+    ListBox_Runtime(listBox)->dynamic = UI_DynamicFeederCreate(rows, columns, types, maxChars);
+    listBox->rowCount = ListBox_Runtime(listBox)->dynamic->maxRows;
+    return true;
 }
 
 bool Token_IsPunct(const SourceToken &token, int id)
@@ -352,11 +390,7 @@ bool ItemParse_menuItemsDef(ItemDef *item, int handle)
             return false;
         }
         columnInfo_s &column = Item_GetListBoxDef(item)->columnInfo[columns];
-        column.pos = rect.x;
-        column.width = rect.w;
-        column.height = rect.h;
-        column.maxChars = maxChars[columns];
-        column.elementType = types[columns];
+        ItemParse_PlaceColumn(&column, rect, maxChars[columns], column.alignment, types[columns]);
     }
 }
 

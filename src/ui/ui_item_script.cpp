@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "client/cl_commands.h"
+#include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -209,7 +211,7 @@ bool Script_ReadMenuName(const char **args, char *name, int size)
             return false;
     } while (!std::strcmp(name, "(") || !std::strcmp(name, "\""));
     const dvar_t *dvar = Dvar_FindByName(name);
-    std::snprintf(name, static_cast<size_t>(size), "%s", dvar ? Dvar_GetString(dvar) : "");
+    std::snprintf(name, static_cast<size_t>(size), "%s", dvar ? Dvar_DisplayableValue(dvar) : "");
     return true;
 }
 
@@ -248,9 +250,20 @@ void Script_CloseImmediate(int localClientNum, UiContext *dc, ItemDef *item, con
     Script_CloseWith(localClientNum, dc, item, args, false);
 }
 
-// The dedicated server's local client is never in a game: the arguments are read and dropped.
-void Script_InGameOnly(int, UiContext *, ItemDef *, const char **args)
+// "open" and "close" that act only while the local client is in a game; the name is read either way.
+void Script_InGameOpen(int localClientNum, UiContext *dc, ItemDef *, const char **args)
 {
+    char name[kArgSize];
+    if (Script_ReadMenuName(args, name, sizeof(name)) && CL_IsLocalClientInGame(localClientNum))
+        Menus_OpenByName(localClientNum, dc, name);
+}
+
+void Script_InGameClose(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    if (CL_IsLocalClientInGame(localClientNum)) {
+        Script_CloseWith(localClientNum, dc, item, args, true);
+        return;
+    }
     char name[kArgSize];
     String_Parse(args, name, sizeof(name));
 }
@@ -282,13 +295,13 @@ void Script_SetDvar(int, UiContext *, ItemDef *, const char **args)
             return;
         const dvar_t *source = Dvar_FindByName(other);
         char text[kArgSize];
-        std::snprintf(text, sizeof(text), "%s", source ? Dvar_GetString(source) : "");
+        std::snprintf(text, sizeof(text), "%s", source ? Dvar_DisplayableValue(source) : "");
         const char *mark = *args;
         char next[kArgSize];
         if (String_Parse(args, next, sizeof(next)) && !std::strcmp(next, "+")) {
             String_Parse(args, next, sizeof(next));
             const size_t used = std::strlen(text);
-            std::snprintf(text + used, sizeof(text) - used, "%s", source ? Dvar_GetString(source) : "");
+            std::snprintf(text + used, sizeof(text) - used, "%s", source ? Dvar_DisplayableValue(source) : "");
             String_Parse(args, next, sizeof(next));
         } else {
             *args = mark;
@@ -331,7 +344,8 @@ void Script_RunExec(int localClientNum, const char *text)
 
 void Script_RunExecNow(int localClientNum, ItemDef *item, const char *text)
 {
-    Cbuf_ExecuteBufferWithItem(localClientNum, 0, reinterpret_cast<itemDef *>(item), va("%s\n", text));
+    Cbuf_ExecuteBufferWithItem(localClientNum, Com_LocalClient_GetControllerIndex(localClientNum),
+                               reinterpret_cast<itemDef *>(item), va("%s\n", text));
 }
 
 void Script_Exec(int localClientNum, UiContext *, ItemDef *, const char **args)
@@ -365,7 +379,7 @@ bool Script_DvarTest(const char **args, DvarTest test)
     if (!String_Parse(args, name, sizeof(name)) || !String_Parse(args, value, sizeof(value)))
         return false;
     const dvar_t *dvar = Dvar_FindByName(name);
-    const char *current = dvar ? Dvar_GetString(dvar) : "";
+    const char *current = dvar ? Dvar_DisplayableValue(dvar) : "";
     switch (test) {
     case TEST_STRING: return !I_stricmp(current, value);
     case TEST_INT: return std::atoi(current) == std::atoi(value);
@@ -680,7 +694,7 @@ void Script_SkipClosers(const char **args)
 const char *Script_DvarString(const char *name)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetString(dvar) : "";
+    return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 
 // Nested look-ups a value may hold; a menu file could nest them without end.
@@ -763,8 +777,8 @@ const CommandDef commandList[] = {
     {"openImmediate", Script_OpenImmediate},
     {"close", Script_Close},
     {"closeImmediate", Script_CloseImmediate},
-    {"ingameopen", Script_InGameOnly},
-    {"ingameclose", Script_InGameOnly},
+    {"ingameopen", Script_InGameOpen},
+    {"ingameclose", Script_InGameClose},
     {"setbackground", Script_SetBackground},
     {"setitemcolor", Script_SetItemColor},
     {"focusfirst", Script_FocusFirst},
@@ -931,6 +945,8 @@ void Item_RunScript(int localClientNum, UiContext *dc, ItemDef *item, const char
     struct SessionEnd {
         ~SessionEnd() { Com_EndParseSession(); }
     } sessionEnd;
+    // A command may map the local clients anew: the rest of the script follows the controller.
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
     char command[kArgSize];
     while (String_Parse(&cursor, command, sizeof(command))) {
         if (!std::strcmp(command, ";"))
@@ -945,6 +961,10 @@ void Item_RunScript(int localClientNum, UiContext *dc, ItemDef *item, const char
         }
         if (!found)
             UI_RunMenuScript(localClientNum, dc, item, &cursor, script, command);
+        else if (controller >= 0 && controller < MAX_GPAD_COUNT) {
+            if (const int mapped = Com_ControllerIndex_GetLocalClientNum(controller); mapped != INVALID_LOCAL_CLIENT)
+                localClientNum = mapped;
+        }
     }
 }
 
@@ -1035,7 +1055,7 @@ int Menu_RunExecKey(UiContext *dc, MenuDef *menu, int localClientNum, int key)
             continue;
         if (!(flags & WF_HASFOCUS) && !(item->window.staticFlags & WF_DECORATION))
             continue;
-        if (!Item_IsEnabledByDvar(item, 4))
+        if (!Item_IsVisible(localClientNum, dc, item) || !Item_IsEnabledByDvar(item, 4))
             continue;
         focusItemDef *focus = Item_GetFocusDef(item);
         if (!focus)

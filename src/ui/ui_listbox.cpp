@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "client/cl_scrplace.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
@@ -77,14 +80,29 @@ float UsableTrack(const ItemDef *item)
     return AxisLength(item) - kTrackEnd - 1.0f - SCROLLBAR_SIZE;
 }
 
+// A point of the cursor's space where the list's own rectangle measures it (the two may be
+// placed on the screen by different alignments).
+struct ListPoint {
+    float x, y;
+};
+
+ListPoint ItemPoint(const UiContext *dc, const ItemDef *item, float x, float y)
+{
+    ListPoint point{};
+    Rect_MapPoint(dc->contextIndex, &item->window.rect, x, y, &point.x, &point.y);
+    return point;
+}
+
 float CursorAlongAxis(const UiContext *dc, const ItemDef *item)
 {
-    return Horizontal(item) ? dc->cursorX : dc->cursorY;
+    const ListPoint cursor = ItemPoint(dc, item, dc->cursorX, dc->cursorY);
+    return Horizontal(item) ? cursor.x : cursor.y;
 }
 
 float CursorAcrossAxis(const UiContext *dc, const ItemDef *item)
 {
-    return Horizontal(item) ? dc->cursorY : dc->cursorX;
+    const ListPoint cursor = ItemPoint(dc, item, dc->cursorX, dc->cursorY);
+    return Horizontal(item) ? cursor.y : cursor.x;
 }
 
 // The scroll bar lies along the right edge (vertical lists) or under the rows (horizontal).
@@ -94,6 +112,33 @@ bool CursorOnScrollBar(const UiContext *dc, const ItemDef *item)
     const float across = CursorAcrossAxis(dc, item);
     const float from = Horizontal(item) ? r.y + r.h - SCROLLBAR_SIZE : r.x + r.w - SCROLLBAR_SIZE;
     return across >= from && across <= from + SCROLLBAR_SIZE;
+}
+
+// Where the rows answer the cursor: a horizontal list with columns in one of its columns (placed
+// from the item's corner, less the padding the paint left), a vertical list in its row area (the
+// item without the scroll bar).
+bool CursorOverRows(const UiContext *dc, ItemDef *item, float x, float y)
+{
+    listBoxDef *list = ListData(item);
+    const rectDef &r = item->window.rect;
+    const ListPoint point = ItemPoint(dc, item, x, y);
+    if (Horizontal(item)) {
+        if (list->numColumns <= 0)
+            return true;
+        const float padding = static_cast<float>(ListBox_Runtime(list)->drawPadding);
+        const int columns = list->numColumns < MAX_LB_COLUMNS ? list->numColumns : MAX_LB_COLUMNS;
+        for (int c = 0; c < columns; ++c) {
+            const columnInfo_s &column = list->columnInfo[c];
+            const float left = r.x + column.pos;
+            const float height = column.height > 0.0f ? column.height : list->elementHeight;
+            if (point.x >= left && point.x <= left + column.width - padding && point.y >= r.y &&
+                point.y <= r.y + height)
+                return true;
+        }
+        return false;
+    }
+    const float width = r.w - (list->noscrollbars ? 0.0f : SCROLLBAR_SIZE);
+    return point.x >= r.x && point.x <= r.x + width && point.y >= r.y && point.y <= r.y + r.h;
 }
 
 void TellFeeder(int localClientNum, UiContext *dc, ItemDef *item, int row)
@@ -282,7 +327,7 @@ int ListBox_MaxStart(int localClientNum, int contextIndex, ItemDef *item)
     return start > 0 ? start : 0;
 }
 
-int ListBox_RowAtCursor(const UiContext *, ItemDef *item, float x, float y)
+int ListBox_RowAtCursor(const UiContext *dc, ItemDef *item, float x, float y)
 {
     listBoxDef *list = ListData(item);
     if (!list)
@@ -290,7 +335,8 @@ int ListBox_RowAtCursor(const UiContext *, ItemDef *item, float x, float y)
     const float size = Horizontal(item) ? list->elementWidth : list->elementHeight;
     if (!(size > 0.0f))
         return -1;
-    const float offset = Horizontal(item) ? x - item->window.rect.x : y - 2.0f - item->window.rect.y;
+    const ListPoint point = ItemPoint(dc, item, x, y);
+    const float offset = Horizontal(item) ? point.x - item->window.rect.x : point.y - 2.0f - item->window.rect.y;
     const float row = std::floor(offset / size);
     if (!(row > -65536.0f && row < 65536.0f))
         return -1;
@@ -441,7 +487,7 @@ void ListBox_MouseOver(ItemDef *item, int localClientNum, UiContext *dc, float x
         return;
     }
     const int rows = ListBox_RowCount(localClientNum, dc->contextIndex, item);
-    int row = ListBox_RowAtCursor(dc, item, x, y);
+    int row = CursorOverRows(dc, item, x, y) ? ListBox_RowAtCursor(dc, item, x, y) : -1;
     if (row > list->endPos[0])
         row = list->endPos[0];
     ListBox_Runtime(list)->mousePos = row;
@@ -565,7 +611,8 @@ static void ListBox_PaintRow(int localClientNum, UiContext *dc, ItemDef *item, i
         const char *cell = UI_FeederItemText(localClientNum, dc->contextIndex, item, list->feeder, row, column, &image);
         float colour[4];
         std::memcpy(colour, item->window.foreColor, sizeof(colour));
-        UI_FeederItemColor(localClientNum, dc->contextIndex, item, list->feeder, row, column, colour, selected);
+        UI_FeederItemColor(Com_LocalClient_GetControllerIndex(localClientNum), dc->contextIndex, item, list->feeder, row,
+                           column, colour, selected);
         if (image) {
             const float ch = columns > 0 && info.height > 0.0f ? info.height : list->elementHeight;
             UI_DrawHandlePic(UI_GetPlacement(dc), cx, y, cw, ch, r.horzAlign, r.vertAlign, colour, image);
@@ -599,6 +646,17 @@ static void ListBox_PaintHighlight(UiContext *dc, ItemDef *item, float x, float 
         UI_DrawHandlePic(UI_GetPlacement(dc), x, y, w, h, r.horzAlign, r.vertAlign, colour, list->materials[1]);
     else
         UI_FillRect(UI_GetPlacement(dc), x, y, w, h, r.horzAlign, r.vertAlign, colour);
+}
+
+// The 2-D clip rectangle over the item's rectangle on the screen; false for one of no area.
+static bool ListBox_ClipTo(const UiContext *dc, const rectDef &r)
+{
+    float x = r.x, y = r.y, w = r.w, h = r.h;
+    ScrPlace_ApplyRect(UI_GetPlacement(dc), &x, &y, &w, &h, r.horzAlign, r.vertAlign);
+    if (!(w >= 1.0f && h >= 1.0f && x > -65536.0f && y > -65536.0f && x + w < 65536.0f && y + h < 65536.0f))
+        return false;
+    R_AddCmdSetScissor(true, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+    return true;
 }
 
 static void ListBox_PaintPosition(int localClientNum, UiContext *dc, ItemDef *item, int rows, float lastRowBottom)
@@ -640,6 +698,8 @@ void ListBox_Paint(int localClientNum, UiContext *dc, ItemDef *item)
         ListBox_PaintScrollBar(localClientNum, dc, item, item->window.foreColor);
     if (list->startPos[0] < 0)
         list->startPos[0] = 0;
+    // While a state animation moves or sizes the list its rows may overhang it: they are clipped.
+    const bool clipped = !horizontal && Item_IsAnimating(item) && ListBox_ClipTo(dc, r);
     int painted = 0;
     float lastRowBottom = r.y;
     for (int row = list->startPos[0]; row < rows; ++row) {
@@ -666,6 +726,8 @@ void ListBox_Paint(int localClientNum, UiContext *dc, ItemDef *item)
         ++painted;
     }
     list->endPos[0] = list->startPos[0] + painted;
+    if (clipped)
+        R_AddCmdSetScissor(false, 0, 0, 0, 0);
     if (!horizontal && painted < rows)
         ListBox_PaintPosition(localClientNum, dc, item, rows, lastRowBottom);
 }

@@ -50,7 +50,8 @@ void SetDemoDvars()
     SetLoadScreenDvar("ls_demotitle", Demo_GetFilmName());
     int start = 0, end = 0;
     Demo_GetFooterTimes(&start, &end);
-    SetLoadScreenDvar("ls_demoduration", va("%i", (end - start) / 1000));
+    if (const dvar_t *duration = Dvar_FindVar("ls_demoduration"))
+        Dvar_SetInt(duration, (end - start) / 1000);
     SetLoadScreenDvar("ls_demoauthor", Demo_IsClipPlaying() ? Demo_GetFilmAuthor() : "");
 }
 

@@ -273,6 +273,7 @@ void UI_Init()
     UI_Keyboard_AddCommands();
     UI_RegisterDvars();
     UI_RegisterAssets();
+    UI_LoadGameTypeScripts();
     // "loadMaps" once, after the game types it names.
     UI_LoadGameInfoTables();
     UI_LoadMapKeyFile();
@@ -302,7 +303,8 @@ void UI_Shutdown(int localClientNum)
 void UI_SetFrameTime(int localClientNum, int realTime)
 {
     UiContext *dc = UI_GetContext(localClientNum);
-    dc->frameTime = realTime - dc->realTime;
+    dc->frameTime = realTime - dc->frameRealTime;
+    dc->frameRealTime = realTime;
     dc->realTime = realTime;
     dc->frameTimes[dc->frameCount % UI_FRAME_SAMPLES] = dc->frameTime;
     ++dc->frameCount;
@@ -406,10 +408,21 @@ bool UI_LoadScriptMenu(int localClientNum, const char *menuName, int imageTrack)
 void UI_RegisterStaticMemory()
 {
     track_set_source_label("ui_main");
+    // The UI info all contexts share is kept in four records here: the assets, the fonts, the
+    // map and game-type lists and the player list.
+    track_static_alloc(&g_uiAssets, sizeof(g_uiAssets), "sharedUiInfo", TRACK_UI);
+    track_static_alloc(&g_uiFonts, sizeof(g_uiFonts), "sharedUiInfo", TRACK_UI);
+    track_static_alloc(&g_uiGameInfo, sizeof(g_uiGameInfo), "sharedUiInfo", TRACK_UI);
+    track_static_alloc(&g_uiPlayerList, sizeof(g_uiPlayerList), "sharedUiInfo", TRACK_UI);
     track_static_alloc(&uiInfoArray, sizeof(uiInfoArray), "uiInfoArray", TRACK_UI);
     track_static_alloc(s_menuBuf2, sizeof(s_menuBuf2), "menuBuf2", TRACK_UI);
+    track_set_source_label("ui_shared");
+    String_RegisterStaticMemory();
     track_set_source_label("ui_utils");
     track_static_alloc(const_cast<void *>(static_cast<const void *>(MonthAbbrev)), sizeof(MonthAbbrev), "MonthAbbrev", TRACK_UI);
+    // The atoms and the shared objects keep no static record of their own.
+    track_set_source_label("ui_atoms");
+    track_set_source_label("ui_shared_obj");
 }
 
 // The memory tracker's grouped routine of the UI modules.

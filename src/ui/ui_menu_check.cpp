@@ -100,11 +100,13 @@ bool Check_Window(const windowDef &window)
 bool Check_TypeData(ItemDef *item)
 {
     // The loader laid the type data out by the item's type; for a type whose data it does not
-    // read (the decimal field among them) the field still holds the stream's pointer code.
+    // read (the decimal field among them) the field still holds the stream's pointer code. A
+    // decimal field the menu parser made keeps its data.
     item->dataType = item->type;
     const int type = item->type;
     const bool loaded = (Item_TypeHasTextData(type) && type != ITEM_TYPE_DECIMALFIELD) || type == ITEM_TYPE_IMAGE ||
-                        type == ITEM_TYPE_OWNERDRAW || type == ITEM_TYPE_FOCUS_AREA || type == ITEM_TYPE_FOCUS_AREA_2;
+                        type == ITEM_TYPE_OWNERDRAW || type == ITEM_TYPE_FOCUS_AREA || type == ITEM_TYPE_FOCUS_AREA_2 ||
+                        (type == ITEM_TYPE_DECIMALFIELD && Item_IsMadeDecimalData(item->typeData.data));
     if (!loaded)
         item->typeData.data = nullptr;
     if (!item->typeData.data)

@@ -24,6 +24,7 @@
 #include "universal/com_random.h"
 #include "universal/com_stringtable.h"
 #include "universal/com_hunk.h"
+#include "stringed/stringed_hooks.h"
 #include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
@@ -70,6 +71,11 @@ void *UI_Alloc(int size, int alignment)
 void String_Init()
 {
     std::memset(s_strHandle, 0, sizeof(s_strHandle));
+}
+
+void String_RegisterStaticMemory()
+{
+    track_static_alloc(s_strHandle, sizeof(s_strHandle), "g_strHandle", TRACK_UI);
 }
 
 const char *String_Alloc(const char *text)
@@ -195,6 +201,30 @@ static void *Item_AllocFocusTypeData(int type)
     return nullptr;
 }
 
+namespace {
+
+// The fast-file loader does not read a decimal field's type data: the menu check keeps it only
+// when this process made it.
+constexpr int kMaxMadeDecimalData = 512;
+const void *s_madeDecimalData[kMaxMadeDecimalData];
+int s_madeDecimalDataCount = 0;
+
+} // namespace
+
+bool Item_IsMadeDecimalData(const void *data)
+{
+    for (int i = 0; data && i < s_madeDecimalDataCount; ++i) {
+        if (s_madeDecimalData[i] == data)
+            return true;
+    }
+    return false;
+}
+
+void Item_ResetMadeDecimalData()
+{
+    s_madeDecimalDataCount = 0;
+}
+
 void Item_SetupTypeData(ItemDef *item, int type)
 {
     if (item->typeData.data) {
@@ -225,6 +255,8 @@ void Item_SetupTypeData(ItemDef *item, int type)
     } else {
         item->typeData.blankButtonDef = focus;
     }
+    if (type == ITEM_TYPE_DECIMALFIELD && s_madeDecimalDataCount < kMaxMadeDecimalData)
+        s_madeDecimalData[s_madeDecimalDataCount++] = item->typeData.data;
 }
 
 textDef *Item_GetTextDef(ItemDef *item)
@@ -330,7 +362,7 @@ bool Item_IsEnabledByDvar(const ItemDef *item, int flagMask)
     if (!item->enableDvar || !item->dvarTest || !*item->dvarTest)
         return true;
     const dvar_t *dvar = Dvar_FindByName(item->dvarTest);
-    const char *value = dvar ? Dvar_GetString(dvar) : "";
+    const char *value = dvar ? Dvar_DisplayableValue(dvar) : "";
     const char *cursor = item->enableDvar;
     bool match = false;
     Com_BeginParseSession("Item_IsEnabledByDvar");
@@ -380,6 +412,31 @@ static bool UI_IsColorCodeAt(const char *text, int position)
     return text[position] == '^' && std::isdigit(static_cast<unsigned char>(text[position + 1]));
 }
 
+int UI_LetterLengthAt(const char *text, int position)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text + position);
+    if (!p[0])
+        return 0;
+    int length = 1;
+    SEH_DecodeLetter(p[0], p[1], p[1] ? p[2] : 0, &length);
+    // A sequence the text cuts short is its bytes one by one.
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+int UI_LetterStartBefore(const char *text, int position)
+{
+    if (position <= 0)
+        return 0;
+    int start = position - 1;
+    while (start > 0 && position - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return UI_LetterLengthAt(text, start) == position - start ? start : position - 1;
+}
+
 int Item_EditCursorMove(int contextIndex, ItemDef *item, const char *text, int steps)
 {
     ASSERT(contextIndex == 0);
@@ -389,9 +446,10 @@ int Item_EditCursorMove(int contextIndex, ItemDef *item, const char *text, int s
     const int length = static_cast<int>(std::strlen(text));
     int position = edit->cursorPos[0] < 0 ? 0 : (edit->cursorPos[0] > length ? length : edit->cursorPos[0]);
     for (; steps > 0 && position < length; --steps)
-        position += UI_IsColorCodeAt(text, position) ? 2 : 1;
+        position += UI_IsColorCodeAt(text, position) ? 2 : UI_LetterLengthAt(text, position);
     for (; steps < 0 && position > 0; ++steps)
-        position -= position >= 2 && UI_IsColorCodeAt(text, position - 2) ? 2 : 1;
+        position = position >= 2 && UI_IsColorCodeAt(text, position - 2) ? position - 2
+                                                                          : UI_LetterStartBefore(text, position);
     edit->cursorPos[0] = position;
     return position;
 }
@@ -462,8 +520,9 @@ void UI_LoadGameTypeScripts()
         Com_ListGameTypeScriptsInFolder("maps/mp/gametypes",
                                         [](const char *name) { return UI_AddGameTypeScript(name, "gametypes", 1); });
     }
+    // The scripts are game data: without any the menus show no game type, the client goes on.
     if (list.count <= 1)
-        Com_Error(ERR_FATAL, "No game type scripts found in %sgametypes folder", "maps/mp/");
+        Com_PrintError(CON_CHANNEL_UI, "No game type scripts found in %sgametypes folder\n", "maps/mp/");
 }
 
 bool UI_ParseFloatOnLine(const char **text, float *out)

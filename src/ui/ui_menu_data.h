@@ -58,6 +58,7 @@ enum : int32_t {
     ITEM_TYPE_BIND = 12,
     ITEM_TYPE_VALIDFILEFIELD = 13,
     ITEM_TYPE_UPREDITFIELD = 14,
+    ITEM_TYPE_OD_TEXT = 18,
     ITEM_TYPE_OD_BUTTON = 20,
     ITEM_TYPE_DECIMALFIELD = 30,
 };
@@ -65,6 +66,8 @@ enum : int32_t {
 // Permanent memory from the low end of the hunk; never freed one by one.
 void *UI_Alloc(int size, int alignment);
 void String_Init();
+// Registers the shared strings' chain table with the memory tracker.
+void String_RegisterStaticMemory();
 // One shared copy of each text (main thread); null for null.
 const char *String_Alloc(const char *text);
 // The same sharing for the string tables' cells, from the zone rather than the hunk: the tables
@@ -91,6 +94,10 @@ bool Item_IsEditFieldType(int type);
 
 // Allocates the type data of the item's type once; a later different type keeps the first data.
 void Item_SetupTypeData(ItemDef *item, int type);
+// Decimal-field type data this process made (fast files bring none that is readable), and
+// forgetting it with the menus.
+bool Item_IsMadeDecimalData(const void *data);
+void Item_ResetMadeDecimalData();
 textDef *Item_GetTextDef(ItemDef *item);
 focusItemDef *Item_GetFocusDef(ItemDef *item);
 editFieldDef *Item_GetEditFieldDef(ItemDef *item);
@@ -112,6 +119,10 @@ void Item_RestoreState(ItemDef *item, const ItemAnimState *state);
 // Moves the edit cursor of the item's context by steps characters (negative: backwards) within
 // text, a colour code (a caret and a digit) counting as one; stores and returns the position.
 int Item_EditCursorMove(int contextIndex, ItemDef *item, const char *text, int steps);
+// The bytes of the display letter at the position (a UTF-8 sequence of the text layer is one
+// letter; 0 at the end), and where the letter that ends at the position begins.
+int UI_LetterLengthAt(const char *text, int position);
+int UI_LetterStartBefore(const char *text, int position);
 // Whether the list box's selected row is one of the rows it shows.
 bool Item_ListBoxCursorInView(int contextIndex, ItemDef *item);
 // The next token on the line as a float (0 for text that is no finite number); false at the end

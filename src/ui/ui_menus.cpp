@@ -25,6 +25,7 @@
 #include "ui/ui_runtime_dvars.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -87,6 +88,7 @@ void Menus_Init(UiContext *dc)
     dc->blurStackTop = -1;
     Menu_ResetInputState();
     UI_DynamicFeederReset();
+    Item_ResetMadeDecimalData();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
     s_blurHash = Menu_HashName("UIBlur");
     s_toastHash = Menu_HashName("menu_toast_popup");
@@ -102,6 +104,7 @@ void Menus_Shutdown(UiContext *dc)
     dc->blurStackTop = -1;
     Menu_ResetInputState();
     UI_DynamicFeederReset();
+    Item_ResetMadeDecimalData();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
 }
 
@@ -142,6 +145,7 @@ MenuDef *Menus_FindByHash(UiContext *dc, uint32_t hash)
 
 MenuDef *Menus_FindByName(UiContext *dc, const char *name)
 {
+    const PixNamedEventScope event("Menus_FindByName");
     return Menus_FindByHash(dc, Menu_HashName(name));
 }
 
@@ -397,6 +401,20 @@ void Menu_StartCloseTransition(MenuDef *menu, int now)
                          &menu->closeFadingTime);
 }
 
+// A menu that still holds the focus once the open menus gave it up (a leaveFocus handler may
+// have opened it) would keep it beside the new menu: it gives it up too.
+static void Menus_ClearStrayFocus(UiContext *dc)
+{
+    for (int i = 0; i < dc->menuCount; ++i) {
+        windowDef *window = &dc->Menus[i].menu->window;
+        if (!(Window_GetDynamicFlags(dc->contextIndex, window) & WF_HASFOCUS))
+            continue;
+        Com_PrintWarning(CON_CHANNEL_UI, "Menu '%s' still has the focus while another menu opens\n",
+                         MenuName(dc->Menus[i].menu));
+        Window_RemoveDynamicFlags(dc->contextIndex, window, WF_HASFOCUS);
+    }
+}
+
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     if (!menu)
@@ -405,6 +423,7 @@ void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
         client->keyCatchers |= 8;
     for (int i = dc->openMenuCount - 1; i >= 0; --i)
         Menu_LoseFocus(dc->menuStack[i].menu, localClientNum, dc);
+    Menus_ClearStrayFocus(dc);
     Menus_PushStack(localClientNum, dc, menu);
     if (dc->menuTransitions)
         Menu_StartOpenTransition(menu, Sys_Milliseconds());

@@ -79,6 +79,9 @@ struct UiContext {
     int32_t frameTime;
     int32_t frameCount;
     int32_t frameTimes[4];
+    // The real time of the last frame the UI timed: the client game sets realTime to its own
+    // clock for the menus it draws.
+    int32_t frameRealTime;
     uint8_t cursorInBounds;
     float extraValue;
     // The UIMENU number last set (0: no UI), the flag script popups read (1 except while one

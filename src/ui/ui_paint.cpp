@@ -191,13 +191,14 @@ void OutlineRect(UiContext *dc, const rectDef &r)
     UI_DrawRect(UI_GetPlacement(dc), r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign, 1.0f, kWhite);
 }
 
-// The dvar's value for items that show one; "" when none.
+// The dvar's value for items that show one, as text whatever its type (a menu names any dvar);
+// "" when none.
 const char *ItemDvarText(const ItemDef *item)
 {
     if (!item->dvar)
         return "";
     const dvar_t *dvar = Dvar_FindByName(item->dvar);
-    return dvar ? Dvar_GetString(dvar) : "";
+    return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 
 bool ItemVaryingText(const ItemDef *item)
@@ -500,6 +501,13 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
         UI_DrawHandlePic(UI_GetPlacement(dc), r->x + r->w + size, r->y - size, -size, size, r->horzAlign, r->vertAlign,
                          colour, g_uiAssets.arrowMaterial);
     }
+    // An outline colour draws the text with that colour as its glow.
+    if (item->window.outlineColor[3] != 0.0f) {
+        UI_DrawTextRounded(UI_GetPlacement(dc), text, kTextSize, Item_GetFont(item, dc->contextIndex), r->x, r->y,
+                           r->horzAlign, r->vertAlign, def->textScale, colour, def->textStyle,
+                           item->window.outlineColor, true);
+        return;
+    }
     UI_DrawTextRoundedRotated(UI_GetPlacement(dc), text, kTextSize, Item_GetFont(item, dc->contextIndex), r->x, r->y,
                               item->window.rotation, r->horzAlign, r->vertAlign, def->textScale, colour,
                               def->textStyle);
@@ -520,13 +528,16 @@ void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum)
             colour[i] = focus + (focus * 0.8f - focus) * pulse;
         }
     }
-    const rectDef &r = item->window.rect;
+    const textDef *textData = Item_GetTextDef(item);
+    // Owner-drawn texts and buttons with a text expression draw in their text's rectangle.
+    const bool textPlaced = (item->type == ITEM_TYPE_OD_TEXT || item->type == ITEM_TYPE_OD_BUTTON) && textData &&
+                            textData->textExpData;
+    const rectDef &r = textPlaced ? *Item_GetTextRect(item, dc->contextIndex) : item->window.rect;
     const rectDef_s parentRect = item->parent ? rectDef_s{item->parent->window.rect.x, item->parent->window.rect.y,
                                                           item->parent->window.rect.w, item->parent->window.rect.h,
                                                           item->parent->window.rect.horzAlign,
                                                           item->parent->window.rect.vertAlign}
                                               : rectDef_s{};
-    const textDef *textData = Item_GetTextDef(item);
     UiOwnerDrawCall call = {};
     call.localClientNum = localClientNum;
     call.item = item;

@@ -25,6 +25,7 @@
 #include "ui/ui_emblem_editor.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_main.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
@@ -122,7 +123,7 @@ int SessionState(const SessionData *session)
 
 void UI_FrameUpdate(int localClientNum)
 {
-    UI_GetContext(localClientNum)->realTime = Sys_Milliseconds();
+    UI_SetFrameTime(localClientNum, Sys_Milliseconds());
     if (localClientNum == Com_LocalClients_GetPrimaryOrFirst())
         UI_EmblemUpdateInput(localClientNum);
 }

@@ -364,7 +364,6 @@ void UI_AddCommands()
     Cmd_AddCommand("loadMaps", UI_LoadMapsTable, &s_loadMapsCmd);
     Cmd_AddCommand("gamehistory_addmatchhistory", UI_GameHistoryAddMatchHistory_f, &s_gameHistoryAddCmd);
     Cmd_AddCommand("gamehistory_clear", UI_GameHistoryClear_f, &s_gameHistoryClearCmd);
-    UI_AddMenuCommands();
 }
 
 void UI_RemoveCommands()
@@ -374,7 +373,6 @@ void UI_RemoveCommands()
     Cmd_RemoveCommand("loadMaps");
     Cmd_RemoveCommand("gamehistory_addmatchhistory");
     Cmd_RemoveCommand("gamehistory_clear");
-    UI_RemoveMenuCommands();
 }
 
 enum : int {

@@ -9,6 +9,7 @@
 #include "client/cl_keys.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -38,10 +39,11 @@ const dvar_t *ItemDvar(const ItemDef *item)
     return item->dvar ? Dvar_FindByName(item->dvar) : nullptr;
 }
 
+// The value as text whatever the dvar's type: a menu names any dvar.
 const char *ItemDvarText(const ItemDef *item)
 {
     const dvar_t *dvar = ItemDvar(item);
-    return dvar ? Dvar_GetString(dvar) : "";
+    return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 
 void SetItemDvar(const ItemDef *item, const char *value)
@@ -258,7 +260,8 @@ bool HandleEditMovement(ItemDef *item, editFieldDef *edit, char *text, int key, 
     case K_DEL:
     case K_KP_DEL:
         if (cursor < length) {
-            std::memmove(text + cursor, text + cursor + 1, length - cursor);
+            const int bytes = UI_LetterLengthAt(text, cursor);
+            std::memmove(text + cursor, text + cursor + bytes, length - cursor - bytes + 1);
             SetItemDvar(item, text);
         }
         break;
@@ -463,6 +466,13 @@ void Item_TextField_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     else
         std::memcpy(colour, item->window.foreColor, sizeof(colour));
     const char *value = ItemDvarText(item);
+    // A decimal field shows a float dvar's number in plain decimals.
+    char number[64];
+    const dvar_t *dvar = ItemDvar(item);
+    if (item->type == ITEM_TYPE_DECIMALFIELD && dvar && Dvar_GetType(dvar) == DVAR_TYPE_FLOAT) {
+        Com_FormatNumber(Dvar_GetFloat(dvar), number, sizeof(number), DVAR_TYPE_FLOAT);
+        value = number;
+    }
     const int length = static_cast<int>(std::strlen(value));
     const int offset = edit->paintOffset > 0 && edit->paintOffset <= length ? edit->paintOffset : 0;
     const int maxPaint = edit->maxPaintChars > 0 ? edit->maxPaintChars : kEditTextSize;
@@ -683,7 +693,10 @@ void Item_Slider_SetFromCursor(UiContext *dc, ItemDef *item)
     if (!edit)
         return;
     const float trackStart = SliderBarX(item) + SLIDER_TRACK_OFFSET;
-    const float offset = dc->cursorX - trackStart;
+    // The track is placed by the item's alignment, the cursor by its own.
+    float cursorX = dc->cursorX, cursorY = dc->cursorY;
+    Rect_MapPoint(dc->contextIndex, &item->window.rect, dc->cursorX, dc->cursorY, &cursorX, &cursorY);
+    const float offset = cursorX - trackStart;
     if (offset < -5.0f)
         return;
     const float clamped = offset < 0.0f ? 0.0f : (offset > SLIDER_TRACK_LENGTH ? SLIDER_TRACK_LENGTH : offset);
@@ -797,8 +810,9 @@ int Item_TextField_HandleKey(int localClientNum, UiContext *dc, ItemDef *item, i
         const int c = key & 0xFF;
         if (c == K_BACKSPACE_CHAR) {
             if (cursor > 0) {
-                std::memmove(text + cursor - 1, text + cursor, length - cursor + 1);
-                cursor--;
+                const int start = UI_LetterStartBefore(text, cursor);
+                std::memmove(text + start, text + cursor, length - cursor + 1);
+                cursor = start;
                 SetItemDvar(item, text);
                 EditField_ScrollToCursor(item);
             }

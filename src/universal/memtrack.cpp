@@ -744,6 +744,17 @@ void MemTrack_ResetCategory(int category)
     track_Unlock();
 }
 
+void track_PrintCategory(int category)
+{
+    if (category < 0 || category >= TRACK_COUNT)
+        return;
+    track_Lock();
+    const int mram = s_trackTotals.typeTotal[category][TRACK_LOCATION_MRAM];
+    const int lram = s_trackTotals.typeTotal[category][TRACK_LOCATION_LRAM];
+    track_Unlock();
+    track_Printf("%-20s %6.2f \t%6.2f\n", g_mem_track_type_names[category], mram / 1048576.0, lram / 1048576.0);
+}
+
 void track_Printf(const char *format, ...)
 {
     char buffer[4096];

@@ -205,6 +205,8 @@ void track_GetInfo(TrackTotals *info);
 // Takes a category's bytes out of the running totals (the client game's at its shutdown); an
 // unknown category changes nothing.
 void MemTrack_ResetCategory(int category);
+// One category's line of the report: its name and its megabytes in each memory.
+void track_PrintCategory(int category);
 void track_CheckLeaks(int module);
 void track_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

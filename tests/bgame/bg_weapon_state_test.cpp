@@ -1,6 +1,8 @@
 // The weapon machine as each movement step runs it: timers and perk scaling, the dead player,
 // deep water, and the fire path (single shots, bursts, last-shot times, the minigun spin, empty
 // weapons, mines, jams), through BG_PlayerMove with fixture weapons.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "bgame/bg_event_numbers.h"
@@ -137,6 +139,57 @@ TEST_F(WeaponStateTest, DeepWaterPutsTheWeaponAwayAndLeavingItRaisesAfterASecond
     PM_UpdateWeapon(&S().Pm(), &pml);
     EXPECT_EQ(WEAPON_SWIM_OUT, Ps().weaponstate);
     EXPECT_EQ(1000 - pml.msec, Ps().weaponTime) << "1000 ms from the step that left the water";
+}
+
+// A swim in and out from a held or reloading rifle, step by step through the weapon update: one
+// put-away on the step that lowers the weapon (its animation restarted), nothing while under,
+// one raise a second after surfacing.
+TEST_F(WeaponStateTest, DeepWaterPlaysOnePutAwayAndOneRaise)
+{
+    struct Case {
+        const char *name;
+        int state;
+        int time;
+    };
+    const Case cases[] = {{"ready", WEAPON_READY, 0}, {"reloading", WEAPON_RELOADING, 800}};
+    const Weapon rifle = S().Register("w_swim", kRifle);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        S().Hold(rifle, 30, 0);
+        Ps().weaponstate = c.state;
+        Ps().weaponTime = c.time;
+        Ps().weapAnim = 0;
+        S().Pm().cmd.weapon = rifle;
+        pml_t pml{};
+        pml.msec = 50;
+        pml.frametime = 0.05f;
+        std::vector<int> events;
+        auto step = [&] {
+            const int first = Ps().predictableEventSequence;
+            PM_UpdateWeapon(&S().Pm(), &pml);
+            for (int seq = first; seq < Ps().predictableEventSequence; ++seq)
+                events.push_back(Ps().predictableEvents[seq & 3]);
+        };
+        Ps().waterLevel = 4;
+        step();
+        EXPECT_EQ(WEAPON_SWIM_IN, Ps().weaponstate);
+        EXPECT_EQ(WEAP_ANIM_TOGGLEBIT | 14, Ps().weapAnim) << "the put-away animation starts afresh";
+        for (int i = 0; i < 5; ++i)
+            step();
+        EXPECT_EQ(WEAPON_SWIM_IN, Ps().weaponstate);
+        EXPECT_EQ(1, std::count(events.begin(), events.end(), EV_PUTAWAY_WEAPON));
+        const size_t underwater = events.size();
+        Ps().waterLevel = 0;
+        for (int i = 0; i < 1000 / 50 - 1; ++i)
+            step();
+        EXPECT_EQ(WEAPON_SWIM_OUT, Ps().weaponstate);
+        EXPECT_EQ(underwater, events.size()) << "no weapon events while the weapon is down";
+        step();
+        EXPECT_EQ(WEAPON_RAISING, Ps().weaponstate);
+        EXPECT_EQ(1, std::count(events.begin(), events.end(), EV_RAISE_WEAPON));
+        EXPECT_EQ(1, std::count(events.begin(), events.end(), EV_PUTAWAY_WEAPON));
+        events.clear();
+    }
 }
 
 TEST_F(WeaponStateTest, ThreeRoundBurstFiresThreeWaitsAndNeedsANewPress)

@@ -191,6 +191,33 @@ TEST_F(CgEntsGeneralTest, ScriptMoverFlagsHiddenModelsAndLasers)
     EXPECT_EQ(CG_GetEntityDObj(0, 303)->models[0], model.Get());
 }
 
+// What the looks methods leave on an entity reaches its draw: hidden draws nothing, a script
+// mover's scale (none set: 1) and the view-model render flag go with the add.
+TEST_F(CgEntsGeneralTest, ScriptLooksReachTheScene)
+{
+    centity_t *mover = Entity(304, ET_SCRIPTMOVER);
+    std::vector<SceneDObjAdd> adds = Frame(CG_ScriptMover, mover);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].scale, 1.0f);
+    EXPECT_EQ(adds[0].renderFlags & 0x40000000u, 0u);
+    mover->scriptLooks.scale = 13107; // 2
+    mover->scriptLooks.flags2 |= CSCR_LOOKS_VIEWMODEL_RENDER;
+    adds = Frame(CG_ScriptMover, mover);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_FLOAT_EQ(adds[0].scale, 2.0f);
+    EXPECT_EQ(adds[0].renderFlags & 0x40000000u, 0x40000000u);
+    mover->scriptLooks.hidden = true;
+    EXPECT_TRUE(Frame(CG_ScriptMover, mover).empty());
+    centity_t *general = Entity(305, ET_GENERAL);
+    general->scriptLooks.hidden = true;
+    EXPECT_TRUE(Frame(CG_General, general).empty());
+    general->scriptLooks.hidden = false;
+    general->scriptLooks.scale = 13107; // only script movers scale
+    adds = Frame(CG_General, general);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].scale, 1.0f);
+}
+
 TEST_F(CgEntsGeneralTest, TheInfraredViewHighlightsEnemyMoversAndFriendlyOnesOnlyWhenAsked)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);

@@ -454,6 +454,32 @@ TEST_F(CgNitrousVehicle, TheLooksAndTheEngineReadThePhysicsVehicle)
 
 namespace {
 
+// The client record's contact bit of each wheel is its wheel constraint's ground contact,
+// taken where the wheel surfaces are.
+TEST_F(CgNitrousVehicle, TheWheelContactsAreThoseOfTheWheelConstraints)
+{
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    v->unpause(); // the first physics step builds the body and its wheels
+    int constraints = 0;
+    for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i) {
+        if (rbc_wheel *wheel = v->m_wheel_constraint[i]) {
+            ++constraints;
+            wheel->m_flags = i % 2 ? wheel->m_flags & ~rbc_wheel::FLAG_GROUND_CONTACT
+                                   : wheel->m_flags | rbc_wheel::FLAG_GROUND_CONTACT;
+        }
+    }
+    ASSERT_EQ(constraints, 4);
+    cent->pose.skinRequest = 2;
+    CG_Vehicle_PreControllers(0, CG_GetEntityDObj(0, kVehicle), cent);
+    ASSERT_NE(nullptr, cent->vehicle);
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i)
+        EXPECT_EQ(cent->vehicle->wheels.contactFlags[i], v->m_wheel_constraint[i] && i % 2 == 0 ? 1 : 0) << i;
+    CG_FreeClientVehicle(cent);
+}
+
 // A physics vehicle's wheel bones follow its physics wheels: the height its suspension, eased in
 // unless the vehicle is driven here, its steering and (front wheels) its spin; the bone
 // controllers raise each wheel bone by its height and turn it so.

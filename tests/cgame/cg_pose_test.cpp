@@ -13,6 +13,7 @@
 #include "client/cl_skel.h"
 #include "cgame/cg_entity_record.h"
 #include "qcommon/com_dobj.h"
+#include "support/engine_env.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_quat.h"
@@ -121,6 +122,37 @@ TEST_F(CgPoseTest, WithoutSkeletonMemoryNothingIsCalculated)
     vec3_t axis[3], origin = {7.0f, 7.0f, 7.0f};
     EXPECT_EQ(CG_DObjGetWorldBoneMatrix(&pose, obj, 0, axis, origin), 0);
     EXPECT_EQ(origin[0], 7.0f);
+}
+
+// One bone asks the frame's skeleton for that bone alone: its chain is computed, the other bones
+// are left, and the same frame computes nothing twice. Without skeleton memory the one-bone request
+// warns on its own, beside the whole-pose request that warned in the same frame.
+TEST_F(CgPoseTest, OneBoneComputesItsChainAndWarnsOnItsOwnWithoutMemory)
+{
+    // Each bone of the model hangs from the one before it: "tag_flash" carries the three before it
+    // and not "tag_player".
+    uint8_t tipIndex = 0;
+    ASSERT_TRUE(DObjGetBoneIndex(obj, SL_FindString("tag_flash"), &tipIndex));
+    const int tip = tipIndex;
+    CG_DObjCalcBone(&pose, obj, tip);
+    ASSERT_NE(DObjGetSkelMat(obj), nullptr);
+    EXPECT_TRUE(DObjSkelIsBoneUpToDate(obj, tip));
+    EXPECT_TRUE(DObjSkelIsBoneUpToDate(obj, 0)) << "the root is in the bone's chain";
+    EXPECT_FALSE(DObjSkelIsBoneUpToDate(obj, tip + 1)) << "only the chain is computed";
+    const DObjAnimMat *skeleton = DObjGetSkelMat(obj);
+    CG_DObjCalcBone(&pose, obj, tip);
+    EXPECT_EQ(DObjGetSkelMat(obj), skeleton);
+
+    CL_StartSkelFrame(0);
+    ASSERT_NE(CL_AllocSkelMemory(CL_SKEL_MEMORY_USABLE), nullptr);
+    EnginePrintCapture prints;
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    AllBones(partBits);
+    EXPECT_EQ(CG_DObjCalcPose(&pose, obj, partBits), nullptr);
+    CG_DObjCalcBone(&pose, obj, tip);
+    CG_DObjCalcBone(&pose, obj, tip);
+    EXPECT_FALSE(DObjSkelIsBoneUpToDate(obj, tip));
+    EXPECT_EQ(prints.Count("WARNING: CL_SKEL_MEMORY_SIZE exceeded - not calculating skeleton\n"), 2);
 }
 
 TEST_F(CgPoseTest, ASkinRequestIsTakenOnlyFromZero)

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_trigger_notifies.h"
 #include "cgame/cscr_appearance.h"
@@ -83,6 +85,9 @@ TEST_F(CScrLooks, SetModelScaleAndAttachmentsOnScriptMovers)
     EXPECT_EQ(MethodErrorOf("setmodel", kEnt, {S("")}), "");
     EXPECT_EQ(Cent().nextState.index, 0);
 
+    EXPECT_EQ(CScr_GetEntityScale(&Cent()), 1.0f) << "no scale set";
+    EXPECT_EQ(MethodErrorOf("setscale", kEnt, {Float(2.5f)}), "");
+    EXPECT_NEAR(CScr_GetEntityScale(&Cent()), 2.5f, 1e-4f);
     EXPECT_EQ(MethodErrorOf("setscale", kEnt, {Float(10.0f)}), "");
     EXPECT_EQ(Cent().scriptLooks.scale, 65535);
     EXPECT_NE(MethodErrorOf("setscale", kEnt, {Float(10.5f)}), "") << "would wrap the 16-bit scale";
@@ -96,9 +101,23 @@ TEST_F(CScrLooks, SetModelScaleAndAttachmentsOnScriptMovers)
     EXPECT_EQ(MethodErrorOf("attach", kEnt, {S("not_precached"), S("tag_head")}), "");
     EXPECT_EQ(Cent().scriptLooks.attachModels[0], 0);
 
+    // Hidden by the script, drawn again after show; a weapon's brass request shares no bit with it.
+    Cent().flags |= CENT_FLAG_BRASS_RIGHT;
+    EXPECT_FALSE(CG_IsEntityHidden(&Cent()));
     EXPECT_EQ(MethodErrorOf("hide", kEnt, {}), "");
+    EXPECT_TRUE(CG_IsEntityHidden(&Cent()));
     EXPECT_EQ(MethodErrorOf("show", kEnt, {}), "");
-    EXPECT_FALSE(Cent().flags & CSCR_CENT_FLAG_HIDDEN);
+    EXPECT_FALSE(Cent().scriptLooks.hidden);
+    EXPECT_FALSE(CG_IsEntityHidden(&Cent()));
+    Cent().flags &= ~CENT_FLAG_BRASS_RIGHT;
+
+    // The view-model render flag: on client-only entities in use, reaching their scene add.
+    EXPECT_NE(MethodErrorOf("setviewmodelrenderflag", kEnt, {Int(1)}), "");
+    const int fake = CG_MAX_SNAPSHOT_ENTITIES + IntOf("spawnfakeent", {Int(0)});
+    EXPECT_EQ(MethodErrorOf("setviewmodelrenderflag", fake, {Int(1)}), "");
+    EXPECT_EQ(CScr_GetEntityRenderFlags(&Cent(fake)), 0x40000000u);
+    EXPECT_EQ(MethodErrorOf("setviewmodelrenderflag", fake, {Int(0)}), "");
+    EXPECT_EQ(CScr_GetEntityRenderFlags(&Cent(fake)), 0u);
 }
 
 // Speeds come from where the entity stands at the two snapshots (a missile's trajectory, not its

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "bgame/bg_animstate_defs.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_structs.h"
+#include "client/client.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "qcommon/cm_local.h"
@@ -226,6 +228,17 @@ TEST(CScrLevel, ScriptDvarsAndTheEngineOnes)
     EXPECT_EQ(error("setsaveddvar", {str("cscr_engine_dvar"), str("4")}),
               "SetSavedDvar can only be called on dvars with the SAVED flag set");
     EXPECT_EQ(Dvar_GetInt(engine), 3);
+    // An engine dvar open to scripts keeps its protections: the typed setters change it as the
+    // script's change, which its read-only and write-protected flags refuse.
+    const dvar_t *readOnly = Dvar_RegisterInt("cscr_open_read_only", 3, 0, 10, DVAR_EXTERNAL | DVAR_READ_ONLY, "");
+    const dvar_t *guarded = Dvar_RegisterBool("cscr_open_guarded", false, DVAR_EXTERNAL | DVAR_WRITE_PROTECTED, "");
+    const dvar_t *open = Dvar_RegisterFloat("cscr_open_float", 1.0f, 0.0f, 10.0f, DVAR_EXTERNAL, "");
+    EXPECT_EQ(error("setdvarint", {str("cscr_open_read_only"), one}), "");
+    EXPECT_EQ(error("setdvarbool", {str("cscr_open_guarded"), one}), "");
+    EXPECT_EQ(error("setdvarfloat", {str("cscr_open_float"), half}), "");
+    EXPECT_EQ(Dvar_GetInt(readOnly), 3);
+    EXPECT_FALSE(Dvar_GetBool(guarded));
+    EXPECT_FLOAT_EQ(Dvar_GetFloat(open), 2.5f);
     EXPECT_EQ(error("setdvar", {str("bad name"), str("1")}), "Dvar bad name has an invalid dvar name");
     EXPECT_EQ(error("setsaveddvar", {str("cscr_missing_dvar"), istring}),
               "Cannot set saved dvar on client side with a string value");
@@ -396,4 +409,39 @@ TEST(CScrLevel, TheLevelsPrecachedAnimStateDefinitionsAreLoadedAfterItsMain)
     EXPECT_EQ(nullptr, BG_GetAnimStateDefForAiType(AI_TYPE)) << "the client game's own definitions go with it";
     pub.xanim_num[SCR_XANIM_SERVER] = savedNum;
     pub.xanim_lookup[SCR_XANIM_SERVER][1] = savedList;
+}
+
+// The level's main runs at the client game's start, before the first snapshot: the builtins that
+// need only the local client number find, spawn and start things there; each call that refuses
+// ends the thread, so every later field stays undefined.
+TEST(CScrLevel, TheLevelsMainSpawnsFindsAndPlaysBeforeTheFirstSnapshot)
+{
+    CScrHarness harness(LevelMain([](GscObjWriter &, GscFunction &f) {
+        f.SetLevel("fake", f.Call("spawnfakeent", {f.Int(0)}));
+        f.Do(f.Call("setfakeentorg", {f.Int(0), f.LevelField("fake"), f.Vec(1, 2, 3)}));
+        f.SetLevel("spawned", f.Call("spawn", {f.Int(0), f.Vec(4, 5, 6), f.Str("script_model")}));
+        f.SetLevel("bynum", f.Call("getentbynum", {f.Int(0), f.Int(1024)}));
+        f.SetLevel("all", f.Size(f.Call("getentarray", {f.Int(0)})));
+        f.SetLevel("named", f.Call("getent", {f.Int(0), f.Str("nothing"), f.Str("targetname")}));
+        f.SetLevel("sound", f.Call("playsound", {f.Int(0), f.Str("amb_hum"), f.Vec(0, 0, 0)}));
+        f.Do(f.Call("stoplocalsound", {f.Int(0), f.Str("amb_hum")}));
+        f.SetLevel("fx", f.Call("spawnfx", {f.Int(0), f.Int(4), f.Vec(1, 2, 3), f.Float(0.0f)}));
+        f.Do(f.Call("deletefakeent", {f.Int(0), f.LevelField("fake")}));
+        f.SetLevel("done", f.Int(1));
+    }));
+    ASSERT_FALSE(EngineEnv_Raises([&] { harness.Init(); })) << com_errorMessage;
+    ASSERT_FALSE(CL_IsLocalClientInGame(0));
+    EXPECT_EQ(harness.Prints().find("vm_err"), std::string::npos) << "no call refused";
+    const struct {
+        const char *field;
+        int type;
+    } results[] = {{"fake", VAR_INTEGER}, {"spawned", VAR_POINTER}, {"bynum", VAR_POINTER},
+                   {"sound", VAR_INTEGER}, {"fx", VAR_POINTER},     {"done", VAR_INTEGER}};
+    for (const auto &result : results) {
+        VariableValue value = harness.LevelValue(result.field);
+        EXPECT_EQ(value.type, result.type) << result.field;
+        Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &value);
+    }
+    EXPECT_GE(harness.LevelInt("all"), 2) << "the spawned entities are found";
+    EXPECT_FALSE(CG_FakeEntInUse(0, harness.LevelInt("fake"))) << "deletefakeent freed it";
 }

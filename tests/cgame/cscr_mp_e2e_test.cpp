@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_system.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "bgame/bg_animscript.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "cgame/cscr_mp_state.h"
@@ -24,6 +26,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/cscr_animated_entity.h"
@@ -41,6 +44,7 @@ constexpr int kFlag = 5;
 constexpr int kCrateModel = 3;
 constexpr int kThrownEffect = 9;
 constexpr int kFarActor = 100; // past the animation rate slots
+constexpr int kNearActor = 40;
 
 CScrHarness::Options Level()
 {
@@ -54,7 +58,7 @@ CScrHarness::Options Level()
                                             f.Str("int"), f.Int(0)}));
         f.Do(f.Call("objective_add", {f.Int(0), f.Int(3), f.Str("active"), f.Vec(10.5f, 20, 30)}));
         f.Do(f.Call("registerclientfield", {f.Str("actor"), f.Str("move_speed"), f.Int(1), f.Int(4), f.Str("float"),
-                                            f.Int(0)}));
+                                            f.Int(0), f.Int(0), f.Int(0), f.Float(0.0f), f.Float(8.0f)}));
         f.Do(f.Call("setupclientfieldanimspeedcallbacks", {f.Str("actor"), f.Int(1), f.Str("move_speed")}));
         f.SetLevel("registered", f.Int(1));
         f.End();
@@ -68,7 +72,7 @@ CScrHarness::Options Level()
         f.SetLevel("crate", f.Call("spawndynent", {f.Str("p_crate"), f.Vec(0, 0, 40), f.Vec(0, 90, 0)}));
         f.Do(f.Call("launchdynent", {f.LevelField("crate"), f.Vec(0, 0, 500)}));
         f.SetLevel("thrown", f.Call("createdynentandlaunch", {f.Int(0), f.Str("P_CRATE"), f.Vec(32, 0, 40),
-                                                              f.Vec(0, 0, 0), f.Vec(300, 0, 0), f.Vec(0, 0, 0),
+                                                              f.Vec(0, 0, 0), f.Vec(300, 0, 0), f.Vec(0, 0, 5),
                                                               f.Int(kThrownEffect)}));
         f.End();
     }
@@ -102,7 +106,7 @@ protected:
             BG_RegisterClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "flag_state", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false,
                                    false);
             BG_RegisterClientFieldFloat(CLIENT_FIELD_SET_ACTOR, "move_speed", 1, 4, CLIENT_FIELD_TYPE_FLOAT, 0, false,
-                                        false, 0.0f, 1.0f);
+                                        false, 0.0f, 8.0f);
         });
     }
     void SetUp() override
@@ -255,6 +259,40 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     const float bias = Dvar_GetFloat(phys_bulletUpBias);
     EXPECT_NEAR(Push(thrown).x, 300.0f / std::sqrt(1.0f + bias * bias), 0.001f);
     EXPECT_NEAR(Push(thrown).z, 300.0f * bias / std::sqrt(1.0f + bias * bias), 0.001f);
+    // The thrown crate's body spins as the script asked.
+    const phys_vec3 spin =
+        static_cast<physObjId>(DynEnt_GetClientEntity(thrown, DYNENT_DRAW_MODEL)->physObjId)->body->a_vel;
+    EXPECT_FLOAT_EQ(spin.x, 0.0f);
+    EXPECT_FLOAT_EQ(spin.z, 5.0f);
+
+    // An animation-speed field sets the rate the actor's animations play at, the whole of its
+    // range (up to 8 here) and not a fraction of it.
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    centity_t *near = CG_GetEntity(0, kNearActor);
+    const centity_t savedNear = *near;
+    near->flags |= CENT_FLAG_NEXT_VALID;
+    near->nextState.number = kNearActor;
+    near->nextState.eType = ET_ACTOR;
+    near->nextState.lerp.clientFields = ~0u;
+    CScrHarness::CallResult fast = H().CallMethod("processclientfieldsasifnew", Self(kNearActor), {});
+    EXPECT_EQ(fast.error, "");
+    Release(fast);
+    EXPECT_FLOAT_EQ(BG_GetClientAnimRate(kNearActor), 8.0f);
+    // A field whose range is upside down delivers any value: the rate stays finite and positive.
+    bgs_t *const shared = bgs;
+    bgs = &H().Globals().bgs; // the client game's registry
+    const ClientField *field = BG_FindClientField(CLIENT_FIELD_SET_ACTOR, "move_speed", false);
+    bgs = shared;
+    ASSERT_TRUE(field && field->floatCodeCallback);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -2.0f}) {
+        field->floatCodeCallback(kNearActor, 0, bad, 0.0f, 0, "move_speed");
+        EXPECT_FLOAT_EQ(BG_GetClientAnimRate(kNearActor), 8.0f) << bad;
+    }
+    field->floatCodeCallback(kNearActor, 0, 1.0e30f, 0.0f, 0, "move_speed");
+    EXPECT_FLOAT_EQ(BG_GetClientAnimRate(kNearActor), 100.0f) << "capped";
+    *near = savedNear;
+    BG_ResetAnimSpeeds();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
 
     // An animation-speed field on an actor past the rate slots sets no rate and ends nothing.
     centity_t *actor = CG_GetEntity(0, kFarActor);

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "DynEntity/dynent.h"
@@ -19,6 +20,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_harness_test_support.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_mp_fog.h"
@@ -29,6 +31,7 @@
 #include "cgame_mp/cg_indicators_mp.h"
 #include "cgame_mp/hud_fixture.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "game/g_csindex.h"
 #include "gfx_d3d/r_material.h"
 #include "game/g_scr_const.h"
@@ -277,10 +280,35 @@ TEST_F(CScrMP, UseWeaponModelClearsWithAnEmptyModelAndRefusesOtherEntities)
     EXPECT_EQ(Cent().hidePartBits[0], 0x1234u) << "no hide tags are applied";
     EXPECT_EQ(MethodErrorOf("useweaponmodel", kEnt, {S("cscr_rifle_mp"), S("*3"), Int(7)}), "");
     EXPECT_EQ(Cent().nextState.index, 3);
-    EXPECT_EQ(Cent().scriptLooks.weaponOptions, 7u);
+    EXPECT_EQ(Cent().nextState.renderOptions, 7) << "the options the weapon looks draw with";
     EXPECT_EQ(MethodErrorOf("useweaponmodel", kEnt, {S("no_such_weapon_mp")}),
               "useweaponmodel called with unknown weapon name no_such_weapon_mp\n");
     EXPECT_NE(MethodErrorOf("useweaponmodel", kEnt, {S("cscr_rifle_mp"), S("*99999")}), "");
+}
+
+// A player's name fade lands in the record the overhead names draw with; other entities have none.
+TEST_F(CScrMP, NameFadesGoToThePlayersOverheadFadeRecord)
+{
+    cg_overhead_fade_t *fades = CG_GetOverheadFade(0);
+    ASSERT_TRUE(fades);
+    fades[3].alphaScale = 1.0f;
+    EXPECT_EQ(MethodErrorOf("setalphafadeforname", 3, {Float(0.25f)}), "");
+    EXPECT_EQ(fades[3].alphaScale, 0.25f);
+    EXPECT_EQ(MethodErrorOf("setalphafadeforname", 300, {Float(0.5f)}), "") << "no player: nothing kept";
+    EXPECT_NE(MethodErrorOf("setalphafadeforname", 3, {Float(std::numeric_limits<float>::quiet_NaN())}), "");
+    EXPECT_EQ(fades[3].alphaScale, 0.25f);
+    fades[3].alphaScale = 1.0f;
+}
+
+// The map's calibration is the one the tactical insertion read-out turns view positions with.
+TEST_F(CScrMP, MapCalibrationReachesTheTacticalInsertionReadOut)
+{
+    EXPECT_EQ(ErrorOf("setmaplatlong", {Float(1000.0f), Float(2000.0f), Float(13.4f), Float(52.5f)}), "");
+    float latitude = 0.0f, longitude = 0.0f;
+    CG_TacticalInsertionLatLong(0, 1000.0f, 2000.0f, &latitude, &longitude);
+    EXPECT_FLOAT_EQ(latitude, 52.5f);
+    EXPECT_FLOAT_EQ(longitude, 13.4f);
+    CG_SetMapLatLong(0, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(CScrMP, ObjectivesCheckIndexStateAndCountAndChangeNothingOnError)

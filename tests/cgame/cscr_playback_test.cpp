@@ -30,6 +30,9 @@
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_mixers.h"
 #include "cgame/cscr_movers.h"
+#include "cgame/cg_vehicle.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "vehicle/vehicle_def.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_animtree.h"
@@ -404,6 +407,47 @@ TEST_F(CScrPlayback, VehicleMethodsCheckTheirTargets)
     EXPECT_EQ(MethodErrorOf("getlocalgunnerangles", entnum, {Int(3)}), "");
 }
 
+// The wheel methods read what moves the wheels: the physics vehicle's wheel states and peel-out,
+// and the contact bits of the client's vehicle record.
+TEST_F(CScrPlayback, WheelMethodsReportThePhysicsVehiclesWheels)
+{
+    const int entnum = SpawnFake();
+    centity_t &cent = Cent(entnum);
+    cent.nextState.eType = ET_VEHICLE;
+    for (const char *method : {"iswheelsliding", "iswheelcolliding"})
+        EXPECT_EQ(IntOfMethod(method, entnum, {Str("front_left")}), 0) << method << " without a record";
+    EXPECT_EQ(IntOfMethod("ispeelingout", entnum, {}), 0);
+
+    VehiclePhysDef params{};
+    params.peelOutMaxSpeed = 100.0f;
+    NitrousVehicle physics{};
+    physics.m_params = &params;
+    physics.m_wheel_sound[1].state = NVEH_WHEEL_SKIDDING;
+    physics.m_wheel_sound[2].state = NVEH_WHEEL_IN_AIR;
+    ClientVehicle record{};
+    record.wheels.contactFlags[0] = 1;
+    record.wheels.contactFlags[5] = 1;
+    cent.nitrousVeh = &physics;
+    cent.vehicle = &record;
+    const struct {
+        const char *wheel;
+        int sliding, colliding;
+    } cases[] = {{"front_left", 0, 1}, {"front_right", 1, 0},  {"back_left", 0, 0},
+                 {"back_right", 0, 0}, {"middle_left", 0, 0}, {"middle_right", 0, 1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(IntOfMethod("iswheelsliding", entnum, {Str(c.wheel)}), c.sliding) << c.wheel;
+        EXPECT_EQ(IntOfMethod("iswheelcolliding", entnum, {Str(c.wheel)}), c.colliding) << c.wheel;
+    }
+    EXPECT_EQ(IntOfMethod("ispeelingout", entnum, {}), 0) << "no throttle";
+    physics.m_throttle = 1.0f;
+    physics.m_forward_vel = 20.0f;
+    EXPECT_EQ(IntOfMethod("ispeelingout", entnum, {}), 1) << "full throttle below the peel-out speed";
+    physics.m_forward_vel = 150.0f;
+    EXPECT_EQ(IntOfMethod("ispeelingout", entnum, {}), 0);
+    cent.nitrousVeh = nullptr;
+    cent.vehicle = nullptr;
+}
+
 namespace {
 
 // The world's primary lights while a test lives: light 1 is a spot of 90 degrees, radius 200.
@@ -600,10 +644,17 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
         CScr_UpdateLightMixers(0);
     ASSERT_NE(mixer->spinEnt, 0);
     EXPECT_EQ(Cent(mixer->spinEnt).nextState.index, 5);
+    // The entity pass told the scripts of it; the swap frees it without the shutdown callback.
+    const int spun = mixer->spinEnt;
+    Cent(spun).flags |= CENT_FLAG_SPAWN_NOTIFIED;
+    CScrCallbackOverride shutdown(CG_SCRIPT_ENTITY_SHUTDOWN, "clientscripts/mp/_fx", "stopLightLoopExploder");
     CScr_LightState(Cent(entnum).nextState.lerp).intensity = 0.0f;
     for (int frame = 0; frame < 2; ++frame)
         CScr_UpdateLightMixers(0);
     EXPECT_EQ(mixer->spinEnt, 0);
+    CScr_FreePendingFakeEnts(0);
+    EXPECT_FALSE(CG_FakeEntInUse(0, spun - CG_MAX_SNAPSHOT_ENTITIES));
+    EXPECT_EQ(H().LevelInt("stopped_count"), 0);
 }
 
 TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)

@@ -11,6 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_screen_effects.h"
 #include "cgame/cg_view.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/cl_cgame.h"
 #include "client/client.h"
@@ -425,6 +426,40 @@ TEST_F(ClientGameScene, TheVisionSetsLookReachesTheView)
     EXPECT_FLOAT_EQ(refdef->postFx.colorLevels[3][1], 0.0f);
     EXPECT_FLOAT_EQ(refdef->postFx.film.vectors[11][0], 0.0f);
     EXPECT_FLOAT_EQ(refdef->postFx.diffuseStrength, 1.0f);
+}
+
+// The vision set's film colour table and the scripts' table row reach the view the back end
+// looks its colour table up for.
+TEST_F(ClientGameScene, TheFilmsColourTableAndTheScriptsRowReachTheView)
+{
+    cg_scene_vision_t &vision = m_cg->visionSets.scene;
+    vision.mode = VISIONSETMODE_NAKED;
+    struct Case {
+        float filmLut;
+        int scriptIndex;
+        int16_t rows[2];
+        float lowerWeight;
+        uint16_t index;
+    };
+    const Case cases[] = {
+        {1.25f, 0, {1, 2}, 0.75f, 0xFFFF},  // the scripts named none: the film's rows
+        {2.0f, 3, {2, 2}, 1.0f, 2},
+        {7.0f, 1, {3, 3}, 1.0f, 0},         // past the dvar's range
+        {std::numeric_limits<float>::quiet_NaN(), 1, {0, 0}, 1.0f, 0},
+    };
+    for (const Case &c : cases) {
+        vision.filmLut = c.filmLut;
+        CG_SetLutScriptIndex(0, c.scriptIndex - 1); // as setlutscriptindex stores it
+        ClientFrame(1);
+        ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+        const GfxPostFxBlocks &fx = frontEndDataOut->viewInfo[0].postFxInfo.blocks;
+        EXPECT_EQ(fx.film.lutRows[0], c.rows[0]) << c.filmLut;
+        EXPECT_EQ(fx.film.lutRows[1], c.rows[1]) << c.filmLut;
+        EXPECT_FLOAT_EQ(fx.film.lutBlend[0], c.lowerWeight) << c.filmLut;
+        EXPECT_FLOAT_EQ(fx.film.lutBlend[1], 1.0f - c.lowerWeight) << c.filmLut;
+        EXPECT_EQ(fx.lutScriptIndex, c.index) << c.filmLut;
+    }
+    CG_SetLutScriptIndex(0, 0);
 }
 
 TEST_F(ClientGameScene, AnExtraCameraTargetOutsideTheRendererIsNotRendered)

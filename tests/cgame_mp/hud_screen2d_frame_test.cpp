@@ -26,7 +26,10 @@
 #include "support/cg_mp_state_reset.h"
 #include "support/console_test_support.h"
 #include "client/client.h"
+#include "client/cl_keyevents.h"
 #include "client/cl_scrn.h"
+#include "support/engine_test_env.h"
+#include "ui/ui_menus.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "client/cl_console.h"
 #include "qcommon/com_dvars.h"
@@ -336,3 +339,45 @@ TEST(HudScreen2DFrame, TheClientsFrameDrawsTheForegroundElements)
     CL_SetLocalClientConnectionState(0, savedState);
     harness.Shutdown();
 }
+
+// With the menus up over a drawn view, the view's frame refreshes them and the screen field does
+// not again in the same frame; a frame without that refresh has the field refresh them.
+TEST(HudScreen2DFrame, MenusOverADrawnViewAreRefreshedOnceAFrame)
+{
+    CgHarness harness;
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (int t = 100; t <= 200; t += 100)
+        feed.AddClient(feed.Add(t), 0, 1, 1);
+    DrawingFrames frames;
+    ASSERT_EQ(1, CG_DrawActiveFrame(0, 100, 0, 0, 0, 1));
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    CL_GetLocalClientGlobals(0)->serverTime = 200;
+    Dvar_SetFromStringByName("cg_nopredict", "1");
+    const int savedUiStarted = cls.uiStarted;
+    cls.uiStarted = 1;
+    EngineTestClock clock(5000);
+    {
+        RendererFrameScope frame;
+        ++cl_screenRefresh.frameCount;
+        CL_GetLocalClientState(0)->keyCatchers |= CATCH_UI;
+        ASSERT_TRUE(CL_CGameRendering(0));
+        EXPECT_EQ(5000, UI_GetContext(0)->realTime);
+        clock.Advance(100);
+        CL_DrawScreenField(0, true);
+        EXPECT_EQ(5000, UI_GetContext(0)->realTime) << "refreshed once in this frame";
+    }
+    {
+        RendererFrameScope frame;
+        ++cl_screenRefresh.frameCount;
+        CL_DrawScreenField(0, false);
+        EXPECT_EQ(5100, UI_GetContext(0)->realTime) << "the next frame's field refreshes them";
+    }
+    CL_GetLocalClientState(0)->keyCatchers &= ~CATCH_UI;
+    cls.uiStarted = savedUiStarted;
+    Dvar_SetFromStringByName("cg_nopredict", "0");
+    CL_SetLocalClientConnectionState(0, savedState);
+    harness.Shutdown();
+}
+

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_scene_pose.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_console.h"
@@ -180,6 +183,20 @@ TEST_F(ClientSubtitleTest, TheTranslationIsShownElseTheTextMarkedWhenWarningsAre
     LocTest_SetWarnings(true, true);
     EXPECT_TRUE(EngineEnv_Raises([] { CL_SubtitlePrint(0, "SUB_MISSING", 3000, 0); }));
     EXPECT_STREQ("Could not translate subtitle text: \"SUB_MISSING\"", com_errorMessage);
+}
+
+// A subtitle of a sound the client game plays reaches the console's lines through the client's
+// subtitle print, translated.
+TEST_F(ClientSubtitleTest, ASoundsSubtitleIsPrintedThroughTheClient)
+{
+    const bool hadRecords = cgsArray != nullptr;
+    if (!hadRecords)
+        CG_AllocLocalClientRecords();
+    harness.UseLocalClient(0, 0);
+    CG_SubtitleCallback(700, "SUB_HELLO");
+    EXPECT_EQ("Hello there", LastLine());
+    if (!hadRecords)
+        CG_FreeLocalClientRecords();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "database/db_zones.h"
 #include "nb/nb_net.h"
 #include "client/cl_gamestate.h"
+#include "demo/demo.h"
 #include "client/cl_keys.h"
 #include "client/client.h"
 #include "client/cl_voice.h"
@@ -208,6 +209,31 @@ TEST_F(ClientCommandsTest, ModeSwitchGamerCardAndClassHotkeyCommands)
     Run("chooseclass_hotkey");
     EXPECT_FALSE(hotkey.Saw("Unknown command"));
     EXPECT_EQ(before, cmd_textArray[0].cmdsize);
+}
+
+// Only a running client game outside a film's playback can keep the class menu shut (in zombies
+// while the menus are busy).
+TEST_F(ClientCommandsTest, OnlyARunningClientGameOutsideAFilmKeepsTheClassMenuShut)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    Dvar_SetFromStringByName("ui_busyBlockIngameMenu", "1");
+    struct Case {
+        bool cgame;
+        bool film;
+        bool opens;
+    };
+    for (const Case &c : {Case{false, false, true}, Case{true, false, false}, Case{true, true, true}}) {
+        if (c.cgame)
+            CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        else
+            CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+        Demo_SetState(c.film ? DEMO_STATE_PLAYING : DEMO_STATE_IDLE);
+        EXPECT_EQ(c.opens, CL_CanOpenClassMenu(0)) << c.cgame << c.film;
+    }
+    Demo_SetState(DEMO_STATE_IDLE);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    Dvar_SetFromStringByName("ui_busyBlockIngameMenu", "0");
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
 }
 
 TEST_F(ClientCommandsTest, StartPartyHostRestartsTheLobbyAsItsHost)

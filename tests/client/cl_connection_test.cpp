@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,18 @@
 #include "qcommon/com_dobj.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/dobj.h"
+#include "client/cl_gamepad.h"
 #include "client/cl_input.h"
+#include "win32/win_critsect.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
+#include "support/print_mark.h"
+#include "support/nb_peer_support.h"
+#include "support/net_own_host.h"
+#include "support/bd_test_support.h"
+#include "nb/nb_net.h"
+#include "win32/win_net.h"
+#include "live/live_base.h"
 
 namespace {
 
@@ -170,6 +181,39 @@ TEST_F(ClientConnectionTest, DisconnectReasons)
         EngineEnv_ClearPendingError();
     }
     EngineEnv_SetDvar(developer, 0);
+}
+
+// A kick with a ban marks the ban with the game session it came from, then ends the connection
+// as a kick does.
+TEST_F(ClientConnectionTest, AKickWithABanRemembersTheGameSessionItCameFrom)
+{
+    const SessionDynamicData saved = g_serverSession.dyn;
+    for (int i = 0; i < 8; ++i)
+        g_serverSession.dyn.sessionID.ab[i] = static_cast<uint8_t>(0x30 + i);
+    cls.kickBanned = false;
+    EXPECT_TRUE(EngineEnv_Raises([] { CL_HandleDisconnectMessage("EXE_PLAYERKICKED_BAN"); }));
+    EXPECT_EQ(ERR_SERVERDISCONNECT, com_errorCode);
+    EngineEnv_ClearPendingError();
+    EXPECT_TRUE(cls.kickBanned);
+    EXPECT_EQ(0, std::memcmp(cls.kickBanSessionId.ab, g_serverSession.dyn.sessionID.ab, 8));
+    cls.kickBanned = false;
+    g_serverSession.dyn = saved;
+}
+
+// A disconnect restarts the gamepad's idle time.
+TEST_F(ClientConnectionTest, ADisconnectStampsTheGamepadsLastEventTime)
+{
+    static int s_now;
+    s_now = 123456;
+    Sys_SetTestClock([] { return s_now; });
+    CL_GamepadSetLastEventTime();
+    s_now = 200000;
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    CL_Disconnect(0, false);
+    EXPECT_EQ(200000, CL_GamepadGetLastEventTime());
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    Sys_SetTestClock(nullptr);
 }
 
 // Leaving a game ends the match's counts of a signed-in player (the lean count starts again);
@@ -370,4 +414,77 @@ TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)
     EXPECT_EQ(0, clc->serverMessageSequence);
     EXPECT_EQ(0, cls.noDeltaSnapshot.valid);
     CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+}
+
+// An online player's god-mode commands are counted by the online tracker (event 41 for "god",
+// 43 for "demigod", against his id); other commands and an offline player's are not.
+TEST_F(ClientConnectionTest, AnOnlinePlayersGodModeCommandsPostTheirTrackerEvents)
+{
+    const auto Posted = [](const EnginePrintCapture &prints, int event, uint64_t xuid) {
+        return prints.Count("Tracker: Queue full. Could not add entry col " + std::to_string(event) +
+                            ", val 1 for entity " + std::to_string(xuid) + ".\n");
+    };
+    {
+        EnginePrintCapture prints;
+        CL_QueueReliableCommand(0, "god");
+        EXPECT_EQ(std::string::npos, prints.Text().find("Tracker:")) << "offline: nothing is posted";
+    }
+    LiveTestSignIn signIn;
+    ASSERT_TRUE(Live_IsOnline(0));
+    ASSERT_EQ(0, Com_LocalClient_GetControllerIndex(0));
+    const uint64_t xuid = Live_GetXuid(0);
+    struct Case {
+        const char *text;
+        int event; // 0: none
+    } cases[] = {{"god", 41}, {"demigod", 43}, {"say god", 0}, {"notarget", 0}, {"godmode", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EnginePrintCapture prints;
+        CL_QueueReliableCommand(0, c.text);
+        EXPECT_EQ(c.event == 41 ? 1 : 0, Posted(prints, 41, xuid));
+        EXPECT_EQ(c.event == 43 ? 1 : 0, Posted(prints, 43, xuid));
+        if (!c.event) {
+            EXPECT_EQ(std::string::npos, prints.Text().find("Tracker:"));
+        }
+    }
+}
+
+// The client's first packet to a server behind the peer transport: no challenge request is
+// tried while the secure connection to it is still being made (the attempt still counts); once
+// it stands, the next resend asks the server.
+TEST_F(ClientConnectionTest, TheChallengeRequestWaitsForAPendingSecureConnection)
+{
+    NetProtoTest_Init();
+    const char *addresses[] = {"127.0.0.1"};
+    NetOwnHost_Use("testhost", addresses, 1);
+    NET_Init();
+    nbNetStart(false);
+    nbNetPump();
+    ASSERT_EQ(NB_NET_RUNNING_OFFLINE, nbGetNetStartState());
+    const bdSecurityID secID = bdTest_SecurityID(0x52);
+    const bdSecurityKey key = bdTest_SecurityKey(6);
+    bdTestPeer peer(secID, key);
+    netadr_t adr;
+    ASSERT_TRUE(nbTest_MapPeer(peer, secID, key, &adr));
+    ASSERT_EQ(NB_ADDR_PENDING, nbNetGetAddrStatus(adr));
+
+    clc->serverAddress = adr;
+    clc->connectTime = -99999;
+    cls.realtime = 10000;
+    PrintMark_Set();
+    CL_ResendConnectPacket(0);
+    EXPECT_EQ(1, clc->connectPacketCount);
+    EXPECT_EQ(std::string::npos, PrintMark_TextSince().find("SendPacket")) << "nothing was tried";
+
+    netadr_t connected;
+    ASSERT_TRUE(nbTest_ConnectPeer(peer, secID, key, &connected));
+    ASSERT_EQ(0, std::memcmp(&adr, &connected, sizeof(adr)));
+    ASSERT_EQ(NB_ADDR_ESTABLISHED, nbNetGetAddrStatus(adr));
+    cls.realtime += 3000;
+    CL_ResendConnectPacket(0);
+    EXPECT_EQ(2, clc->connectPacketCount);
+    const bdTestBytes datagram = nbTest_PeerReceive(peer);
+    EXPECT_NE(std::string::npos, std::string(datagram.begin(), datagram.end()).find("getchallenge"));
+    nbNetStop();
+    NetOwnHost_Restore();
 }

@@ -34,6 +34,7 @@ struct TextDraw {
     int alpha;
     std::string text;
     int renderFlags;
+    uint32_t glowColor = 0;
 };
 
 void ClearTextDraws()
@@ -51,7 +52,7 @@ std::vector<TextDraw> TextDraws()
         if (header->id == RC_DRAW_TEXT_2D) {
             const auto *cmd = reinterpret_cast<const GfxCmdDrawText2D *>(header + 1);
             out.push_back({cmd->y, static_cast<int>(cmd->color >> 24), reinterpret_cast<const char *>(cmd + 1),
-                           cmd->renderFlags});
+                           cmd->renderFlags, cmd->glowColor});
         }
         at += header->byteCount;
     }
@@ -236,6 +237,40 @@ TEST_F(GameMessageTest, AGlowingLineTakesTheGlowVariantOfTheRingText)
     // The highlight of "^2" letters, without a glow colour of its own (no 0x30).
     EXPECT_EQ(draws[0].renderFlags & 0x130, TEXT_RENDERFLAG_CODE2_HIGHLIGHT);
     EXPECT_EQ(draws[1].renderFlags & 0x130, 0);
+}
+
+// A glowing typewriter line glows in the colour of its kind: checkpoint before completed before
+// failed, else updated; without the glow flag it has none.
+TEST_F(GameMessageTest, AGlowingTypewriterLineTakesTheGlowColourOfItsKind)
+{
+    const float white[4] = {1, 1, 1, 1};
+    auto Draw = [&](int flags) {
+        Con_ClearWindow(Con_GetWindow(CON_DEST_GAME_FIRST, 0));
+        CL_GetLocalClientGlobals(0)->serverTime = 1000;
+        Con_PrintText(0, CON_CHANNEL_OBITUARY, "typed\n", 0, 0, flags);
+        CL_GetLocalClientGlobals(0)->serverTime = 1400;
+        ClearTextDraws();
+        Con_DrawMessageWindow(Con_GetWindow(CON_DEST_GAME_FIRST, 0), 0, 100, 200, 20, 0, 0, &m_font.font, white, 0,
+                              1.0f, 0, 0);
+        const std::vector<TextDraw> draws = TextDraws();
+        EXPECT_EQ(1u, draws.size()) << flags;
+        return draws.empty() ? TextDraw{} : draws[0];
+    };
+    const TextDraw plain = Draw(1);
+    EXPECT_EQ(0, plain.renderFlags & TEXT_RENDERFLAG_GLOW);
+    const TextDraw checkpoint = Draw(1 | 64 | 16 | 4);
+    const TextDraw completed = Draw(1 | 64 | 4 | 8);
+    const TextDraw failed = Draw(1 | 64 | 8);
+    const TextDraw updated = Draw(1 | 64);
+    for (const TextDraw &draw : {checkpoint, completed, failed, updated})
+        EXPECT_NE(0, draw.renderFlags & TEXT_RENDERFLAG_GLOW);
+    const std::vector<uint32_t> colours = {checkpoint.glowColor, completed.glowColor, failed.glowColor,
+                                           updated.glowColor};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        for (size_t k = i + 1; k < colours.size(); ++k)
+            EXPECT_NE(colours[i], colours[k]) << i << " " << k;
+    }
+    EXPECT_EQ(checkpoint.glowColor, Draw(1 | 64 | 16).glowColor) << "the checkpoint kind wins";
 }
 
 // A typing sound goes with each new letter while the line types; a letter is one character, so

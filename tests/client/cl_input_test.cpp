@@ -124,6 +124,14 @@ TEST_F(ClientInputTest, MoveUpStandsUpFromALowerStanceAndJumpsOnlyWhenStanding)
     Cmd_ExecuteLineNoItem(0, 0, "+moveup");
     EXPECT_EQ(CL_STANCE_CROUCH, Cl()->stance);
     EXPECT_FALSE(Button(KB_UP)->active);
+    // Standing, a held stance key does not keep "+gostand" from jumping.
+    IN_ClearKeyButtons(0);
+    Cl()->stance = CL_STANCE_STAND;
+    IN_ButtonDown(Button(KB_PRONE), 41, 1000, 1.0f);
+    IN_ExecBinding(0, BIND_GOSTAND_DOWN, 42, 1.0f);
+    EXPECT_EQ(CL_STANCE_STAND, Cl()->stance);
+    EXPECT_TRUE(Button(KB_UP)->active);
+    IN_ClearKeyButtons(0);
 }
 
 // Each pair's press holds its slots and its release lets them go, whether the binding only

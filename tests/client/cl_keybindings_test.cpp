@@ -2,6 +2,8 @@
 // and gamepad axes and buttons.
 #include <gtest/gtest.h>
 
+#include "demo/demo.h"
+
 #include <string>
 #include <vector>
 
@@ -211,6 +213,25 @@ TEST_F(KeyEventsTest, HeldConsoleKeyTogglesOnceAndTheConsoleBitSurvivesSetCatche
     EXPECT_EQ(0u, Catchers());
 }
 
+// While a film plays the keys still reach the console and the console line; the film's player
+// gets a key only when no console, menu or chat catcher has it.
+TEST_F(KeyEventsTest, WhileAFilmPlaysTheConsoleKeyAndTheConsoleLineStillWork)
+{
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    Demo_SetState(DEMO_STATE_PLAYING);
+    Press(KEYNUM_GRAVE);
+    Release(KEYNUM_GRAVE);
+    EXPECT_EQ(CATCH_CONSOLE, Catchers()) << "the console opened";
+    Key_SetCommandText(0, 119, "+mycommand");
+    Press(119, 10);
+    Release(119, 11);
+    EXPECT_EQ(std::string::npos, Pending().find("+mycommand")) << "the open console had the press";
+    Press(KEYNUM_GRAVE);
+    Release(KEYNUM_GRAVE);
+    EXPECT_EQ(0u, Catchers());
+    Demo_SetState(DEMO_STATE_IDLE);
+}
+
 TEST_F(KeyEventsTest, RestrictedConsoleOpensOnlyWithBackspaceAndHome)
 {
     ASSERT_TRUE(con_restricted);
@@ -262,6 +283,88 @@ TEST_F(KeyEventsTest, TheDeveloperMenuHasTheKeysUntilAConsoleKeyOrStartWithBackC
     CL_GamepadButtonEvent(0, 0, 15, 1, 8, 0);
     EXPECT_FALSE(DevGui_IsActive()) << "START with BACK closes the open menu";
     EXPECT_EQ("devgui\n", Pending());
+}
+
+// The shown developer menu is driven by the keys: arrows browse and change the edited value,
+// confirm enters, edits or runs, cancel leaves, the page keys switch top-level menus (each coming
+// back to its row), a bind key arms the binding prompt, and the button the drawing shows pressed
+// follows the confirm key.
+TEST_F(KeyEventsTest, TheDeveloperMenuIsBrowsedAndEditedWithTheKeys)
+{
+    struct DevGuiScope {
+        DevGuiScope() { DevGui_Init(); }
+        ~DevGuiScope() { DevGui_Shutdown(); }
+    } devgui;
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    const dvar_t *level = Dvar_FindByName("kb_devgui_level");
+    if (!level)
+        level = Dvar_RegisterInt("kb_devgui_level", 5, 0, 6, 0, "test");
+    const dvar_t *scale = Dvar_FindByName("kb_devgui_scale");
+    if (!scale)
+        scale = Dvar_RegisterFloat("kb_devgui_scale", 0.5f, 0.0f, 1.0f, 0, "test");
+    Dvar_SetInt(level, 5);
+    Dvar_SetFloat(scale, 0.5f);
+    DevGui_AddDvar("Tune/Level", level);
+    DevGui_AddDvar("Tune/Scale", scale);
+    DevGui_AddCommand("Tune/Sub/Run", "echo ran");
+    DevGui_AddCommand("Tools/Restart", "map_restart");
+    const auto selected = [] { return std::string(DevGui_GetMenu(devguiGlob.selected)->label); };
+    const auto tap = [this](int key) {
+        Press(key);
+        Release(key);
+    };
+    DevGui_Toggle_f();
+    ASSERT_TRUE(DevGui_IsActive());
+    ASSERT_EQ("Level", selected());
+
+    tap(KEYNUM_DOWNARROW);
+    EXPECT_EQ("Scale", selected());
+    tap(KEYNUM_ENTER);
+    EXPECT_TRUE(devguiGlob.editing);
+    tap(KEYNUM_RIGHTARROW);
+    EXPECT_NEAR(0.51f, Dvar_GetFloat(scale), 1e-5f);
+    tap(KEYNUM_LEFTARROW);
+    tap(KEYNUM_LEFTARROW);
+    EXPECT_NEAR(0.49f, Dvar_GetFloat(scale), 1e-5f);
+    tap(KEYNUM_ESCAPE);
+    EXPECT_FALSE(devguiGlob.editing);
+    EXPECT_EQ("Scale", selected());
+
+    tap(KEYNUM_UPARROW);
+    tap(KEYNUM_ENTER);
+    tap(KEYNUM_RIGHTARROW);
+    tap(KEYNUM_RIGHTARROW);
+    EXPECT_EQ(6, Dvar_GetInt(level)) << "held at the dvar's limit";
+    tap('b');
+    EXPECT_TRUE(devguiGlob.waitingForKey);
+    tap('k');
+    EXPECT_FALSE(devguiGlob.waitingForKey);
+    EXPECT_STREQ("devgui_open \"Tune/Level\"", Key_GetBindingText(0, 'k')) << "the edited dvar is bound";
+    tap(KEYNUM_BACKSPACE);
+    EXPECT_FALSE(devguiGlob.editing);
+
+    tap(KEYNUM_DOWNARROW);
+    tap(KEYNUM_DOWNARROW);
+    ASSERT_EQ("Sub", selected());
+    tap(KEYNUM_RIGHTARROW);
+    ASSERT_EQ("Run", selected());
+    Press(KEYNUM_ENTER);
+    EXPECT_EQ(1, devguiGlob.buttons[4]) << "the confirm button is shown pressed while held";
+    Release(KEYNUM_ENTER);
+    EXPECT_EQ(0, devguiGlob.buttons[4]);
+    EXPECT_EQ(0u, Pending().find("echo ran\n")) << "a command row runs";
+    tap(KEYNUM_LEFTARROW);
+    EXPECT_EQ("Sub", selected());
+    tap(KEYNUM_LEFTARROW);
+    EXPECT_EQ("Sub", selected()) << "a top-level menu is left only for another";
+
+    tap(KEYNUM_PGDN);
+    EXPECT_EQ("Restart", selected());
+    tap(KEYNUM_PGDN);
+    EXPECT_EQ("Restart", selected()) << "no menu after the last";
+    tap(KEYNUM_PGUP);
+    EXPECT_EQ("Sub", selected()) << "the menu comes back to its row";
+    EXPECT_TRUE(DevGui_IsActive());
 }
 
 TEST_F(KeyEventsTest, ChatLineSendsSayOnEnterAndClosesWhenEmpty)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -12,8 +13,13 @@
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "ui/ui_main.h"
+#include "ui/ui_menu_data.h"
+#include "ui/ui_menu_def.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -94,6 +100,31 @@ TEST_F(LocalClientsTest, QueriesOfAnActiveLocalClientFollowTheOrderOfItsState)
         EXPECT_FALSE(CL_AnyLocalClientChallenging()) << c.state;
         EXPECT_TRUE(CL_AllLocalClientsDisconnected()) << c.state;
     }
+}
+
+// A full-screen menu of the primary player counts as every local client being out of the game,
+// whatever its connection state; a menu that is not full screen does not.
+TEST_F(LocalClientsTest, AFullScreenMenuOfThePrimaryPlayerCountsAsDisconnected)
+{
+    harness.ActivateLocalClient(0, CA_ACTIVE);
+    const bool wasPrimary = Com_LocalClient_IsPrimary(0);
+    Com_LocalClients_SetPrimary(0, true);
+    // The menus answer for full-screen menus while the scripted front end is off.
+    const bool luiWas = Dvar_GetBool(lui_enabled);
+    Dvar_SetBool(lui_enabled, false);
+    auto menu = std::make_unique<MenuDef>();
+    Window_SetDynamicFlags(0, &menu->window, WF_VISIBLE);
+    UiContext *dc = UI_GetContext(0);
+    const int savedCount = dc->openMenuCount;
+    dc->menuStack[dc->openMenuCount++] = {menu.get(), 0};
+    for (const bool fullscreen : {false, true}) {
+        menu->fullscreen = fullscreen ? 1 : 0;
+        EXPECT_EQ(fullscreen, CL_AllLocalClientsDisconnected()) << fullscreen;
+    }
+    dc->openMenuCount = savedCount;
+    EXPECT_FALSE(CL_AllLocalClientsDisconnected());
+    Com_LocalClients_SetPrimary(0, wasPrimary);
+    Dvar_SetBool(lui_enabled, luiWas);
 }
 
 TEST_F(LocalClientsTest, SettingAStateWritesOneDeveloperLineNamingIt)

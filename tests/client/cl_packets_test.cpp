@@ -9,6 +9,14 @@
 #include <vector>
 
 #include "cgame/cg_lean.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "ddl/ddl_runtime.h"
+#include "ddl/livestats_storage.h"
+#include "ddl/livestats_unlocks.h"
+#include "qcommon/com_utils.h"
+#include "support/ddl_builder.h"
+#include "client/cl_connection.h"
 #include "client/cl_input.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
@@ -203,6 +211,47 @@ TEST_F(ClientConnectionWordsTest, EnteringTheGameStartsTheLeanCountAgain)
     cl_leanCountMin = saved;
 }
 
+// An accepted connection starts with nobody listened in to, and its upload sends the statistics
+// as they stood when the server accepted it, whatever changes the live ones since.
+TEST_F(ClientConnectionWordsTest, AnAcceptedConnectionUploadsTheStatisticsAsTheyStoodThen)
+{
+    const bool hadRecords = CG_GetLocalClientGlobals(0) != nullptr;
+    if (!hadRecords)
+        CG_AllocLocalClientRecords();
+    CG_GetLocalClientGlobals(0)->shoutcasterListenMask = 0x5;
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    uint8_t *live = LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL);
+    ASSERT_NE(nullptr, live);
+    std::vector<uint8_t> atAccept(live, live + 50176);
+    EnginePrintCapture prints;
+    EXPECT_TRUE(DeliverLine(server, "connectResponse"));
+    EXPECT_TRUE(prints.Saw("Resetting the shoutcaster listen-in list.\n")) << prints.Text();
+    EXPECT_EQ(0u, static_cast<uint32_t>(CG_GetLocalClientGlobals(0)->shoutcasterListenMask));
+    live[1000] ^= 0x5A;
+
+    NetProtoTest_Init();
+    NetProtoTest_DrainQueues();
+    ClientConnection &clc = *CL_GetLocalClientConnection(0);
+    clc.serverAddress = ClientHarness_LoopServerAddress();
+    clc.qport = 7;
+    cls.realtime = 30000;
+    CL_ResendConnectPacket(0);
+    const std::vector<std::string> sent = ClientHarness_LoopPackets(NS_SERVER);
+    ASSERT_EQ(1u, sent.size());
+    std::vector<uint8_t> uploaded(50176, 0xEE);
+    ASSERT_EQ(50176, Com_ZlibDecompress(reinterpret_cast<const uint8_t *>(sent[0].data()) + 10,
+                                        static_cast<int>(sent[0].size()) - 10, uploaded.data(), 50176));
+    EXPECT_EQ(atAccept, uploaded);
+    NetProtoTest_DrainQueues();
+    LiveStorage_ClearStats(0);
+    LiveStats_ResetUnlocks();
+    if (!hadRecords)
+        CG_FreeLocalClientRecords();
+}
+
 TEST_F(ClientConnectionWordsTest, ATicketRequestIsAnsweredToTheServerAddress)
 {
     netadr_t loopServer{};
@@ -345,11 +394,15 @@ TEST_F(ClientPacketsTest, TheLobbyHostReportsMembersStatesInRange)
     EXPECT_EQ(CA_ACTIVE, g_lobbyData.members[3].connState);
 }
 
+// The lobby controller's leaderboard writes are uploaded first; without an online game the
+// upload says why it sends nothing.
 TEST_F(ClientPacketsTest, HostQuitFromTheHostEndsTheConnection)
 {
     const netadr_t host = ClientHarness_PeerAddress(1);
     harness.HostLobby(&g_lobbyData, host, false);
+    EnginePrintCapture prints;
     EXPECT_TRUE(EngineEnv_Raises([&] { DeliverLine(host, "hostquit"); }));
+    EXPECT_EQ(1, prints.Count("Not uploading leaderboard stats: Not in XBL/online game.\n"));
     EXPECT_EQ(ERR_DISCONNECT, com_errorCode);
     EXPECT_STREQ("EXE_DISCONNECTED", com_errorMessage);
     EngineEnv_ClearPendingError();

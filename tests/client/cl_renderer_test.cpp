@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -28,7 +30,9 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_ui3d.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
@@ -172,6 +176,42 @@ TEST_F(ClientRendererTest, TheRestartReleasesARunningRendererAndQuitReleasesItFo
     EXPECT_FALSE(r_glob.startedRenderThread);
 }
 
+// With fast files the quit releases the script data of a map no longer in use; a map still loaded
+// keeps it for its own unload. Both stops report the renderer's memory.
+TEST_F(ClientRendererTest, QuitReleasesTheScriptDataOfAnUnusedMapAndBothStopsReportRendererMemory)
+{
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    ASSERT_NE(nullptr, useFastFile);
+    const bool savedFastFile = Dvar_GetBool(useFastFile);
+    const ClipMap savedMap = cm;
+    AddonMapEnts *const savedAddon = g_addonMapEnts;
+    MapEnts ents = {};
+    AddonMapEnts addon = {};
+    struct Case {
+        int inUse;
+        bool released;
+    };
+    for (const Case &c : {Case{1, false}, Case{0, true}}) {
+        CL_StartRenderer();
+        cm.isInUse = c.inUse;
+        cm.mapEnts = &ents;
+        g_addonMapEnts = &addon;
+        Dvar_SetBool(useFastFile, true);
+        EnginePrintCapture prints;
+        CL_StopRenderer();
+        Dvar_SetBool(useFastFile, savedFastFile);
+        EXPECT_EQ(c.released ? nullptr : &ents, cm.mapEnts) << c.inUse;
+        EXPECT_EQ(c.released ? nullptr : &addon, g_addonMapEnts) << c.inUse;
+        EXPECT_TRUE(prints.Saw("gfx gbl")) << prints.Text();
+    }
+    cm = savedMap;
+    g_addonMapEnts = savedAddon;
+    CL_StartRenderer();
+    EnginePrintCapture prints;
+    CL_StopRendererForMapLoad();
+    EXPECT_TRUE(prints.Saw("gfx images")) << prints.Text();
+}
+
 TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUsers)
 {
     m_harness->ActivateLocalClient(0, CA_CONNECTED);
@@ -189,6 +229,38 @@ TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUse
 
 // The server info names the map the loading screen shows; a map whose map pack is not here ends
 // the connection before anything is unloaded.
+// A remote server running a playlist makes it the current one with its entry; an id outside the
+// playlist table is not taken, and a server without a playlist changes neither.
+TEST_F(ClientRendererTest, ARemoteServersPlaylistBecomesTheCurrentOne)
+{
+    m_harness->ActivateLocalClient(0, CA_CONNECTED);
+    // The current playlist is the process's: it is put back for the tests after this one.
+    const std::string savedPlaylist = Dvar_GetString(Dvar_FindByName("playlist"));
+    const std::string savedEntry = Dvar_GetString(Dvar_FindByName("playlist_entry"));
+    Dvar_SetFromStringByName("playlist", "4");
+    Dvar_SetFromStringByName("playlist_entry", "");
+    struct Case {
+        const char *info;
+        const char *playlist;
+        const char *entry;
+    };
+    const Case cases[] = {
+        {"\\mapname\\mp_test\\g_gametype\\tdm\\playlist_enabled\\0\\playlist\\9\\playlist_entry\\3", "4", ""},
+        {"\\mapname\\mp_test\\g_gametype\\tdm\\playlist_enabled\\1\\playlist\\9\\playlist_entry\\3", "9", "3"},
+        {"\\mapname\\mp_test\\g_gametype\\tdm\\playlist_enabled\\1\\playlist\\200\\playlist_entry\\5", "9", "5"},
+    };
+    for (const Case &c : cases) {
+        CL_StoreConfigString(0, c.info);
+        CL_DownloadsComplete(0);
+        EXPECT_STREQ(c.playlist, Dvar_GetString(Dvar_FindByName("playlist"))) << c.info;
+        EXPECT_STREQ(c.entry, Dvar_GetString(Dvar_FindByName("playlist_entry"))) << c.info;
+    }
+    CL_StoreConfigString(0, "");
+    UI_SetMapInfo("", "");
+    Dvar_SetFromStringByName("playlist", savedPlaylist.c_str());
+    Dvar_SetFromStringByName("playlist_entry", savedEntry.c_str());
+}
+
 TEST_F(ClientRendererTest, ARemoteGameStateShowsItsMapAndRefusesAMapOfAMissingPack)
 {
     const UiGameInfo saved = g_uiGameInfo;

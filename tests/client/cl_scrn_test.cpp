@@ -883,6 +883,35 @@ TEST(ClScreenRestartTest, TheClientGameTakesTheNewDisplaySize)
     harness.Shutdown();
 }
 
+// Setting the views up again, as a safe-area change or the first snapshot does, recuts the client
+// game's view from the display as it is now, besides the full-display placements.
+TEST(ClScreenViewportsTest, SettingUpTheViewsRecutsTheClientGamesView)
+{
+    CgHarness harness;
+    harness.Init(0);
+    const ClientVidConfig savedClient = cls.vidConfig;
+    const ScreenPlacement savedFull = g_scrPlaceFull, savedFullUnsafe = g_scrPlaceFullUnsafe;
+    const ScreenPlacement savedView = *ScrPlace_GetView(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    ASSERT_TRUE(CL_LocalClient_IsActive(0));
+    cls.vidConfig = {640, 480, 4.0f / 3.0f, 1.0f};
+    CG_ResetViewport(0);
+    ASSERT_EQ(cgs->viewWidth, 640);
+    cls.vidConfig = {1280, 720, 16.0f / 9.0f, 1.0f};
+    CL_SetupViewports();
+    EXPECT_EQ(cgs->viewWidth, 1280);
+    EXPECT_EQ(cgs->viewHeight, 720);
+    EXPECT_FLOAT_EQ(cgs->viewAspect, 16.0f / 9.0f);
+    EXPECT_FLOAT_EQ(g_scrPlaceFull.viewportSize[0], 1280.0f);
+    cls.vidConfig = savedClient;
+    g_scrPlaceFull = savedFull;
+    g_scrPlaceFullUnsafe = savedFullUnsafe;
+    *ScrPlace_GetViewForSetup(0) = savedView;
+    CG_ResetViewport(0);
+    harness.Shutdown();
+}
+
 // A disconnected screen without the new menus resets the client game's sounds too.
 TEST_F(ClScreenFrameTest, TheDisconnectedScreenResetsTheClientGameSounds)
 {

@@ -6,6 +6,7 @@
 #include "clientscript/scr_variable.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "qcommon/cmd.h"
 #include "server/sv_thread_test_support.h"
 #include "support/child_process.h"
 #include "support/engine_env.h"
@@ -34,6 +35,9 @@ TEST(ClientStartup, TheServersStartUpLeavesTheRendererItsConfigurationAndCommand
         EXPECT_TRUE(gScrVarPub[SCRIPTINSTANCE_CLIENT].bInited);
         EXPECT_NE(0u, gScrVarPub[SCRIPTINSTANCE_CLIENT].tempVariable);
         EXPECT_FALSE(CL_LocalClient_IsCGameInitialized(0));
+        // The menus' console commands exist from the client's start, with no menu loaded.
+        for (const char *name : {"setlocalvarbool", "setlocalvarstring", "openmenu", "kickplayer"})
+            EXPECT_NE(nullptr, Cmd_FindCommand(name)) << name;
     });
 }
 

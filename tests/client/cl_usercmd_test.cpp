@@ -8,7 +8,11 @@
 #include <memory>
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "bgame/bg_entity_state.h"
 #include "client/cl_input.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_keys.h"
 #include "additions/cl_axis_bindings.h"
 #include "client/cl_gamepad.h"
 #include "game/g_gamerprofile.h"
@@ -19,6 +23,7 @@
 #include "client/cl_scrplace.h"
 #include "devgui/devgui.h"
 #include "client/client.h"
+#include "aim_assist/aim_assist.h"
 #include "demo/demo.h"
 #include "demo/demo_playback.h"
 #include "qcommon/dvar_table.h"
@@ -282,7 +287,7 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
     Cl()->locationCursor[0] = 0.25f;
     Cl()->locationCursor[1] = 0.75f;
     for (int mode : {2, 0}) {
-        IN_SetLocationModeKeyState(0, mode);
+        Key_GetKeyboardState(0)->modeKeyState = mode;
         const float yaw = Cl()->locationDirectionYaw;
         const float x = Cl()->locationCursor[0];
         IN_MouseEvent(0, 0, 0, 50, 0);
@@ -302,6 +307,185 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
     CL_CreateCmd(0);
     EXPECT_EQ(0u, CL_GetLocalClientState(0)->keyCatchers & 0x4u);
     cgArray = savedCgame;
+}
+
+// The keys' decisions on the map reach the command: a fire key confirms the location (position
+// 16, with the cursor's place), a cancel key cancels it (position 17).
+TEST_F(UserCmdTest, AFireKeyOnTheMapConfirmsTheLocationAndACancelKeyCancelsIt)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    cgame->predictedPlayerState.locationSelectionInfo = 1;
+    CL_GetLocalClientState(0)->keyCatchers |= 0x4;
+    Cl()->locationCursor[0] = 1.0f;
+    Cl()->locationCursor[1] = 0.0f;
+    KeyboardState *keys = Key_GetKeyboardState(0);
+    const int fire = 'f';
+    const int cancel = 'c';
+    keys->keys[fire].binding[0] = BIND_ATTACK_DOWN;
+    keys->keys[cancel].binding[0] = 17; // "+actionslot 1"
+    CL_KeyEvent(0, fire, 1, 1000);
+    EXPECT_EQ(1, keys->modeKeyState);
+    const user_cmd_t confirmed = CL_CreateCmd(0);
+    EXPECT_TRUE(CL_HasButtonBit(&confirmed, 16));
+    EXPECT_EQ(127, confirmed.selectedLocation[0]);
+    EXPECT_EQ(-128, confirmed.selectedLocation[1]);
+    CL_KeyEvent(0, fire, 0, 1010);
+    NextFrame();
+    CL_KeyEvent(0, cancel, 1, 1020);
+    const user_cmd_t cancelled = CL_CreateCmd(0);
+    EXPECT_TRUE(CL_HasButtonBit(&cancelled, 17));
+    CL_KeyEvent(0, cancel, 0, 1030);
+    keys->keys[fire].binding[0] = 0;
+    keys->keys[cancel].binding[0] = 0;
+    CL_GetLocalClientState(0)->keyCatchers &= ~0x4u;
+    cgArray = savedCgame;
+}
+
+// The cursor moves over the local client's view: its vertical speed follows the view's aspect,
+// and the left stick moves it as the mouse does.
+TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
+{
+    EngineEnv_SetFloat("cg_mapLocationSelectionCursorSpeed", 1.0f);
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    cgame->predictedPlayerState.locationSelectionInfo = 1;
+    CL_GetLocalClientState(0)->keyCatchers |= 0x4;
+    ScreenPlacement *view = ScrPlace_GetViewForSetup(0);
+    const ScreenPlacement savedView = *view;
+    float moved[2] = {};
+    const float widths[2] = {640.0f, 1280.0f};
+    for (int i = 0; i < 2; ++i) {
+        view->viewportSize[0] = widths[i];
+        view->viewportSize[1] = 480.0f;
+        Cl()->locationCursor[0] = Cl()->locationCursor[1] = 0.5f;
+        IN_MouseEvent(0, 0, 0, 0, 10);
+        CL_CreateCmd(0);
+        moved[i] = Cl()->locationCursor[1] - 0.5f;
+        NextFrame();
+    }
+    EXPECT_GT(moved[0], 0.0f);
+    EXPECT_NEAR(moved[1], 2.0f * moved[0], 1e-6f) << "twice as wide, twice as fast down";
+
+    CL_UnbindAllAxes(0);
+    ASSERT_TRUE(CL_BindAxis(0, 0, GPAD_VA_SIDE, GPAD_MAP_LINEAR)); // A_LSTICK_X
+    cl_gamepadAxes[0].axisValues[0] = 65535 / 2;
+    Cl()->locationCursor[0] = Cl()->locationCursor[1] = 0.5f;
+    CL_CreateCmd(0);
+    EXPECT_GT(Cl()->locationCursor[0], 0.5f) << "the stick pushed right";
+    cl_gamepadAxes[0].axisValues[0] = 0;
+    CL_ResetAxisBindings(0);
+    *view = savedView;
+    CL_GetLocalClientState(0)->keyCatchers &= ~0x4u;
+    cgArray = savedCgame;
+}
+
+// A spectator's toggle: with free look it leaves a third-person view (saved in the profile) or
+// asks for position 2; a spectator who follows no one switches third person on and asks for 13;
+// one who follows another flips the saved choice against the current view, and the view follows
+// the profile. In a third-person view the pitch of a cycling spectator stays within -90..90.
+TEST_F(UserCmdTest, ASpectatorsToggleSwitchesThirdPersonThroughTheProfile)
+{
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    // Positions count from the top bit of the first word.
+    const auto Position = [](int position) { return 0x80000000u >> position; };
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    const int controller = Com_LocalClient_GetControllerIndex(0);
+    ASSERT_GE(controller, 0);
+    struct Case {
+        int otherFlags;
+        bool toggle;
+        int view;
+        bool savedBefore;
+        uint32_t bits;
+        bool thirdPersonAfter;
+        bool savedAfter;
+    } cases[] = {
+        {0x10, true, 1, true, Position(0), false, false},
+        {0x10, true, 0, true, Position(2), true, true},
+        {0x10, false, 1, true, 0, true, true},
+        {0x0, true, 0, false, Position(13), true, true},
+        {0x2, true, 1, true, Position(0), false, false},
+        {0x2, true, 0, false, Position(0), true, true},
+        {0x2, false, 0, true, 0, true, true},
+        {0x2, false, 1, false, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.otherFlags << " toggle " << c.toggle << " view " << c.view);
+        cgame->predictedPlayerState.pm_type = 5;
+        cgame->predictedPlayerState.otherFlags = c.otherFlags;
+        cgame->renderingThirdPerson = c.view;
+        cgame->thirdPersonByScript = 1;
+        GamerProfile_SetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller, c.savedBefore);
+        Button(KB_TOGGLE_PREV)->wasPressed = c.toggle;
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        const uint32_t kinds = Position(0) | Position(1) | Position(2) | Position(13);
+        EXPECT_EQ(c.bits, cmd.buttons[0] & kinds);
+        EXPECT_EQ(c.thirdPersonAfter, cgame->thirdPersonByScript != 0);
+        EXPECT_EQ(c.savedAfter, GamerProfile_GetBool(PROFILE_CG_SPECTATE_THIRD_PERSON, controller));
+        NextFrame();
+    }
+    for (const int view : {1, 0}) {
+        SCOPED_TRACE(view);
+        cgame->predictedPlayerState.otherFlags = 0x8;
+        cgame->renderingThirdPerson = view;
+        Cl()->viewangles[0] = 95.0f;
+        CL_CreateCmd(0);
+        EXPECT_FLOAT_EQ(view == 1 ? 90.0f : 95.0f, Cl()->viewangles[0]);
+        NextFrame();
+    }
+    Cl()->viewangles[0] = 0.0f;
+    cgArray = savedCgame;
+    GamerProfile_Shutdown();
+}
+
+// The airburst step runs after the aim-assist step whether or not aim assist applies (here it
+// does not: the aim assist never started); only a guided missile's camera stops the frame before
+// it. The step reads the held lase button (hold breath), which it remembers.
+TEST_F(UserCmdTest, TheAirburstStepRunsWithoutAimAssistButNotUnderAMissilesCamera)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    // Aim assist stays set up from whatever set it up last in this process: here it is not.
+    AimAssistGlobals *aimAssist = AimAssist_GetGlobals(0);
+    const bool aimAssistWasUp = aimAssist->initialized;
+    aimAssist->initialized = false;
+    ASSERT_FALSE(CG_AimAssistAllowed(0));
+    for (const bool missileCamera : {false, true}) {
+        SCOPED_TRACE(missileCamera);
+        CG_ResetAirburst(0);
+        Cl()->snap.ps.eFlags2 = missileCamera ? EF2_GUIDED_MISSILE_CAMERA : 0;
+        Hold(KB_HOLDBREATH);
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        ASSERT_NE(0u, cmd.buttons[0] & CG_BUTTON_LASE);
+        EXPECT_EQ(!missileCamera, CG_GetAirburstState(0)->laseButtonWasDown);
+        IN_ButtonUp(IN_GetKeyButton(0, KB_HOLDBREATH), 30 + KB_HOLDBREATH, com_clientFrameTime);
+        NextFrame();
+    }
+    Cl()->snap.ps.eFlags2 = 0;
+    CG_ResetAirburst(0);
+    aimAssist->initialized = aimAssistWasUp;
+    cgArray = savedCgame;
+}
+
+// Each command carries the device the player used last, 0 for the gamepad: what the server's game
+// reads to tell a gamepad player from one on keyboard and mouse.
+TEST_F(UserCmdTest, ACommandCarriesTheDeviceThePlayerUsedLast)
+{
+    const int saved = Com_LocalClient_GetLastInputDevice(0);
+    for (const int device : {INPUT_DEVICE_GAMEPAD, INPUT_DEVICE_MOUSE, INPUT_DEVICE_KEYBOARD}) {
+        SCOPED_TRACE(device);
+        UseInputDevice(device);
+        ASSERT_EQ(device, Com_LocalClient_GetLastInputDevice(0));
+        EXPECT_EQ(device, CL_CreateCmd(0).localClientIndex);
+    }
+    UseInputDevice(saved);
 }
 
 TEST_F(UserCmdTest, AnglesAreSixteenBitUnitsTruncatedThenMasked)

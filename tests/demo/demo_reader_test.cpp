@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
 #include "demo/demo_reader.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar_table.h"
 #include "support/demo_file_writer.h"
 #include "support/demo_test_env.h"
@@ -62,6 +64,26 @@ TEST_F(DemoReaderTest, ZeroWordsBeforeABlockAreSkipped)
     EXPECT_EQ(std::vector<uint8_t>(demo.msg.data, demo.msg.data + demo.msg.cursize), first);
     Demo_ReadNextBlock();
     EXPECT_EQ(std::vector<uint8_t>(demo.msg.data, demo.msg.data + demo.msg.cursize), second);
+}
+
+// Once a film's footer is read, local client 0's active bit follows its controller again.
+TEST_F(DemoReaderTest, ReadingTheFooterRefreshesTheLocalClientsActiveBit)
+{
+    const bool wasUsed = Com_LocalClient_IsBeingUsed(0);
+    const bool wasActive = CL_LocalClient_IsActive(0);
+    Com_LocalClient_SetBeingUsed(0, true);
+    CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+    bool read = false;
+    ASSERT_FALSE(ReadStartRaises(DemoTest_SimpleFile(DemoTestHeader{}, DemoTestFooter{}), &read)) << com_errorMessage;
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(CL_LocalClient_IsActive(0));
+    // Taken out of use (the console can), the client is left as it is, without an assertion.
+    Com_LocalClient_SetBeingUsed(0, false);
+    ASSERT_FALSE(ReadStartRaises(DemoTest_SimpleFile(DemoTestHeader{}, DemoTestFooter{}), &read)) << com_errorMessage;
+    EXPECT_TRUE(CL_LocalClient_IsActive(0));
+    if (!wasActive)
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+    Com_LocalClient_SetBeingUsed(0, wasUsed);
 }
 
 TEST_F(DemoReaderTest, ACutTrailerGivesErrorReadingFooter)

@@ -143,6 +143,80 @@ TEST_F(DevGuiTest, TheToggleAndTheKeyBindingPrompt)
     EXPECT_FALSE(DevGui_IsActive());
 }
 
+// A curve being edited: the arrows pick a knot, or move it once knot editing is on (inner knots
+// stay between their neighbours, every knot within 0..1); a knot is added halfway to the next one
+// while there is room, only inner knots are removed, and START asks the owner to save.
+TEST_F(DevGuiTest, GraphKnotsArePickedMovedAddedRemovedAndSaved)
+{
+    static int s_saves;
+    s_saves = 0;
+    float knots[4][2] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}, {9.0f, 9.0f}};
+    int count = 3;
+    DevGraph graph{knots, &count, 4, 0,
+                   [](const DevGraph *, int event, int) { s_saves += event == DEVGUI_GRAPH_EVENT_SAVE; }, nullptr,
+                   nullptr};
+    DevGui_AddGraph("Curves/Rise", &graph);
+    DevGui_OpenPath("Curves/Rise");
+    ASSERT_TRUE(devguiGlob.editing);
+    const auto tap = [](int key) {
+        DevGui_KeyEvent(key, true);
+        DevGui_KeyEvent(key, false);
+    };
+    tap(157); // right
+    EXPECT_EQ(1, graph.selectedKnot);
+    tap(4); // Y
+    EXPECT_TRUE(devguiGlob.editingKnot);
+    tap(154); // up
+    tap(156); // left
+    EXPECT_NEAR(0.51f, knots[1][1], 1e-6f);
+    EXPECT_NEAR(0.49f, knots[1][0], 1e-6f);
+    EXPECT_EQ(1, graph.selectedKnot) << "editing moves the knot, not the pick";
+    for (int i = 0; i < 60; ++i)
+        tap(156);
+    EXPECT_FLOAT_EQ(0.0f, knots[1][0]) << "held at its neighbour";
+    tap(4);
+    EXPECT_FALSE(devguiGlob.editingKnot);
+
+    tap(5); // left shoulder: a knot halfway to the next
+    ASSERT_EQ(4, count);
+    EXPECT_EQ(2, graph.selectedKnot);
+    EXPECT_NEAR(0.5f, knots[2][0], 1e-6f);
+    EXPECT_NEAR(0.755f, knots[2][1], 1e-6f);
+    EXPECT_FLOAT_EQ(1.0f, knots[3][0]);
+    tap(5);
+    EXPECT_EQ(4, count) << "no room for a fifth";
+    tap(6); // right shoulder
+    EXPECT_EQ(3, count);
+    EXPECT_FLOAT_EQ(1.0f, knots[2][0]);
+    tap(157);
+    tap(157);
+    tap(6);
+    EXPECT_EQ(3, count) << "an end stays";
+    tap(14); // START
+    EXPECT_EQ(1, s_saves);
+    tap(2); // B
+    EXPECT_FALSE(devguiGlob.editing);
+    DevGui_RemovePath("Curves/Rise");
+}
+
+// A column is as wide as its menu's own label with the " >" its children give it, when that is
+// wider than its rows.
+TEST_F(DevGuiTest, AColumnTakesTheWidthOfItsMenusLabelAndMarker)
+{
+    DevGui_AddCommand("LongMenuLabel/a", "echo");
+    DevGui_Toggle_f();
+    ASSERT_TRUE(DevGui_IsActive());
+    UiDrawRecorder recorder;
+    DevGui_Draw(0);
+    // Without the console font a character is 8 wide: 13 characters, 8 of padding, " >".
+    const float width = 13 * 8 + 8 + 2 * 8;
+    const float columnTop = static_cast<float>(devguiGlob.top + 16 + 8);
+    bool column = false;
+    for (const RecordedDraw &draw : recorder.Draws())
+        column = column || (draw.kind == CL_DRAW_STRETCH_PIC && draw.w == width && draw.y >= columnTop);
+    EXPECT_TRUE(column) << "the row of the menu's column is as wide as its label and marker";
+}
+
 TEST_F(DevGuiTest, BrokenListsAndAFullPoolLeaveTheTreeAlone)
 {
     const dvar_t *a = IntDvar("devgui_test_a", 1, 0, 5);

@@ -23,6 +23,7 @@
 #include "server/server.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
+#include "support/engine_test_env.h"
 #include "support/game_script_tree.h"
 #include "support/string_table_builder.h"
 
@@ -338,9 +339,16 @@ TEST_F(TraverseScriptTest, AFastFilesNodesTakeTheirScriptsOncePerNameWhileTheScr
         node.constant.type = NODE_NEGOTIATION_BEGIN;
     Dvar_SetBool(g_loadScripts, false);
     MarkPrints();
-    ASSERT_EQ(LoadCallbacks(), "");
-    EXPECT_NE(PrintsSinceMark().find("ERROR: Pathnode (Begin) at (64 0 0) cannot find animscript 'jump'\n"),
-              std::string::npos);
+    std::string printed;
+    {
+        StdoutCapture out;
+        ASSERT_EQ(LoadCallbacks(), "");
+        printed = out.Text();
+    }
+    const std::string missing = "ERROR: Pathnode (Begin) at (64 0 0) cannot find animscript 'jump'\n";
+    EXPECT_NE(PrintsSinceMark().find(missing), std::string::npos);
+    ASSERT_NE(printed.find(missing), std::string::npos);
+    EXPECT_EQ(printed.find(missing), printed.rfind(missing)) << "printed once, through the console";
     EXPECT_EQ(m_nodes[1].constant.type, NODE_BADNODE);
     GScr_FreeScripts();
 

@@ -125,7 +125,7 @@ TEST_F(TwoDimensionalCommands, ConsoleTextWrapsThePoolAndClampsTheCount)
     m_start = s_frontEndCmds.usedTotal;
     R_AddCmdDrawConsoleText(pool, 16, 3, 0, nullptr, 0, 0, 1, 1, kWhite, 0);
     EXPECT_TRUE(Commands().empty());
-    R_AddCmdDrawConsoleTextWithEffect(pool, 16, 0, 2, nullptr, 0, 0, 1, 1, kWhite, 0, 100, 40, 4000, 1000);
+    R_AddCmdDrawConsoleTextWithEffect(pool, 16, 0, 2, nullptr, 0, 0, 1, 1, kWhite, 0, 100, 40, 4000, 1000, nullptr);
     const auto cmds = Commands();
     ASSERT_EQ(cmds.size(), 1u);
     const auto *cmd = Payload<GfxCmdDrawText2D>(cmds[0]);

@@ -223,4 +223,44 @@ TEST_F(DrawMethodTest, TheCompositeBindsTheSonarAndExtraCameraImages)
     gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image = nullptr;
 }
 
+// A view flagged as paired is drawn, then the view before it; each into its own scene target,
+// which the debug-shader method clears and draws into as the standard one does.
+TEST_F(DrawMethodTest, APairedViewIsDrawnThenTheViewBeforeItEachIntoItsOwnTarget)
+{
+    auto *const viewA = reinterpret_cast<ID3D11RenderTargetView *>(0x200);
+    auto *const viewB = reinterpret_cast<ID3D11RenderTargetView *>(0x300);
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM] = {&m_image, {viewA, nullptr}, 320, 240, 0};
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM_MULTI_0] = {&m_image, {viewB, nullptr}, 320, 240, 0};
+    m_views[0].renderTargetId = R_RENDERTARGET_MISSILE_CAM;
+    m_views[1].renderTargetId = R_RENDERTARGET_MISSILE_CAM_MULTI_0;
+    gfxDrawMethod.drawScene = GFX_DRAW_SCENE_DEBUGSHADER;
+    m_data.viewInfoCount = 2;
+    m_data.viewInfoIndex = 1;
+    auto cleared = [&] {
+        std::vector<const void *> views;
+        int count = 0;
+        const D3D11NullCall *calls = dx.context->Recorded(&count);
+        for (int i = 0; i < count; ++i) {
+            if (!std::strcmp(calls[i].name, "ClearRenderTargetView"))
+                views.push_back(calls[i].objects[0]);
+        }
+        return views;
+    };
+    for (const bool paired : {false, true}) {
+        dx.context->StopRecording();
+        dx.context->StartRecording();
+        m_views[1].pairedWithPrevious = paired;
+        RB_Draw3D();
+        const std::vector<const void *> expected =
+            paired ? std::vector<const void *>{viewB, viewA} : std::vector<const void *>{viewB};
+        EXPECT_EQ(expected, cleared()) << paired;
+        EXPECT_EQ(paired ? R_RENDERTARGET_MISSILE_CAM : R_RENDERTARGET_MISSILE_CAM_MULTI_0,
+                  static_cast<int>(gfxCmdBufState.renderTargetId))
+            << "the scene source of the last view drawn";
+    }
+    m_views[1].pairedWithPrevious = false;
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM] = {};
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM_MULTI_0] = {};
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx_d3d/r_drawflags.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
@@ -14,6 +15,7 @@
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
@@ -62,6 +64,17 @@ protected:
         if (rgp.materialCount <= index)
             rgp.materialCount = index + 1;
         return material;
+    }
+    // The shared depth material the shadow walker draws opaque runs with, found by its name.
+    Material *DepthPrepass()
+    {
+        m_materials.push_back(std::make_unique<RbMaterialBuilder>("depthprepass"));
+        Material *prepass =
+            m_materials.back()->Technique(TECHNIQUE_DEPTH_PREPASS).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
+        int slot = 0;
+        if (!Material_FindHashIndex("depthprepass", &slot))
+            Material_AddToHash(prepass, slot);
+        return prepass;
     }
     GfxDrawSurfListInfo Info(int drawListType, int cameraView = 1)
     {
@@ -314,11 +327,7 @@ TEST_F(RbDrawSurfTest, APerMaterialListDrawsALitAndEmissiveMaterialLitAndKeepsIt
 
 TEST_F(RbDrawSurfTest, TheShadowWalkerSkipsSortBits2AndDrawsOpaqueRunsWithTheDepthPrepassMaterial)
 {
-    m_materials.push_back(std::make_unique<RbMaterialBuilder>("depthprepass"));
-    Material *prepass = m_materials.back()->Technique(TECHNIQUE_DEPTH_PREPASS).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
-    int slot = 0;
-    if (!Material_FindHashIndex("depthprepass", &slot))
-        Material_AddToHash(prepass, slot);
+    Material *prepass = DepthPrepass();
     Sorted(0, "first", {TECHNIQUE_UNLIT});
     Sorted(1, "second", {TECHNIQUE_UNLIT});
     const int a = m_frame.BModel(0, 2);
@@ -373,11 +382,7 @@ TEST_F(RbDrawSurfTest, AListSetsItsFramesWindowConstantsAndItsViewsQrCodesOnTheS
 // their own.
 TEST_F(RbDrawSurfTest, ADepthListDrawsPrepassClassZeroWithTheSharedDepthMaterial)
 {
-    m_materials.push_back(std::make_unique<RbMaterialBuilder>("depthprepass"));
-    Material *prepass = m_materials.back()->Technique(TECHNIQUE_DEPTH_PREPASS).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
-    int slot = 0;
-    if (!Material_FindHashIndex("depthprepass", &slot))
-        Material_AddToHash(prepass, slot);
+    Material *prepass = DepthPrepass();
     Material *own = Sorted(0, "own", {TECHNIQUE_DEPTH_PREPASS});
     const int a = m_frame.BModel(0, 2);
     const int b = m_frame.BModel(6, 2);
@@ -390,6 +395,95 @@ TEST_F(RbDrawSurfTest, ADepthListDrawsPrepassClassZeroWithTheSharedDepthMaterial
     args.firstDrawSurfIndex = 1;
     RB_DrawSurfListRun(&args);
     EXPECT_EQ(own, gfxCmdBufState.material);
+}
+
+// World triangles index the world's shared index buffer: the generic, world and shadow walkers
+// bind it whatever buffer an earlier draw left bound.
+TEST_F(RbDrawSurfTest, WorldTrianglesDrawFromTheWorldsIndexBufferOnEveryWalker)
+{
+    DepthPrepass();
+    Material *material = Sorted(0, "world_tris", {TECHNIQUE_UNLIT, TECHNIQUE_DEPTH_PREPASS});
+    auto world = std::make_unique<GfxWorld>();
+    GfxSurface surface = {};
+    surface.material = material;
+    surface.triCount = 2;
+    surface.vertexCount = 4;
+    surface.baseIndex = 12;
+    world->dpvs.surfaces = &surface;
+    world->surfaceCount = 1;
+    ID3D11Buffer *worldIndices = Buffer(256);
+    ID3D11Buffer *otherIndices = Buffer(256);
+    world->draw.indexBuffer = worldIndices;
+    world->draw.vertexBuffer0 = Buffer(1024);
+    rgp.world = world.get();
+
+    GfxDelayedCmdBuf delayed;
+    R_InitDelayedCmdBuf(&delayed, &m_frame.View()->viewParms);
+    GfxDrawSurf made[1] = {};
+    GfxDrawSurfList surfs = {made, made + 1};
+    const uint16_t indices[1] = {0};
+    R_AddBspDrawSurfRun(Key(SF_TRIANGLES, 0), indices, 1, &delayed, &surfs);
+    R_FlushDelayedDrawSurf(&delayed);
+    ASSERT_EQ(1, surfs.current - made);
+
+    struct Road {
+        const char *what;
+        int drawListType;
+        int baseTechType;
+        void (*walk)(GfxCmdBufSourceState *, GfxCmdBufState *, const GfxDrawSurfListInfo *);
+    };
+    const Road roads[] = {
+        {"generic", DRAW_LIST_LIT, TECHNIQUE_UNLIT, RB_DrawSurfList},
+        {"world", DRAW_LIST_LIT_BSP, TECHNIQUE_UNLIT, RB_DrawBspSurfList},
+        {"shadow", DRAW_LIST_SUN_SHADOW_MAP0, TECHNIQUE_DEPTH_PREPASS, RB_DrawShadowSurfList},
+    };
+    for (const Road &road : roads) {
+        m_frame.List(road.drawListType, {made[0]}, road.baseTechType);
+        R_ChangeIndices(&gfxCmdBufState.prim, otherIndices);
+        dx.context->StopRecording();
+        dx.context->StartRecording();
+        const GfxDrawSurfListInfo info = Info(road.drawListType);
+        road.walk(m_source.get(), &gfxCmdBufState, &info);
+        EXPECT_EQ(worldIndices, gfxCmdBufState.prim.indexBuffer) << road.what;
+        EXPECT_EQ((std::vector<int>{6}), DrawSizes()) << road.what;
+    }
+    R_ChangeIndices(&gfxCmdBufState.prim, nullptr);
+    rgp.world = nullptr;
+    for (ID3D11Buffer *buffer : {worldIndices, otherIndices, static_cast<ID3D11Buffer *>(world->draw.vertexBuffer0)})
+        buffer->Release();
+}
+
+// A camera view's rigid depth run applies its first key's model record, and keys lit by both light
+// kinds break the run where their lighting (custom index) changes.
+TEST_F(RbDrawSurfTest, ShadowRigidRunsTakeTheirModelRecordAndKeepLitKeysApart)
+{
+    DepthPrepass();
+    R_ResetSceneFrameData();
+    const uint16_t record = R_AllocDrawFlags(0, 0, 0.0f, -1, 1.5f);
+    const uint32_t id = m_frame.ModelSurf(-17, 1);
+    const_cast<GfxModelSkinnedSurface *>(R_GetModelSurfRecord(m_frame.Data(), id, 0))->info.gfxEntIndex = record;
+    auto Rigid = [&](uint32_t customIndex, bool litBits) {
+        RbKey key;
+        key.surfType = SF_XMODEL_RIGID;
+        key.objectId = id;
+        key.customIndex = customIndex;
+        return RbMakeKey(key) | (litBits ? 0xC0000000ull : 0ull);
+    };
+    struct Case {
+        bool litBits;
+        int runs;
+    };
+    for (const Case &c : {Case{false, 1}, Case{true, 2}}) {
+        m_source->materialTime = 0.0f;
+        m_frame.List(DRAW_LIST_SUN_SHADOW_MAP0, {Rigid(1, c.litBits), Rigid(2, c.litBits)}, TECHNIQUE_DEPTH_PREPASS);
+        const GfxDrawSurfListInfo info = Info(DRAW_LIST_SUN_SHADOW_MAP0);
+        const int before = g_drawSurfListRuns;
+        RB_DrawShadowSurfList(m_source.get(), &gfxCmdBufState, &info);
+        EXPECT_EQ(c.runs, g_drawSurfListRuns - before) << c.litBits;
+        EXPECT_EQ(1.5f, m_source->materialTime) << "the record's material time";
+    }
+    R_SetMaterialTime(m_source.get(), 0.0f, 0.0f);
+    R_ResetSceneFrameData();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cgame_mp/cg_waypoints.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_drawmethods.h"
@@ -12,11 +13,14 @@
 #include "gfx_d3d/rb_postfx_fixture.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_screenfx.h"
+#include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gtest/gtest.h"
 #include "qcommon/dvar_table.h"
 
 namespace {
+
+constexpr int kMarkerConstant = 176; // a script vector no effect of these tests writes
 
 const char *const kChainMaterials[] = {
     "postfx_copy", "postfx_blend", "postfx_bloom_downsample", "postfx_bloom_downsample_hq", "postfx_bloom_hblur",
@@ -184,6 +188,33 @@ TEST_F(RbPostFxChainTest, LookUpRowsSoftClipAndATableWithoutRows)
     EXPECT_EQ(BoundTargets(), std::vector<int>{R_RENDERTARGET_LUT2D});
 }
 
+// Without a dvar row the table is looked up at the scripts' row, or at the film's two rows when
+// the scripts named none, weighted by the film's blend.
+TEST_F(RbPostFxChainTest, LookUpRowsComeFromTheScriptsOrTheFilmWhenTheDvarNamesNone)
+{
+    RbDvarScope dvars({vc_LUT});
+    Dvar_SetInt(vc_LUT, 0);
+    Lut(4 * 32);
+    GfxPostFxBlocks &b = m_view.postFxInfo.blocks;
+    b.film.lutRows[0] = 1;
+    b.film.lutRows[1] = 9; // past the table's rows
+    const float blend[4] = {0.75f, 0.25f, 0.0f, 0.5f};
+    std::memcpy(b.film.lutBlend, blend, sizeof(blend));
+    struct Case {
+        uint16_t index;
+        float rowA, rowB;
+    };
+    for (const Case &c : {Case{2, 0.5f, 0.5f}, Case{0xFFFF, 0.25f, 0.75f}, Case{7, 0.75f, 0.75f}}) {
+        b.lutScriptIndex = c.index;
+        EXPECT_TRUE(RB_SetLUTConstants(&m_view));
+        const float *rows = Constant(CONST_SRC_CODE_POSTFX_CONTROL_F);
+        EXPECT_FLOAT_EQ(rows[1], c.rowA) << c.index;
+        EXPECT_FLOAT_EQ(rows[2], c.rowB) << c.index;
+    }
+    // The blend of the film's lookups goes to the table pass.
+    EXPECT_EQ(0, std::memcmp(Constant(CONST_SRC_CODE_POSTFX_CONTROL_E), blend, sizeof(blend)));
+}
+
 TEST_F(RbPostFxChainTest, GradingIsNeutralUnderWorldDebugRendering)
 {
     ASSERT_NE(g_bDebugRenderBrushes, nullptr);
@@ -259,6 +290,23 @@ TEST_F(RbPostFxChainTest, ScreenEffectsDrawTheirMaterialsOverTheFrame)
     // Poison, the blur's passes into the post-effect target and the blend back.
     EXPECT_GE(Draws(), 3);
     vidConfig.words[1] = 480;
+}
+
+// Behind the post effects the sun effects take the view's sun visibility, and the waypoints draw
+// over the post-effect source as it stands instead of setting up the view's again.
+TEST_F(RbPostFxChainTest, TheSunTakesTheViewsVisibilityAndLateWaypointsKeepThePostEffectSource)
+{
+    m_view.sunVisibilityScale = 0.25f;
+    m_view.waypointsAfterPostFx = true;
+    const float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float origin[3] = {10.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(CG_AddRenderWaypoint(0, Unlit("waypoint"), colour, origin, 1.0f, false, false, false));
+    R_SetCodeConstant(&gfxCmdBufSourceState, kMarkerConstant, 7.0f, 7.0f, 7.0f, 7.0f);
+    RB_AdditionalPostFX(&m_view, 0);
+    EXPECT_FLOAT_EQ(0.25f, sunFlareArray[0].visibilityScale);
+    EXPECT_EQ(7.0f, Constant(kMarkerConstant)[0]) << "the post-effect source was not set up again";
+    CG_ClearRenderWaypoints(0);
+    sunFlareArray[0].visibilityScale = 0.0f;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // back-end data, are what the tessellators of their keys draw over the null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -311,6 +312,63 @@ TEST_F(SceneRecordDraws, ABrushModelsSurfacesDrawTheWorldsIndicesAtItsPlacement)
     for (int k = 0; k < 3; ++k)
         EXPECT_FLOAT_EQ(WorldTranslation()[k], placement.origin[k]) << k;
     rgp.world = saved;
+}
+
+// Drawn from a camera away from the origin, a brush model's and a skinned surface's world matrices
+// are relative to the eye once: the brush at its placement, the skinned vertices (made relative to
+// the view offset) at the view offset.
+TEST_F(SceneRecordDraws, BrushAndSkinnedSurfacesAreRelativeToTheEyeOnce)
+{
+    GfxViewParms view = {};
+    for (int i = 0; i < 4; ++i)
+        view.viewMatrix[i][i] = view.projectionMatrix[i][i] = view.viewProjectionMatrix[i][i] = 1.0f;
+    const float eye[4] = {100.0f, 20.0f, 0.0f, 1.0f};
+    std::memcpy(view.origin, eye, sizeof(eye));
+    const GfxSceneDef sceneDef = {0, 0.0f, {90.0f, 20.0f, 4.0f}};
+    R_SetViewParmsForScene(m_source.get(), &sceneDef, &view);
+
+    auto worldStore = std::make_unique<GfxWorld>();
+    GfxWorld &world = *worldStore;
+    GfxSurface surface = {};
+    surface.material = &m_lit.material;
+    surface.triCount = 1;
+    surface.vertexCount = 3;
+    world.surfaceCount = 1;
+    world.dpvs.surfaces = &surface;
+    world.draw.indexBuffer = Buffer(64, D3D11_BIND_INDEX_BUFFER);
+    world.draw.vertexBuffer0 = Buffer(1024, D3D11_BIND_VERTEX_BUFFER);
+    GfxWorld *saved = rgp.world;
+    rgp.world = &world;
+    R_ResetSceneSurfs();
+    GfxBrushModel bmodel = {};
+    bmodel.surfaceCount = 1;
+    const GfxPlacement placement{{0, 0, 0, 1}, {100, 20, 0}};
+    uint16_t firstRef = 0;
+    ASSERT_TRUE(R_DpvsReserveBModelSurfs(nullptr, &firstRef, &bmodel, &placement));
+    R_AddBModelSurfacesCamera(firstRef, &bmodel, Regions(), 0, 0, true);
+    const std::vector<GfxDrawSurf> brush = Region(0);
+    ASSERT_EQ(brush.size(), 1u);
+    EXPECT_EQ(Tessellate(brush), 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(WorldTranslation()[k], 0.0f) << "the brush sits at the eye " << k;
+    rgp.world = saved;
+
+    SetFastFile(true);
+    FillSceneEntity(&sceneEnt);
+    R_ResetSceneSurfs();
+    for (auto &cursor : m_cursors)
+        cursor = m_keys[&cursor - m_cursors];
+    ASSERT_TRUE(R_BoundAndSkinSceneEntity(&sceneEnt));
+    R_AddDObjSurfacesCamera(&sceneEnt, 9, 2, 4, Regions(), 0, true, false);
+    const std::vector<GfxDrawSurf> keys = Region(0);
+    const auto skinned = std::find_if(keys.begin(), keys.end(), [](GfxDrawSurf key) {
+        return DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == uint32_t(SF_XMODEL_SKINNED);
+    });
+    ASSERT_NE(skinned, keys.end());
+    EXPECT_EQ(Tessellate({*skinned}), 1);
+    const float expected[3] = {-10.0f, 0.0f, 4.0f};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(WorldTranslation()[k], expected[k]) << "the view offset less the eye " << k;
 }
 
 // Keys that name records outside what the frame reserved draw nothing and read nothing past it.

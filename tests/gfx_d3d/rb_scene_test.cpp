@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_setstate.h"
@@ -369,6 +370,83 @@ TEST_F(RbSceneTest, TheSonarPassClearsItsTargetDrawsItsListAndBlursIt)
     }
     gfxRenderTargets[R_RENDERTARGET_SONAR] = {};
     gfxRenderTargets[R_RENDERTARGET_SONAR_BLUR] = {};
+}
+
+// The view-model lists draw with the view model's projection, the sonar list with the sonar's into
+// the sonar target, and the view-model and post-blur lists bind the sonar images while sonar is on.
+TEST_F(RbSceneTest, EachLitListDrawsWithItsOwnProjectionTargetAndSonarImages)
+{
+    using B = RbMaterialBuilder;
+    m_builder.push_back(std::make_unique<B>("projected"));
+    rgp.sortedMaterials[0] = m_builder.back()
+                                 ->Technique(TECHNIQUE_UNLIT)
+                                 .Pass(0x18000000, 0, 0xFFFFFFFFu)
+                                 .Arg(2, B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 0, CONST_SRC_CODE_PROJECTION_MATRIX, 0, 4))
+                                 .Arg(1, B::Sampler(MTL_ARG_CODE_PIXEL_SAMPLER, 1, 1, TEXTURE_SRC_CODE_SONAR_COLOR))
+                                 .Build();
+    GfxViewInfo *view = m_frame.View();
+    view->viewParms.projectionMatrix[0][0] = 1.0f;
+    view->viewModelParms[0].projectionMatrix[0][0] = 2.0f;
+    view->sonarViewParms.projectionMatrix[0][0] = 3.0f;
+    auto *const plainView = reinterpret_cast<ID3D11ShaderResourceView *>(0x501);
+    auto *const sonarImageView = reinterpret_cast<ID3D11ShaderResourceView *>(0x502);
+    GfxImage plain = {};
+    plain.texture.basemap = plainView;
+    GfxImage &sonarImage = *R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR);
+    const GfxImage savedSonarImage = sonarImage;
+    sonarImage.texture.basemap = sonarImageView;
+    view->input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = &plain;
+    view->input.codeImageSamplerStates[TEXTURE_SRC_CODE_SONAR_COLOR] = 0x62;
+    view->input.codeImageSamplerStates[TEXTURE_SRC_CODE_SONAR_DEPTH] = 0x62;
+    view->sonarActive = true;
+    auto *const sonarTarget = reinterpret_cast<ID3D11RenderTargetView *>(0x300);
+    gfxRenderTargets[R_RENDERTARGET_SONAR] = {nullptr, {sonarTarget, nullptr}, 320, 240, 0};
+    using Draw = void (*)(GfxBackEndData *, const GfxViewInfo *, GfxCmdBuf *, int);
+    struct Road {
+        int drawListType;
+        Draw draw;
+        float projection;
+        ID3D11RenderTargetView *target;
+        ID3D11ShaderResourceView *sonarColor;
+    };
+    const Road roads[] = {
+        {DRAW_LIST_LIT, R_DrawLit, 1.0f, kView, plainView},
+        {DRAW_LIST_DEPTH_HACK, R_DrawLit, 2.0f, kView, plainView},
+        {DRAW_LIST_VIEWMODEL_TRANS, R_DrawViewModelTrans, 2.0f, kView, sonarImageView},
+        {DRAW_LIST_SONAR, R_DrawSonar, 3.0f, sonarTarget, plainView},
+        {DRAW_LIST_POST_BLUR,
+         [](GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int) {
+             R_DrawPostBlur(data, viewInfo, cmdBuf, R_RENDERTARGET_SCENE);
+         },
+         1.0f, kView, sonarImageView},
+    };
+    auto lastCall = [](const char *name) {
+        int count = 0;
+        const D3D11NullCall *calls = dx.context->Recorded(&count);
+        D3D11NullCall last = {};
+        for (int i = 0; i < count; ++i) {
+            if (!std::strcmp(calls[i].name, name) && (std::strcmp(name, "PSSetShaderResources") || calls[i].start == 1))
+                last = calls[i];
+        }
+        return last;
+    };
+    for (const Road &road : roads) {
+        m_frame.List(road.drawListType, {Mesh(m_frame.CodeMesh(0, 2))});
+        dx.context->StartRecording();
+        GfxCmdBuf cmdBuf = RB_ImmediateCmdBuf(m_frame.Data(), view, 0);
+        road.draw(m_frame.Data(), view, &cmdBuf, road.drawListType);
+        const char *name = R_DrawListTypeName(road.drawListType);
+        EXPECT_EQ(1, Draws()) << name;
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        ASSERT_EQ(S_OK, dx.context->Map(gfxConstantBuffers[0], 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped));
+        dx.context->Unmap(gfxConstantBuffers[0], 0);
+        EXPECT_EQ(road.projection, static_cast<const float *>(mapped.pData)[0]) << name;
+        EXPECT_EQ(road.target, lastCall("OMSetRenderTargets").objects[0]) << name;
+        EXPECT_EQ(road.sonarColor, lastCall("PSSetShaderResources").objects[0]) << name;
+        dx.context->StopRecording();
+    }
+    sonarImage = savedSonarImage;
+    gfxRenderTargets[R_RENDERTARGET_SONAR] = {};
 }
 
 TEST_F(RbSceneTest, APostBlurMovedBehindTheAdditionalEffectsIsDrawnThereOnce)

@@ -267,6 +267,40 @@ TEST_F(ShadeTest, TextureOverridesReplaceBoundImagesAndSetConstants)
     R_ApplyTextureOverrides(m_source.get(), m_state.get(), TECHNIQUE_UNLIT, 30000);
 }
 
+TEST_F(ShadeTest, MatureTexturesOfHighClassMaterialsAreSubstitutedWhileTheFrameAsksForIt)
+{
+    GfxImage image = {};
+    B builder("mature");
+    builder.Texture(0x1234, 0x62, &image)
+        .Technique(TECHNIQUE_UNLIT)
+        .Pass(kLitBits0, 0)
+        .Arg(2, B::Sampler(MTL_ARG_MATERIAL_PIXEL_SAMPLER, 2, 3, 0x1234));
+    Material *material = builder.Build();
+    Use(material, TECHNIQUE_UNLIT);
+    m_source->input.data = &m_data;
+    struct Row {
+        bool mature;
+        bool substitution;
+        uint32_t materialClass;
+        bool substituted;
+    };
+    const Row rows[] = {
+        {true, true, 2, true},   {true, true, 7, true},   {true, true, 1, false},
+        {true, false, 2, false}, {false, true, 2, false},
+    };
+    for (const Row &row : rows) {
+        material->textureTable[0].isMature = row.mature ? 1 : 0;
+        m_data.textureSubstitution = row.substitution;
+        material->info.gameFlags = row.materialClass << 29;
+        m_state->samplerTexture[2] = nullptr;
+        ASSERT_TRUE(R_SetupPass(Context(), 0));
+        EXPECT_EQ(row.substituted ? R_GetBuiltinImage(0) : &image, m_state->samplerTexture[2])
+            << row.mature << row.substitution << row.materialClass;
+    }
+    m_data.textureSubstitution = false;
+    m_source->input.data = nullptr;
+}
+
 TEST_F(ShadeTest, LightmapsAndReflectionProbesBindTheirSlotsForPassesThatSampleThem)
 {
     GfxImage secondary[2] = {};
@@ -276,11 +310,14 @@ TEST_F(ShadeTest, LightmapsAndReflectionProbesBindTheirSlotsForPassesThatSampleT
     probe.reflectionImage = &probeImage;
     for (int i = 0; i < 12; ++i)
         probe.lightingCoeffs[i] = static_cast<float>(i + 1);
-    const GfxWorldDraw saved = s_world.draw;
-    s_world.draw.lightmapCount = 2;
-    s_world.draw.lightmaps = lightmaps;
-    s_world.draw.reflectionProbeCount = 1;
-    s_world.draw.reflectionProbes = &probe;
+    // The loaded world, as a fast file gives it: the loader's own record stays empty.
+    auto world = std::make_unique<GfxWorld>();
+    world->draw.lightmapCount = 2;
+    world->draw.lightmaps = lightmaps;
+    world->draw.reflectionProbeCount = 1;
+    world->draw.reflectionProbes = &probe;
+    GfxWorld *const savedWorld = rgp.world;
+    rgp.world = world.get();
     MtlPass pass = {};
     pass.customSamplerFlags = (1u << CUSTOM_SAMPLER_REFLECTION_PROBE) | (1u << CUSTOM_SAMPLER_LIGHTMAP_SECONDARY);
     m_state->pass = &pass;
@@ -314,7 +351,7 @@ TEST_F(ShadeTest, LightmapsAndReflectionProbesBindTheirSlotsForPassesThatSampleT
     EXPECT_EQ(&g_imageProgs[3], m_state->samplerTexture[13]);
     Dvar_SetFromString(r_lightMapSecondary, "Unchanged");
     m_state->pass = nullptr;
-    s_world.draw = saved;
+    rgp.world = savedWorld;
 }
 
 TEST_F(ShadeTest, LitSurfacesTakeTheirLightsTechnique)

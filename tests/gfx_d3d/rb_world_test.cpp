@@ -243,6 +243,45 @@ TEST_F(RbRigidTest, KeysJoinARigidBatchByTheShaderTimeOfTheirModelRecords)
     R_ResetSceneFrameData();
 }
 
+TEST_F(RbRigidTest, UnlitBatchesAlsoMatchTheViewModelFlagAndTheOverrideWordsLowBit)
+{
+    R_ResetSceneFrameData();
+    const uint16_t odd = R_AllocDrawFlags(0, 0, 0.5f, -1, 0.0f);
+    const uint16_t even = R_AllocDrawFlags(0, 0, 0.5f, 0, 0.0f);
+    const uint16_t viewModel = R_AllocDrawFlags(GFX_DRAW_FLAG_REGION_SEVEN, 0, 0.0f, -1, 0.0f);
+    ASSERT_TRUE(odd && even && viewModel);
+    auto Surf = [&](uint16_t record) {
+        const uint32_t id = m_frame.ModelSurf(-17, 1);
+        const_cast<GfxModelSkinnedSurface *>(R_GetModelSurfRecord(m_frame.Data(), id, 0))->info.gfxEntIndex = record;
+        return id;
+    };
+    const uint32_t a = Surf(odd), b = Surf(even), c = Surf(viewModel), none = Surf(0), noneToo = Surf(0);
+    gfxCmdBufSourceState.input.data = m_frame.Data();
+    struct Case {
+        uint32_t first, next;
+        bool sourceViewModel;
+        int lit, unlit;
+    };
+    const Case cases[] = {
+        {a, b, false, 2, 1},       // the override words differ in bit 0
+        {b, none, false, 2, 1},    // no record counts 1: the first's bit is 0
+        {none, noneToo, false, 2, 2},
+        {none, b, false, 2, 1},    // the first without a record counts 1
+        {a, c, true, 2, 1},        // a view-model record never joins an unlit batch
+    };
+    for (const Case &k : cases) {
+        gfxCmdBufSourceState.depthHackFlags = k.sourceViewModel ? GFX_DEPTH_HACK_VIEWMODEL : GFX_DEPTH_HACK_NONE;
+        const std::vector<GfxDrawSurf> keys = {Rigid(k.first, 5), Rigid(k.next, 5)};
+        const GfxDrawSurfListInfo unlit = Info(keys, 2);
+        EXPECT_EQ(k.lit, R_DrawXModelRigidSurfsLit(keys.data(), 2, &gfxCmdBufSourceState, &gfxCmdBufState))
+            << k.first << " " << k.next;
+        EXPECT_EQ(k.unlit, R_DrawXModelRigidSurfs(keys.data(), 2, &gfxCmdBufSourceState, &gfxCmdBufState, &unlit))
+            << k.first << " " << k.next;
+    }
+    gfxCmdBufSourceState.depthHackFlags = GFX_DEPTH_HACK_NONE;
+    R_ResetSceneFrameData();
+}
+
 TEST_F(RbRigidTest, ACameraListAppliesTheFirstKeysModelRecord)
 {
     R_ResetSceneFrameData();

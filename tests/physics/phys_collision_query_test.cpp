@@ -369,12 +369,12 @@ protected:
     }
     void ReleaseTestData() override { m_model.reset(); }
     // An entity of the type with the test model, standing at the point, linked into the world.
-    game_entity_t *Place(int eType, const vec3_t origin)
+    game_entity_t *Place(int eType, const vec3_t origin, int contents = 1)
     {
         game_entity_t *ent = G_Spawn();
         GameTestModel_Give(ent, GameTestModel::kName);
         ent->s.eType = eType;
-        ent->r.contents = 1;
+        ent->r.contents = contents;
         Vec3Set(ent->r.mins, -15.0f, -15.0f, 0.0f);
         Vec3Set(ent->r.maxs, 15.0f, 15.0f, 72.0f);
         Vec3Copy(origin, ent->r.currentOrigin);
@@ -424,6 +424,28 @@ TEST_F(CollisionQueryEntityTest, ActorsStandOffTheGroundAndModelsWithoutAPieceFo
     EXPECT_TRUE(EntityRecords(moverAt, PHYS_QUERY_ENTITIES).empty());
     EndQueryStep();
     piece.brush = nullptr;
+}
+
+// Sixteen triggers around a mover take none of the query's sixteen entity slots; an actor whose
+// contents the query's mask misses still pushes.
+TEST_F(CollisionQueryEntityTest, TriggersInTheBoxLeaveTheEntitySlotsToWhatCollides)
+{
+    const vec3_t at = {300.0f, -300.0f, 100.0f};
+    constexpr int kTrigger = 0x40000000;
+    for (int i = 0; i < 16; ++i)
+        Place(ET_GENERAL, at, kTrigger);
+    Place(ET_SCRIPTMOVER, at);
+    std::vector<broad_phase_info *> records = EntityRecords(at, PHYS_QUERY_ENTITIES);
+    ASSERT_EQ(records.size(), 1u) << "the mover";
+    EXPECT_EQ(records[0]->m_contents, 2u);
+    EndQueryStep();
+
+    const vec3_t actorAt = {-300.0f, 0.0f, 100.0f};
+    Place(ET_ACTOR, actorAt, 0x8000);
+    records = EntityRecords(actorAt, PHYS_QUERY_ENTITIES | PHYS_QUERY_ALL_DYNENTS);
+    ASSERT_EQ(records.size(), 1u) << "the actor, under the mask 0x211";
+    EXPECT_EQ(records[0]->m_contents, 128u);
+    EndQueryStep();
 }
 
 TEST_F(CollisionQueryEntityTest, AQueryForEveryDynEntCrushesALocalClientsDestructibleWhenItTouchesIt)

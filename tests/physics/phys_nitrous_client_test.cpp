@@ -93,6 +93,57 @@ TEST_F(PhysNitrousClient, AnExtrapolatedCorrectionSweepsFromTheSnapshotsOwnPose)
     TestDebug_ClearLines();
 }
 
+// The correction is made between centres of mass, which sit above the car's origin: a snapshot
+// that rolls on over its time offset puts the body's centre (not its origin) on the snapshot's,
+// and a tilted body whose centre already lies on the snapshot's is left alone although the
+// origins lie far apart.
+TEST_F(PhysNitrousClient, CorrectionsMeasureAndPlaceTheCentreOfMass)
+{
+    NitrousVehicle *v = Car();
+    const physObjId id = v->m_phys_user_data;
+    vec3_t origin, angles, centre, lift;
+    Pose(v, origin, angles);
+    Phys_ObjGetCenterOfMass(id, centre);
+    Vec3Sub(centre, origin, lift); // under the car's level axes
+    ASSERT_GT(Vec3Length(lift), 12.0f);
+
+    // Rolling at 3 rad/s for 0.3 s: the body turns 0.9 rad about its forward axis.
+    nitrous_snapshot_t s = SnapshotAhead(v, 12.0f, 0.3f);
+    Vec3Set(s.angularVelocity, 3.0f, 0.0f, 0.0f);
+    NitrousVehicle_CorrectFromSnapshot(v, &s);
+    vec3_t want, now, axis[3];
+    Vec3Add(s.origin, lift, want);
+    Phys_ObjGetCenterOfMass(id, centre);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(want[i], centre[i], 1e-2f) << "the snapshot's centre of mass, axis " << i;
+    Phys_ObjGetTransform(id, now, axis);
+    EXPECT_NEAR(std::cos(0.9f), axis[2][2], 1e-3f) << "rolled on by the angular velocity";
+    EXPECT_GT(Vec3Distance(now, s.origin), 10.0f) << "the origin swings off the snapshot's";
+    const phys_vec3 &last = id->body->m_last_position;
+    EXPECT_NEAR(want[0], last.x, 1e-2f);
+    EXPECT_NEAR(want[2], last.z, 1e-2f);
+    NitrousVehicle::remove_vehicle(v);
+
+    // Tilted by a radian with its centre where the level snapshot puts its own.
+    v = Car();
+    Pose(v, origin, angles);
+    const vec3_t tilted = {0.0f, 0.0f, RadToDeg(1.0f)};
+    Phys_ObjSetTransform(v->m_phys_user_data, origin, tilted);
+    Phys_ObjGetCenterOfMass(v->m_phys_user_data, centre);
+    Pose(v, origin, angles);
+    s = {};
+    Vec3Sub(centre, lift, s.origin);
+    ASSERT_GT(Vec3Distance(s.origin, origin), 10.0f);
+    NitrousVehicle_CorrectFromSnapshot(v, &s);
+    vec3_t nowAngles;
+    Pose(v, now, nowAngles);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(origin[i], now[i]) << "the pose stays, axis " << i;
+        EXPECT_FLOAT_EQ(angles[i], nowAngles[i]);
+    }
+    EXPECT_EQ(0.0f, Vec3Length(v->m_smooth_origin));
+}
+
 TEST_F(PhysNitrousClient, ACloseSnapshotLeavesThePoseAndALateOneOnlyItsInput)
 {
     NitrousVehicle *v = Car();

@@ -242,6 +242,23 @@ TEST_F(DvarFixture, ExternalStringReadsCastWithWarning)
     EXPECT_TRUE(prints.Saw("(bool -> int)"));
 }
 
+// A script's dvar of one type set through another type's setter takes the value's text, never its
+// bytes read as its own type.
+TEST_F(DvarFixture, ExternalDvarsTakeOtherTypesValuesAsText)
+{
+    const dvar_t *number = Dvar_RegisterInt("dvartest_ext_number", 0, 0, 100, DVAR_EXTERNAL, "External Dvar");
+    const dvar_t *flag = Dvar_RegisterBool("dvartest_ext_flag", false, DVAR_EXTERNAL, "External Dvar");
+    const dvar_t *real = Dvar_RegisterFloat("dvartest_ext_real", 0.0f, -10.0f, 10.0f, DVAR_EXTERNAL, "External Dvar");
+    Dvar_SetString(number, "12");
+    EXPECT_EQ(Dvar_GetInt(number), 12);
+    Dvar_SetInt(flag, 1);
+    EXPECT_TRUE(Dvar_GetBool(flag));
+    Dvar_SetInt(real, 3);
+    EXPECT_EQ(Dvar_GetFloat(real), 3.0f);
+    Dvar_SetFloat(number, 7.0f);
+    EXPECT_EQ(Dvar_GetInt(number), 7);
+}
+
 TEST_F(DvarFixture, ReregisteringALatchedDvarAppliesTheWaitingValue)
 {
     const dvar_t *dvar = Dvar_RegisterInt("dvartest_latched", 1, 0, 10, DVAR_LATCHED, "test");

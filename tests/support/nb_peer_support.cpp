@@ -20,7 +20,7 @@ bdReference<bdAddrHandle> nbTest_PeerHandleOfStack(bdTestPeer &peer, const bdSec
     return peer.handleFor(view, secID);
 }
 
-bool nbTest_ConnectPeer(bdTestPeer &peer, const bdSecurityID &secID, const bdSecurityKey &key, netadr_t *adr)
+bool nbTest_MapPeer(bdTestPeer &peer, const bdSecurityID &secID, const bdSecurityKey &key, netadr_t *adr)
 {
     XNKID sessionID;
     std::memcpy(sessionID.ab, secID.ab, sizeof(sessionID.ab));
@@ -29,7 +29,12 @@ bool nbTest_ConnectPeer(bdTestPeer &peer, const bdSecurityID &secID, const bdSec
     nbRegisterSessionKey(sessionID, sessionKey);
     XNADDR xnaddr;
     peer.serializeAddr(xnaddr.addrBuff);
-    if (!nbXNAddrToNetAdr(&xnaddr, sessionID, adr))
+    return nbXNAddrToNetAdr(&xnaddr, sessionID, adr);
+}
+
+bool nbTest_ConnectPeer(bdTestPeer &peer, const bdSecurityID &secID, const bdSecurityKey &key, netadr_t *adr)
+{
+    if (!nbTest_MapPeer(peer, secID, key, adr))
         return false;
     bdSocketRouter *router = nbGetNetImpl()->getSocketRouter();
     bdReference<bdAddrHandle> stackHandle;

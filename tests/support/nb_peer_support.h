@@ -7,8 +7,10 @@
 #include "qcommon/netadr.h"
 #include "support/bd_peer_support.h"
 
-// Registers the session key with the running peer stack, maps the peer's address to a game
-// address (adr) and completes the handshake; false when it does not complete.
+// Registers the session key with the running peer stack and maps the peer's address to a game
+// address (adr); the secure connection is then pending. False when the address is refused.
+bool nbTest_MapPeer(bdTestPeer &peer, const bdSecurityID &secID, const bdSecurityKey &key, netadr_t *adr);
+// The same, then completes the handshake; false when it does not complete.
 bool nbTest_ConnectPeer(bdTestPeer &peer, const bdSecurityID &secID, const bdSecurityKey &key, netadr_t *adr);
 // The peer's handle for the peer stack's host (under the session id).
 bdReference<bdAddrHandle> nbTest_PeerHandleOfStack(bdTestPeer &peer, const bdSecurityID &secID);

@@ -16,7 +16,7 @@ constexpr uint32_t kFlaggedModelRenderFlag = 0x400000;
 SceneDObjAdd Add(int entnum, uint16_t drawFlagsIndex, const float *lightingOrigin, bool sceneEntity, const DObj *obj,
                  int shaderConstantSetIndex, bool flaggedModel)
 {
-    SceneDObjAdd add{entnum, 0, -1, {0.0f, 0.0f, 0.0f}, sceneEntity, obj, 0, 0.0f, -1, nullptr};
+    SceneDObjAdd add{entnum, 0, -1, {0.0f, 0.0f, 0.0f}, sceneEntity, obj, 0, 0.0f, -1, nullptr, 1.0f};
     // Index 0 is an add without draw flags.
     if (drawFlagsIndex && drawFlagsIndex < R_GetDrawFlagsCount()) {
         const GfxDrawFlags *flags = R_GetDrawFlags(drawFlagsIndex);
@@ -47,13 +47,16 @@ std::vector<SceneDObjAdd> Scene_DObjAdds()
                                entity.shaderConstantSetIndex, entity.hasFlaggedModel);
         // The scene keeps the secondary model one up, 0 for none.
         add.secondaryModelIndex = entity.secondaryModelIndex - 1;
+        add.scale = entity.scale;
         out.push_back(add);
     }
     const uint32_t models = std::min<uint32_t>(scene.sceneModelCount.load(), GFX_SCENE_ENTITY_LIMIT);
     for (uint32_t i = 0; i < models; ++i) {
         const GfxSceneModel &model = scene.sceneModel[i];
-        out.push_back(Add(model.entnum, model.drawFlagsIndex, model.lightingOrigin, false, model.obj,
-                          model.shaderConstantSetIndex, model.hasFlaggedModel));
+        SceneDObjAdd add = Add(model.entnum, model.drawFlagsIndex, model.lightingOrigin, false, model.obj,
+                               model.shaderConstantSetIndex, model.hasFlaggedModel);
+        add.scale = model.scale;
+        out.push_back(add);
     }
     return out;
 }

@@ -19,6 +19,7 @@ struct SceneDObjAdd {
     int secondaryModelIndex; // -1 for none (a scene model has none)
     // The frame's copy of the shader constants the add draws with; null for none.
     const GfxShaderConstantSet *constants;
+    float scale;
 };
 
 // The scene entities first, then the scene models, each in the order they were added.

@@ -11,6 +11,11 @@ SkelMemoryScope::SkelMemoryScope() : m_savedClients(clients), m_savedMaxLocalCli
         m_own = std::make_unique<ClientActive>();
         clients = m_own.get();
         cl_maxLocalClients = 1;
+        // Each scope's frames get stamps no earlier scope used, so that warnings kept once a
+        // frame are not taken for ones given in an earlier test.
+        static int s_nextStamp = 0;
+        s_nextStamp += 1 << 16;
+        clients->skelTimeStamp = s_nextStamp;
     }
     CL_StartSkelFrame(0);
 }

@@ -11,6 +11,11 @@
 #include "client/cl_keys.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "demo/demo.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_download.h"
+#include "demo/demo_playback.h"
+#include "demo/demo_stream.h"
 #include "live/live_menu_state.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/cmd.h"
@@ -156,10 +161,74 @@ TEST_F(UiActiveMenu, TheInGameMenuIsTheOneTheClientGameNames)
     cgArray = saved;
 }
 
+// In a film the in-game menu is the theater's, except that a running clip preview is stopped in its
+// place; a saved clip playing is no preview and opens the theater's menu.
+TEST_F(UiActiveMenu, TheInGameMenuOfAFilmStopsAClipPreview)
+{
+    LoadMenus("menuDef { name demo_ingame rect 0 0 10 10 }");
+    auto playback = std::make_unique<DemoPlayback>();
+    DemoPlayback *savedPlayback = demo.playback;
+    const auto savedInited = demo.playbackInited;
+    const int savedState = demo.state;
+    demo.playback = playback.get();
+    demo.playbackInited = 1;
+    Demo_SetState(DEMO_STATE_PLAYING);
+    struct Case {
+        uint8_t clipState;
+        uint8_t isClip;
+        bool stopsPreview;
+    };
+    const Case cases[] = {{DEMO_CLIP_STATE_PREVIEWING, 0, true},
+                          {DEMO_CLIP_STATE_PREVIEWING, 1, true},
+                          {DEMO_CLIP_STATE_STOPPED, 1, false},
+                          {DEMO_CLIP_STATE_STOPPED, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.clipState) << " clip " << int(c.isClip));
+        UI_OpenMenu(0, "above1");
+        playback->clipState = c.clipState;
+        playback->previewStopRequested = 0;
+        demo.header.isClip = c.isClip;
+        EnginePrintCapture quiet;
+        EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_INGAME));
+        EXPECT_EQ(c.stopsPreview, playback->previewStopRequested != 0);
+        EXPECT_EQ(!c.stopsPreview, IsOpen("demo_ingame"));
+        EXPECT_FALSE(IsOpen("above1")) << "the menus before it are closed";
+        UI_CloseAllMenus(0);
+    }
+    demo.header.isClip = 0;
+    Demo_SetState(savedState);
+    demo.playback = savedPlayback;
+    demo.playbackInited = savedInited;
+}
+
+// A lobby menu with the film reset forgets the lobby's film: its download waiting for an abort to
+// end does not start, and the same film named again is taken again.
+TEST_F(UiActiveMenu, ALobbyMenuForgetsTheLobbysFilm)
+{
+    LoadMenus();
+    const dvar_t *demoName = Dvar_FindByName("ui_demoname");
+    if (!demoName)
+        demoName = Dvar_RegisterString("ui_demoname", "", 0, "Current selected demo name");
+    Demo_AbortFileShareOperation(0); // holds the lobby's download back
+    Demo_UpdatePartyDemo(false, 77, 5000, "film.demo", 0);
+    ASSERT_STREQ("film.demo", Dvar_GetString(demoName));
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_GAMELOBBY));
+    EXPECT_STREQ("", Dvar_GetString(demoName));
+    Demo_UpdatePartyDemo(false, 77, 5000, "film.demo", 0);
+    EXPECT_STREQ("film.demo", Dvar_GetString(demoName)) << "the same film is news again";
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_GAMELOBBY));
+    Demo_ClearAbortState();
+    const int stateBefore = Demo_GetDownloadState();
+    Demo_DownloadFrame();
+    EXPECT_EQ(stateBefore, Demo_GetDownloadState()) << "the waiting download was dropped";
+    EXPECT_FALSE(Demo_IsDownloadInProgress());
+    Demo_ResetDownload();
+}
+
 // A lobby state sets the match kind and takes its party's player limits from its dvars.
 TEST_F(UiActiveMenu, LobbyStatesSetTheGameModeAndThePlayerLimits)
 {
-    LoadMenus();
+    LoadMenus("menuDef { name privatelobby_demoupload rect 0 0 10 10 }");
     const int32_t sessionModes = sSessionModeState;
     const int32_t gameModes = sGameModeState;
     const PartyData lobby = g_lobbyData;
@@ -180,10 +249,20 @@ TEST_F(UiActiveMenu, LobbyStatesSetTheGameModeAndThePlayerLimits)
     Com_GameMode_SetMode(GAMEMODE_PUBLIC_MATCH, true);
 
     EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_PRIVATELOBBY));
+    EXPECT_FALSE(IsOpen("privatelobby_demoupload")) << "no film uploads";
     EXPECT_EQ(12, g_lobbyData.maxPlayers);
     EXPECT_EQ(2, g_lobbyData.maxLocalPlayers);
     EXPECT_TRUE(Com_GameMode_IsMode(GAMEMODE_PRIVATE_MATCH));
     EXPECT_FALSE(Com_GameMode_IsMode(GAMEMODE_PUBLIC_MATCH)) << "one mode at a time";
+
+    // A film uploading to the file share shows its upload menu over the private lobby.
+    Demo_OpenUploadStream(0);
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_PRIVATELOBBY));
+    {
+        EnginePrintCapture quiet;
+        Demo_EndUploadStream();
+    }
+    EXPECT_TRUE(IsOpen("privatelobby_demoupload"));
 
     EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_THEATER));
     EXPECT_EQ(6, g_lobbyData.maxPlayers);

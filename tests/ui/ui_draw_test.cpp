@@ -40,6 +40,33 @@ TEST_F(UiDrawText, ThePhysicalFormMapsThePointAndKeepsTheScale)
     EXPECT_FLOAT_EQ(R_NormalizedTextScale(nullptr, 0.5f), scaled->xScale);
 }
 
+// The rounded text lands on whole pixels; only with the special flag does it carry the glow colour.
+TEST_F(UiDrawText, TheRoundedTextGlowsOnlyWithTheSpecialFlag)
+{
+    ScreenPlacement placement = {};
+    placement.virtualToRealScale[0] = 1.5f;
+    placement.virtualToRealScale[1] = 1.5f;
+    placement.hudScale = 1.0f;
+    const float glow[4] = {1, 0, 0, 1};
+    struct Case {
+        const float *glow;
+        bool special;
+        bool glows;
+    };
+    const Case cases[] = {{glow, true, true}, {glow, false, false}, {nullptr, true, false}};
+    for (const Case &c : cases) {
+        const int start = static_cast<int>(RendererTest_CommandsFrom(0).size());
+        UI_DrawTextRounded(&placement, "abc", 8, nullptr, 10.5f, 20.5f, 0, 0, 0.5f, kWhite, 0, c.glow, c.special);
+        const std::vector<const GfxCmdHeader *> cmds = RendererTest_CommandsFrom(0);
+        ASSERT_EQ(static_cast<size_t>(start + 1), cmds.size());
+        const auto *text = reinterpret_cast<const GfxCmdDrawText2D *>(cmds.back() + 1);
+        EXPECT_EQ(c.glows, (text->renderFlags & TEXT_RENDERFLAG_GLOW) != 0) << c.special;
+        EXPECT_FLOAT_EQ(text->x, static_cast<float>(static_cast<int>(text->x))) << "whole pixels";
+        EXPECT_FLOAT_EQ(text->y, static_cast<float>(static_cast<int>(text->y)));
+        EXPECT_FLOAT_EQ(R_NormalizedTextScale(nullptr, 0.5f), text->xScale);
+    }
+}
+
 // The border is scaled as each axis is: by the real scale, the full-screen scale or not at all.
 TEST_F(UiDrawText, TheScaledBorderPicMapsItsBorderPerAxis)
 {

@@ -12,6 +12,7 @@
 #include "qcommon/dvar.h"
 #include "support/csv_string_table.h"
 #include "support/files_test_support.h"
+#include "stringed/stringed_hooks.h"
 #include "support/loc_test_support.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_lookups.h"
@@ -367,6 +368,28 @@ TEST(ExpressionStatsPath, TooDeepAPathFailsWithTheLimit)
     list.operands[0].dataType = VAL_FLOAT;
     EXPECT_FALSE(Expression_WalkDDLPath(&list, &state, 0));
     EXPECT_TRUE(prints.Saw("DDL: Expected strings or integers only.")) << prints.Text();
+}
+
+// "LocString" joins its references with the reference byte and puts numbers after the number
+// byte: the translator assembles the message.
+TEST_F(Expressions, LocStringAssemblesItsPiecesIntoOneMessage)
+{
+    SEH_InitLanguage();
+    LocTest_SetFastFiles(true);
+    LocTest_ForgetAssets();
+    LocTest_LinkLocalize("MENU_LOC_HELLO", "Hello &&1!");
+    LocTest_LinkLocalize("MENU_LOC_NAME", "World");
+    LocTest_SetDvar("loc_translate", "1");
+    const struct {
+        const char *text, *result;
+    } cases[] = {
+        {"(LocString(\"MENU_LOC_HELLO\", \"MENU_LOC_NAME\"))", "Hello World!"},
+        {"(LocString(\"@MENU_LOC_HELLO\", 5))", "Hello 5!"},
+        {"(LocString(\"MENU_LOC_NAME\"))", "World"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.result, Eval(c.text)) << c.text;
+    LocTest_ForgetAssets();
 }
 
 } // namespace

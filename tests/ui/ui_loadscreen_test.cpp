@@ -1,10 +1,12 @@
 // The load screen's dvars from the remembered map and game type, and the connection status.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "cgame_mp/cg_loadingtext.h"
 #include "client/client.h"
+#include "demo/demo.h"
 #include "qcommon/com_profilemapload.h"
 #include "qcommon/dvar.h"
 #include "support/console_test_support.h"
@@ -60,6 +62,26 @@ TEST_F(LoadScreenTest, ARememberedMapNamesTheLoadScreen)
     UI_UpdateLoadScreen(0);
     EXPECT_EQ(Value("ls_mapname"), UI_GetRememberedMapName()) << "an unlisted map keeps its name";
     EXPECT_EQ(Value("ls_gametype"), "koth");
+}
+
+// While a film plays, the load screen gives its length in whole seconds to the int dvar.
+TEST_F(LoadScreenTest, AFilmsDurationIsItsSecondsAsANumber)
+{
+    const dvar_t *duration = Dvar_FindVar("ls_demoduration");
+    if (!duration)
+        duration = Dvar_RegisterInt("ls_demoduration", 0, 0, INT_MAX, 0, "");
+    for (const char *name : {"ls_demotitle", "ls_demoauthor"}) {
+        if (!Dvar_FindVar(name))
+            Dvar_RegisterString(name, "", 0, "");
+    }
+    UI_SetMapInfo("mp_room", "dm");
+    demo.footer.startTime = 4000;
+    demo.footer.endTime = 16500;
+    Demo_SetState(DEMO_STATE_PLAYING);
+    UI_UpdateLoadScreen(0);
+    Demo_SetState(DEMO_STATE_IDLE);
+    demo.footer.startTime = demo.footer.endTime = 0;
+    EXPECT_EQ(12, Dvar_GetInt(duration));
 }
 
 TEST_F(LoadScreenTest, ConnectionStatesNameTheirStatus)

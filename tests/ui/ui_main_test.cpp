@@ -23,11 +23,14 @@
 #include "support/files_test_support.h"
 #include "support/font_file_writer.h"
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_active.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_gameinfo.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_main.h"
+#include "ui/ui_menu_data.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 
@@ -97,6 +100,17 @@ TEST_F(UiMain, StartUpRegistersTheDvarsAndShutdownForgetsTheMaterials)
     UI_Shutdown(0);
     EXPECT_EQ(nullptr, g_uiAssets.whiteMaterial);
     EXPECT_EQ(0, uiInfoArray.menuCount);
+}
+
+// The start-up lists the game-type scripts of the game folder for the menus.
+TEST_F(UiMain, StartUpListsTheGameTypeScripts)
+{
+    m_fs.Write("main_shared/maps/mp/gametypes/dm.gsc", "");
+    m_fs.Write("main_shared/maps/mp/gametypes/_globallogic.gsc", "");
+    g_uiGameTypeScripts = {};
+    UI_Init();
+    ASSERT_EQ(2, g_uiGameTypeScripts.count) << "the fixed first entry and dm";
+    EXPECT_STREQ("dm", g_uiGameTypeScripts.entries[1].internalName);
 }
 
 TEST_F(UiMain, TheFrameRateWaitsForFourFrames)
@@ -296,10 +310,23 @@ TEST(UiMemoryTracking, TheUiRoutineRegistersTheStaticRecords)
         int size;
     };
     std::map<std::string, Row> rows;
-    for (int i = before; i < g_staticsMemTrackCount; ++i)
-        rows[g_staticsMemTrack[i].name] = {g_staticsMemTrack[i].filename ? g_staticsMemTrack[i].filename : "",
-                                           g_staticsMemTrack[i].size[TRACK_LOCATION_MRAM]};
+    int sharedRows = 0, sharedSize = 0;
+    for (int i = before; i < g_staticsMemTrackCount; ++i) {
+        const mem_track_t &row = g_staticsMemTrack[i];
+        rows[row.name] = {row.filename ? row.filename : "", row.size[TRACK_LOCATION_MRAM]};
+        if (rows[row.name].module == "ui_main" && std::string(row.name) == "sharedUiInfo") {
+            ++sharedRows;
+            sharedSize += row.size[TRACK_LOCATION_MRAM];
+        }
+    }
     g_staticsMemTrackCount = before;
+    // The shared info is the assets, the fonts, the map and game-type lists and the player list.
+    EXPECT_EQ(4, sharedRows);
+    EXPECT_EQ(static_cast<int>(sizeof(g_uiAssets) + sizeof(g_uiFonts) + sizeof(g_uiGameInfo) + sizeof(g_uiPlayerList)),
+              sharedSize);
+    ASSERT_EQ(1u, rows.count("g_strHandle"));
+    EXPECT_EQ("ui_shared", rows["g_strHandle"].module);
+    EXPECT_EQ(8192, rows["g_strHandle"].size) << "2048 chains";
     ASSERT_EQ(1u, rows.count("MonthAbbrev"));
     EXPECT_EQ("ui_utils", rows["MonthAbbrev"].module);
     EXPECT_EQ(48, rows["MonthAbbrev"].size);

@@ -70,14 +70,18 @@ TEST(UiValidText, RefusesEmptyBlankAndReservedCharacters)
         EXPECT_EQ(c.valid, UI_IsValidText(c.text)) << c.text;
 }
 
-TEST_F(UiGameTypeScriptsTest, TheListStopsWhenFullAndAnEmptyFolderIsFatal)
+// Game data without a game type is reported and the list keeps only its fixed first entry: the
+// client goes on.
+TEST_F(UiGameTypeScriptsTest, TheListStopsWhenFullAndAnEmptyFolderIsReported)
 {
     files.Start();
     files.fs.Write("main/maps/mp/gametypes/_only.gsc", "");
-    EXPECT_TRUE(EngineEnv_Raises([] { UI_LoadGameTypeScripts(); }));
-    EXPECT_EQ(ERR_FATAL, com_errorCode);
-    EXPECT_STREQ("No game type scripts found in maps/mp/gametypes folder", com_errorMessage);
-    EngineEnv_ClearPendingError();
+    {
+        EnginePrintCapture empty;
+        EXPECT_FALSE(EngineEnv_Raises([] { UI_LoadGameTypeScripts(); }));
+        EXPECT_EQ(1, empty.Count("No game type scripts found in maps/mp/gametypes folder\n"));
+        EXPECT_EQ(1, g_uiGameTypeScripts.count);
+    }
 
     for (int i = 0; i < UI_MAX_GAMETYPE_SCRIPTS + 2; ++i)
         files.fs.Write("main/maps/mp/gametypes/g" + std::to_string(i) + ".gsc", "");

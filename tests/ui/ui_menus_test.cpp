@@ -313,6 +313,24 @@ TEST_F(UiMenus, RegistryFindsByNameThroughTheCache)
     EXPECT_EQ(3, uiInfoArray.menuCount);
 }
 
+// A menu a leaveFocus handler opened keeps the focus while the next menu opens: the open warns
+// and takes it from it, so that one menu has the focus.
+TEST_F(UiMenus, AStrayFocusIsClearedWhenAMenuOpens)
+{
+    Register(Parse("menuDef { name first onClose { } } menuDef { name second } menuDef { name third }"));
+    UiContext *dc = &uiInfoArray;
+    ASSERT_EQ(1, Menus_OpenByName(0, dc, "first"));
+    MenuDef *third = Menus_FindByName(dc, "third");
+    ASSERT_TRUE(third);
+    Window_AddDynamicFlags(0, &third->window, WF_HASFOCUS);
+    FilesPrintCapture prints;
+    ASSERT_EQ(1, Menus_OpenByName(0, dc, "second"));
+    EXPECT_TRUE(prints.Saw("Menu 'third' still has the focus while another menu opens"));
+    EXPECT_FALSE(Window_GetDynamicFlags(0, &third->window) & WF_HASFOCUS);
+    EXPECT_TRUE(Window_GetDynamicFlags(0, &Menus_FindByName(dc, "second")->window) & WF_HASFOCUS);
+    EXPECT_FALSE(Window_GetDynamicFlags(0, &Menus_FindByName(dc, "first")->window) & WF_HASFOCUS);
+}
+
 TEST_F(UiMenus, PriorityOrdersTheStack)
 {
     Register(Parse("menuDef { name a priority 0 onOpen { setdvar opened_a 1 } } "
@@ -432,6 +450,48 @@ TEST_F(UiItemScripts, CommandsOnDvarsAndBits)
     Register(Parse("menuDef { name second }"));
     RunOnOpen("open dvarstring ( menu_target )");
     EXPECT_TRUE(Menus_IsInStack(&uiInfoArray, Menus_FindByName(&uiInfoArray, "second")));
+}
+
+// "ingameopen" and "ingameclose" open and close (with transitions) only while the local client is
+// in a game.
+TEST_F(UiItemScripts, InGameOpenAndCloseActOnlyInAGame)
+{
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    Register(Parse("menuDef { name target } menuDef { name shut }"));
+    UiContext *dc = &uiInfoArray;
+    MenuDef *target = Menus_FindByName(dc, "target");
+    MenuDef *shut = Menus_FindByName(dc, "shut");
+    ASSERT_TRUE(target && shut);
+    for (const connstate_t state : {CA_LOADING, CA_ACTIVE}) {
+        harness.ActivateLocalClient(0, state);
+        Menus_OpenByNameImmediate(0, dc, "shut");
+        Menus_CloseByName(0, dc, "target");
+        dc->menuTransitions = 0;
+        RunOnOpen("ingameopen target; ingameclose shut");
+        const bool inGame = state == CA_ACTIVE;
+        EXPECT_EQ(inGame, Menus_IsInStack(dc, target)) << state;
+        EXPECT_EQ(!inGame, Menus_IsInStack(dc, shut)) << state;
+        EXPECT_EQ(inGame ? 1 : 0, dc->menuTransitions) << state;
+    }
+    Menus_CloseAll(0, dc);
+}
+
+// A key handler of an item runs only while the item is shown, its 'visible when' included.
+TEST_F(UiItemScripts, KeyHandlersOfHiddenItemsDoNotRun)
+{
+    Register(Parse("menuDef { name keys rect 0 0 100 100 itemDef { name k type 9 decoration visible when "
+                   "( dvarInt( \"rk_show\" ) ) rect 0 0 10 10 execKeyInt 65 { setdvar rk_ran 1 } } }"));
+    UiContext *dc = &uiInfoArray;
+    ASSERT_EQ(1, Menus_OpenByNameImmediate(0, dc, "keys"));
+    MenuDef *menu = Menus_FindByName(dc, "keys");
+    for (const int shown : {0, 1}) {
+        SetDvar("rk_show", shown ? "1" : "0");
+        SetDvar("rk_ran", "0");
+        EXPECT_EQ(shown, Menu_RunExecKey(dc, menu, 0, 65)) << shown;
+        EXPECT_EQ(shown, DvarInt("rk_ran")) << shown;
+    }
+    Menus_CloseAll(0, dc);
 }
 
 // The text the scripts queued for local client 0.

@@ -20,6 +20,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_refresh.h"
+#include "cgame/cg_main.h"
 
 namespace {
 
@@ -76,6 +77,19 @@ std::string Toast(const char *transitions)
 }
 
 } // namespace
+
+// Each UI frame times itself on the system clock, whatever clock the client game's menus set the
+// context to in between; four frames of 16 ms give 62 frames a second.
+TEST_F(UiRefresh, EachFrameTimesTheUiAndGivesItsFrameRate)
+{
+    uiInfoArray.frameCount = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        Frame(16);
+        CG_SetDisplayContextTime(0, 123456 + frame); // the game's clock, for its own menus
+    }
+    EXPECT_EQ(16, uiInfoArray.frameTime);
+    EXPECT_EQ(62.0f, uiInfoArray.fps);
+}
 
 TEST_F(UiRefresh, AToastOfNoDisplayTimePaintsOnlyDuringItsTransitions)
 {

@@ -2,20 +2,25 @@
 // items, the frame's transitions and the menu console commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "cgame/cg_main.h"
 #include "client/cl_field.h"
 #include "client/cl_keys.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
+#include "client_mp/party_menu_state.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_text.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
@@ -532,6 +537,47 @@ TEST_F(UiRuntime, FalseVisibleWhenIsReportedOnlyWithTheScriptDebugDvar)
     Dvar_SetInt(debug, 0);
 }
 
+// A text with an outline colour is drawn with that colour as its glow; an owner-drawn text with a
+// text expression is drawn from its text's rectangle, one with a plain text from its window.
+TEST_F(UiRuntime, OutlinedTextsGlowAndOwnerDrawnTextsTakeTheirTextRectangle)
+{
+    MenuDef *menu = Load("menuDef { name looks rect 0 0 640 480 "
+                         "itemDef { type 1 visible 1 rect 10 10 100 20 text \"PLAIN\" } "
+                         "itemDef { type 1 visible 1 rect 10 40 100 20 text \"OUTLINED\" outlinecolor 1 0 0 1 } "
+                         "itemDef { type 18 visible 1 rect 10 70 100 20 ownerdraw 273 textalignx 200 "
+                         "exp text ( \"x\" ) } "
+                         "itemDef { type 18 visible 1 rect 10 100 100 20 ownerdraw 273 textalignx 200 "
+                         "text \"y\" } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "looks");
+    const int start = ClientDraws_CommandsEnd();
+    Frame(10);
+    const std::vector<RecordedDraw> draws = ClientDraws_FromCommands(start);
+    const RecordedDraw *plain = nullptr, *outlined = nullptr;
+    std::vector<const RecordedDraw *> counts;
+    for (const RecordedDraw &draw : draws) {
+        if (draw.kind != CL_DRAW_TEXT)
+            continue;
+        if (draw.text == "PLAIN")
+            plain = &draw;
+        else if (draw.text == "OUTLINED")
+            outlined = &draw;
+        else
+            counts.push_back(&draw);
+    }
+    ASSERT_TRUE(plain && outlined);
+    EXPECT_EQ(0, plain->renderFlags & TEXT_RENDERFLAG_GLOW);
+    EXPECT_NE(0, outlined->renderFlags & TEXT_RENDERFLAG_GLOW) << "the outline colour glows";
+    ASSERT_EQ(2u, counts.size());
+    // The count is drawn just right of the rectangle handed over: the text's at x 210, the
+    // window's ending at x 110.
+    const RecordedDraw *fromText = counts[0]->y < counts[1]->y ? counts[0] : counts[1];
+    const RecordedDraw *fromWindow = fromText == counts[0] ? counts[1] : counts[0];
+    const float scale = UI_GetPlacement(&uiInfoArray)->virtualToRealScale[0];
+    EXPECT_GT(fromText->x, fromWindow->x + 90.0f * scale);
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 TEST_F(UiRuntime, UiTimeConstantIsQueuedFromTheContextsRealTime)
 {
     std::vector<const GfxCmdHeader *> commands;
@@ -757,6 +803,84 @@ TEST_F(UiRuntime, ListScrollAndThumbLimits)
     EXPECT_EQ(17.0f, ListBox_ThumbPosition(0, &uiInfoArray, shortList));
 }
 
+// The cursor's point, placed on the screen as the cursor is (alignment 4), at the place the list's
+// own alignment puts item point (x, y).
+void CursorAtItemPoint(const ItemDef *item, float x, float y)
+{
+    const ScreenPlacement *placement = ScrPlace_GetContextView(0);
+    const rectDef &r = item->window.rect;
+    const float realX = ScrPlace_ApplyX(placement, x, r.horzAlign);
+    const float realY = ScrPlace_ApplyY(placement, y, r.vertAlign);
+    const float x0 = ScrPlace_ApplyX(placement, 0.0f, 4), x1 = ScrPlace_ApplyX(placement, 1.0f, 4);
+    const float y0 = ScrPlace_ApplyY(placement, 0.0f, 4), y1 = ScrPlace_ApplyY(placement, 1.0f, 4);
+    uiInfoArray.cursorX = (realX - x0) / (x1 - x0);
+    uiInfoArray.cursorY = (realY - y0) / (y1 - y0);
+}
+
+// On a display whose placements differ from the cursor's, the rows and the scroll bar answer the
+// cursor where the list is drawn.
+TEST_F(UiRuntime, ListsMapTheCursorThroughTheirPlacement)
+{
+    const ClientVidConfig saved = cls.vidConfig;
+    MenuDef *menu = Load("menuDef { name lists rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 rect 100 0 200 210 1 1 elementheight 10 elementwidth 200 menuItemsDef { maxRows 40 "
+                         "menuColDef { type 0 rect 0 0 10 20 maxChars 8 } } } }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 40);
+    // A tall display: rows 10 high, the item's point 3 below its top is row 0.
+    cls.vidConfig = {1280, 1024, 1.25f, 1.0f};
+    ScrPlace_SetupFullScreenPlacements();
+    CursorAtItemPoint(list, 150.0f, 3.0f);
+    EXPECT_EQ(0, ListBox_RowAtCursor(&uiInfoArray, list, uiInfoArray.cursorX, uiInfoArray.cursorY));
+    // A wide display: the scroll bar along the right edge, 16 wide.
+    cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
+    ScrPlace_SetupFullScreenPlacements();
+    CursorAtItemPoint(list, 292.0f, 150.0f);
+    EXPECT_NE(0u, ListBox_OverLBPart(0, &uiInfoArray, list, uiInfoArray.cursorX, uiInfoArray.cursorY));
+    CursorAtItemPoint(list, 150.0f, 150.0f);
+    EXPECT_EQ(0u, ListBox_OverLBPart(0, &uiInfoArray, list, uiInfoArray.cursorX, uiInfoArray.cursorY));
+    cls.vidConfig = saved;
+    ScrPlace_Reset();
+    ScrPlace_SetupFullScreenPlacements();
+}
+
+// Over a list's scroll bar no row is under the cursor; while a state animation runs the rows are
+// clipped to the list.
+TEST_F(UiRuntime, ListRowsAnswerInTheirAreaAndClipWhileAnimating)
+{
+    MenuDef *menu = LoadDynamicList(30, 210, "state { name tall rect 100 100 200 300 }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 5);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "lists");
+    Frame(10);
+    listBoxDef *box = Item_GetListBoxDef(list);
+    box->noscrollbars = 1;
+    ListBox_MouseOver(list, 0, &uiInfoArray, 250.0f, 145.0f);
+    EXPECT_EQ(2, ListBox_Runtime(box)->mousePos);
+    box->noscrollbars = 0;
+    ListBox_MouseOver(list, 0, &uiInfoArray, 299.0f, 145.0f);
+    EXPECT_EQ(-1, ListBox_Runtime(box)->mousePos) << "the scroll bar is no row";
+
+    const auto scissors = [](int start) {
+        std::vector<int> states;
+        for (const GfxCmdHeader *header : RendererTest_CommandsFrom(start)) {
+            if (header->id == RC_SET_SCISSOR)
+                states.push_back(reinterpret_cast<const GfxCmdSetScissor *>(header + 1)->enabled);
+        }
+        return states;
+    };
+    int start = ClientDraws_CommandsEnd();
+    Frame(10);
+    EXPECT_TRUE(scissors(start).empty()) << "no clip at rest";
+    UI_AnimateMenuItems(0, &uiInfoArray, "lists", "dynamic_menu_feeder", "tall", 100, true);
+    start = ClientDraws_CommandsEnd();
+    Frame(10);
+    EXPECT_EQ((std::vector<int>{1, 0}), scissors(start)) << "set around the rows, then cleared";
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 TEST_F(UiRuntime, DoubleClickRunsOnceWithinTheWindow)
 {
     MenuDef *menu = LoadDynamicList(30, 210, "doubleclick { setdvar rt_double 1 }");
@@ -843,6 +967,56 @@ TEST_F(UiRuntime, FeederFixupsByFeeder)
     }
 }
 
+// Feeder 27 lists the playlists' game types; its fixup enforces only the upper end and leaves the
+// first visible row alone.
+TEST_F(UiRuntime, ThePlaylistGameTypeFeederListsThePlaylistsGameTypes)
+{
+    MenuDef *menu = Load("menuDef { name playlists rect 0 0 640 480 itemDef { type 4 feeder 27 visible 1 "
+                         "rect 100 100 200 100 elementheight 20 elementwidth 200 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    listBoxDef *list = Item_GetListBoxDef(item);
+    Party_ResetMenuState();
+    g_partyMenuState.gametypeCount = 3;
+    g_partyMenuState.gametypeNames[0] = "tdm";
+    g_partyMenuState.gametypeNames[1] = "dom";
+    g_partyMenuState.gametypeNames[2] = "sd";
+    EXPECT_EQ(3, UI_FeederCount(0, 0, 27.0f, item));
+    Material *image = nullptr;
+    EXPECT_STREQ("dom", UI_FeederItemText(0, 0, item, 27.0f, 1, 0, &image));
+    EXPECT_STREQ("", UI_FeederItemText(0, 0, item, 27.0f, 3, 0, &image));
+    const struct {
+        int count, cursor, start;
+        int expectedCursor;
+    } cases[] = {{3, -1, 4, -1}, {3, 5, 4, 2}, {3, 1, 4, 1}, {0, 2, 4, 0}};
+    for (const auto &c : cases) {
+        g_partyMenuState.gametypeCount = c.count;
+        list->cursorPos[0] = c.cursor;
+        list->startPos[0] = c.start;
+        UI_FeederValidateSelection(0, 0, item);
+        EXPECT_EQ(c.expectedCursor, list->cursorPos[0]) << c.count << " " << c.cursor;
+        EXPECT_EQ(c.start, list->startPos[0]) << c.count << " " << c.cursor;
+    }
+    Party_ResetMenuState();
+}
+
+// The debug display gives the cursor in virtual and in real pixels of the screen.
+TEST_F(UiRuntime, TheDebugDisplayGivesTheCursorInScreenPixels)
+{
+    MenuDef *menu = Load("menuDef { name any rect 0 0 640 480 }");
+    ASSERT_TRUE(menu);
+    uiInfoArray.debugMode = 1;
+    uiInfoArray.screenWidth = 1280;
+    uiInfoArray.screenHeight = 960;
+    uiInfoArray.cursorX = 320.0f;
+    uiInfoArray.cursorY = 240.0f;
+    m_draws.Clear();
+    Frame(10);
+    uiInfoArray.debugMode = 0;
+    EXPECT_EQ(1, m_draws.CountText("x: 320, y: 240")) << "the virtual point";
+    EXPECT_EQ(1, m_draws.CountText("x: 640, y: 480")) << "the real point";
+}
+
 TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
 {
     MenuDef *menu = LoadDynamicList(2, 210,
@@ -904,6 +1078,133 @@ TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
     RunWithItem(list, "refreshFeeder populate\n");
     RunWithItem(list, "kickplayer 0\n");
     EXPECT_EQ("", prints.Text());
+}
+
+// "kickplayer" kicks a member from the lobby, or from a game party outside public games, when this
+// machine hosts it: the member at that id is told so, nobody else.
+TEST_F(UiRuntime, KickPlayerKicksAMemberOfAPartyHostedHere)
+{
+    MenuDef *menu = LoadDynamicList(4, 100);
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    EngineEnv_InitNetProto();
+    const dvar_t *show = Dvar_FindVar("showpackets");
+    ASSERT_TRUE(show);
+    const int oldShow = Dvar_GetInt(show);
+    Dvar_SetInt(show, 1);
+    Party_ResetLobbies();
+    for (PartyData *party : {&g_lobbyData, &g_partyData}) {
+        PartyMember &member = party->members[4];
+        member.status = PARTY_MEMBER_PRESENT;
+        member.xuid = 77;
+        member.address.type = NA_IP;
+        member.address.ip[0] = 127;
+        member.address.ip[3] = 3;
+    }
+    const struct {
+        bool lobby, gameParty, host;
+        const char *command;
+        const char *seen; // "" for nothing printed
+    } cases[] = {
+        {false, false, true, "kickplayer 77\n", "Attempt to kick a player from a public lobby.\n"},
+        {true, false, false, "kickplayer 77\n", ""},
+        {true, false, true, "kickplayer 78\n", ""},
+        {true, false, true, "kickplayer 77\n", "Kicking client 4 in UI_KickPlayer_f()\n"},
+        {false, true, true, "kickplayer 77\n", "Kicking client 4 in UI_KickPlayer_f()\n"},
+    };
+    for (const auto &c : cases) {
+        g_lobbyData.active = g_lobbyData.inParty = c.lobby;
+        g_partyData.active = g_partyData.inParty = c.gameParty;
+        g_lobbyData.areWeHost = g_partyData.areWeHost = c.host;
+        FilesPrintCapture prints;
+        RunWithItem(list, c.command);
+        if (!c.seen[0]) {
+            EXPECT_EQ("", prints.Text()) << c.command;
+            continue;
+        }
+        EXPECT_TRUE(prints.Saw(c.seen)) << c.command << prints.Text();
+        const bool kicked = std::strstr(c.seen, "Kicking") != nullptr;
+        EXPECT_EQ(kicked, prints.Saw("OOB Print->127.0.0.3")) << c.command << prints.Text();
+    }
+    Dvar_SetInt(show, oldShow);
+    Party_ResetLobbies();
+}
+
+// "menuarea" builds the rows a script fills, as "menuItemsDef" does, one column a line; "userarea"
+// lays out the columns of the rows' cells.
+TEST_F(UiRuntime, AreaKeywordsBuildTheRowsAndPlaceTheColumns)
+{
+    MenuDef *menu = Load("menuDef { name areas rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 rect 100 100 200 100 elementheight 20 menuarea 2 4\n"
+                         "0 0 10 20 1 8\n0 0 10 20 1 8\n0 0 10 20 1 8\n30 0 100 20 1 16 2\n} }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    DynamicFeederData *data = UI_GetDynamicFeeder(list);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(2, data->maxRows);
+    EXPECT_EQ(4, data->numColumns);
+    EXPECT_EQ(17, data->rows[0].columns[3].size) << "16 characters and the terminator";
+    const listBoxDef *box = Item_GetListBoxDef(list);
+    EXPECT_EQ(4, box->numColumns);
+    EXPECT_EQ(30.0f, box->columnInfo[3].pos);
+    EXPECT_EQ(100.0f, box->columnInfo[3].width);
+    EXPECT_EQ(2, box->columnInfo[3].alignment);
+    RunWithItem(list, "addToFeeder ev0 first\n");
+    Material *image = nullptr;
+    EXPECT_STREQ("first", UI_FeederItemText(0, 0, list, 54.0f, 0, 3, &image));
+
+    MenuDef *user = Load("menuDef { name users rect 0 0 640 480 itemDef { name list type 4 feeder 1 visible 1 "
+                         "rect 0 0 200 100 elementheight 20 userarea 2\n5 0 50 20 12 1\n60 0 80 20 24\n} "
+                         "itemDef { name after type 1 visible 1 rect 0 0 10 10 } }");
+    ASSERT_TRUE(user);
+    ASSERT_EQ(2, user->itemCount) << "the block stays in step";
+    const listBoxDef *userBox = Item_GetListBoxDef(Item(user, 0));
+    EXPECT_EQ(2, userBox->numColumns);
+    const struct {
+        float pos, width;
+        int maxChars, alignment;
+    } columns[] = {{5.0f, 50.0f, 12, 1}, {60.0f, 80.0f, 24, 0}};
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(columns[c].pos, userBox->columnInfo[c].pos) << c;
+        EXPECT_EQ(columns[c].width, userBox->columnInfo[c].width) << c;
+        EXPECT_EQ(columns[c].maxChars, userBox->columnInfo[c].maxChars) << c;
+        EXPECT_EQ(columns[c].alignment, userBox->columnInfo[c].alignment) << c;
+    }
+}
+
+// A list of the most columns takes a cell argument for every script column, the last included.
+TEST_F(UiRuntime, ScriptRowsFillEveryColumnUpToTheLast)
+{
+    std::string columns;
+    for (int c = 0; c < MAX_LB_COLUMNS; ++c)
+        columns += " menuColDef { type 0 rect 0 0 10 20 maxChars 8 }";
+    MenuDef *menu = Load("menuDef { name wide rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 rect 0 0 200 100 elementheight 20 menuItemsDef { maxRows 2" + columns + " } } }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    std::string command = "addToFeeder ev0";
+    for (int c = FEEDER_FIRST_SCRIPT_COLUMN; c < MAX_LB_COLUMNS; ++c)
+        command += " c" + std::to_string(c);
+    RunWithItem(list, (command + "\n").c_str());
+    Material *image = nullptr;
+    for (int c = FEEDER_FIRST_SCRIPT_COLUMN; c < MAX_LB_COLUMNS; ++c)
+        EXPECT_EQ("c" + std::to_string(c), std::string(UI_FeederItemText(0, 0, list, 54.0f, 0, c, &image))) << c;
+}
+
+// "IsVisible" reads the named item's visible flag only: an item whose 'visible when' asks for its
+// own visibility paints without asking itself again.
+TEST_F(UiRuntime, IsVisibleReadsTheVisibleFlagOnly)
+{
+    MenuDef *menu = Load("menuDef { name selfish rect 0 0 640 480 itemDef { name a type 1 rect 0 0 10 10 "
+                         "style 1 backcolor 1 1 1 1 visible when ( IsVisible( \"a\" ) ) } "
+                         "itemDef { name b type 1 rect 0 20 10 10 visible when ( IsVisible( \"c\" ) ) } "
+                         "itemDef { name c type 1 rect 0 40 10 10 visible when ( IsVisible( \"b\" ) ) } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "selfish");
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_EQ(1u, m_draws.Fills().size()) << "a shows: its window is visible";
+    Menus_CloseAll(0, &uiInfoArray);
 }
 
 TEST_F(UiRuntime, FeederCommandsNeedTheScriptFilledList)
@@ -988,6 +1289,82 @@ TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
     Menu_HandleKey(0, &uiInfoArray, menu, 'x' | UI_KEY_CHAR_BIT, 1);
     EXPECT_EQ(full.substr(1) + "x", DvarText("rt_edit"));
     UI_StopEditing();
+}
+
+// BACKSPACE and DEL remove a whole character, a multi-byte one included; the arrows step over it.
+TEST_F(UiRuntime, EditKeysTakeMultiByteCharactersWhole)
+{
+    MenuDef *menu = OpenEditMenu();
+    ASSERT_TRUE(menu);
+    ItemDef *edit = Item(menu, 0);
+    Item_SetFocus(0, &uiInfoArray, edit, 0.0f, 0.0f);
+    Key(menu, K_ENTER);
+    ASSERT_EQ(edit, UI_GetEditingItem());
+    int &cursor = Item_GetEditFieldDef(edit)->cursorPos[0];
+    // "a", e acute (two bytes), the euro sign (three bytes), "b".
+    const std::string text = "a\xc3\xa9\xe2\x82\xac" "b";
+    const struct {
+        int cursor, key;
+        const char *left;
+        int cursorAfter;
+    } cases[] = {
+        {3, K_BACKSPACE_CHAR | UI_KEY_CHAR_BIT, "a\xe2\x82\xac" "b", 1},
+        {6, K_BACKSPACE_CHAR | UI_KEY_CHAR_BIT, "a\xc3\xa9" "b", 3},
+        {1, K_DEL, "a\xe2\x82\xac" "b", 1},
+        {3, K_DEL, "a\xc3\xa9" "b", 3},
+        {3, K_LEFTARROW, text.c_str(), 1},
+        {3, K_RIGHTARROW, text.c_str(), 6},
+    };
+    for (const auto &c : cases) {
+        SetDvar("rt_edit", text.c_str());
+        cursor = c.cursor;
+        Menu_HandleKey(0, &uiInfoArray, menu, c.key, 1);
+        EXPECT_EQ(c.left, DvarText("rt_edit")) << c.key << " at " << c.cursor;
+        EXPECT_EQ(c.cursorAfter, cursor) << c.key << " at " << c.cursor;
+    }
+    UI_StopEditing();
+}
+
+// On a wide display a slider placed at the left edge takes the value under the cursor where the
+// slider is drawn.
+TEST_F(UiRuntime, ASliderTakesItsValueWhereItIsDrawn)
+{
+    const ClientVidConfig saved = cls.vidConfig;
+    MenuDef *menu = Load("menuDef { name sliders rect 0 0 640 480 itemDef { type 8 visible 1 rect 0 30 200 20 1 1 "
+                         "dvarFloat rt_wide_slider 0 0 88 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *slider = Item(menu, 0);
+    cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
+    ScrPlace_SetupFullScreenPlacements();
+    // The track starts 6 into the bar: the point 44 along it is the value 44 of 0..88.
+    const float trackStart = Item_Slider_ThumbPosition(&uiInfoArray, slider) + 6.0f;
+    CursorAtItemPoint(slider, trackStart + 44.0f, 35.0f);
+    Item_Slider_SetFromCursor(&uiInfoArray, slider);
+    EXPECT_NEAR(44.0f, std::atof(DvarText("rt_wide_slider").c_str()), 0.01f);
+    cls.vidConfig = saved;
+    ScrPlace_Reset();
+    ScrPlace_SetupFullScreenPlacements();
+}
+
+// A decimal field of a float dvar shows its number in plain decimals.
+TEST_F(UiRuntime, DecimalFieldsShowTheirFloatInPlainDecimals)
+{
+    Dvar_RegisterFloat("rt_decimal", 0.0f, -1000.0f, 1000.0f, 0, "");
+    MenuDef *menu = Load("menuDef { name dec rect 0 0 640 480 itemDef { type 30 visible 1 rect 0 0 200 20 "
+                         "text \"Value:\" dvar rt_decimal } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "dec");
+    const struct {
+        const char *value, *shown;
+    } cases[] = {{"0.00001", "0.00001"}, {"2.5", "2.5"}, {"-12", "-12"}, {"100", "100"}};
+    for (const auto &c : cases) {
+        SetDvar("rt_decimal", c.value);
+        m_draws.Clear();
+        Frame(10);
+        EXPECT_EQ(1, m_draws.CountText(c.shown)) << c.value;
+        EXPECT_EQ(0, m_draws.CountText("e-")) << c.value << ": never an exponent";
+    }
+    Menus_CloseAll(0, &uiInfoArray);
 }
 
 TEST_F(UiRuntime, EditCursorStepsOverColourCodesAsOneCharacter)

@@ -53,6 +53,9 @@ MapFixture SiteFixture()
     fixture.publics = {{"?MapFixtureSite@@YAHXZ", SiteRva(), "map_site.obj"}};
     fixture.statics = {{"_far_static", SiteRva() + 0x100000, "other.obj"}};
     fixture.lineSections = {{"c:\\src\\map_site.obj(c:\\src\\game\\map_site.cpp)", {{41, SiteRva()}, {42, SiteRva() + 1}}}};
+    // The code segment reaches past the site and the static, however large this program's image.
+    if (fixture.codeLength < SiteRva() + 0x200000)
+        fixture.codeLength = SiteRva() + 0x200000;
     return fixture;
 }
 
