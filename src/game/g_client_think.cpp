@@ -26,9 +26,11 @@
 #include "game/g_avoid.h"
 #include "game/g_cmds.h"
 #include "game/g_local.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
+#include "game/g_riotshield.h"
 #include "game/g_melee.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
@@ -835,10 +837,15 @@ static void G_PmoveSetVehDriverInputs(int localClientNum, player_state_t *ps, co
 {
 }
 
-// Other players never count as ground.
+// Other players, deployed riot shields and dogs never count as ground: a player slides off them.
 static bool G_PmoveCanStandOn(int localClientNum, int entityNum)
 {
-    return entityNum < 0 || entityNum >= MAX_GENTITY_CLIENTS;
+    if (entityNum < 0 || entityNum >= MAX_GENTITY_COUNT)
+        return true;
+    if (entityNum < MAX_GENTITY_CLIENTS)
+        return false;
+    const game_entity_t *ent = &g_entities[entityNum];
+    return !ent->r.inuse || (!G_EntityIsDeployedRiotshield(ent) && !G_IsDogEntity(ent));
 }
 
 void G_InitPmoveHandlers()

@@ -9,6 +9,7 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
+#include "game/actor_cmd.h"
 #include "game/g_cmds_cheats.h"
 #include "game/g_cmds_vote.h"
 #include "game/g_csindex.h"
@@ -36,6 +37,7 @@
 #include "server/sv_init.h"
 #include "server/sv_snapshot_archive.h"
 #include "server/sv_world.h"
+#include "turret/turret.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
 #include "universal/com_vector.h"
@@ -261,8 +263,11 @@ void G_MoveViewAwayFromFollowed(game_entity_t *ent)
     }
     vec3_t angles = {ps->viewangles[0], ps->viewangles[1] + FOLLOW_YAW_TURN, 0.0f};
     SetClientViewAngle(ent, angles);
-    ps->eFlags &= ~EF_VEHICLE;
+    // The followed player's links, view lock and turret or vehicle seat are not the spectator's.
+    ps->eFlags &= ~(EF_TURRET_OR_VEHICLE | EF_LINKED);
     ps->linkFlags = 0;
+    ps->viewlocked = PLAYER_VIEWLOCK_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
     ps->otherFlags &= ~OTHER_FLAG_FOLLOWING;
     for (int i = 0; i < 3; ++i)
         ent->r.currentOrigin[i] = ps->origin[i];
@@ -453,11 +458,6 @@ void Cmd_PrintClientFields_f(game_entity_t *)
     BG_PrintClientFields("server");
 }
 
-// No actor debug command is defined for this server: "ai" passes the cheat check and does nothing.
-void Cmd_ActorDebug_f(game_entity_t *)
-{
-}
-
 void Cmd_VisionSetNaked_f(game_entity_t *)
 {
     Cmd_VisionSet_f(CS_VISION_NAKED, "USAGE: visionSetNaked <name> <duration>\n");
@@ -506,7 +506,8 @@ const clientCommand_t s_clientCommands[] = {
     {"printentities", Cmd_PrintEntities_f, CMD_CHEATS_DVAR},
     {"entitycount", Cmd_EntityCountOf_f, CMD_ANY},
     {"printclientfields", Cmd_PrintClientFields_f, CMD_ANY},
-    {"ai", Cmd_ActorDebug_f, CMD_CHEAT},
+    // The console's actor debug command, on the client's tokenised arguments.
+    {"ai", [](game_entity_t *) { Cmd_AI_f(); }, CMD_CHEAT},
     {"notarget", Cmd_Notarget_f, CMD_CHEAT},
     {"noclip", Cmd_Noclip_f, CMD_CHEAT},
     {"where", Cmd_Where_f, CMD_ANY},

@@ -196,8 +196,9 @@ void G_DebugBrush(const game_entity_t *ent, const float *color, int depthTest, i
     gjk_brush_tree_visit(&cm.info.leafbrushNodes[cmod->leaf.leafBrushNode], DrawBrush, nullptr);
 }
 
-// The 3-D debug text call is an empty operation on the server: world labels of the bot, actor and
-// path displays go nowhere.
-void G_DebugText(const float *, const float *, float, const char *)
+// World labels of the bot, actor and path displays: one frame in the server thread's text list,
+// as the lines are.
+void G_DebugText(const float *origin, const float *color, float scale, const char *text)
 {
+    CL_AddDebugString(origin, color, scale, text, 0);
 }

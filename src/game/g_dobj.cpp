@@ -133,6 +133,8 @@ static int G_AppendVehicleDefModels(const game_entity_t *ent, DObjModel *models,
 static void G_CreateEntityDObj(game_entity_t *ent, bool withVehicleModels)
 {
     if (!ent->model) {
+        if (ent->vehicle)
+            VEH_InitTagBones(ent);
         G_RefreshAttachedChildTags(ent, false);
         return;
     }
@@ -144,6 +146,9 @@ static void G_CreateEntityDObj(game_entity_t *ent, bool withVehicleModels)
     Destructible_UpdateEntity(ent, models);
     DObj *obj = Com_ServerDObjCreate(models, count, ent->pAnimTree, ent->s.number);
     DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(ent->s.partBits));
+    // A vehicle's tag bones belong to the instance just built.
+    if (ent->vehicle)
+        VEH_InitTagBones(ent);
     G_RefreshAttachedChildTags(ent, true);
 }
 
@@ -153,9 +158,6 @@ void G_UpdateEntityDObj(game_entity_t *ent)
         return;
     G_FreeEntityDObj(ent);
     G_CreateEntityDObj(ent, true);
-    // A vehicle's tag bones belong to the instance just built.
-    if (ent->vehicle)
-        VEH_InitTagBones(ent);
 }
 
 void G_RestoreEntityDObj(game_entity_t *ent)

@@ -13,6 +13,7 @@
 #include "client/client.h"
 #include "database/db_registry.h"
 #include "ddl/livestats_storage.h"
+#include "game/g_dvars.h"
 #include "gfx_d3d/r_utils.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
@@ -814,8 +815,7 @@ void GamerProfile_LogIn(int controller)
     GamerProfile_SetDefaults(controller);
     // The developer configuration's values become the defaults of the dvars it sets.
     Com_ExecDevConfig(Com_ControllerIndex_GetLocalClientNum(controller), controller);
-    const dvar_t *connectPaths = Dvar_FindVar("g_connectpaths");
-    if (connectPaths && Dvar_GetInt(connectPaths))
+    if (G_IsConnectingPaths())
         return;
     // "flipped_control_config" runs the same button configuration as "gpad_buttonsConfig": applied
     // once here, not twice.

@@ -352,10 +352,9 @@ void LoadModelState(MemoryFile *memFile, int32_t entnum)
         // The client info is that of the entity's own client slot.
         if (entnum >= level.maxclients || entnum >= BG_MAX_CLIENTS || ent->client != &level.clients[entnum])
             G_SaveBad();
-        G_RebuildPlayerDObj(ent);
-    } else {
-        G_UpdateEntityDObj(ent);
     }
+    // Players and their corpses from their client info and its tree, which the saved tree fills.
+    G_RestoreEntityDObj(ent);
     DObj *obj = Com_GetServerDObj(entnum);
     if (!obj)
         Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: DObj expected for entnum %i\n", entnum);

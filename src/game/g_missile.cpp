@@ -31,6 +31,8 @@
 #include "game/g_tagging.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "physics/phys_auto_activate.h"
+#include "physics/phys_objects.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
@@ -912,6 +914,26 @@ void G_MissileTrace(TraceResults *results, const vec3_t start, const vec3_t end,
     }
 }
 
+// A rigid-body grenade hurts what its body ran into: the physics object's newest contact with
+// an entity, taken once.
+static void PhysicsContactDamage(game_entity_t *ent)
+{
+    const physObjId id = G_EntityPhysObj(ent);
+    if (id == PHYS_OBJ_ID_NULL || id == PHYS_OBJ_ID_DEAD)
+        return;
+    int entityNum = ENTITYNUM_NONE;
+    vec3_t normal;
+    if (!phys_take_entity_contact(id, &entityNum, normal) || entityNum < 0 || entityNum >= MAX_GENTITY_COUNT)
+        return;
+    game_entity_t *hit = &g_entities[entityNum];
+    const WeaponDef *def = G_MissileWeaponDef(ent);
+    if (!def || !def->damage || !hit->r.inuse || !hit->takedamage)
+        return;
+    const vec3_t dir = {-normal[0], -normal[1], -normal[2]};
+    G_DamageEntity(hit, ent, ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : nullptr, dir,
+                   ent->r.currentOrigin, def->damage, 0, MOD_IMPACT, ent->s.weapon, 0, 0, 0);
+}
+
 void G_MissileThink(game_entity_t *ent)
 {
     if (ent->s.eType != ET_MISSILE)
@@ -925,6 +947,8 @@ void G_MissileThink(game_entity_t *ent)
         G_RunPhysicsEntity(ent);
         SV_LinkEntity(ent);
         G_RunThink(ent);
+        if (ent->r.inuse)
+            PhysicsContactDamage(ent);
         return;
     }
     const WeaponDef *def = G_MissileWeaponDef(ent);

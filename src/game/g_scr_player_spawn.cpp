@@ -29,6 +29,7 @@
 #include "game/g_scr_types.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
+#include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "live/live_matchrecord.h"
 #include "live/live_steam.h"
@@ -270,6 +271,8 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     body->clipmask = CLONE_CONTENTS2;
     SV_LinkEntity(body);
     BuildCloneModel(body, player->client->ps.corpseIndex);
+    // What was linked to the player stays with the body, on the body's own tags.
+    G_ReparentAttachedChildren(player, body);
     // When its time is up the body is made: it lies as a corpse until its slot is taken again.
     body->handler = ENT_HANDLER_CLIENT_SCRIPT;
     body->thinkTime = level.time + duration;

@@ -1,5 +1,7 @@
 #include "physics/phys_auto_activate.h"
 
+#include <atomic>
+
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "DynEntity/dynent_client_damage.h"
@@ -141,7 +143,60 @@ void Contact_ReportVehicleCollision(const contact_point_info *cpi, const broad_p
     NitrousVehicle_ReportCollision(vehicle, hit);
 }
 
+// Contacts come from the collision jobs in parallel; the owner takes them between steps.
+std::atomic_flag s_entityContactLock = ATOMIC_FLAG_INIT;
+
+// Each side that is an entity's physics object keeps the first new contact with another entity
+// (not the world) until its owner takes it. A contact kept from the previous sub-step is no new
+// one.
+void Contact_RecordEntityContacts(const contact_point_info *cpi, const broad_phase_info *ai, const broad_phase_info *bi)
+{
+    if (!ai || !bi || !ai->m_rb || !bi->m_rb || cpi->m_point_pair_count <= 0)
+        return;
+    phys_user_data *keepers[2] = {};
+    int partners[2] = {ENTITYNUM_NONE, ENTITYNUM_NONE};
+    for (int side = 0; side < 2; ++side) {
+        phys_user_data *own = Contact_UserData(side == 0 ? ai : bi);
+        if (!own || own->objectType != PHYS_OBJ_TYPE_ENTITY || own->ownerVehicle)
+            continue;
+        const int entityNum = Contact_PartnerEntity(side == 0 ? bi : ai);
+        if (entityNum == ENTITYNUM_NONE || entityNum == ENTITYNUM_WORLD || entityNum == own->owner)
+            continue;
+        keepers[side] = own;
+        partners[side] = entityNum;
+    }
+    if ((!keepers[0] && !keepers[1]) || phys_find_rbc_contact(ai->m_rb, bi->m_rb))
+        return;
+    while (s_entityContactLock.test_and_set(std::memory_order_acquire)) {
+    }
+    for (int side = 0; side < 2; ++side) {
+        phys_user_data *own = keepers[side];
+        if (!own || own->hasContact)
+            continue;
+        own->hasContact = true;
+        own->contactEntity = partners[side];
+        own->contactNormal = side == 0 ? cpi->m_normal * -1.0f : cpi->m_normal;
+    }
+    s_entityContactLock.clear(std::memory_order_release);
+}
+
 } // namespace
+
+bool phys_take_entity_contact(phys_user_data *userData, int *entityNum, float normal[3])
+{
+    while (s_entityContactLock.test_and_set(std::memory_order_acquire)) {
+    }
+    const bool had = userData->hasContact;
+    if (had) {
+        *entityNum = userData->contactEntity;
+        normal[0] = userData->contactNormal.x;
+        normal[1] = userData->contactNormal.y;
+        normal[2] = userData->contactNormal.z;
+        userData->hasContact = false;
+    }
+    s_entityContactLock.clear(std::memory_order_release);
+    return had;
+}
 
 void destructible_ent_aa::activate(broad_phase_base *)
 {
@@ -249,6 +304,7 @@ void phys_contact_setup(contact_point_info *cpi, phys_collision_pair *pcp)
         if (vehicle && !vehicle->is_physics_paused())
             Contact_ReportVehicleCollision(cpi, ai, bi, vehicle, vehicle == va);
     }
+    Contact_RecordEntityContacts(cpi, ai, bi);
 }
 
 void Phys_DebugCallback(rigid_body *)

@@ -10,6 +10,7 @@ struct DynEntityDef;
 struct centity_t;
 struct contact_point_info;
 struct phys_collision_pair;
+struct phys_user_data;
 
 enum : int {
     PHYS_DEFERRED_ACTIVATIONS_MAX = 10,
@@ -49,8 +50,12 @@ void Phys_RunDeferredActivations();
 int phys_deferred_destructible_count();
 int phys_deferred_dynent_count();
 
-// The library's contact callback: friction, bounce, restitution limit, priority and partner.
+// The library's contact callback: friction, bounce, restitution limit, priority and partner; an
+// entity's physics object also keeps its first new contact with another entity.
 void phys_contact_setup(contact_point_info *cpi, phys_collision_pair *pcp);
+// The entity and the contact normal (toward the object) of the object's kept contact, which is
+// then cleared; false when it has none.
+bool phys_take_entity_contact(phys_user_data *userData, int *entityNum, float normal[3]);
 // Stops in the debugger while "phys_debugCallback" is on.
 void Phys_DebugCallback(rigid_body *rb);
 void phys_install_terrain_query();

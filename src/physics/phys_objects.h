@@ -68,6 +68,11 @@ struct phys_user_data {
     int32_t objectType;
     // The impulses its owner has applied, counted in 16 bits (0 at creation).
     uint16_t impulseCount;
+    // The first new contact with another entity's body since the owner last took it: that
+    // entity and the contact normal toward this body.
+    bool hasContact;
+    int32_t contactEntity;
+    phys_vec3 contactNormal;
 };
 
 // What a creation starts an object from.

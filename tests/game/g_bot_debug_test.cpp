@@ -78,6 +78,27 @@ TEST_F(BotDebugTest, PathsOfOneBotOrOfEveryBot)
     EXPECT_EQ(0, LinesNear(600.0f));
 }
 
+// The goal labels are world texts in the server's debug list: "[name]" 15 units above the goal
+// point in the goal's priority colour, for the watched bot only.
+TEST_F(BotDebugTest, GoalLabelsAreQueuedAboveTheGoalPoint)
+{
+    TestDebug_ClearStrings();
+    Set("bot_DebugPaths", 3);
+    Bot_DrawDebug();
+    std::vector<const TestDebugString *> labels;
+    for (int i = 0; i < TestDebug_StringCount(); ++i) {
+        if (std::string(TestDebug_Strings()[i].text) == "[dbg]")
+            labels.push_back(&TestDebug_Strings()[i]);
+    }
+    ASSERT_EQ(1u, labels.size());
+    EXPECT_EQ(600.0f, labels[0]->origin[0]);
+    EXPECT_EQ(0.0f, labels[0]->origin[1]);
+    EXPECT_EQ(15.0f, labels[0]->origin[2]);
+    EXPECT_EQ(0.0f, labels[0]->color[0]);
+    EXPECT_EQ(1.0f, labels[0]->color[1]);
+    EXPECT_EQ(1.0f, labels[0]->color[3]);
+}
+
 TEST_F(BotDebugTest, TheViewConeIsNineGreenLinesAndNoDangerTeamDrawsNothing)
 {
     Set("bot_DebugDanger", 0);

@@ -21,6 +21,7 @@
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/actor.h"
 #include "game/g_avoid.h"
 #include "game/g_client.h"
 #include "game/g_local.h"
@@ -420,6 +421,38 @@ TEST_F(GameClientThinkTest, ADrivenEntityWithoutAVehicleRecordLeavesThePlayerOnF
     G_PlayerDriveVehicle(m_ent);
     EXPECT_EQ(1023, m_client->ps.vehicleState.entity);
     EXPECT_FALSE(m_ent->r.ownerNum.isDefined());
+}
+
+// The server's answer to the ground probe's question: entities a player may stand on. Other
+// players, deployed riot shields and dogs are refused (the probe then counts as not walkable and
+// the player slides off); the world, a plain solid entity and no entity are ground.
+TEST_F(GameClientThinkTest, DeployedRiotShieldsDogsAndPlayersAreNoGround)
+{
+    const auto canStandOn = pmoveHandlers[PMOVE_HANDLER_SERVER].canStandOn;
+    ASSERT_NE(nullptr, canStandOn);
+    enum Kind { PLAIN, SHIELD, UNDEPLOYED_SHIELD, DOG, NOT_A_DOG };
+    struct Case {
+        Kind kind;
+        bool ground;
+    };
+    for (const Case &c : {Case{PLAIN, true}, Case{SHIELD, false}, Case{UNDEPLOYED_SHIELD, true}, Case{DOG, false},
+                          Case{NOT_A_DOG, true}}) {
+        game_entity_t *box = G_Spawn();
+        box->r.contents = 1;
+        if (c.kind == SHIELD || c.kind == UNDEPLOYED_SHIELD) {
+            box->s.eType = ET_SCRIPTMOVER;
+            box->s.lerp.u.scriptMover.flags = c.kind == SHIELD ? 1 : 0;
+        } else if (c.kind == DOG || c.kind == NOT_A_DOG) {
+            box->actor = &g_actors[0];
+            box->s.lerp.u.actor.species = c.kind == DOG ? 1 : 0;
+        }
+        EXPECT_EQ(c.ground, canStandOn(0, box->s.number)) << c.kind;
+        box->actor = nullptr;
+        G_FreeEntity(box);
+    }
+    EXPECT_TRUE(canStandOn(0, ENTITYNUM_WORLD));
+    EXPECT_TRUE(canStandOn(0, ENTITYNUM_NONE));
+    EXPECT_FALSE(canStandOn(0, 1));
 }
 
 TEST_F(GameClientThinkTest, AMantleLeavesAnInvisibleBlockAtItsEndForTheClimbAndTheBuffer)

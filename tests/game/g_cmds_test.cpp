@@ -123,6 +123,24 @@ TEST_F(ClientCommandTest, UnknownCommandsAndCheats)
     EXPECT_EQ(Last(m_first), Reply("GAME_MUSTBEALIVECOMMAND"));
 }
 
+// "ai" from a cheat client runs the console's actor debug command on the client's arguments;
+// without cheats the client is told so and nothing runs.
+TEST_F(ClientCommandTest, TheActorDebugCommandRunsForACheatClient)
+{
+    {
+        EnginePrintCapture prints;
+        Command(m_first, "ai all nosuchfield");
+        EXPECT_TRUE(prints.Saw("nosuchfield is not an actor or entity field\n"));
+        Command(m_first, "ai");
+        EXPECT_TRUE(prints.Saw("USAGE: ai (!)target field (value)"));
+    }
+    EngineEnv_SetDvar(sv_cheats, 0);
+    EnginePrintCapture prints;
+    Command(m_first, "ai all nosuchfield");
+    EXPECT_EQ(Last(m_first), Reply("GAME_CHEATSNOTENABLED"));
+    EXPECT_FALSE(prints.Saw("nosuchfield"));
+}
+
 TEST_F(ClientCommandTest, AGivenWeaponIsPickedUpFromTheFeetWithAFullClip)
 {
     GameTestWeapons weapons(false);
@@ -199,7 +217,7 @@ TEST_F(ClientCommandTest, ListingsNeedCheats)
 }
 
 // A spectator that stops following steps back and up from the followed player's eye, turned a
-// little, and no longer follows.
+// little, and no longer follows: the followed player's seat, links and view lock stay his.
 TEST_F(ClientCommandTest, AFollowerThatStopsStepsBackFromTheFollowedEye)
 {
     game_entity_t *ent = &g_entities[Num(m_second)];
@@ -208,7 +226,18 @@ TEST_F(ClientCommandTest, AFollowerThatStopsStepsBackFromTheFollowedEye)
     Vec3Set(ps->viewangles, 0.0f, 0.0f, 0.0f);
     ps->viewHeightCurrent = 60.0f;
     ps->otherFlags |= 0x2;
+    // The followed player sat on a turret, linked to its vehicle.
+    ps->eFlags |= EF_VEHICLE | EF_TURRET | EF_LINKED | EF_ADS;
+    ps->linkFlags = 0x3;
+    ps->viewlocked = 1;
+    ps->viewlocked_entNum = 40;
+    Vec3Set(ps->velocity, 100.0f, 0.0f, 0.0f);
     G_StopFollowing(ent);
+    EXPECT_EQ(EF_ADS, ps->eFlags & (EF_VEHICLE | EF_TURRET | EF_LINKED | EF_ADS));
+    EXPECT_EQ(0, ps->linkFlags);
+    EXPECT_EQ(0, ps->viewlocked);
+    EXPECT_EQ(ENTITYNUM_NONE, ps->viewlocked_entNum);
+    EXPECT_EQ(0.0f, ps->velocity[0]);
     EXPECT_NEAR(-40.0f, ps->origin[0], 0.01f);
     EXPECT_NEAR(0.0f, ps->origin[1], 0.01f);
     EXPECT_NEAR(70.0f, ps->origin[2], 0.01f) << "from the eye, 60 up, and 10 above it";

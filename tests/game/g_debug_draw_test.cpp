@@ -45,8 +45,8 @@ TEST_F(DebugDrawTest, AnArcFrom350To10IsTheTwentyDegreesThroughZero)
 }
 
 // A star with text is one star of three lines and its string; the 3-D debug text of the server's
-// displays queues nothing.
-TEST_F(DebugDrawTest, AStarWithTextIsOneStarAndTextAloneQueuesNothing)
+// displays is its string alone.
+TEST_F(DebugDrawTest, AStarWithTextIsOneStarAndTextAloneIsOneString)
 {
     const float at[3] = {1.0f, 2.0f, 3.0f};
     G_DebugStarWithText(at, kColor, kColor, "star", 1.0f);
@@ -55,7 +55,10 @@ TEST_F(DebugDrawTest, AStarWithTextIsOneStarAndTextAloneQueuesNothing)
     EXPECT_STREQ("star", TestDebug_Strings()[0].text);
 
     G_DebugText(at, kColor, 0.5f, "label");
-    EXPECT_EQ(1, TestDebug_StringCount());
+    ASSERT_EQ(2, TestDebug_StringCount());
+    EXPECT_STREQ("label", TestDebug_Strings()[1].text);
+    EXPECT_EQ(0.5f, TestDebug_Strings()[1].scale);
+    EXPECT_EQ(3.0f, TestDebug_Strings()[1].origin[2]);
     EXPECT_EQ(3, TestDebug_LineCount());
 }
 

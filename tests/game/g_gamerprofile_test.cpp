@@ -12,6 +12,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "ddl/livestats_storage.h"
+#include "game/g_dvars.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_utils.h"
@@ -132,6 +133,27 @@ TEST_F(GamerProfileTest, LogInDevConfigValuesBecomeTheDefaults)
     Run("gptest_devconfig 6");
     EXPECT_EQ(6, Dvar_GetInt(dvar));
     EXPECT_EQ(4, Dvar_GetResetInt(dvar));
+}
+
+// The log-in applies the effect settings unless the game connects paths (2 and up); "1" only
+// asks for the path checks and still applies them. The defaults written again are equal to the
+// profile's, so only the log-in's own step can set the brightness back.
+TEST_F(GamerProfileTest, LogInAppliesTheEffectsExceptWhileConnectingPaths)
+{
+    G_RegisterPathDvars();
+    const int saved = Dvar_GetInt(g_connectpaths);
+    GamerProfile_MapStart();
+    struct Case {
+        int connectPaths;
+        bool applied;
+    };
+    for (const Case &c : {Case{0, true}, Case{1, true}, Case{2, false}, Case{3, false}}) {
+        Dvar_SetInt(g_connectpaths, c.connectPaths);
+        R_SetBrightness(0.5f);
+        GamerProfile_LogIn(0);
+        EXPECT_FLOAT_EQ(c.applied ? 0.9f : 0.5f, Dvar_GetFloat(r_brightness)) << c.connectPaths;
+    }
+    Dvar_SetInt(g_connectpaths, saved);
 }
 
 TEST_F(GamerProfileTest, SetProfileGammaTakesEffectOnlyWhenTheValueChanges)

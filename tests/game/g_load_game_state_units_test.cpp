@@ -730,6 +730,50 @@ TEST_F(HistoryPlayerModelStateTest, APlayersInstanceIsBuiltFromItsClientInfo)
     EXPECT_STREQ(GameTestModel::kName, level_bgs.clientinfo[0].model);
 }
 
+// A player's corpse is built from its slot's client info and over the slot's tree, which takes
+// the saved tree; the next entity's state is then read where it starts.
+TEST_F(HistoryPlayerModelStateTest, ACorpseIsBuiltFromItsSlotAndTheNextStateStillReads)
+{
+    game_entity_t *body = G_Spawn();
+    body->s.eType = ET_PLAYER_CORPSE;
+    body->model = m_ent->model;
+    // The player's client info names its model once its instance was built.
+    G_RestoreEntityDObj(m_player);
+    const int slot = PlayerCorpse_TakeSlot(body, m_player);
+    XAnimTree_s *slotTree = g_playerCorpseInfo[slot].clientInfo.pXAnimTree;
+    ASSERT_TRUE(slotTree);
+    ASSERT_TRUE(Com_GetServerDObj(body->s.number));
+    G_FreeEntityDObj(body);
+
+    const std::string tree = XAnimTreeWriter().End().Bytes();
+    const uint32_t bodyParts[5] = {0x4, 0, 0, 0, 0};
+    const uint32_t nextParts[5] = {0x10, 0, 0, 0, 0x1};
+    SaveImageWriter::PutModelState(models, body->s.number, Bytes(tree.begin(), tree.end()), bodyParts);
+    SaveImageWriter::PutModelState(models, m_ent->s.number, {}, nextParts);
+    SaveImageWriter::PutInt(models, -1);
+    PutEnd(models);
+    SaveGame *save = Open();
+    ASSERT_TRUE(G_LoadHistoryModelStates(save));
+    EXPECT_TRUE(ReadEnd());
+    const DObj *bodyObj = Com_GetServerDObj(body->s.number);
+    ASSERT_TRUE(bodyObj);
+    EXPECT_EQ(slotTree, DObjGetTree(bodyObj));
+    EXPECT_EQ(0x4u, bodyObj->hidePartBits[0]);
+    const DObj *nextObj = Com_GetServerDObj(m_ent->s.number);
+    ASSERT_TRUE(nextObj);
+    EXPECT_EQ(0x10u, nextObj->hidePartBits[0]);
+    EXPECT_EQ(0x1u, nextObj->hidePartBits[4]);
+
+    // A corpse whose slot was given up has no instance to take the state.
+    G_FreeEntityDObj(body);
+    g_playerCorpseInfo[slot].entnum = -1;
+    models.clear();
+    PutState(body->s.number, Bytes(tree.begin(), tree.end()));
+    EXPECT_EQ("\x15SV_LoadHistoryState: DObj expected for entnum " + std::to_string(body->s.number) + "\n",
+              Refusal(G_LoadHistoryModelStates));
+    G_FreeEntity(body);
+}
+
 // A player without its client info, or on another client's record, has no instance to take the
 // state.
 TEST_F(HistoryPlayerModelStateTest, APlayerWithoutClientInfoOrOnAnotherClientIsRefused)

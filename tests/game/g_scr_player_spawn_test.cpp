@@ -11,6 +11,7 @@
 #include "game/g_corpse.h"
 #include "game/g_scr_player_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
+#include "game/g_tagging.h"
 
 namespace {
 
@@ -193,6 +194,32 @@ TEST_F(PlayerLifeTest, CloneFallsLikeThePlayerWithCappedHorizontalSpeed)
     // The slot takes the player's looks.
     EXPECT_TRUE(info.clientInfo.infoValid);
     EXPECT_STREQ(info.clientInfo.name, level_bgs.clientinfo[1].name);
+}
+
+// The entities linked to the player are linked to its body after the clone, all of them.
+TEST_F(PlayerLifeTest, WhatWasLinkedToThePlayerFollowsTheBody)
+{
+    game_entity_t *player = &g_entities[1];
+    game_entity_t *first = G_Spawn();
+    game_entity_t *second = G_Spawn();
+    for (game_entity_t *child : {first, second}) {
+        child->flags |= FL_SUPPORTS_LINKTO;
+        ASSERT_TRUE(G_AttachEntity(child, player, 0));
+    }
+    ASSERT_EQ(Method(1, "cloneplayer", {I(5000)}).error, "");
+    game_entity_t *body = &g_entities[g_playerCorpseInfo[Ps(1).corpseIndex].entnum];
+    EXPECT_EQ(nullptr, player->tagChildren);
+    for (game_entity_t *child : {first, second}) {
+        ASSERT_NE(nullptr, child->tagInfo);
+        EXPECT_EQ(body, child->tagInfo->parent);
+        EXPECT_EQ(-1, child->tagInfo->index) << "no tag: the body's origin";
+    }
+    int children = 0;
+    for (game_entity_t *child = body->tagChildren; child; child = child->tagInfo->next)
+        ++children;
+    EXPECT_EQ(2, children);
+    G_FreeEntity(first);
+    G_FreeEntity(second);
 }
 
 // Once its time is up the clone is a made corpse, solid as corpses are, and stays.

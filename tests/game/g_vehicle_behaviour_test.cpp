@@ -147,6 +147,20 @@ TEST_F(VehicleBehaviourTest, TheDefinitionsModelsJoinTheInstanceAndTheAlternateS
     SL_RemoveRefToString(tag);
 }
 
+// A rebuilt instance, restored ones too, gives the vehicle its tag bones again: the ones found
+// on the old instance may name other bones.
+TEST_F(VehicleBehaviourTest, ARestoredInstanceFindsTheVehiclesTagBonesAgain)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    ASSERT_GE(veh->bodyTag, 0);
+    const int body = veh->bodyTag, turret = veh->turretTag;
+    veh->bodyTag = veh->turretTag = -1;
+    G_RestoreEntityDObj(car);
+    EXPECT_EQ(body, veh->bodyTag);
+    EXPECT_EQ(turret, veh->turretTag);
+}
+
 TEST_F(VehicleBehaviourTest, CollisionDamageGrowsWithSpeedPastFiveMilesAnHourWhenHitSquarely)
 {
     game_entity_t *car = Vehicle();

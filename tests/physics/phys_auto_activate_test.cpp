@@ -6,6 +6,7 @@
 #include "DynEntity/dynent.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
 #include "qcommon/cm_local.h"
 #include "support/engine_env.h"
 #include "physics/phys_test_support.h"
@@ -60,6 +61,53 @@ TEST_F(PhysAutoActivate, ContactsTakeTheMeanOfTwoObjectsOrTheSurfacePairOfTheWor
     cpi = ContactOf(a, ice);
     EXPECT_FLOAT_EQ(cpi.m_fric_coef, 0.4f * 0.75f);
     EXPECT_FLOAT_EQ(cpi.m_bounce_coef, 0.2f * 1.0f);
+}
+
+// Two entities' physics objects meeting: each keeps the other entity and the normal toward
+// itself until its owner takes it, and only the first new contact; a piece of a dynamic entity,
+// the world and a contact without points are kept by no one.
+TEST_F(PhysAutoActivate, AnEntitysObjectKeepsItsFirstContactWithAnotherEntityUntilTaken)
+{
+    physObjId grenade = PHYS_OBJ_ID_NULL, crate = PHYS_OBJ_ID_NULL, third = PHYS_OBJ_ID_NULL;
+    int owner = 40;
+    for (physObjId *id : {&grenade, &crate, &third}) {
+        *id = PhysTest_MakeBodyObject({static_cast<float>(owner) * 10.0f, 0.0f, 0.0f});
+        ASSERT_NE(PHYS_OBJ_ID_NULL, *id);
+        (*id)->owner = owner++;
+    }
+    const auto info = [](physObjId id) { return static_cast<broad_phase_info *>(id->m_bpb); };
+    const auto touch = [](broad_phase_info *a, broad_phase_info *b, int points) {
+        contact_point_info cpi{};
+        cpi.m_normal = phys_vec3(1.0f, 0.0f, 0.0f);
+        cpi.m_point_pair_count = points;
+        phys_collision_pair pcp{nullptr, a, b, 0.0f, nullptr};
+        phys_contact_setup(&cpi, &pcp);
+    };
+    int entityNum = -1;
+    float normal[3] = {};
+    touch(info(grenade), info(crate), 0);
+    EXPECT_FALSE(phys_take_entity_contact(grenade, &entityNum, normal)) << "no points";
+
+    touch(info(grenade), info(crate), 1);
+    touch(info(grenade), info(third), 1);
+    ASSERT_TRUE(phys_take_entity_contact(grenade, &entityNum, normal));
+    EXPECT_EQ(41, entityNum) << "the first contact stays";
+    EXPECT_EQ(-1.0f, normal[0]) << "toward the grenade";
+    EXPECT_FALSE(phys_take_entity_contact(grenade, &entityNum, normal)) << "taken once";
+    ASSERT_TRUE(phys_take_entity_contact(crate, &entityNum, normal));
+    EXPECT_EQ(40, entityNum);
+    EXPECT_EQ(1.0f, normal[0]);
+
+    ContactSide piece(0.5f, 0.5f, 32, true), ground(0.0f, 0.0f, 5, false);
+    piece.userData.objectType = PHYS_OBJ_TYPE_PIECE;
+    piece.userData.owner = 43;
+    touch(&piece.bpi, info(grenade), 1);
+    EXPECT_FALSE(phys_take_entity_contact(&piece.userData, &entityNum, normal));
+    EXPECT_FALSE(phys_take_entity_contact(grenade, &entityNum, normal)) << "a piece's owner is no entity";
+    touch(info(grenade), &ground.bpi, 1);
+    EXPECT_FALSE(phys_take_entity_contact(grenade, &entityNum, normal));
+    for (physObjId id : {grenade, crate, third})
+        Phys_ObjDestroy(id);
 }
 
 TEST_F(PhysAutoActivate, AVehicleOnItsRoofGetsFullFrictionAndAHoverVehicleNone)

@@ -9,6 +9,8 @@
 #include "game/g_local.h"
 #include "bgame/bg_trajectory.h"
 #include "game/g_mover.h"
+#include "game/g_utils.h"
+#include "bgame/bg_weapons.h"
 #include "universal/com_vector.h"
 #include "game/g_scr_const.h"
 #include "physics/phys_auto_rigid_body.h"
@@ -21,8 +23,23 @@
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/phys_game_world.h"
+#include "support/game_test_weapons.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
+
+namespace {
+
+// The sample map's one script brush model.
+game_entity_t *SampleMapCrate()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+            return &g_entities[i];
+    }
+    return nullptr;
+}
+
+} // namespace
 
 TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
 {
@@ -98,11 +115,7 @@ TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
     InChild([] {
         FilesTestFileSystem fs;
         PhysTest_StartMainLoopWithSampleMap(fs);
-        const game_entity_t *crate = nullptr;
-        for (int i = 0; i < level.num_entities && !crate; ++i) {
-            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
-                crate = &g_entities[i];
-        }
+        const game_entity_t *crate = SampleMapCrate();
         ASSERT_NE(crate, nullptr);
 
         // The brush model's brush spans z 0..32 in its own frame; the body starts 40 units up,
@@ -137,11 +150,7 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
     InChild([] {
         FilesTestFileSystem fs;
         PhysTest_StartMainLoopWithSampleMap(fs);
-        game_entity_t *grenade = nullptr;
-        for (int i = 0; i < level.num_entities && !grenade; ++i) {
-            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
-                grenade = &g_entities[i];
-        }
+        game_entity_t *grenade = SampleMapCrate();
         ASSERT_NE(grenade, nullptr);
         // The crate's brush model thrown as a missile in physics, 40 units up and clear of the ramp.
         SV_WaitServer();
@@ -173,6 +182,49 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
     });
 }
 
+
+// A rigid-body grenade that lands on the crate hurts it once, by impact, from the grenade's
+// body's first contact; a grenade of a weapon without damage hurts nothing.
+TEST(PhysWorldEndToEnd, ARigidBodyGrenadeHurtsWhatItLandsOnOnce)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        PhysTest_StartMainLoopWithSampleMap(fs);
+        game_entity_t *crate = SampleMapCrate();
+        ASSERT_NE(crate, nullptr);
+        SV_WaitServer();
+        GameTestWeapons weapons(false);
+        for (const bool harmful : {true, false}) {
+            const int weapon = weapons.Register(harmful ? "test_contact_frag_mp" : "test_harmless_frag_mp",
+                                                {{"weaponType", "grenade"}, {"weaponClass", "grenade"},
+                                                 {"damage", harmful ? "40" : "0"}});
+            crate->takedamage = 1;
+            crate->health = 1000;
+            game_entity_t *grenade = G_Spawn();
+            grenade->s.eType = ET_MISSILE;
+            grenade->s.weapon = BG_MakeWeapon(weapon);
+            grenade->s.lerp.pos.trType = TR_PHYSICS;
+            grenade->s.lerp.apos.trType = TR_PHYSICS;
+            grenade->s.lerp.u.missile.launchTime = level.time;
+            // A small box dropped on the crate's top (at 32) as the grenade's body.
+            Phys_Lock();
+            const physObjId body = PhysTest_MakeBodyObject({0.0f, 0.0f, 60.0f});
+            body->owner = grenade->s.number;
+            Phys_Unlock();
+            ASSERT_NE(body, PHYS_OBJ_ID_NULL);
+            grenade->physObjId = static_cast<int32_t>(reinterpret_cast<intptr_t>(body));
+            const int launch = level.time;
+            for (int frame = 0; frame < 40 && level.time - launch < 1500; ++frame) {
+                EngineEnv_SetNow(EngineEnv_Now() + 50);
+                Com_Frame();
+                SV_WaitServer();
+            }
+            EXPECT_EQ(harmful ? 960 : 1000, crate->health) << harmful;
+            EXPECT_GT(grenade->r.currentOrigin[2], 32.0f) << "it rests on the crate";
+            G_FreeEntity(grenade);
+        }
+    });
+}
 
 // The crate moves by script and has no physics object: a box dropped on it meets it through its
 // auto rigid body and rests on its top instead of falling through to the floor.

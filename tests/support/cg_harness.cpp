@@ -16,6 +16,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_weapons.h"
 #include "cgame/cscr_entitytypes.h"
+#include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
@@ -131,6 +132,13 @@ CgHarness::CgHarness(const Options &options) : m_options(options), m_ui3dWasUp(g
 
 CgHarness::~CgHarness()
 {
+    // A client game the client's own start brought up (the game state's road) goes down the
+    // client's way; left up, its effects system would run on into the next test.
+    const LocalClientState *local = CL_GetLocalClientState(0);
+    if (local && (local->flags & LCF_CGAME_INIT_CALLED)) {
+        CL_ShutdownCGame(0);
+        m_running = false;
+    }
     Shutdown();
     CG_SetServerCommandSource(nullptr);
     CG_ShutdownClientGame();
