@@ -50,6 +50,17 @@ void CG_FreeAnimList(XAnim_s *anims)
     Hunk_FreeXAnimClient(anims, 0);
 }
 
+CgServerAnimTreeSession::CgServerAnimTreeSession(int user)
+{
+    Scr_BeginLoadAnimTrees(SCRIPTINSTANCE_SERVER, user);
+}
+
+CgServerAnimTreeSession::~CgServerAnimTreeSession()
+{
+    if (Scr_IsAnimTreeLoading(SCRIPTINSTANCE_SERVER))
+        Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
+}
+
 void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob)
 {
     cgameGlob->bgs.animData = &cg_bgsAnim;
@@ -103,18 +114,6 @@ bool TakeServerAnimData()
     return true;
 }
 
-// Ends the client side's anim-tree session of the load, however the load ends.
-struct ClientAnimTreeSession {
-    ClientAnimTreeSession() { Scr_BeginLoadAnimTrees(SCRIPTINSTANCE_SERVER, SCR_XANIM_CLIENT); }
-    ~ClientAnimTreeSession()
-    {
-        if (Scr_IsAnimTreeLoading(SCRIPTINSTANCE_SERVER))
-            Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
-    }
-    ClientAnimTreeSession(const ClientAnimTreeSession &) = delete;
-    ClientAnimTreeSession &operator=(const ClientAnimTreeSession &) = delete;
-};
-
 // Without a server in the process the client side loads and builds the player animation script
 // for its own side: anim user 0, the client's tree allocator. A load that fails frees the list it
 // made.
@@ -126,7 +125,7 @@ void LoadClientAnimScript(CgameGlobals *cgameGlob, const char *mapName)
     s_playerListMade = nullptr;
     cgameGlob->bgs.animTreeAlloc = AllocPlayerAnimList;
     try {
-        ClientAnimTreeSession session;
+        CgServerAnimTreeSession session(SCR_XANIM_CLIENT);
         BG_LoadPlayerAnimScript(mapName, true);
         BG_BuildPlayerAnims(mapName);
     } catch (...) {

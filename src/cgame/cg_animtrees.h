@@ -17,6 +17,15 @@ void *Hunk_AllocAnimStateDefClient(int size);
 // Frees an animation list made with the client's allocator, its debug names with it.
 void CG_FreeAnimList(XAnim_s *anims);
 
+// The client side's anim-tree session on the server instance (no server game in the process),
+// ended however the load ends.
+struct CgServerAnimTreeSession {
+    explicit CgServerAnimTreeSession(int user);
+    ~CgServerAnimTreeSession();
+    CgServerAnimTreeSession(const CgServerAnimTreeSession &) = delete;
+    CgServerAnimTreeSession &operator=(const CgServerAnimTreeSession &) = delete;
+};
+
 // Points the client side's shared-game state at the client's animation data.
 void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob);
 // Clears the client's animation data (a new script load), freeing the player anim list the client

@@ -716,6 +716,7 @@ void CG_Shutdown(int localClientNum)
     CG_ResetViewValues();
     CG_FreeAnimTrees(localClientNum);
     CG_ClearAnimData();
+    CG_FreeClientAnimTrees();
     CG_FreeTurretAnims();
     // The impact table lies on the level's hunk.
     CG_SetImpactEffects(nullptr);

@@ -8,6 +8,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_actors.h"
+#include "cgame/cg_animtrees.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
@@ -19,6 +20,8 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_ents_links.h"
 #include "client/cl_gamestate.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_localclients.h"
@@ -109,13 +112,6 @@ void WritePlacement(centity_t *cent, const vec3_t origin, const vec3_t angles)
         return;
     Vec3Copy(origin, cent->pose.origin);
     Vec3Copy(angles, cent->pose.angles);
-}
-
-void LoadTree(const char *name)
-{
-    // The script system resolves a client tree through the trees the scripts reference; one only
-    // named by the server has nothing to load on this side.
-    Com_Printf(kChannelCgame, "Client animation tree '%s' is not referenced by the client scripts\n", name);
 }
 
 } // namespace
@@ -401,16 +397,46 @@ void *CG_AllocXAnim(int size)
     return Hunk_AllocLow(size, "XAnimCreateAnims", TRACK_ANIMATION);
 }
 
+namespace {
+
+// The map's trees this client game built on the server instance (no server game in the process).
+bool s_builtMapTrees;
+
+} // namespace
+
 void CG_LoadClientAnimTrees()
 {
+    // A server in the process has built the map's trees for its scripts, and the client side does
+    // not enter its script instance.
+    if (CG_DvarBool("sv_running", false))
+        return;
+    // They stand where the server's would: the client scripts' trees are looked up there.
+    CgServerAnimTreeSession session(SCR_XANIM_SERVER);
     for (int i = 0; i < CG_ANIMTREE_CONFIG_STRING_COUNT; ++i) {
         char name[256];
         CL_GetConfigString(CG_ANIMTREE_CONFIG_STRINGS + i, name, sizeof(name));
         // The session's player trees are loaded with the players'.
         if (!name[0] || !std::strcmp(name, "multiplayer") || !std::strcmp(name, "zombie_player"))
             continue;
-        LoadTree(name);
+        if (!Scr_LoadAnimTreeByName(SCRIPTINSTANCE_SERVER, name))
+            Com_PrintWarning(kChannelCgame, "bad anim tree name '%s' in config string %d\n", name,
+                             CG_ANIMTREE_CONFIG_STRINGS + i);
     }
+    s_builtMapTrees = true;
+    Scr_PrecacheAnimTrees(SCRIPTINSTANCE_SERVER, CG_AllocXAnim, SCR_XANIM_SERVER, false);
+}
+
+void CG_FreeClientAnimTrees()
+{
+    if (!s_builtMapTrees)
+        return;
+    s_builtMapTrees = false;
+    // The lists lie on the hunk; the records naming them go with the client game.
+    for (XAnimTreeForClient &tree : gGScrXAnimTreesForClient[SCR_XANIM_SERVER]) {
+        if (tree.anims)
+            XAnimFreeList(tree.anims);
+    }
+    Scr_ClearAnimTreesForClient(SCR_XANIM_SERVER);
 }
 
 // ---------------------------------------------------------------------------------------------

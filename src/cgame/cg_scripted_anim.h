@@ -56,8 +56,11 @@ int CG_GetLinkAnchorEnt(int localClientNum, int index);
 // How many of the anchors hold a client-only entity.
 int CG_CountLinkAnchorEnts(int localClientNum);
 
-// Loads the animation trees config strings 2786 .. 2801 name, but the session's player trees.
+// Without a server in the process, builds the animation trees config strings 2786 .. 2801 name
+// (but the session's player trees) whole on the server instance, where the client scripts find
+// the server's trees; CG_FreeClientAnimTrees forgets them when the client game goes.
 void CG_LoadClientAnimTrees();
+void CG_FreeClientAnimTrees();
 void *CG_AllocXAnim(int size);
 
 // The developer animation dump of cg_dumpAnims and of the developer host's animation channel.

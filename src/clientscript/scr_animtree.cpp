@@ -1,6 +1,7 @@
 #include "clientscript/scr_animtree.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -301,8 +302,8 @@ void AtrLexer::Refill()
 
 class AtrParser {
 public:
-    AtrParser(scriptInstance_t inst, const char *text, unsigned int names)
-        : m_inst(inst), m_lex(inst, text), m_names(names), m_keepAll(gScrAnimGlob[inst].keepAll != 0)
+    AtrParser(scriptInstance_t inst, const char *text, unsigned int names, bool keepAll)
+        : m_inst(inst), m_lex(inst, text), m_names(names), m_keepAll(keepAll)
     {
     }
 
@@ -497,9 +498,9 @@ void NumberOptions(std::vector<std::unique_ptr<AtrNode>> &nodes, std::vector<con
 class TreeBuilder {
 public:
     TreeBuilder(scriptInstance_t inst, XAnim_s *list, unsigned int names, unsigned int treeNumber,
-                const char *treeName, XAnimClientName *clientNames, bool checksum)
+                const char *treeName, XAnimClientName *clientNames, bool nameAll, bool checksum)
         : m_inst(inst), m_list(list), m_names(names), m_treeNumber(treeNumber), m_treeName(treeName),
-          m_clientNames(clientNames), m_checksum(checksum)
+          m_clientNames(clientNames), m_nameAll(nameAll), m_checksum(checksum)
     {
     }
 
@@ -527,6 +528,7 @@ private:
     unsigned int m_treeNumber;
     const char *m_treeName;
     XAnimClientName *m_clientNames;
+    bool m_nameAll; // every node named in the client record, referenced or not
     bool m_checksum;
 };
 
@@ -565,6 +567,8 @@ void TreeBuilder::AfterChild(const AtrNode &child, unsigned int c)
 {
     if (!child.options.empty())
         XAnimSetParamRange(m_list, c, child.firstValue, static_cast<unsigned int>(child.options.size()));
+    if (m_nameAll && m_clientNames)
+        I_strlcpy(m_clientNames[c].name, child.name.c_str(), sizeof(m_clientNames[c].name));
     const unsigned int handle = SL_FindString(child.name.c_str());
     const unsigned int nameChild = handle ? FindVariable(m_inst, m_names, handle) : 0;
     if (!nameChild)
@@ -660,11 +664,12 @@ void PrecacheServerTree(scriptInstance_t inst, ScrAnimAllocFn allocator, int use
     if (!text)
         Com_Error(ERR_DROP, "\x15" "unknown anim tree '%s'", treeName);
     const unsigned int names = NamesObject(inst, record);
+    const bool whole = gScrAnimGlob[inst].wholeTree[user][n];
     std::vector<std::unique_ptr<AtrNode>> top;
     {
         Com_BeginParseSession("Scr_AnimTreeParse");
         TreeTextHolder holder;
-        AtrParser parser(inst, text, names);
+        AtrParser parser(inst, text, names, gScrAnimGlob[inst].keepAll != 0 || whole);
         top = parser.Run();
     }
     gScrAnimGlob[inst].start = nullptr;
@@ -697,7 +702,7 @@ void PrecacheServerTree(scriptInstance_t inst, ScrAnimAllocFn allocator, int use
         I_strlcpy(paramName, values[i]->name.c_str(), sizeof(paramName));
         XAnimSetParam(list, static_cast<unsigned int>(i), paramName, values[i]->value);
     }
-    TreeBuilder builder(inst, list, names, n, treeName, client.entries, checksum);
+    TreeBuilder builder(inst, list, names, n, treeName, client.entries, whole, checksum);
     const unsigned int built = builder.Build(top);
     ASSERT(built == static_cast<unsigned int>(nodeCount));
     (void)built;
@@ -847,6 +852,21 @@ void Scr_ClearAnimTreesForClient(int user)
         tree = XAnimTreeForClient{};
 }
 
+bool Scr_LoadAnimTreeByName(scriptInstance_t inst, const char *name)
+{
+    ASSERT(gScrAnimPub[inst].animtree_loading);
+    if (!IsTreeName(name))
+        return false;
+    // Asked for twice in one session: the first build serves.
+    if (Scr_FindAnimTree(inst, name))
+        return true;
+    scrAnimGlob_t &glob = gScrAnimGlob[inst];
+    unsigned int n = 0;
+    Scr_FindAnimTreeFile(glob.sessionUser, inst, name, &n);
+    glob.wholeTree[glob.sessionUser][n] = true;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The session
 
@@ -857,6 +877,9 @@ void Scr_BeginLoadAnimTrees(scriptInstance_t inst, int xanimIndex)
     pub.animtree_loading = true;
     pub.xanim_num[xanimIndex] = 0;
     pub.xanim_lookup[xanimIndex][0] = nullptr;
+    gScrAnimGlob[inst].sessionUser = xanimIndex;
+    std::fill(std::begin(gScrAnimGlob[inst].wholeTree[xanimIndex]), std::end(gScrAnimGlob[inst].wholeTree[xanimIndex]),
+              false);
     ASSERT(!pub.animtrees);
     pub.animtrees = Scr_AllocArray(inst);
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst])

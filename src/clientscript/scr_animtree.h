@@ -34,6 +34,8 @@ struct scrAnimGlob_t {
     const char *pos;
     uint16_t using_xanim_lookup[SCR_XANIM_USER_COUNT][MAX_XANIMTREE_NUM]; // tree record of each number
     int keepAll; // keep animations no script references
+    int sessionUser; // the user the open session loads for
+    bool wholeTree[SCR_XANIM_USER_COUNT][MAX_XANIMTREE_NUM]; // asked for by name: every node kept and named
 };
 
 // A built tree as the client instance checks its own against it.
@@ -85,6 +87,10 @@ void Scr_PrecacheAnimTree(scriptInstance_t inst, ScrAnimAllocFn allocator, int u
 // server runs a game).
 void Scr_PrecacheAnimTrees(scriptInstance_t inst, ScrAnimAllocFn allocator, int user, bool modifyChecksum);
 void Scr_ClearAnimTreesForClient(int user);
+// Adds the tree of that name to the open session's user, to be built whole by the precache: no
+// script's references choose its nodes, so all are kept and each is named in its client record.
+// False for a name that is no tree name.
+bool Scr_LoadAnimTreeByName(scriptInstance_t inst, const char *name);
 
 // The animation-tree session of an instance.
 void Scr_BeginLoadAnimTrees(scriptInstance_t inst, int xanimIndex);

@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_animtrees.h"
 #include "cgame/cg_ents_links.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
 #include "qcommon/com_dobj.h"
+#include "support/cg_harness.h"
+#include "support/child_process.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
@@ -216,25 +222,93 @@ TEST_F(CgLinkAnchorTest, AnAnchorWhoseParentLeftIsHiddenAndUnlinked)
     anchors[0]->linkInfo = nullptr;
 }
 
-TEST_F(CgLinkAnchorTest, TheMapsTreesLoadButThePlayersTreesAreSkippedCaseSensitively)
+// The names of the map's trees the client game built where the server's would be.
+std::vector<std::string> BuiltServerTrees()
 {
-    const char *names[] = {"Multiplayer", "multiplayer", "zombie_player", "", "mp_doors"};
-    for (int i = 0; i < 5; ++i)
-        harness.Game().SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + i, names[i]);
-    // The last of the range is read too.
-    harness.Game().SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + CG_ANIMTREE_CONFIG_STRING_COUNT - 1, "zm_window");
-    harness.Game().SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + CG_ANIMTREE_CONFIG_STRING_COUNT, "beyond");
-    // No client script references them: each tree asked for is named in the line that says so.
-    EnginePrintCapture prints;
-    CG_LoadClientAnimTrees();
-    const std::string text = prints.Stop();
-    const std::string prefix = "Client animation tree '";
-    std::vector<std::string> asked;
-    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-        const size_t begin = at + prefix.size();
-        asked.push_back(text.substr(begin, text.find('\'', begin) - begin));
+    std::vector<std::string> names;
+    for (const XAnimTreeForClient &tree : gGScrXAnimTreesForClient[SCR_XANIM_SERVER]) {
+        if (tree.name)
+            names.push_back(tree.name);
     }
-    EXPECT_EQ(asked, (std::vector<std::string>{"Multiplayer", "mp_doors", "zm_window"})) << text;
+    return names;
+}
+
+// A client of a remote server builds the trees the config strings name, whole, where the client
+// scripts look for the server's; the session's player trees are skipped (case-sensitively), and
+// the trees are forgotten with the client game.
+TEST(CgClientAnimTreesTest, AClientOfARemoteServerBuildsTheMapsTreesForTheClientScripts)
+{
+    InChild([] {
+        CgHarness harness({.localServer = false, .loadScripts = false});
+        if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited) {
+            Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+            Scr_Init(SCRIPTINSTANCE_SERVER);
+        }
+        // No script references a node: each is kept and named all the same.
+        harness.WriteFile("main_shared/animtrees/mp_doors.atr",
+                          "door_root : complete\n{\n  door_open\n  door_close\n}\ndoor_idle\n");
+        harness.WriteFile("main_shared/animtrees/zm_window.atr", "window_board\n");
+        for (const char *leaf : {"door_open", "door_close", "door_idle", "window_board"})
+            harness.WriteFile(std::string("main_shared/xanim/") + leaf, XAnimFileWriter().Frames(2).Bytes());
+        // A tree named twice is built once.
+        const char *names[] = {"Multiplayer", "multiplayer", "zombie_player", "", "mp_doors", "mp doors", "MP_Doors"};
+        for (int i = 0; i < 7; ++i)
+            harness.SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + i, names[i]);
+        // The last of the range is read too, the one after it not.
+        harness.SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + CG_ANIMTREE_CONFIG_STRING_COUNT - 1, "zm_window");
+        harness.SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + CG_ANIMTREE_CONFIG_STRING_COUNT, "beyond");
+        EnginePrintCapture prints;
+        const bool raised = EngineEnv_Raises([&] { harness.Init(); });
+        const std::string text = prints.Stop();
+        ASSERT_FALSE(raised) << com_errorMessage << "\n" << text;
+        EXPECT_NE(text.find("bad anim tree name 'mp doors' in config string 2791"), std::string::npos) << text;
+        EXPECT_EQ(BuiltServerTrees(), (std::vector<std::string>{"multiplayer", "mp_doors", "zm_window"}));
+        EXPECT_FALSE(Scr_IsAnimTreeLoading(SCRIPTINSTANCE_SERVER));
+
+        const XAnimTreeForClient &doors = gGScrXAnimTreesForClient[SCR_XANIM_SERVER][2];
+        ASSERT_STREQ(doors.name, "mp_doors");
+        ASSERT_NE(doors.anims, nullptr);
+        ASSERT_EQ(doors.nodeCount, 5);
+        std::vector<std::string> entries;
+        for (int c = 1; c < doors.nodeCount; ++c)
+            entries.push_back(doors.entries[c].name);
+        EXPECT_EQ(entries, (std::vector<std::string>{"door_idle", "door_root", "door_close", "door_open"}));
+
+        // A client script's reference to the tree resolves against it.
+        scriptInstance_t client = SCRIPTINSTANCE_CLIENT;
+        const bool openSession = Scr_IsAnimTreeLoading(client);
+        if (!openSession)
+            Scr_BeginLoadAnimTrees(client, SCR_XANIM_CLIENT);
+        uint32_t slot = 0;
+        Scr_FindAnim(client, "mp_doors", "door_close", &slot, SCR_XANIM_CLIENT);
+        // The client scripts name no tree of that name: it is the newest of the client's.
+        const unsigned int n = gScrAnimPub[client].xanim_num[SCR_XANIM_CLIENT];
+        EXPECT_FALSE(EngineEnv_Raises([&] {
+            Scr_PrecacheAnimTree(client, Hunk_AllocXAnimClient, SCR_XANIM_CLIENT, n, false);
+        })) << com_errorMessage;
+        EXPECT_EQ(slot, n << 16 | 3);
+        EXPECT_EQ(Scr_GetAnimsClient(client, n), doors.anims);
+        if (!openSession)
+            Scr_EndLoadAnimTrees(client);
+
+        harness.Shutdown();
+        EXPECT_TRUE(BuiltServerTrees().empty());
+    });
+}
+
+// A server in the process has built the map's trees itself: the client side leaves its records.
+TEST(CgClientAnimTreesTest, WithALocalServerTheServersTreesStay)
+{
+    CgHarness harness({.localServer = true, .loadScripts = false});
+    harness.SetConfigString(CG_ANIMTREE_CONFIG_STRINGS, "mp_doors");
+    XAnimTreeForClient saved = gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1];
+    static const char kName[] = "server_tree";
+    gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1].name = kName;
+    harness.Init();
+    EXPECT_EQ(gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1].name, kName);
+    harness.Shutdown();
+    EXPECT_EQ(gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1].name, kName);
+    gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1] = saved;
 }
 
 } // namespace
