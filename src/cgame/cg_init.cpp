@@ -609,7 +609,6 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     FX_InitSystem(localClientNum);
     FX_RegisterDefaultEffect();
     CG_RegisterGraphics(localClientNum, mapName);
-    CG_RegisterWeaponsFromConfigString(localClientNum);
     CG_RegisterVehicleDefs();
     CG_RegisterVehicleMaterials();
     ShowLoadingLabel("clients");

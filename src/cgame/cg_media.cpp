@@ -1,4 +1,5 @@
 #include "cgame/cg_media.h"
+#include "cgame/cg_weapons.h"
 
 #include <cstring>
 
@@ -133,10 +134,11 @@ Material *RegisterMaterial(const char *name, int imageTrack)
     return Material_RegisterHandle(name, imageTrack, true, -1);
 }
 
+// Entries first .. end - 1 of a list, each into the same slot of out.
 template <size_t N>
-void RegisterMaterials(const char *const (&names)[N], int imageTrack, Material **out)
+void RegisterMaterials(const char *const (&names)[N], int imageTrack, Material **out, size_t first = 0, size_t end = N)
 {
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = first; i < end; ++i) {
         Material *material = RegisterMaterial(names[i], imageTrack);
         if (out)
             out[i] = material;
@@ -300,8 +302,10 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
     LoadingLabel(" - textures");
     cgMedia.defaultTracer = Tracer_Register("defaulttracer");
     RegisterMaterials(s_worldMaterials, IMAGE_TRACK_WORLD, cgMedia.worldMaterials);
-    RegisterMaterials(s_screenMaterials, IMAGE_TRACK_SCREEN, cgMedia.screenMaterials);
     constexpr int kHitDirection = sizeof(s_screenMaterials) / sizeof(s_screenMaterials[0]);
+    // The talk balloon, last of the list, belongs to the models' step.
+    constexpr int kTalkBalloon = kHitDirection - 1;
+    RegisterMaterials(s_screenMaterials, IMAGE_TRACK_SCREEN, cgMedia.screenMaterials, 0, kTalkBalloon);
     const bool zombies = Com_SessionMode_IsZombiesGame();
     cgMedia.screenMaterials[kHitDirection] = RegisterMaterial(zombies ? "hit_direction_zm" : "hit_direction", 7);
     if (zombies) {
@@ -309,7 +313,10 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
         cgMedia.screenMaterials[kHitDirection + 2] = RegisterMaterial("waypoint_revive_zm", IMAGE_TRACK_SCREEN);
     }
     LoadingLabel(" - models");
+    RegisterMaterials(s_screenMaterials, IMAGE_TRACK_SCREEN, cgMedia.screenMaterials, kTalkBalloon, kHitDirection);
+    CG_ScoreboardRegisterMaterials();
     LoadingLabel(" - items");
+    CG_RegisterWeaponsFromConfigString(localClientNum);
     LoadingLabel(" - inline models");
     LoadingLabel(" - server models");
     RegisterConfigStringModels(cgs);
@@ -325,7 +332,6 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
         Com_Error(ERR_DROP, "\x15" "Error reading CSV files in the fx directory to identify impact effects");
     CG_SetImpactEffects(impactFx);
     RegisterEffects(localClientNum);
-    CG_ScoreboardRegisterMaterials();
     LoadingLabel(" - game media done");
 }
 

@@ -602,18 +602,24 @@ TEST(CgInitTest, ADevelopersScriptErrorWhileTheClientScriptsStartEndsTheStart)
     }
 }
 
-// The map's graphics show their progress under each of their labels, in order.
+// The map's graphics show their progress under each of their labels, in order, each label
+// before its own step's work.
 TEST(CgInitTest, TheGraphicsShowEachLoadingLabelInOrder)
 {
     CgHarness harness;
+    harness.SetConfigString(1079, "no_such_model");
     CmdPrintCapture prints;
     harness.Init();
     const std::string text = prints.Text();
     size_t at = 0;
-    for (const char *label : {" - textures", " - models", " - items", " - inline models", " - server models",
-                              " - game media done"}) {
-        const size_t found = text.find(std::string("LOADING... ") + label + "\n", at);
-        ASSERT_NE(found, std::string::npos) << label << "\n" << text;
+    // The missing materials and the model print as they are registered.
+    for (const std::string step :
+         {"LOADING...  - textures\n", "'lagometer'", "LOADING...  - models\n", "'headicontalkballoon'",
+          "'hudscoreboardscroll_downkey'", "LOADING...  - items\n", "LOADING...  - inline models\n",
+          "LOADING...  - server models\n", "'no_such_model'", "fx_blood_drops_decal_emit",
+          "LOADING...  - game media done\n"}) {
+        const size_t found = text.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << text;
         at = found;
     }
     harness.Shutdown();
