@@ -280,6 +280,7 @@ void RegisterPlayer(const CgameStatic *cgs, int slot, const cg_player_info_t &in
         member.address = address;
         member.platformAddress = xnaddr;
         member.xuid = info.xuid;
+        member.natType = info.natType;
         member.localNetworkId = std::atoi(info.networkId);
         member.status = PARTY_MEMBER_PRESENT;
     }
@@ -296,6 +297,8 @@ void CheckLobbyMember(int slot, const cg_player_info_t &info, const XNADDR &xnad
         Com_PrintWarning(25, "Client %i is not the lobby member of its slot\n", slot);
         return;
     }
+    if (member.natType != info.natType)
+        Com_PrintWarning(25, "member->natType != nat type of client %i, %d != %d\n", slot, member.natType, info.natType);
     if (!NET_CompareXNAddr(&member.platformAddress, &xnaddr)) {
         char ours[80];
         NET_XNAddrToString(&member.platformAddress, ours);

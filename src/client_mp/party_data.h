@@ -33,6 +33,7 @@ struct PartyMember {
     int32_t challengeDeadline; // Sys_Milliseconds time
     XNADDR platformAddress;
     netadr_t address;
+    int32_t natType; // as the server lists the member
     int32_t localNetworkId; // netsrc_t
     int32_t connState;      // connstate_t, as the host reports it
     // The theater's view of the member: its "finishedloadingdemo" report, the film download it

@@ -8,6 +8,8 @@
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_main.h"
+#include "client_mp/party_data.h"
+#include "live/live_session.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "qcommon/cmd.h"
@@ -211,6 +213,48 @@ TEST_F(CgConfigStrings, MalformedPlayerInformationIsSkippedWithAPrint)
             EXPECT_STREQ(info.platformId, "np_one");
         }
     }
+}
+
+// With a lobby the server's player list fills the member of the player's slot, his NAT type with
+// the rest; listed again in the same slot, a member that differs is warned about.
+TEST_F(CgConfigStrings, APlayersLobbyMemberFollowsTheServersListAndIsChecked)
+{
+    const std::string address = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425";
+    const std::string other = "ff02030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425";
+    g_lobbyData.active = true;
+    g_serverSession.dyn.sessionHandle = true;
+    harness.SetConfigString(CS_PLAYER_INFOS + 3, "11000010000abcd " + address + " 2 1 np_one");
+    Modified(CS_PLAYER_INFOS + 3);
+    const PartyMember &member = g_lobbyData.members[3];
+    EXPECT_EQ(member.status, PARTY_MEMBER_PRESENT);
+    EXPECT_EQ(member.xuid, 0x11000010000abcdull);
+    EXPECT_EQ(member.natType, 2);
+
+    struct Case {
+        std::string text;
+        const char *warning; // null: none
+    } cases[] = {
+        {"11000010000abcd " + address + " 2 1 np_one", nullptr},
+        {"11000010000abcd " + address + " 3 1 np_one", "member->natType != nat type of client 3, 2 != 3"},
+        {"11000010000abcd " + other + " 2 1 np_one", "member->xnaddr != cls.xnaddrs[3]"},
+    };
+    for (const Case &c : cases) {
+        harness.SetConfigString(CS_PLAYER_INFOS + 3, c.text);
+        EnginePrintCapture capture;
+        Modified(CS_PLAYER_INFOS + 3);
+        const std::string text = capture.Stop();
+        if (c.warning)
+            EXPECT_NE(text.find(c.warning), std::string::npos) << c.text << "\n" << text;
+        else
+            EXPECT_EQ(text.find("member->"), std::string::npos) << text;
+        EXPECT_EQ(member.natType, 2) << "the check leaves the member as it was";
+    }
+    harness.SetConfigString(CS_PLAYER_INFOS + 3, "");
+    Modified(CS_PLAYER_INFOS + 3);
+    EXPECT_EQ(member.status, PARTY_MEMBER_FREE) << "an unlisted player leaves the lobby";
+    EXPECT_FALSE(Session_IsClientRegistered(3));
+    g_serverSession.dyn.sessionHandle = false;
+    g_lobbyData.active = false;
 }
 
 } // namespace
