@@ -116,6 +116,34 @@ TEST_F(ScriptAnimTree, CompleteAndForceloadKeepChildren)
     EXPECT_EQ(NodeNames(), (std::vector<std::string>{"root", "all", "whole", "two", "one", "second", "first"}));
 }
 
+// A tree asked for by name is built whole, each node named for the client instance, and a
+// script's reference to it still resolves; the next session builds the same tree number as the
+// scripts choose again.
+TEST_F(ScriptAnimTree, ATreeAskedForByNameIsBuiltWholeForThatSessionOnly)
+{
+    AddTree("mytree", "alpha { beta } gamma");
+    const auto at = AddUser("maps/mp/anims", "mytree", {"beta"});
+    BeginLoad();
+    Scr_LoadScript(kServer, "maps/mp/anims");
+    Scr_EndLoadScripts(kServer);
+    EXPECT_FALSE(Scr_LoadAnimTreeByName(kServer, "my tree")) << "no tree name";
+    EXPECT_TRUE(Scr_LoadAnimTreeByName(kServer, "MyTree"));
+    ASSERT_EQ(gScrAnimPub[kServer].xanim_num[SCR_XANIM_SERVER], 1u) << "the scripts' tree, not a second";
+    Scr_PrecacheAnimTrees(kServer, [](int size) { return Hunk_Alloc(size, "ScriptAnimTree", 0); }, SCR_XANIM_SERVER,
+                          false);
+    Scr_EndLoadAnimTrees(kServer);
+    EXPECT_EQ(NodeNames(), (std::vector<std::string>{"root", "gamma", "alpha", "beta"}));
+    EXPECT_EQ(ValueAt(at.at("beta")), 1u << 16 | 3);
+    std::vector<std::string> entries;
+    for (int c = 1; c < 4; ++c)
+        entries.push_back(gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1].entries[c].name);
+    EXPECT_EQ(entries, (std::vector<std::string>{"gamma", "alpha", "beta"}));
+    Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
+
+    ASSERT_EQ(LoadAll({"maps/mp/anims"}), "");
+    EXPECT_EQ(NodeNames(), (std::vector<std::string>{"root", "alpha", "beta"}));
+}
+
 // A tree's build folds into the script checksum when the caller asks, but never while the server
 // runs a game.
 TEST_F(ScriptAnimTree, TheBuildCountsForTheChecksumOutsideARunningGame)
