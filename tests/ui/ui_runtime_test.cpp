@@ -881,6 +881,33 @@ TEST_F(UiRuntime, ListRowsAnswerInTheirAreaAndClipWhileAnimating)
     Menus_CloseAll(0, &uiInfoArray);
 }
 
+// A horizontal list's columns answer the cursor less the part of a row the last paint left out;
+// once its rows fit again the whole column answers.
+TEST_F(UiRuntime, AHorizontalListsColumnsLoseThePaddingOnceItsRowsFit)
+{
+    MenuDef *menu = Load("menuDef { name strip rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 horizontalscroll noscrollbars rect 100 100 200 40 elementheight 20 "
+                         "elementwidth 60 menuItemsDef { maxRows 10 menuColDef { type 0 rect 0 0 100 20 maxChars 8 } "
+                         "} } }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    listBoxDef *box = Item_GetListBoxDef(list);
+    FillRows(list, 5);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "strip");
+    Frame(10);
+    // The fourth row ends at 341, 41 past the list.
+    EXPECT_EQ(41, ListBox_Runtime(box)->drawPadding);
+    ListBox_MouseOver(list, 0, &uiInfoArray, 170.0f, 110.0f);
+    EXPECT_EQ(-1, ListBox_Runtime(box)->mousePos) << "beyond the column less the padding";
+    RunWithItem(list, "clearFeeder\n");
+    FillRows(list, 2);
+    Frame(10);
+    EXPECT_EQ(0, ListBox_Runtime(box)->drawPadding);
+    ListBox_MouseOver(list, 0, &uiInfoArray, 170.0f, 110.0f);
+    EXPECT_EQ(1, ListBox_Runtime(box)->mousePos);
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 TEST_F(UiRuntime, DoubleClickRunsOnceWithinTheWindow)
 {
     MenuDef *menu = LoadDynamicList(30, 210, "doubleclick { setdvar rt_double 1 }");
