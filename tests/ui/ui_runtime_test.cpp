@@ -20,6 +20,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_text.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
@@ -575,6 +576,42 @@ TEST_F(UiRuntime, OutlinedTextsGlowAndOwnerDrawnTextsTakeTheirTextRectangle)
     const RecordedDraw *fromWindow = fromText == counts[0] ? counts[1] : counts[0];
     const float scale = UI_GetPlacement(&uiInfoArray)->virtualToRealScale[0];
     EXPECT_GT(fromText->x, fromWindow->x + 90.0f * scale);
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
+// A text in the effect font queues its face, glow and shadow settings as script constants ahead of
+// its draw; texts in other fonts queue none.
+TEST_F(UiRuntime, EffectFontTextsQueueTheirGlowAndShadowConstants)
+{
+    MenuDef *menu = Load("menuDef { name effects rect 0 0 640 480 "
+                         "itemDef { type 1 visible 1 rect 10 10 100 20 text \"PLAIN\" textfont 1 glowradius 9 } "
+                         "itemDef { type 1 visible 1 rect 10 40 100 20 text \"GLOWING\" textfont 8 "
+                         "fontcolor 1 0.5 0.25 1 glowcolor 0.1 0.2 0.3 0.4 shadowcolor 0 0 0.5 0.75 "
+                         "fontblur 0.5 glowradius 2 shadowsize 3 shadowoffset 4 -5 } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "effects");
+    const int start = ClientDraws_CommandsEnd();
+    Frame(10);
+    std::vector<const GfxShaderConstantSet *> sets;
+    int textsBefore = 0, textsAfter = 0;
+    for (const GfxCmdHeader *header : RendererTest_CommandsFrom(start)) {
+        if (header->id == RC_CONSTANT_SET)
+            sets.push_back(reinterpret_cast<const GfxShaderConstantSet *>(header + 1));
+        else if (header->id == RC_DRAW_TEXT_2D)
+            ++(sets.empty() ? textsBefore : textsAfter);
+    }
+    ASSERT_EQ(1u, sets.size()) << "only the effect font's text";
+    EXPECT_EQ(1, textsBefore) << "the plain text";
+    EXPECT_EQ(1, textsAfter) << "the effect font's text follows its constants";
+    const GfxShaderConstantSet &set = *sets[0];
+    const float rows[6][4] = {{1, 0.5f, 0.25f, 1}, {0.1f, 0.2f, 0.3f, 0.4f}, {0, 0, 0.5f, 0.75f},
+                              {0.5f, 2, 3, 0},    {4, -5, 0, 0},             {0, 0, 0, 0}};
+    EXPECT_EQ(0x3f, set.usedMask);
+    for (int slot = 0; slot < 6; ++slot) {
+        EXPECT_EQ(169 + slot, set.constants[slot]) << "scriptVector" << slot;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(rows[slot][i], set.values[slot][i]) << "scriptVector" << slot << "[" << i << "]";
+    }
     Menus_CloseAll(0, &uiInfoArray);
 }
 
