@@ -17,6 +17,7 @@
 #include "ui/ui_paint.h"
 #include "ui/ui_runtime_dvars.h"
 #include "ui/ui_values.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -317,6 +318,11 @@ const dvar_t *PrevTextEntryBox()
 void Menu_ResetInputState()
 {
     s_input = InputState{};
+}
+
+void Menu_RegisterInputStaticMemory()
+{
+    track_static_alloc(&s_input.capture, sizeof(s_input.capture), "scrollInfo", TRACK_UI);
 }
 
 bool Item_IsFocusableType(int type)

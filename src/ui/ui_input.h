@@ -67,6 +67,8 @@ enum : int {
 
 // Back to no focus mode, no edit, binding or capture (start-up, shutdown, tests).
 void Menu_ResetInputState();
+// Registers the scroll capture record with the memory tracker.
+void Menu_RegisterInputStaticMemory();
 
 bool Item_IsFocusableType(int type);
 bool Rect_ContainsPoint(int contextIndex, const rectDef *rect, float x, float y);

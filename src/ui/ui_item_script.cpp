@@ -25,6 +25,7 @@
 #include "ui/ui_paint.h"
 #include "ui/ui_values.h"
 #include "universal/com_stringtable.h"
+#include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -855,6 +856,11 @@ bool Script_SegmentRuns(int localClientNum, ItemDef *item, MenuEventHandler *seg
 }
 
 } // namespace
+
+void Script_RegisterStaticMemory()
+{
+    track_static_alloc(const_cast<CommandDef *>(commandList), sizeof(commandList), "commandList", TRACK_UI);
+}
 
 bool String_Parse(const char **cursor, char *out, int size)
 {

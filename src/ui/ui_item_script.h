@@ -21,6 +21,8 @@ int Menu_RunExecKey(UiContext *dc, MenuDef *menu, int localClientNum, int key);
 bool String_Parse(const char **cursor, char *out, int size);
 // The text up to the first ";" outside quotes; false when empty or longer than the buffer.
 bool Script_ReadCommandText(const char **cursor, char *out, int size);
+// Registers the command table with the memory tracker.
+void Script_RegisterStaticMemory();
 
 // The UI front end's handler of commands the table does not know; it reads its own arguments.
 void UI_RunMenuScript(int localClientNum, UiContext *dc, ItemDef *item, const char **args, const char *script,

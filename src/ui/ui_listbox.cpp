@@ -700,6 +700,8 @@ void ListBox_Paint(int localClientNum, UiContext *dc, ItemDef *item)
         list->startPos[0] = 0;
     // While a state animation moves or sizes the list its rows may overhang it: they are clipped.
     const bool clipped = !horizontal && Item_IsAnimating(item) && ListBox_ClipTo(dc, r);
+    // The padding is this paint's own: rows that fit again leave none.
+    ListBox_Runtime(list)->drawPadding = 0;
     int painted = 0;
     float lastRowBottom = r.y;
     for (int row = list->startPos[0]; row < rows; ++row) {

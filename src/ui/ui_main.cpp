@@ -26,6 +26,7 @@
 #include "ui/ui_fonts.h"
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
+#include "ui/ui_item_script.h"
 #include "ui/ui_keyboard.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_localvars.h"
@@ -418,6 +419,8 @@ void UI_RegisterStaticMemory()
     track_static_alloc(s_menuBuf2, sizeof(s_menuBuf2), "menuBuf2", TRACK_UI);
     track_set_source_label("ui_shared");
     String_RegisterStaticMemory();
+    Script_RegisterStaticMemory();
+    Menu_RegisterInputStaticMemory();
     track_set_source_label("ui_utils");
     track_static_alloc(const_cast<void *>(static_cast<const void *>(MonthAbbrev)), sizeof(MonthAbbrev), "MonthAbbrev", TRACK_UI);
     // The atoms and the shared objects keep no static record of their own.

@@ -1,6 +1,7 @@
 #include "ui/ui_paint.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,8 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_expressions.h"
@@ -50,9 +53,31 @@ enum : int {
     ITEM_TYPE_OWNERDRAW_TEXT = 18,
 };
 
+// The font whose face, glow and shadow come from the item through script constants.
+constexpr int kEffectFont = 8;
+constexpr int kEffectConstantCount = 6;
+
 uint32_t Flags(const windowDef *window)
 {
     return Window_GetDynamicFlags(0, window);
+}
+
+// The effect font's shader reads the face, glow and shadow colours, then {blur, glow radius,
+// shadow size, 0}, then {shadow offset x, y, 0, 0} and a zero row, from scriptVector0..5.
+void QueueFontEffectConstants(const textDef *def)
+{
+    const float sizes[4] = {def->fontBlur, def->glowRadius, def->shadowSize, 0.0f};
+    const float offset[4] = {def->shadowOffset[0], def->shadowOffset[1], 0.0f, 0.0f};
+    const float zero[4] = {};
+    const float *rows[kEffectConstantCount] = {def->fontColor, def->glowColor, def->shadowColor, sizes, offset, zero};
+    GfxShaderConstantSet set{};
+    R_ShaderConstantSetClear(&set);
+    for (int i = 0; i < kEffectConstantCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "scriptVector%d", i);
+        R_ShaderConstantSetSetVector(&set, R_ShaderConstantSetAddConstant(&set, name), rows[i]);
+    }
+    R_AddCmdConstantSet(&set);
 }
 
 bool IsEditType(int type)
@@ -501,6 +526,8 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
         UI_DrawHandlePic(UI_GetPlacement(dc), r->x + r->w + size, r->y - size, -size, size, r->horzAlign, r->vertAlign,
                          colour, g_uiAssets.arrowMaterial);
     }
+    if (def->textFont == kEffectFont)
+        QueueFontEffectConstants(def);
     // An outline colour draws the text with that colour as its glow.
     if (item->window.outlineColor[3] != 0.0f) {
         UI_DrawTextRounded(UI_GetPlacement(dc), text, kTextSize, Item_GetFont(item, dc->contextIndex), r->x, r->y,

@@ -333,6 +333,13 @@ TEST(UiMemoryTracking, TheUiRoutineRegistersTheStaticRecords)
     ASSERT_EQ(1u, rows.count("menuBuf2"));
     EXPECT_EQ(UI_MENU_FILE_MAX, rows["menuBuf2"].size);
     EXPECT_EQ("ui_main", rows["uiInfoArray"].module);
+    // The menu runtime's item command table and the list scroll capture record.
+    ASSERT_EQ(1u, rows.count("commandList"));
+    EXPECT_EQ("ui_shared", rows["commandList"].module);
+    EXPECT_EQ(static_cast<int>(52 * sizeof(void *) * 2), rows["commandList"].size) << "52 rows of name and handler";
+    ASSERT_EQ(1u, rows.count("scrollInfo"));
+    EXPECT_EQ("ui_shared", rows["scrollInfo"].module);
+    EXPECT_GE(rows["scrollInfo"].size, 28) << "repeat times, interval, key, cursor and item";
 }
 
 // With the renderer's registration open the start-up registers the eight fonts; in Japanese the

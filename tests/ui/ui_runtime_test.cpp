@@ -20,6 +20,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_text.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
@@ -578,6 +579,42 @@ TEST_F(UiRuntime, OutlinedTextsGlowAndOwnerDrawnTextsTakeTheirTextRectangle)
     Menus_CloseAll(0, &uiInfoArray);
 }
 
+// A text in the effect font queues its face, glow and shadow settings as script constants ahead of
+// its draw; texts in other fonts queue none.
+TEST_F(UiRuntime, EffectFontTextsQueueTheirGlowAndShadowConstants)
+{
+    MenuDef *menu = Load("menuDef { name effects rect 0 0 640 480 "
+                         "itemDef { type 1 visible 1 rect 10 10 100 20 text \"PLAIN\" textfont 1 glowradius 9 } "
+                         "itemDef { type 1 visible 1 rect 10 40 100 20 text \"GLOWING\" textfont 8 "
+                         "fontcolor 1 0.5 0.25 1 glowcolor 0.1 0.2 0.3 0.4 shadowcolor 0 0 0.5 0.75 "
+                         "fontblur 0.5 glowradius 2 shadowsize 3 shadowoffset 4 -5 } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "effects");
+    const int start = ClientDraws_CommandsEnd();
+    Frame(10);
+    std::vector<const GfxShaderConstantSet *> sets;
+    int textsBefore = 0, textsAfter = 0;
+    for (const GfxCmdHeader *header : RendererTest_CommandsFrom(start)) {
+        if (header->id == RC_CONSTANT_SET)
+            sets.push_back(reinterpret_cast<const GfxShaderConstantSet *>(header + 1));
+        else if (header->id == RC_DRAW_TEXT_2D)
+            ++(sets.empty() ? textsBefore : textsAfter);
+    }
+    ASSERT_EQ(1u, sets.size()) << "only the effect font's text";
+    EXPECT_EQ(1, textsBefore) << "the plain text";
+    EXPECT_EQ(1, textsAfter) << "the effect font's text follows its constants";
+    const GfxShaderConstantSet &set = *sets[0];
+    const float rows[6][4] = {{1, 0.5f, 0.25f, 1}, {0.1f, 0.2f, 0.3f, 0.4f}, {0, 0, 0.5f, 0.75f},
+                              {0.5f, 2, 3, 0},    {4, -5, 0, 0},             {0, 0, 0, 0}};
+    EXPECT_EQ(0x3f, set.usedMask);
+    for (int slot = 0; slot < 6; ++slot) {
+        EXPECT_EQ(169 + slot, set.constants[slot]) << "scriptVector" << slot;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(rows[slot][i], set.values[slot][i]) << "scriptVector" << slot << "[" << i << "]";
+    }
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 TEST_F(UiRuntime, UiTimeConstantIsQueuedFromTheContextsRealTime)
 {
     std::vector<const GfxCmdHeader *> commands;
@@ -878,6 +915,33 @@ TEST_F(UiRuntime, ListRowsAnswerInTheirAreaAndClipWhileAnimating)
     start = ClientDraws_CommandsEnd();
     Frame(10);
     EXPECT_EQ((std::vector<int>{1, 0}), scissors(start)) << "set around the rows, then cleared";
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
+// A horizontal list's columns answer the cursor less the part of a row the last paint left out;
+// once its rows fit again the whole column answers.
+TEST_F(UiRuntime, AHorizontalListsColumnsLoseThePaddingOnceItsRowsFit)
+{
+    MenuDef *menu = Load("menuDef { name strip rect 0 0 640 480 itemDef { name dynamic_menu_feeder type 4 feeder 54 "
+                         "visible 1 horizontalscroll noscrollbars rect 100 100 200 40 elementheight 20 "
+                         "elementwidth 60 menuItemsDef { maxRows 10 menuColDef { type 0 rect 0 0 100 20 maxChars 8 } "
+                         "} } }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    listBoxDef *box = Item_GetListBoxDef(list);
+    FillRows(list, 5);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "strip");
+    Frame(10);
+    // The fourth row ends at 341, 41 past the list.
+    EXPECT_EQ(41, ListBox_Runtime(box)->drawPadding);
+    ListBox_MouseOver(list, 0, &uiInfoArray, 170.0f, 110.0f);
+    EXPECT_EQ(-1, ListBox_Runtime(box)->mousePos) << "beyond the column less the padding";
+    RunWithItem(list, "clearFeeder\n");
+    FillRows(list, 2);
+    Frame(10);
+    EXPECT_EQ(0, ListBox_Runtime(box)->drawPadding);
+    ListBox_MouseOver(list, 0, &uiInfoArray, 170.0f, 110.0f);
+    EXPECT_EQ(1, ListBox_Runtime(box)->mousePos);
     Menus_CloseAll(0, &uiInfoArray);
 }
 
