@@ -18,7 +18,7 @@ TEST_F(RoundedShapesTest, AFlatBoxGetsTheSmallestCapsuleAndSaysSo)
     EnginePrintCapture prints;
     gjk_polygon_cylinder_t shape;
     gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
-    EXPECT_TRUE(prints.Saw("degenerate capsule1.\n")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("degenerate capsule1.")) << prints.Text();
     EXPECT_EQ(shape.m_half_height, 1.0f);
     EXPECT_EQ(shape.m_capsule_radius, 1.0f);
     EXPECT_EQ(shape.m_foot_offset, 1.0f);
