@@ -417,7 +417,7 @@ bool Actor_Dog_DestinationLeftPath(const actor_t *self, const vec3_t destination
     if (!Actor_HasPath(self))
         return false;
     const float limit = Zombies() ? REPLAN_DIST_SQ_ZOMBIES : REPLAN_DIST_SQ;
-    return Vec3DistanceSq(destination, self->navigation.Path.pts[0].vOrigPoint) > limit;
+    return Vec3DistanceSq(destination, self->navigation.Path.vFinalGoal) > limit;
 }
 
 bool Actor_Dog_CanBite(actor_t *self, game_entity_t *enemy)
