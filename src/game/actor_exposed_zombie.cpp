@@ -88,7 +88,7 @@ bool ReacquireStopHolds(actor_t *self)
     if (target->sentient && Vec3DistanceSq(target->r.currentOrigin, self->ent->r.currentOrigin) < REACQUIRE_CLOSE_DIST_SQ)
         return true;
     const path_node_t *claimed = self->sentient->pClaimedNode;
-    return Actor_PointInGoal(self->navigation.Path.pts[0].vOrigPoint, &self->goal.codeGoal) && claimed &&
+    return Actor_PointInGoal(self->navigation.Path.vFinalGoal, &self->goal.codeGoal) && claimed &&
            !Actor_KeepClaimedNode(self) && Actor_PointAtPoint(self->ent->r.currentOrigin, claimed->constant.origin);
 }
 
