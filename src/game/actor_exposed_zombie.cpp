@@ -21,6 +21,7 @@
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -171,6 +172,7 @@ void CombatOrStopScript(actor_t *self)
 
 void ThinkNonCombat(actor_t *self)
 {
+    const PixNamedEventScope event("noncombatthink");
     const path_node_t *claimed = self->sentient->pClaimedNode;
     Actor_FindPathToGoal(self);
     if (Actor_HasPath(self)) {
