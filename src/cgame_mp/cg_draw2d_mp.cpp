@@ -308,6 +308,7 @@ void CG_DrawScreen2D(int localClientNum)
 
 void CG_AddWaterScreenDrops(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_AddWaterScreenDrops", 0xFFFFFFFF);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;

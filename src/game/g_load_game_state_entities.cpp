@@ -196,6 +196,41 @@ game_entity_t *EntityOfNumber(int32_t number)
     return &g_entities[number];
 }
 
+template <size_t N> bool EndsInside(const char (&text)[N])
+{
+    return std::memchr(text, 0, N) != nullptr;
+}
+
+bool FramesAreFinite(const lerp_frame_t &frame)
+{
+    return std::isfinite(frame.yawAngle) && std::isfinite(frame.pitchAngle) && Vec3IsFinite(frame.oldFramePos) &&
+           std::isfinite(frame.oldFrameYaw) && std::isfinite(frame.animSpeedScale);
+}
+
+// The corpse's model is built from these names and its body turned by these angles every frame:
+// each name ends inside its field, the client number is a player's and the angles are finite.
+bool CorpseClientInfoIsSound(const clientinfo_t &ci)
+{
+    if (!EndsInside(ci.name) || !EndsInside(ci.model) || !EndsInside(ci.clanAbbrev))
+        return false;
+    for (int i = 0; i < BG_CLIENT_ATTACHMENTS; ++i) {
+        if (!EndsInside(ci.attachModelNames[i]) || !EndsInside(ci.attachTagNames[i]))
+            return false;
+    }
+    if (ci.clientNum < 0 || ci.clientNum >= BG_MAX_CLIENTS)
+        return false;
+    if (!std::isfinite(ci.viewPitch) || !std::isfinite(ci.lerpMoveDir) || !std::isfinite(ci.lerpLean) ||
+        !Vec3IsFinite(ci.playerAngles) || !FramesAreFinite(ci.legs) || !FramesAreFinite(ci.torso) ||
+        !Vec3IsFinite(ci.aimBlend.legs) || !Vec3IsFinite(ci.aimBlend.leanOffset) ||
+        !Vec3IsFinite(ci.control.angles) || !Vec3IsFinite(ci.control.offset))
+        return false;
+    for (const vec3_t &bone : ci.aimBlend.bones) {
+        if (!Vec3IsFinite(bone))
+            return false;
+    }
+    return true;
+}
+
 // The corpse keeps its slot's own animation tree; its animations start again from the corpse's
 // entity state.
 void LoadPlayerCorpse(MemoryFile *memFile, player_corpse_info_t *info)
@@ -209,8 +244,14 @@ void LoadPlayerCorpse(MemoryFile *memFile, player_corpse_info_t *info)
     info->time = MemFile_ReadInt(memFile);
     uint8_t stored[SAVE_CORPSE_CLIENTINFO_SIZE];
     MemFile_ReadData(memFile, sizeof(stored), stored);
+    static clientinfo_t looks;
+    std::memcpy(&looks, stored, sizeof(looks));
+    if (!CorpseClientInfoIsSound(looks)) {
+        info->entnum = -1;
+        G_SaveBad();
+    }
     XAnimTree_s *tree = info->clientInfo.pXAnimTree;
-    std::memcpy(&info->clientInfo, stored, sizeof(info->clientInfo));
+    info->clientInfo = looks;
     info->clientInfo.pXAnimTree = tree;
     for (lerp_frame_t *frame : {&info->clientInfo.legs, &info->clientInfo.torso}) {
         frame->animationNumber = 0;

@@ -165,30 +165,6 @@ void DressClone(game_entity_t *body, const game_entity_t *player)
     body->s.weaponModel = static_cast<uint8_t>(shieldInHand || !held ? 0 : held->options & CAMO_MASK);
 }
 
-// A corpse slot for the body with a copy of the player's looks; the slot keeps its own
-// animation tree, into which the player's is cloned.
-int TakeCorpseSlot(const game_entity_t *body, const game_entity_t *player)
-{
-    const int slot = G_GetFreePlayerCorpseIndex();
-    player_corpse_info_t &info = g_playerCorpseInfo[slot];
-    XAnimTree_s *tree = info.clientInfo.pXAnimTree;
-    info.entnum = body->s.number;
-    info.time = level.time;
-    info.falling = true;
-    info.clientInfo = level_bgs.clientinfo[player->s.number];
-    info.clientInfo.pXAnimTree = tree;
-    const XAnimTree_s *playerTree = level_bgs.clientinfo[player->s.number].pXAnimTree;
-    if (tree && playerTree)
-        XAnimCloneAnimTree(playerTree, tree);
-    return slot;
-}
-
-void BuildCloneModel(game_entity_t *body, int slot)
-{
-    const ServerSharedGameScope shared;
-    BG_UpdatePlayerDObj(-1, Com_GetServerDObj(body->s.number), &body->s, &g_playerCorpseInfo[slot].clientInfo, 0);
-}
-
 } // namespace
 
 ServerSharedGameScope::ServerSharedGameScope() : m_previous(bgs)
@@ -260,7 +236,6 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     game_entity_t *body = G_SpawnPlayerClone();
     DressClone(body, player);
     Com_Printf(CLONE_PRINT_CHANNEL, "Cloning Player entnum %i %i\n", player->s.number, level.time);
-    player->client->ps.corpseIndex = TakeCorpseSlot(body, player);
     body->s.groundEntityNum = ENTITYNUM_NONE;
     body->r.svFlags = CLONE_SVFLAGS;
     Vec3Copy(player->r.mins, body->r.mins);
@@ -270,7 +245,11 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     body->r.contents = CLONE_CONTENTS;
     body->clipmask = CLONE_CONTENTS2;
     SV_LinkEntity(body);
-    BuildCloneModel(body, player->client->ps.corpseIndex);
+    {
+        // The body's model is built on the server's side of the shared game.
+        const ServerSharedGameScope shared;
+        PlayerCorpse_TakeSlot(body, player);
+    }
     // What was linked to the player stays with the body, on the body's own tags.
     G_ReparentAttachedChildren(player, body);
     // When its time is up the body is made: it lies as a corpse until its slot is taken again.

@@ -1,7 +1,5 @@
 #include "gfx_d3d/r_buffers.h"
 
-#include <cstring>
-
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_skinned_verts.h"
@@ -25,7 +23,7 @@ static void CreateBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data,
     desc.CPUAccessFlags = usage == D3D11_USAGE_DYNAMIC ? static_cast<uint32_t>(D3D11_CPU_ACCESS_WRITE) : 0u;
     D3D11_SUBRESOURCE_DATA initial = {data, 0, 0};
     R_CHECK_DEVICE(dx.device->CreateBuffer(&desc, data ? &initial : nullptr, slot));
-    (*slot)->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(label)), label);
+    R_SetDebugObjectName(*slot, label);
 }
 
 void Load_VertexBuffer(void **vertexBuffer, void *data, int sizeInBytes)

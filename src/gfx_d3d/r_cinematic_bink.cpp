@@ -107,7 +107,7 @@ void ReleaseTextures()
     }
 }
 
-ID3D11Texture2D *CreatePlaneTexture(uint32_t width, uint32_t height, bool staging)
+ID3D11Texture2D *CreatePlaneTexture(uint32_t width, uint32_t height, bool staging, const char *name)
 {
     D3D11_TEXTURE2D_DESC desc = {};
     desc.Width = width;
@@ -123,15 +123,14 @@ ID3D11Texture2D *CreatePlaneTexture(uint32_t width, uint32_t height, bool stagin
     ID3D11Texture2D *texture = nullptr;
     if (FAILED(dx.device->CreateTexture2D(&desc, nullptr, &texture)))
         return nullptr;
-    if (staging)
-        texture->SetPrivateData(WKPDID_D3DDebugObjectName, 4, "bink");
+    R_SetDebugObjectName(texture, name);
     return texture;
 }
 
 void CreatePlaneImage(int plane, uint32_t width, uint32_t height)
 {
     BinkTextureSet &set = G().binkTextureSet;
-    set.planes[plane] = CreatePlaneTexture(width, height, false);
+    set.planes[plane] = CreatePlaneTexture(width, height, false, kPlaneNames[plane]);
     GfxImage &image = set.images[plane];
     image.name = kPlaneNames[plane];
     image.width = static_cast<uint16_t>(width);
@@ -145,8 +144,10 @@ void CreatePlaneImage(int plane, uint32_t width, uint32_t height)
     view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     view.MipLevels = 1;
     ID3D11ShaderResourceView *srv = nullptr;
-    if (!FAILED(dx.device->CreateShaderResourceView(set.planes[plane], &view, &srv)))
-        image.texture.basemap = srv;
+    if (FAILED(dx.device->CreateShaderResourceView(set.planes[plane], &view, &srv)))
+        return;
+    R_SetDebugObjectName(srv, kPlaneNames[plane]);
+    image.texture.basemap = srv;
 }
 
 void MapPlanes(int decodeFrame)
@@ -205,7 +206,7 @@ void BuildTextureSet(HBINK bink)
                 continue;
             uint32_t width, height;
             PlaneSize(plane, &width, &height);
-            set.staging[frame][plane] = CreatePlaneTexture(width, height, true);
+            set.staging[frame][plane] = CreatePlaneTexture(width, height, true, "bink");
         }
     MapPlanes(0);
     for (int plane = 0; plane < CINEMATIC_PLANE_COUNT; ++plane) {

@@ -497,6 +497,7 @@ MtlVertexShader *Material_RegisterVertexShader(const char *name, int version)
                               const HRESULT hr = dx.device->CreateVertexShader(
                                   shader->prog.loadDef.program, shader->prog.loadDef.programSize, nullptr, &created);
                               shader->prog.vs = created;
+                              R_SetDebugObjectName(created, shader->name);
                               return hr;
                           });
 }
@@ -513,6 +514,7 @@ MtlPixelShader *Material_RegisterPixelShader(const char *name, int version)
                               const HRESULT hr = dx.device->CreatePixelShader(
                                   shader->prog.loadDef.program, shader->prog.loadDef.programSize, nullptr, &created);
                               shader->prog.ps = created;
+                              R_SetDebugObjectName(created, shader->name);
                               return hr;
                           });
 }

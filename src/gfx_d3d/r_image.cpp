@@ -333,9 +333,8 @@ static void Image_CreateView(GfxImage *image, ID3D11Resource *resource, DXGI_FOR
     D3D11_SHADER_RESOURCE_VIEW_DESC desc = {format, dimension, 0, mipLevels};
     ID3D11ShaderResourceView *view = nullptr;
     R_CHECK_DEVICE(dx.device->CreateShaderResourceView(resource, &desc, &view));
-    const uint32_t nameLength = static_cast<uint32_t>(strlen(image->name));
-    resource->SetPrivateData(WKPDID_D3DDebugObjectName, nameLength, image->name);
-    view->SetPrivateData(WKPDID_D3DDebugObjectName, nameLength, image->name);
+    R_SetDebugObjectName(resource, image->name);
+    R_SetDebugObjectName(view, image->name);
     resource->Release();
     image->texture.basemap = view;
     Image_NoteRegistryView(image);

@@ -682,12 +682,6 @@ void Material_ReleaseStateBits(Material *material)
     }
 }
 
-static void NameObject(ID3D11DeviceChild *object, const char *name)
-{
-    if (name)
-        object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
-}
-
 // A shader's device object from its program; null without loading for the renderer.
 template <class Object, class Create>
 static Object *Load_CreateShader(const GfxShaderLoadDef *loadDef, const char *name, const char *scope,
@@ -700,7 +694,7 @@ static Object *Load_CreateShader(const GfxShaderLoadDef *loadDef, const char *na
     const HRESULT hr = create(&created);
     if (FAILED(hr))
         R_FatalDeviceError(__FILE__, __LINE__, call, hr);
-    NameObject(created, name);
+    R_SetDebugObjectName(created, name);
     DB_LoadProgressCount.fetch_add(10000);
     Com_ProfileMapLoad_EndScope();
     return created;

@@ -750,6 +750,7 @@ void Material_CreateVertexDeclLayouts(MtlPass *pass)
                 R_FatalDeviceError(__FILE__, __LINE__,
                                    "dx.device->CreateInputLayout( elemTable, elemIndex, program, programSize, &decl )",
                                    hr);
+            R_SetDebugObjectName(layout, shader->name);
             decl->layouts[format] = layout;
         }
     }

@@ -64,6 +64,7 @@ void CreateColorView(GfxRenderTarget *target, uint32_t format)
     const bool multisampled = TargetIndex(target) == R_RENDERTARGET_SCENE && dx.multiSampleCount > 1;
     desc.ViewDimension = multisampled ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
     R_CHECK_DEVICE(dx.device->CreateRenderTargetView(resource, &desc, &target->surface.color));
+    R_SetDebugObjectName(target->surface.color, target->image->name);
     resource->Release();
 }
 
@@ -74,6 +75,7 @@ void CreateDepthStencilViewOnImage(GfxRenderTarget *target, uint32_t format)
         return;
     const D3D11_DEPTH_STENCIL_VIEW_DESC desc = {static_cast<DXGI_FORMAT>(format), D3D11_DSV_DIMENSION_TEXTURE2D};
     dx.device->CreateDepthStencilView(resource, &desc, &target->surface.depthStencil);
+    R_SetDebugObjectName(target->surface.depthStencil, target->image->name);
     resource->Release();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "database/db_registry.h"
 #include "gfx_d3d/r_dvars.h"
@@ -238,6 +239,12 @@ const char *R_ErrorDescription(HRESULT hr)
             return row.text;
     }
     return "Unknown error";
+}
+
+void R_SetDebugObjectName(ID3D11DeviceChild *object, const char *name)
+{
+    if (object && name)
+        object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
 }
 
 void R_FatalDeviceError(const char *file, int line, const char *call, HRESULT hr)

@@ -45,6 +45,8 @@ void R_FatalDeviceError(const char *file, int line, const char *call, HRESULT hr
         if (FAILED(hrCheck_))                                  \
             R_FatalDeviceError(__FILE__, __LINE__, #call, hrCheck_); \
     } while (0)
+// Names a device object for the graphics debugger; a null name leaves it unnamed.
+void R_SetDebugObjectName(ID3D11DeviceChild *object, const char *name);
 // Releases an object the caller holds the last reference to.
 void R_ReleaseLast(ID3D11DeviceChild *object, const char *file, int line, const char *name);
 #define R_RELEASE_LAST(object, name) R_ReleaseLast((object), __FILE__, __LINE__, (name))

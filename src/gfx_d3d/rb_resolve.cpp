@@ -216,7 +216,7 @@ void RecreateMipTexture(GfxImage *image)
         return;
     }
     const char *name = image->name ? image->name : "";
-    map->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
+    R_SetDebugObjectName(map, name);
     D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {desc.Format, D3D11_SRV_DIMENSION_TEXTURE2D, 0, 0xFFFFFFFFu};
     ID3D11ShaderResourceView *view = nullptr;
     hr = dx.device->CreateShaderResourceView(map, &viewDesc, &view);
@@ -225,7 +225,7 @@ void RecreateMipTexture(GfxImage *image)
         CopyImageCreateFailed(4251, "dx.device->CreateShaderResourceView(map, &viewDesc, &image->texture.basemap)", hr);
         return;
     }
-    view->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
+    R_SetDebugObjectName(view, name);
     image->texture.basemap = view;
 }
 

@@ -49,10 +49,25 @@
 
 namespace {
 
+// The client game's start pauses the client until the game state's parse that called it ends; a
+// test that calls the start directly unpauses it when it ends, however it ends, so the frames of
+// the tests after it run unpaused.
+struct UnpauseWhenDone {
+    UnpauseWhenDone() = default;
+    UnpauseWhenDone(const UnpauseWhenDone &) = delete;
+    UnpauseWhenDone &operator=(const UnpauseWhenDone &) = delete;
+    ~UnpauseWhenDone()
+    {
+        if (cl_paused)
+            Dvar_SetInt(cl_paused, 0);
+    }
+};
+
 // The client game's start ends with its UI started over the level (the UI texture windows, the
 // saved gump loaded again) and the frame clock restarted: the load is not timed as one frame.
 TEST(ClientCGameStartTest, TheStartEndsWithTheUiStartedAndTheFrameClockRestarted)
 {
+    const UnpauseWhenDone unpause;
     CgHarness harness;
     const dvar_t *restoreGump = Dvar_FindByName("restore_gump_name");
     if (!restoreGump)

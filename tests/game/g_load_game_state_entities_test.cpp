@@ -49,6 +49,23 @@ protected:
         return SaveImageWriter(Dvar_GetInt(com_maxclients),
                                {{CS_MODELS + kCrateModel, "crate_model"}, {CS_MODELS + kLidModel, "crate_lid"}});
     }
+    // Every corpse slot free; a test puts its bodies into some.
+    static void FreeSlots(player_corpse_info_t (&slots)[MAX_CLIENT_CORPSES])
+    {
+        for (player_corpse_info_t &slot : slots) {
+            slot = player_corpse_info_t{};
+            slot.entnum = -1;
+        }
+    }
+    // The image of the corpse slots and the one body they name.
+    SaveImageWriter CorpseImage(const player_corpse_info_t *slots, const game_entity_t &body) const
+    {
+        SaveImageWriter writer = Writer();
+        writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
+        writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(slots));
+        writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&body}));
+        return writer;
+    }
     static std::string ModelName(int index)
     {
         char name[256];
@@ -94,10 +111,7 @@ TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
     game_entity_t body = *G_Spawn();
     body.s.eType = ET_PLAYER_CORPSE;
     player_corpse_info_t slots[MAX_CLIENT_CORPSES];
-    for (player_corpse_info_t &slot : slots) {
-        slot = player_corpse_info_t{};
-        slot.entnum = -1;
-    }
+    FreeSlots(slots);
     slots[1].entnum = body.s.number;
     slots[1].time = 777;
     slots[1].falling = true;
@@ -105,10 +119,7 @@ TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
     slots[1].clientInfo.legs.animationNumber = 5;
     // A pointer of the old host's memory: this server's slot keeps its own tree.
     slots[1].clientInfo.pXAnimTree = reinterpret_cast<XAnimTree_s *>(0x1234);
-    SaveImageWriter writer = Writer();
-    writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
-    writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(slots));
-    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&body}));
+    SaveImageWriter writer = CorpseImage(slots, body);
     ASSERT_EQ("", Migrate(writer));
     const player_corpse_info_t &info = g_playerCorpseInfo[1];
     EXPECT_EQ(body.s.number, info.entnum);
@@ -126,14 +137,56 @@ TEST_F(HistoryLoadTest, ACorpseOfNoCorpseEntityIsRefused)
 {
     for (int32_t entnum : {int32_t{ENTITYNUM_NONE}, int32_t{-2}, int32_t{MAX_GENTITIES}, int32_t{MAX_STATIC_ENTITIES}}) {
         player_corpse_info_t slots[MAX_CLIENT_CORPSES];
-        for (player_corpse_info_t &slot : slots) {
-            slot = player_corpse_info_t{};
-            slot.entnum = -1;
-        }
+        FreeSlots(slots);
         slots[0].entnum = entnum;
         SaveImageWriter writer = Writer();
         writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(slots));
         EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Migrate(writer)) << entnum;
+        RestartAfterRefusal();
+    }
+}
+
+// The corpse's looks are used to build and turn its body from the load on: a name that runs past
+// its field, a client number of no player or an angle that is no number refuses the image. A name
+// that fills its field up to the terminator is sound.
+TEST_F(HistoryLoadTest, ACorpseWhoseLooksAreUnsoundIsRefused)
+{
+    auto fill = [](char *text, size_t size) { std::memset(text, 'x', size); };
+    const float nan = std::nanf("");
+    const struct {
+        const char *what;
+        std::function<void(clientinfo_t &)> spoil;
+        const char *error;
+    } cases[] = {
+        {"full name", [&](clientinfo_t &ci) { fill(ci.name, sizeof(ci.name) - 1); }, ""},
+        {"name", [&](clientinfo_t &ci) { fill(ci.name, sizeof(ci.name)); }, "GAME_ERR_SAVEGAME_BAD"},
+        {"model", [&](clientinfo_t &ci) { fill(ci.model, sizeof(ci.model)); }, "GAME_ERR_SAVEGAME_BAD"},
+        {"last attachment", [&](clientinfo_t &ci) { fill(ci.attachModelNames[5], sizeof(ci.attachModelNames[5])); },
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"tag", [&](clientinfo_t &ci) { fill(ci.attachTagNames[0], sizeof(ci.attachTagNames[0])); },
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"clan", [&](clientinfo_t &ci) { fill(ci.clanAbbrev, sizeof(ci.clanAbbrev)); }, "GAME_ERR_SAVEGAME_BAD"},
+        {"client -1", [](clientinfo_t &ci) { ci.clientNum = -1; }, "GAME_ERR_SAVEGAME_BAD"},
+        {"client past the players", [](clientinfo_t &ci) { ci.clientNum = BG_MAX_CLIENTS; }, "GAME_ERR_SAVEGAME_BAD"},
+        {"view angle", [&](clientinfo_t &ci) { ci.playerAngles[1] = nan; }, "GAME_ERR_SAVEGAME_BAD"},
+        {"legs yaw", [](clientinfo_t &ci) { ci.legs.yawAngle = INFINITY; }, "GAME_ERR_SAVEGAME_BAD"},
+        {"aim", [&](clientinfo_t &ci) { ci.aimBlend.bones[5][2] = nan; }, "GAME_ERR_SAVEGAME_BAD"},
+    };
+    for (const auto &c : cases) {
+        game_entity_t body = *G_Spawn();
+        body.s.eType = ET_PLAYER_CORPSE;
+        player_corpse_info_t slots[MAX_CLIENT_CORPSES];
+        FreeSlots(slots);
+        slots[2].entnum = body.s.number;
+        slots[2].clientInfo.infoValid = 1;
+        slots[2].clientInfo.clientNum = 3;
+        c.spoil(slots[2].clientInfo);
+        SaveImageWriter writer = CorpseImage(slots, body);
+        EXPECT_EQ(c.error, Migrate(writer)) << c.what;
+        if (*c.error)
+            EXPECT_EQ(-1, g_playerCorpseInfo[2].entnum) << c.what;
+        else
+            EXPECT_EQ(std::string(sizeof(slots[2].clientInfo.name) - 1, 'x'), g_playerCorpseInfo[2].clientInfo.name);
         RestartAfterRefusal();
     }
 }

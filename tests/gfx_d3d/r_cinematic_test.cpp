@@ -432,6 +432,27 @@ TEST_F(CinematicBinkTest, PlanesWithoutViewsShowTheirDefaults)
         gfxCmdBufInput.codeImages[image] = nullptr;
 }
 
+// A graphics debugger shows each displayed plane, its texture and its view, under the plane
+// image's name.
+TEST_F(CinematicBinkTest, PlaneTexturesAndViewsCarryThePlaneImagesNames)
+{
+    RendererTest_SetLoadForRenderer(true);
+    ASSERT_NE(Play("named", {8, 8, 10, 25, 1, 0}, 0), nullptr);
+    const BinkTextureSet &set = cinematicBinkGlob.binkTextureSet;
+    int planes = 0;
+    for (int plane = 0; plane < CINEMATIC_PLANE_COUNT; ++plane) {
+        if (!set.planes[plane])
+            continue;
+        ++planes;
+        const GfxImage &image = set.images[plane];
+        ASSERT_NE(image.texture.basemap, nullptr) << plane;
+        EXPECT_STREQ(set.planes[plane]->DebugName(), image.name) << plane;
+        EXPECT_STREQ(static_cast<ID3D11ShaderResourceView *>(image.texture.basemap)->DebugName(), image.name) << plane;
+    }
+    EXPECT_GE(planes, 3) << "Y, Cr and Cb at least";
+    EXPECT_STREQ(set.images[0].name, "bink Y");
+}
+
 TEST_F(CinematicBinkTest, AClockBeforeTheStartShowsOnlyTheFirstFrame)
 {
     HBINK bink = Play("early", {8, 8, 10, 30, 1, 0}, CINEMATIC_PLAYBACK_SOUND_CLOCK);

@@ -203,6 +203,28 @@ TEST_F(TechniqueTest, TheThirtyThirdLiteralDropsTheLoad)
     EXPECT_STREQ(com_errorMessage, "more than 32 shader literals used");
 }
 
+// A graphics debugger shows the shaders compiled at run time under their file names, and each
+// input layout under the vertex shader it was made for.
+TEST_F(TechniqueTest, RunTimeShadersAndTheirLayoutsCarryTheShadersNames)
+{
+    RendererTest_SetLoadForRenderer(true);
+    MaterialTechnique *technique = Technique("named", kSimpleVertexShader, "");
+    ASSERT_NE(technique, nullptr);
+    const MtlPass &pass = technique->passArray[0];
+    ASSERT_NE(pass.vertexShader->prog.vs, nullptr);
+    ASSERT_NE(pass.pixelShader->prog.ps, nullptr);
+    EXPECT_STREQ(static_cast<ID3D11VertexShader *>(pass.vertexShader->prog.vs)->DebugName(), "named_vs.hlsl");
+    EXPECT_STREQ(static_cast<ID3D11PixelShader *>(pass.pixelShader->prog.ps)->DebugName(), "simple_ps.hlsl");
+    int layouts = 0;
+    for (void *layout : pass.vertexDecl->layouts) {
+        if (!layout)
+            continue;
+        ++layouts;
+        EXPECT_STREQ(static_cast<ID3D11InputLayout *>(layout)->DebugName(), "named_vs.hlsl");
+    }
+    EXPECT_GT(layouts, 0);
+}
+
 TEST_F(TechniqueTest, StreamMappingsShareDeclarationsAndLayoutsFollowTheVertexFormats)
 {
     RendererTest_SetLoadForRenderer(true);

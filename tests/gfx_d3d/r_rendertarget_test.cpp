@@ -121,6 +121,33 @@ TEST_F(RenderTargets, MissileCameraTargetsHaveTheirSizesAndGoOnShutdown)
         EXPECT_EQ(gfxRenderTargets[id].image, nullptr) << id;
 }
 
+// A graphics debugger shows each view under its image's name: the colour views and the depth view
+// made on a shadow map's image alike.
+TEST_F(RenderTargets, ViewsOnImagesCarryTheImagesNames)
+{
+    RendererTest_SetLoadForRenderer(true);
+    rg.registered = true;
+    R_InitMissileCamRenderTargets(64, 64, 32, 32, 1);
+    Dvar_SetInt(sm_sunQuality, 0);
+    Dvar_SetInt(sm_spotQuality, 0);
+    R_UpdateShadowMapRenderTargets();
+    for (int id : {int(R_RENDERTARGET_MISSILE_CAM), int(R_RENDERTARGET_FLOAT_Z_MISSILE_CAM),
+                   int(R_RENDERTARGET_MISSILE_CAM_MULTI_0) + 3}) {
+        const GfxRenderTarget &t = gfxRenderTargets[id];
+        ASSERT_NE(t.surface.color, nullptr) << id;
+        EXPECT_STREQ(t.surface.color->DebugName(), t.image->name) << id;
+    }
+    EXPECT_STREQ(gfxRenderTargets[R_RENDERTARGET_FLOAT_Z_MISSILE_CAM].surface.color->DebugName(), "$floatz_missilecam");
+    for (int id : {int(R_RENDERTARGET_SHADOWMAP_SUN), int(R_RENDERTARGET_SHADOWMAP_SPOT)}) {
+        const GfxRenderTarget &t = gfxRenderTargets[id];
+        ASSERT_NE(t.surface.depthStencil, nullptr) << id;
+        ASSERT_NE(t.image->name, nullptr) << id;
+        EXPECT_STREQ(t.surface.depthStencil->DebugName(), t.image->name) << id;
+    }
+    R_ShutdownMissileCamRenderTargets();
+    rg.registered = false;
+}
+
 TEST_F(RenderTargets, ASceneSharingTargetHoldsOneReferenceOfEachSceneView)
 {
     RendererTest_SetLoadForRenderer(true);
