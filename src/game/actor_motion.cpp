@@ -528,6 +528,7 @@ void Actor_ResetMoveState(actor_t *self)
 {
     Actor_ClearMoveHistory(self);
     self->ent->flags &= ~ACTOR_AVOID_FLAGS;
+    self->navigation.Path.iPathEndTime = 0;
 }
 
 void Actor_GetMoveHistorySum(const actor_t *self, vec3_t out)

@@ -28,7 +28,8 @@ void Actor_ClearMoveHistory(actor_t *self);
 void Actor_GetMoveHistorySum(const actor_t *self, vec3_t out);
 bool Actor_RotateMoveHistory(actor_t *self);
 void Actor_AccumulateMoveHistory(actor_t *self);
-// The move history and the entity's side-avoid flags start over (a new move begins).
+// The move history, the entity's side-avoid flags and the path's stop time start over (a new move
+// begins).
 void Actor_ResetMoveState(actor_t *self);
 // Whether the final easing onto the path's end runs (or ran) for this path.
 bool Actor_PathEndEasing(const actor_t *self);

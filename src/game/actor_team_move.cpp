@@ -201,15 +201,15 @@ bool BlockedBySentient(const actor_t *actor)
     return hit >= 0 && hit < ENTITYNUM_WORLD && g_entities[hit].sentient;
 }
 
-// The actor's point on its way when the sentient lies along the stretch up to the look-ahead.
-bool ProjectOnPath(const TeamMoveContext &ctx, const float *pos, vec3_t out)
+// The actor's point on its way, from which a sentient counts as standing in the lane ahead; none
+// on a path of one point or one running straight to its goal.
+bool ProjectOnPath(const TeamMoveContext &ctx, float *out)
 {
     const path_t &path = ctx.self->navigation.Path;
-    const float d[2] = {pos[0] - ctx.vOrigin[0], pos[1] - ctx.vOrigin[1]};
-    const float along = Dot2(d, path.lookaheadDir);
-    if (along < 0.0f || along > path.fLookaheadDist)
+    if (path.wPathLen <= 1 || PathIsDirect(ctx.self))
         return false;
-    Vec3Copy(ctx.vOrigin, out);
+    out[0] = ctx.vOrigin[0];
+    out[1] = ctx.vOrigin[1];
     return true;
 }
 
@@ -240,8 +240,8 @@ bool NeedsDodge(const TeamMoveContext &ctx, const game_entity_t *other, const fl
     const bool passesWide = offsetSq >= DODGE_RADIUS_SQ;
     if ((passesWide || t <= 0.0f) && distSq >= FAR_DODGE_SQ)
         return false;
-    vec3_t q;
-    if (!ProjectOnPath(ctx, other->r.currentOrigin, q))
+    float q[2];
+    if (!ProjectOnPath(ctx, q))
         return !passesWide;
     const float dq[2] = {other->r.currentOrigin[0] - q[0], other->r.currentOrigin[1] - q[1]};
     const float m = Dot2(path.lookaheadDir, dq);

@@ -8,6 +8,7 @@
 #include "game/actor_dvars.h"
 #include "game/actor_team_move.h"
 #include "game/actor_test_support.h"
+#include "game/g_utils.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "support/cl_debug_capture.h"
@@ -304,6 +305,71 @@ TEST_F(ActorTeamMoveTest, EveryMoveAlongThePathEndsTheArrivalNotifyRequest)
             player->sentient = nullptr;
             player->client = nullptr;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActorTeamMoveTest, AStandingActorIsSideSteppedOnlyWhereItStandsInTheLaneOfThePath)
+{
+    Moving(m_a, 100.0f);
+    m_a->anim.movemode = 1;
+    struct Case {
+        float dx;
+        float dirX;
+        float dirY;
+        float lookahead;
+        uint32_t flags;
+        bool dodged;
+        const char *what;
+    };
+    const Case cases[] = {
+        {25.0f, 1.0f, 0.0f, 100.0f, 0, true, "head-on in a corridor"},
+        {40.0f, 1.0f, 0.0f, 20.0f, 0, true, "past a short look-ahead, the path going on straight"},
+        {40.0f, 0.6f, 0.8f, 20.0f, 0, false, "past a short look-ahead, the path turning away from it"},
+        {40.0f, 0.6f, 0.8f, 20.0f, PATH_LOOKAHEAD_AT_END, true, "the same on a path running straight to its goal"},
+    };
+    for (const Case &c : cases) {
+        actor_t *b = ActorAhead(c.dx);
+        Moving(b, 0.0f);
+        path_t &path = m_a->navigation.Path;
+        Vec3Set(path.lookaheadDir, c.dirX, c.dirY, 0.0f);
+        path.fLookaheadDist = c.lookahead;
+        path.flags = c.flags;
+        m_a->navigation.teammovewaittime = 0;
+        m_a->navigation.dodgeEntNum = ENTITYNUM_NONE;
+        m_a->navigation.dodgeState = 0;
+        Actor_TeamMove(m_a, false, false, true);
+        EXPECT_EQ(c.dodged ? b->ent->s.number : ENTITYNUM_NONE, m_a->navigation.dodgeEntNum) << c.what;
+        G_FreeEntity(b->ent);
+    }
+}
+
+TEST_F(ActorTeamMoveTest, StartingToMoveWithTheMovementAnimationsResetsTheStopTime)
+{
+    Moving(m_a, 100.0f);
+    struct Case {
+        int movemode;
+        bool reset;
+        const char *what;
+    };
+    const Case cases[] = {
+        {0, true, "starting"},
+        {3, false, "running on"},
+    };
+    for (const Case &c : cases) {
+        Prepare(m_a);
+        m_a->anim.movemode = static_cast<uint8_t>(c.movemode);
+        m_a->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+        m_a->navigation.teammovewaittime = 0;
+        m_a->navigation.dodgeEntNum = ENTITYNUM_NONE;
+        const int stop = level.time + 500;
+        m_a->navigation.Path.iPathEndTime = stop;
+        Actor_MoveAlongPathWithTeam(m_a, 3, false, false);
+        ASSERT_GT(m_a->anim.movemode, 1) << c.what;
+        EXPECT_EQ(c.reset ? 0 : stop, m_a->navigation.Path.iPathEndTime) << c.what;
     }
 }
 
