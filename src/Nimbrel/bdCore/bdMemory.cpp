@@ -17,6 +17,10 @@ static bdMemory::AlignedReallocateFunc s_alignedReallocate;
 // Created before main and destroyed at exit.
 static bdMutex s_allocatorLock;
 
+// Set by the default hooks when they refuse a block whose header is damaged: that null is a
+// refusal, not a failed allocation. Per thread, as libcurl calls the hooks from its own.
+static thread_local bool s_blockRefused;
+
 // The library never goes on with a failed allocation.
 static void *bdMemory_CheckAllocation(void *p, uint32_t size)
 {
@@ -48,7 +52,11 @@ void *bdMemory::reallocate(void *p, uint32_t size)
     if (!s_reallocate)
         return nullptr;
     std::lock_guard<bdMutex> lock(s_allocatorLock);
-    return bdMemory_CheckAllocation(s_reallocate(p, size), size);
+    s_blockRefused = false;
+    void *moved = s_reallocate(p, size);
+    if (!moved && s_blockRefused)
+        return nullptr;
+    return bdMemory_CheckAllocation(moved, size);
 }
 
 void bdMemory::setAllocateFunc(AllocateFunc func)
@@ -187,8 +195,9 @@ static void *bdMallocMemory_Allocate(uint32_t size, uint32_t alignment, bool ali
     return header ? bdMallocMemory_Place(header, size, aligned) : nullptr;
 }
 
-// Takes the block off the tracked list; a header with a wrong magic is reported and left alone,
-// since nothing it links to can be trusted.
+// Takes the block off the tracked list; a header with a wrong magic is reported and left alone
+// (neither unlinked nor freed, so a reallocate of it gives null), since nothing it links to can
+// be trusted.
 static bdMemoryHeader *bdMallocMemory_Release(void *p)
 {
     bdMemoryHeader *header = reinterpret_cast<bdMemoryHeader *>(static_cast<uint8_t *>(p) - bdMallocMemory::HEADER_SIZE);
@@ -200,6 +209,7 @@ static bdMemoryHeader *bdMallocMemory_Release(void *p)
         }
     }
     bdLogError("mallocmemory", " BD_MEMORY_MAGIC is incorrect.");
+    s_blockRefused = true;
     return nullptr;
 }
 

@@ -14,7 +14,8 @@ public:
     using AlignedDeallocateFunc = void (*)(void *p);
     using AlignedReallocateFunc = void *(*)(void *p, uint32_t size, uint32_t alignment);
 
-    // Null without a hook; a hook that returns null ends the process.
+    // Null without a hook; a hook that returns null ends the process, except a reallocate the
+    // default hooks refuse for a damaged block header (null, logged).
     static void *allocate(uint32_t size);
     static void deallocate(void *p);
     static void *reallocate(void *p, uint32_t size);

@@ -68,16 +68,37 @@ TEST_F(bdMemoryTest, DefaultHooksTrackEveryBlock)
 
 TEST_F(bdMemoryTest, WrongMagicIsReportedAndTheBlockLeftAlone)
 {
-    uint8_t *block = static_cast<uint8_t *>(bdMemory::allocate(8));
-    ASSERT_NE(nullptr, block);
-    uint8_t *magic = block - bdMallocMemory::HEADER_SIZE;
-    const uint8_t saved = magic[0];
-    magic[0] ^= 0xFF;
-    bdMemory::deallocate(block);
-    EXPECT_EQ(1, m_log.count(" BD_MEMORY_MAGIC is incorrect."));
-    // Nothing was unlinked through the bad header.
-    EXPECT_EQ(liveBlocksAtStart() + 1, bdMallocMemory::getLiveBlocks());
-    magic[0] = saved;
+    struct Case {
+        bool reallocate;
+        const char *what;
+    };
+    const Case cases[] = {
+        {false, "freed"},
+        {true, "moved to a larger block"},
+    };
+    for (const Case &c : cases) {
+        m_log.clear();
+        uint8_t *block = static_cast<uint8_t *>(bdMemory::allocate(16));
+        ASSERT_NE(nullptr, block) << c.what;
+        const uint32_t bytes = bdMallocMemory::getLiveBytes();
+        uint8_t *magic = block - bdMallocMemory::HEADER_SIZE;
+        const uint8_t saved[2] = {magic[0], magic[1]};
+        magic[0] = magic[1] = 0;
+        if (c.reallocate)
+            EXPECT_EQ(nullptr, bdMemory::reallocate(block, 32)) << c.what << ": refused, the process goes on";
+        else
+            bdMemory::deallocate(block);
+        EXPECT_EQ(1, m_log.count(" BD_MEMORY_MAGIC is incorrect.")) << c.what;
+        // Nothing was unlinked through the bad header.
+        EXPECT_EQ(liveBlocksAtStart() + 1, bdMallocMemory::getLiveBlocks()) << c.what;
+        EXPECT_EQ(bytes, bdMallocMemory::getLiveBytes()) << c.what;
+        magic[0] = saved[0];
+        magic[1] = saved[1];
+        bdMemory::deallocate(block);
+    }
+    // A sound block still moves.
+    void *block = bdMemory::reallocate(bdMemory::allocate(16), 32);
+    EXPECT_NE(nullptr, block);
     bdMemory::deallocate(block);
 }
 
