@@ -17,6 +17,8 @@
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
+#include "universal/com_rsqrt.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 
@@ -186,11 +188,6 @@ struct SightCandidate {
     float priority;
 };
 
-float Actor_FastInvSqrt(float x)
-{
-    return 1.0f / std::sqrt(x);
-}
-
 int Actor_CollectSightCandidates(actor_t *self, SightCandidate *out)
 {
     const int mask = Sentient_EnemyTeamMask(self->sentient->eTeam);
@@ -204,7 +201,7 @@ int Actor_CollectSightCandidates(actor_t *self, SightCandidate *out)
             continue;
         const int age = level.time - Actor_GetSentientInfo(self, s)->VisCache.iLastUpdateTime - SIGHT_PRIORITY_GRACE;
         ASSERT(count < MAX_SENTIENTS);
-        out[count++] = {s, distSq, static_cast<float>(std::max(age, 0)) * Actor_FastInvSqrt(distSq)};
+        out[count++] = {s, distSq, static_cast<float>(std::max(age, 0)) * I_rsqrt(distSq)};
     }
     return count;
 }
@@ -496,6 +493,7 @@ void Actor_UpdateLastEnemySightPos(actor_t *self)
 
 bool Actor_CanShootEnemy(actor_t *self, int interval)
 {
+    const PixNamedEventScope event("Actor_CanShootEnemy");
     game_entity_t *enemy = Actor_GetTargetEntity(self);
     ASSERT(enemy);
     if (self->sight.canShootEnemyTime >= 1 && self->sight.canShootEnemyTime + interval >= level.time)
@@ -530,6 +528,7 @@ bool Actor_CanShootEnemy(actor_t *self, int interval)
 
 void Actor_UpdateSight(actor_t *self)
 {
+    const PixNamedEventScope event("Actor_UpdateSight");
     SightCandidate candidates[MAX_SENTIENTS];
     const int count = Actor_CollectSightCandidates(self, candidates);
     std::stable_sort(candidates, candidates + count,

@@ -182,6 +182,23 @@ TEST_F(ActorSensesTest, TheSightUpdateSpendsOneTraceAThinkNearestUntestedFirst)
         EXPECT_TRUE(Actor_GetSentientInfo(m_actor, player->sentient)->VisCache.bVisible);
 }
 
+TEST_F(ActorSensesTest, TheSightOrderWeighsDistanceByTheFastInverseSquareRoot)
+{
+    // Exactly, the one at 100 units goes first (10 against 9.992); the fast root reads 100 units
+    // 0.16% farther and 120 units only 0.02%, so the one at 120 goes first.
+    const float *o = m_ent->r.currentOrigin;
+    const vec3_t nearSpot = {o[0] + 100.0f, o[1], o[2]};
+    const vec3_t farSpot = {o[0] + 72.0f, o[1] + 96.0f, o[2]};
+    game_entity_t *nearer = AddPlayer(0, nearSpot, kAllies);
+    game_entity_t *farther = AddPlayer(1, farSpot, kAllies);
+    level.time += 2000;
+    Actor_GetSentientInfo(m_actor, nearer->sentient)->VisCache.iLastUpdateTime = level.time - 1100;
+    Actor_GetSentientInfo(m_actor, farther->sentient)->VisCache.iLastUpdateTime = level.time - 1299;
+    Actor_UpdateSight(m_actor);
+    EXPECT_EQ(level.time, Actor_GetSentientInfo(m_actor, farther->sentient)->VisCache.iLastUpdateTime);
+    EXPECT_EQ(level.time - 1100, Actor_GetSentientInfo(m_actor, nearer->sentient)->VisCache.iLastUpdateTime);
+}
+
 TEST_F(ActorSensesTest, HighlyAwareActorsKnowWhereNearSentientsAreWithoutLooking)
 {
     const vec3_t behind = {-300.0f, 0.0f, 0.0f};
