@@ -19,6 +19,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -688,6 +689,7 @@ actor_team_move_result_t Actor_TeamMove(actor_t *self, bool wideSpacing, bool st
 
 void Actor_MoveAlongPathWithTeam(actor_t *self, int kind, bool wideSpacing, bool stopAtGoal)
 {
+    const PixNamedEventScope event("MoveAlongPathWithTeam");
     ASSERT(Actor_HasPath(self));
     const path_t &path = self->navigation.Path;
     bool far = kind == MOVE_KIND_FAR || self->arrivalPending;

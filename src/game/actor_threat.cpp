@@ -25,6 +25,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -550,6 +551,7 @@ int Actor_ThreatScore(actor_t *self, sentient_t *other, float dist)
 
 void Actor_UpdateThreat(actor_t *self)
 {
+    const PixNamedEventScope event("Actor_UpdateThreat");
     if (!Threat_UpdateDue(&self->threat.threatUpdateTime))
         return;
     self->threat.hasGoodEnemy = 0;

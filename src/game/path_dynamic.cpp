@@ -46,10 +46,11 @@ unsigned NodeAddress(const path_node_t *node)
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(node));
 }
 
-void PrintLinkCounts(const char *who, const path_node_t *node)
+// "<who><gap>links 0x...": most callers name themselves and a colon, one reads on into the text.
+void PrintLinkCounts(const char *who, const path_node_t *node, const char *gap = ": ")
 {
     if (DebugDynamicNodes())
-        Com_Printf(CON_CHANNEL_PHYS, "%s: links 0x%X: %d %d\n", who, NodeAddress(node), node->dynamic.wLinkCount,
+        Com_Printf(CON_CHANNEL_PHYS, "%s%slinks 0x%X: %d %d\n", who, gap, NodeAddress(node), node->dynamic.wLinkCount,
                    node->constant.totalLinkCount);
 }
 
@@ -837,7 +838,7 @@ void destroy_pathnode_resized_links(pathnode_resized_links *record, bool restori
         node->constant.Links = record->m_old_links;
         node->constant.totalLinkCount = record->m_old_count;
         node->dynamic.wLinkCount = static_cast<int16_t>(record->m_old_count);
-        PrintLinkCounts("destroy_pathnode_resized_links: set", node);
+        PrintLinkCounts("destroy_pathnode_resized_links: set", node, " ");
     }
     g_resized_pathnode_links.erase(node);
 }

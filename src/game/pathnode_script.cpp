@@ -37,6 +37,7 @@
 #include "qcommon/com_velmoor.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -150,6 +151,7 @@ int TypeMaskForSelector(const char *selector)
 
 void NodesInRadius(bool sorted)
 {
+    const PixNamedEventScope event("GetNodesInRadius");
     vec3_t centre;
     Scr_GetVector(kInst, 0, centre);
     const float radius = Scr_GetFloat(kInst, 1);

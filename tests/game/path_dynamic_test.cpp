@@ -13,6 +13,8 @@
 #include "game/pathnode_script.h"
 #include "game/path_search_test_support.h"
 #include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "support/cl_debug_capture.h"
 #include "support/print_mark.h"
 #include "universal/memfile.h"
@@ -192,9 +194,13 @@ TEST_F(PathDynamicTest, ScriptLinksReplaceTheArrayAndDeletionCutsLinksIn)
     EXPECT_EQ(0, Node(3)->constant.totalLinkCount);
     EXPECT_EQ(1, Link(2, 3)->disconnectCount) << "links into a deleted node stay disconnected";
 
+    Dvar_SetBool(ai_debug_dynamic_nodes, true);
+    PrintMark_Set();
     Path_ClearResizedLinks(true);
+    Dvar_SetBool(ai_debug_dynamic_nodes, false);
     EXPECT_EQ(0, Path_ResizedLinkRecordCount());
     EXPECT_EQ(2, Node(1)->constant.totalLinkCount) << "restoring puts the map's array back";
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("destroy_pathnode_resized_links: set links 0x"));
 }
 
 // A memory file over the bytes for the readers.
