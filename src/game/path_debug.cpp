@@ -441,7 +441,7 @@ void DrawVisibility()
     const bool coverOnly = Dvar_GetInt(ai_showVisData) == 2;
     for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
         path_node_t *node = &g_pathData.nodes[i];
-        if (node == from || node->constant.type == NODE_BADNODE || (coverOnly && !((1u << node->constant.type) & PATH_COMBAT_NODE_TYPES)))
+        if (node == from || (coverOnly && !((1u << node->constant.type) & PATH_COMBAT_NODE_TYPES)))
             continue;
         const float dx = node->constant.origin[0] - from->constant.origin[0];
         const float dy = node->constant.origin[1] - from->constant.origin[1];
@@ -504,7 +504,7 @@ bool SearchTestPath()
 
 // The simulated walker: it follows the path as an actor would, at a zombie's assumed speed, and
 // starts again from the path's start once it reached the end.
-void StepWalker(int mode)
+void StepWalker()
 {
     path_t *path = &s_debugPathBuf;
     if (!Path_Exists(path))
@@ -520,12 +520,8 @@ void StepWalker(int mode)
     for (int i = 0; i < 3; ++i)
         walker.origin[i] += path->lookaheadDir[i] * step;
     G_DebugBox(walker.origin, kWalkerMins, kWalkerMaxs, 0.0f, kGreen, 1, 0);
-    if (Path_IsLookaheadAtEnd(path) && path->fLookaheadDist <= stepSize) {
+    if (Path_IsLookaheadAtEnd(path) && path->fLookaheadDist <= stepSize)
         walker.walking = false;
-        // The path walked once is searched again for the next walk.
-        if (mode == 4)
-            s_testPath.searched = false;
-    }
 }
 
 void RunTestPath()
@@ -568,7 +564,7 @@ void RunTestPath()
         return;
     }
     if (mode == 4 || mode == 5)
-        StepWalker(mode);
+        StepWalker();
     Path_DebugDraw(&s_debugPathBuf, s_testPath.start, false);
 }
 

@@ -831,10 +831,11 @@ void Path_UseWorldGraph(const path_data_t &world)
 
 void Path_RunFrame()
 {
-    BadPlace_Frame();
-    // The display follows the first player's view.
+    // The display follows the first player's view, and shows the bad places this frame began
+    // with, before the update lets the expired ones go.
     if (g_entities[0].r.inuse && g_entities[0].client)
         Path_DrawDebug();
+    BadPlace_Frame();
 }
 
 namespace {

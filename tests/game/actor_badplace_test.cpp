@@ -19,6 +19,7 @@
 #include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/path_dynamic.h"
+#include "game/path_graph.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -394,6 +395,32 @@ TEST_F(BadPlaceTest, AnActorInsideFleesToASafeNodeAndReturnsToExposed)
     EXPECT_EQ(AIS_EXPOSED, m_actor->state.eState[0]);
     EXPECT_EQ(ACTOR_BADPLACE_NONE, m_actor->inBadPlace);
     Sentient_ClaimNode(m_actor->sentient, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The frame's display shows the places the frame began with: one pended now appears a frame later.
+TEST_F(BadPlaceTest, TheFramesDisplayRunsBeforeTheBadPlaceUpdate)
+{
+    game_entity_t *const first = &g_entities[0];
+    game_client_t *const client = first->client;
+    const bool inuse = first->r.inuse;
+    first->client = &g_clients[0];
+    first->r.inuse = true;
+    Dvar_SetBool(ai_showBadPlaces, true);
+    const badplace_shape_t far = FarAway();
+    BadPlace_Pend(&far, 0, 2000, kAxisFlag, BADPLACE_REALLY_BAD);
+    TestDebug_ClearLines();
+    Path_RunFrame();
+    EXPECT_EQ(1, InUse()) << "made by this frame's update";
+    EXPECT_EQ(0, TestDebug_LineCount()) << "after the display";
+    Path_RunFrame();
+    EXPECT_GT(TestDebug_LineCount(), 0) << "shown the frame after";
+    Dvar_SetBool(ai_showBadPlaces, false);
+    first->client = client;
+    first->r.inuse = inuse;
 }
 
 } // namespace

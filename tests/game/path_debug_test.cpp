@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "game/actor_dvars.h"
+#include "game/actor_test_support.h"
+#include "game/g_scr_const.h"
+#include "game/pathnode.h"
 #include "game/g_local.h"
 #include "game/path_debug.h"
 #include "game/path_search_test_support.h"
 #include "qcommon/dvar.h"
 #include "support/cl_debug_capture.h"
+#include "support/zombie_path_lane.h"
 
 namespace {
 
@@ -138,8 +142,8 @@ TEST_F(PathDebugDiamondTest, TheGamesEndDropsTheTestPath)
     EXPECT_EQ(0, Path_DebugPathBuffer()->wPathLen);
 }
 
-// Mode 4 walks the path found once at a zombie's 9.5 units a frame and, at its end, searches again
-// and starts over; mode 5 searches every frame from where the first client stands.
+// Mode 4 walks the path found once at a zombie's 9.5 units a frame and, at its end, starts over on
+// the same path; mode 5 searches every frame from where the first client stands.
 TEST_F(PathDebugDiamondTest, TheWalkerFollowsThePathAndModeFiveSearchesEveryFrame)
 {
     Between(S, G, 4);
@@ -160,6 +164,7 @@ TEST_F(PathDebugDiamondTest, TheWalkerFollowsThePathAndModeFiveSearchesEveryFram
         last = WalkerX();
     }
     EXPECT_TRUE(startedOver) << "back at the start after the end";
+    EXPECT_EQ(Node(S)->constant.origin[1], Path_DebugPathBuffer()->vStartPos[1]) << "on the path found once";
 
     Dvar_SetInt(ai_debugFindPath, 5);
     Frame();
@@ -221,6 +226,57 @@ TEST(PathNodeLabel, TheTypeNameAndTheMarksOfItsFlagsInOrder)
         node.constant.spawnflags = c.flags;
         EXPECT_EQ(c.label, Path_NodeLabel(&node));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The visibility display on the zombies lane, with a matrix in which only lane nodes 0 and 1 see
+// each other.
+class PathDebugVisibilityTest : public ZombieLaneGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieLaneGameTest::SetUp();
+        m_savedVis = g_pathData.pathVis;
+        const uint32_t bit = 1 + 0 * g_pathData.originalNodeCount;
+        m_vis[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7));
+        g_pathData.pathVis = m_vis;
+    }
+    void TearDown() override
+    {
+        Dvar_SetInt(ai_showVisData, 0);
+        g_pathData.pathVis = m_savedVis;
+        TestDebug_ClearLines();
+        ZombieLaneGameTest::TearDown();
+    }
+    uint8_t m_vis[64] = {};
+    uint8_t *m_savedVis = nullptr;
+};
+
+TEST_F(PathDebugVisibilityTest, ANodeMarkedBadIsStillDrawnWithItsRelation)
+{
+    const float at[3] = {kZombieLane[0][0], kZombieLane[0][1], 0.0f};
+    game_entity_t *player = AddPlayer(0, at, 2);
+    // Borrowed without a reference of its own: given back before the entity is freed.
+    const auto classname = player->classname;
+    player->classname = scr_const.player;
+    path_node_t *seen = &g_pathData.nodes[1];
+    const auto saved = seen->constant.type;
+    seen->constant.type = NODE_BADNODE;
+    Dvar_SetInt(ai_showVisData, 1);
+    TestDebug_ClearLines();
+    Path_DrawDebug();
+    seen->constant.type = saved;
+    player->classname = classname;
+    int toSeen = 0;
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        const TestDebugLine &line = TestDebug_Lines()[i];
+        toSeen += line.end[0] == seen->constant.origin[0] && line.end[1] == seen->constant.origin[1] &&
+                  line.color[0] == 1.0f && line.color[1] == 1.0f && line.color[2] == 0.0f;
+    }
+    EXPECT_EQ(1, toSeen) << "one yellow line: visible, not in the second relation";
 }
 
 } // namespace
