@@ -421,6 +421,8 @@ TEST(CScrLevel, TheLevelsAnimTreeReferencesResolveAgainstTheServersTree)
         CScrHarness::Options options = LevelMain([&](GscObjWriter &w, GscFunction &f) {
             w.UsingAnimTree("mp_doors");
             f.SetLevel("door", [&w, &c] { w.PushAnimation(c.anim); });
+            // Its name as the scripts see it, from the client's trees.
+            f.SetLevel("doorname", f.Binary(OP_Add, f.Str(""), [&w, &c] { w.PushAnimation(c.anim); }));
             // A tree the builtin does not know raises its error and ends the thread here.
             f.Do(f.Call("precacheanimstatedef", {f.Int(7), f.AnimTree(), f.Str("door")}));
             f.SetLevel("treetaken", f.Int(1));
@@ -453,6 +455,9 @@ TEST(CScrLevel, TheLevelsAnimTreeReferencesResolveAgainstTheServersTree)
             EXPECT_EQ(door.u.animValue & 0xFFFF, static_cast<unsigned int>(index));
             EXPECT_EQ(Scr_GetAnimsClient(SCRIPTINSTANCE_CLIENT, door.u.animValue >> 16), tree->anims);
             EXPECT_EQ(harness.LevelInt("treetaken"), 1);
+            const VariableValue name = harness.LevelValue("doorname");
+            ASSERT_EQ(name.type, VAR_STRING);
+            EXPECT_STREQ(SL_ConvertToString(name.u.stringValue), "door_close");
             // The client game loads the definitions from that tree.
             const AnimStateDef *def = BG_GetAnimStateDefForAiType(7);
             ASSERT_NE(def, nullptr);
