@@ -215,19 +215,19 @@ static bool PM_IsWeaponReloading(int weaponstate)
 // ---- traces ----
 
 static void PM_SideTrace(pmove_t *pm, TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                         const vec3_t end, int passEntityNum, int contentMask)
+                         const vec3_t end, int passEntityNum, int contentMask, int notifyContents = -1)
 {
     ASSERT(pm->handler < PMOVE_HANDLER_COUNT);
     IgnoreEntParams_Init(&pm->traceParams);
-    Phys_NotifySweptBox(start, end, mins, maxs, contentMask);
+    Phys_NotifySweptBox(start, end, mins, maxs, notifyContents == -1 ? contentMask : notifyContents);
     pmoveHandlers[pm->handler].trace(results, start, mins, maxs, end, passEntityNum, contentMask, &pm->traceParams);
 }
 
 void PM_trace(pmove_t *pm, TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-              const vec3_t end, int passEntityNum, int contentMask)
+              const vec3_t end, int passEntityNum, int contentMask, int notifyContents)
 {
     ++s_pmTraceCount[pm->handler % PMOVE_HANDLER_COUNT];
-    PM_SideTrace(pm, results, start, mins, maxs, end, passEntityNum, contentMask);
+    PM_SideTrace(pm, results, start, mins, maxs, end, passEntityNum, contentMask, notifyContents);
 }
 
 int PM_GetTraceCount(int handler)

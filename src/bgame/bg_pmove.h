@@ -249,9 +249,10 @@ bool PM_WeaponFreezesMovement(const player_state_t *ps);
 // the player-clip retry and the breakable-glass clip.
 void PM_playerTrace(pmove_t *pm, TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
                     const vec3_t end, int passEntityNum, int contentMask);
-// The side's trace alone.
+// The side's trace alone. The physics world is told of the swept box with notifyContents, or with
+// the trace's own mask when that is -1.
 void PM_trace(pmove_t *pm, TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-              const vec3_t end, int passEntityNum, int contentMask);
+              const vec3_t end, int passEntityNum, int contentMask, int notifyContents = -1);
 bool PM_PositionFits(const vec3_t start, const vec3_t mins, const vec3_t maxs, pmove_t *pm, const vec3_t end,
                      int contentMask);
 // Traces counted per side (statistics).

@@ -379,22 +379,24 @@ void SettleProne(pmove_t *pm)
         ps->pm_flags &= ~PMF_PRONEMOVE_OVERRIDDEN;
         PM_ExitAds(ps);
     }
+    // The traces test the stance mask; the physics world hears of each box with the player's
+    // full set of contents.
     const int mask = StanceMask(pm);
     vec3_t start, end;
     Vec3Copy(ps->origin, start);
     Vec3Copy(ps->origin, end);
     end[2] += 10.0f;
     TraceResults trace;
-    PM_trace(pm, &trace, start, pm->mins, pm->maxs, end, ps->clientNum, mask);
+    PM_trace(pm, &trace, start, pm->mins, pm->maxs, end, ps->clientNum, mask, PLAYER_TRACE_CONTENTS_ALLOWED);
     LerpPoint(start, end, trace.fraction, ps->origin);
     Vec3Copy(ps->origin, end);
-    PM_trace(pm, &trace, end, pm->mins, pm->maxs, start, ps->clientNum, mask);
+    PM_trace(pm, &trace, end, pm->mins, pm->maxs, start, ps->clientNum, mask, PLAYER_TRACE_CONTENTS_ALLOWED);
     LerpPoint(end, start, trace.fraction, ps->origin);
 
     ps->proneDirection = ps->viewangles[1];
     Vec3Copy(ps->origin, end);
     end[2] -= 0.25f;
-    PM_trace(pm, &trace, ps->origin, pm->mins, pm->maxs, end, ps->clientNum, mask);
+    PM_trace(pm, &trace, ps->origin, pm->mins, pm->maxs, end, ps->clientNum, mask, PLAYER_TRACE_CONTENTS_ALLOWED);
     if (!trace.startsolid && trace.fraction < 1.0f && ps->pm_type != PM_LASTSTAND) {
         ASSERT(Vec3LengthSq(trace.normal) != 0.0f);
         ps->proneDirectionPitch = PitchForYawOnNormal(ps->proneDirection, trace.normal);

@@ -22,6 +22,7 @@
 #include "qcommon/dvar.h"
 #include "game/actor_dvars.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -170,6 +171,8 @@ void SetAnimScript(actor_t *self, const scr_animscript_member_t *slot, int moveM
 {
     ASSERT(slot);
     ASSERT(moveMode >= 0 && moveMode < NUM_AI_MOVE_MODES);
+    const PixNamedEventScope event(
+        PIXEventName("SetAnimScript: %s", slot->name ? SL_ConvertToString(slot->name) : ""));
     if (slot == self->anim.pAnimScriptFunc) {
         self->anim.eAnimMode = RequestedOr(self, animMode);
         Actor_SetMoveMode(self, moveMode);

@@ -25,6 +25,7 @@
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_bounds.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
@@ -522,6 +523,7 @@ bool Actor_BadPlace_Flee_Start(actor_t *self, int)
 
 actor_think_result_t Actor_BadPlace_FleeThink(actor_t *self)
 {
+    const PixNamedEventScope event("fleethink");
     if (self->inBadPlace) {
         Actor_PreThink(self);
         self->debugThinkName = "badplace_flee";

@@ -9,7 +9,6 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "game/g_csindex.h"
-#include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
@@ -224,14 +223,6 @@ void ListActor(const actor_t *actor)
     Com_Printf(kChannel, "\n");
 }
 
-// What the script's "delete" does to an entity that is not a player.
-void DeleteActor(actor_t *actor)
-{
-    game_entity_t *ent = actor->ent;
-    GScr_Notify(ent, scr_const.death, 0);
-    G_FreeEntity(ent);
-}
-
 const char *NameOrUndefined(unsigned int name)
 {
     return name ? SL_ConvertToString(name) : "<undefined>";
@@ -393,7 +384,8 @@ void RunOnActor(actor_t *actor, Action action, const FieldRef &ref, int argc)
         ListActor(actor);
         break;
     case Action::DELETE:
-        DeleteActor(actor);
+        // The game scripts decide what deleting does; without them the actor stays.
+        G_ScriptDeleteEntity(actor->ent);
         break;
     case Action::FIELD:
         if (argc == ARGS_PRINT)
@@ -428,13 +420,20 @@ void Cmd_AI_f()
     Selection sel;
     if (!ParseSelection(SV_Cmd_Argv(ARG_TARGET), &sel))
         return;
-    // Chosen first: a delete frees actors from the pool being walked.
-    actor_t *chosen[MAX_ACTORS];
+    // Chosen first: a delete frees actors from the pool being walked, and the delete script may
+    // free others of the chosen before their turn.
+    struct Chosen {
+        actor_t *actor;
+        const game_entity_t *ent;
+    } chosen[MAX_ACTORS];
     int count = 0;
     for (actor_t *actor = Actor_FirstActor(-1); actor; actor = Actor_NextActor(actor, -1)) {
         if (IsSelected(sel, actor))
-            chosen[count++] = actor;
+            chosen[count++] = {actor, actor->ent};
     }
-    for (int i = 0; i < count; ++i)
-        RunOnActor(chosen[i], action, ref, argc);
+    for (int i = 0; i < count; ++i) {
+        actor_t *actor = chosen[i].actor;
+        if ((actor->flags & ACTOR_FLAG_INUSE) && actor->ent == chosen[i].ent && chosen[i].ent->actor == actor)
+            RunOnActor(actor, action, ref, argc);
+    }
 }

@@ -30,6 +30,7 @@
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -328,6 +329,7 @@ void MoveOnPath(actor_t *self)
 
 void Flashed(actor_t *self)
 {
+    const PixNamedEventScope event("flashbanged");
     ASSERT(self->combat.flashBanged);
     SetAnimScript(self, Slot(self, &scr_animscript_t::flashed), AI_MOVE_STOP, AI_ANIM_USE_BOTH_DELTAS);
     Actor_SetOrientMode(self, AI_ORIENT_DONT_CHANGE);
@@ -417,7 +419,7 @@ bool Actor_Dog_DestinationLeftPath(const actor_t *self, const vec3_t destination
     if (!Actor_HasPath(self))
         return false;
     const float limit = Zombies() ? REPLAN_DIST_SQ_ZOMBIES : REPLAN_DIST_SQ;
-    return Vec3DistanceSq(destination, self->navigation.Path.pts[0].vOrigPoint) > limit;
+    return Vec3DistanceSq(destination, self->navigation.Path.vFinalGoal) > limit;
 }
 
 bool Actor_Dog_CanBite(actor_t *self, game_entity_t *enemy)
@@ -500,6 +502,7 @@ bool Actor_Dog_TakeAttackPosition(actor_t *self, game_entity_t *enemy)
 
 actor_think_result_t Actor_Dog_Exposed_Think(actor_t *self)
 {
+    const PixNamedEventScope event("dogexposedthink");
     self->debugThinkName = "exposed";
     if (self->species == AI_SPECIES_ZOMBIE_DOG && self->state.lastPreThinkTime != level.time)
         KnowEveryEnemy(self);
@@ -533,6 +536,7 @@ actor_think_result_t Actor_Dog_Exposed_Think(actor_t *self)
 
 actor_think_result_t Actor_BigDog_Exposed_Think(actor_t *self)
 {
+    const PixNamedEventScope event("Actor_BigDog_Exposed_Think");
     self->debugThinkName = "exposed";
     Actor_PreThink(self);
     if (self->state.eSubState[self->state.stateLevel] == EXPOSED_REACQUIRE_MOVE) {

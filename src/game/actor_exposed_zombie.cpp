@@ -21,6 +21,7 @@
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -88,7 +89,7 @@ bool ReacquireStopHolds(actor_t *self)
     if (target->sentient && Vec3DistanceSq(target->r.currentOrigin, self->ent->r.currentOrigin) < REACQUIRE_CLOSE_DIST_SQ)
         return true;
     const path_node_t *claimed = self->sentient->pClaimedNode;
-    return Actor_PointInGoal(self->navigation.Path.pts[0].vOrigPoint, &self->goal.codeGoal) && claimed &&
+    return Actor_PointInGoal(self->navigation.Path.vFinalGoal, &self->goal.codeGoal) && claimed &&
            !Actor_KeepClaimedNode(self) && Actor_PointAtPoint(self->ent->r.currentOrigin, claimed->constant.origin);
 }
 
@@ -171,6 +172,7 @@ void CombatOrStopScript(actor_t *self)
 
 void ThinkNonCombat(actor_t *self)
 {
+    const PixNamedEventScope event("noncombatthink");
     const path_node_t *claimed = self->sentient->pClaimedNode;
     Actor_FindPathToGoal(self);
     if (Actor_HasPath(self)) {

@@ -6,6 +6,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "game/sentient.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -78,6 +79,7 @@ void Actor_Generic_Finish(actor_t *, int)
 
 void Actor_Generic_Suspend(actor_t *self, int pushedState)
 {
+    const PixNamedEventScope event("genericsuspend");
     const auto finish = CurrentFuncs(self, AI_STATE_LEVELS).pfnFinish;
     ASSERT_MSG(finish, "((AIFuncTable[self->species][self->state.eState[self->state.stateLevel]].pfnFinish))");
     finish(self, pushedState);

@@ -31,6 +31,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/blackbox_profilelog.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -361,6 +362,7 @@ float Actor_GetAnimTranslationSpeed(actor_t *self)
 
 void Actor_UpdateOriginAndAngles(actor_t *self)
 {
+    const PixNamedEventScope event("updateoriginandangles");
     ProfileLogScope move(PROFILELOG_ACTOR_MOVETHINK);
     if (self->anim.eAnimMode == AI_ANIM_NOPHYSICS || Actor_StepArrivalMotion(self))
         return;
@@ -387,6 +389,7 @@ void Actor_UpdateOriginAndAnglesScripted(actor_t *self)
 
 void Actor_UpdateAnglesAndDelta(actor_t *self)
 {
+    const PixNamedEventScope event("updateanglesanddelta");
     path_t &path = self->navigation.Path;
     const int mode = self->anim.eAnimMode;
     if (mode != AI_ANIM_MOVE_CODE && Actor_PathEndEasing(self) && path.iPathEndTime <= level.time) {
@@ -635,6 +638,7 @@ bool Actor_CheckStopAtPathEnd(actor_t *self)
 
 void Actor_DoMove(actor_t *self)
 {
+    const PixNamedEventScope event("domove");
     game_entity_t *ent = self->ent;
     actor_physics_t *phys = &self->Physics;
     ASSERT(ent && phys->iEntNum == ent->s.number);

@@ -1,3 +1,4 @@
+#include "zk/zk_system.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_slide_support.h"
 
@@ -654,12 +655,12 @@ void gjk_polygon_cylinder_setup(const vec3_t mins, const vec3_t maxs, float radi
     shape->m_capsule_radius = (dim[0] < dim[2] ? dim[0] : dim[2]) * 0.5f;
     if (shape->m_capsule_radius <= 1.0f) {
         shape->m_capsule_radius = 1.0f;
-        Com_Printf(CON_CHANNEL_PHYS, "degenerate capsule.\n");
+        zkWarning("degenerate capsule.");
     }
     shape->m_half_height = dim[2] * 0.5f;
     if (shape->m_half_height <= 1.0f) {
         shape->m_half_height = 1.0f;
-        Com_Printf(CON_CHANNEL_PHYS, "degenerate capsule1.\n");
+        zkWarning("degenerate capsule1.");
     }
     shape->m_polygon_cylinder_radius = shape->m_capsule_radius / GJK_COS_15;
     shape->m_margin = radius_adjust;

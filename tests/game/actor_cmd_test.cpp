@@ -1,21 +1,27 @@
 // The "ai" console command on the zombies test map with a second actor from the map's spawner:
 // selection by number (inverted too), class, name and team, the listing, printing and setting
-// fields of the three tables, the refusals of console text, and deleting.
+// fields of the three tables, the refusals of console text, and deleting through the game's
+// delete script.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <deque>
 #include <string>
 
+#include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "game/actor_cmd.h"
 #include "game/actor_spawner.h"
 #include "game/actor_test_support.h"
+#include "game/g_scr_callbacks.h"
+#include "game/g_scr_spawn.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "qcommon/cmd.h"
 #include "server/sv_ccmds.h"
 #include "support/engine_env.h"
+#include "support/scr_bytecode_assembler.h"
 
 namespace {
 
@@ -173,14 +179,67 @@ TEST_F(ActorCmdTest, FieldsPrintAndSetFromTheConsole)
     EXPECT_TRUE(Has(Ai(n + " classname x"), "classname is read-only\n"));
 }
 
-TEST_F(ActorCmdTest, DeleteFreesTheSelectedActorsOnlyAndTheServerTableRunsTheCommand)
+// The game's delete script for the test: main() { self delete(); }.
+class DeleteScript {
+public:
+    DeleteScript() : m_saved(g_scr_data.delete_)
+    {
+        m_method.push_back({{.method = ScrCmd_Delete}, "delete", 0, 0, 0, nullptr});
+        const ScrAssembler::Label main = m_code.NewLabel();
+        m_code.Function(main);
+        m_code.Op(OP_CheckParams);
+        m_code.Op(OP_PushCallMarker);
+        m_code.Op(OP_PushSelf);
+        m_code.Op(OP_CallBuiltinMethod);
+        m_code.U8(0);
+        m_code.Ptr(&m_method.back());
+        m_code.Op(OP_Pop);
+        m_code.Op(OP_End);
+        m_code.Finish();
+        g_scr_data.delete_ = m_code.Pos(main);
+    }
+    ~DeleteScript() { g_scr_data.delete_ = m_saved; }
+    DeleteScript(const DeleteScript &) = delete;
+    DeleteScript &operator=(const DeleteScript &) = delete;
+
+private:
+    const char *m_saved;
+    std::deque<BuiltinProfileInfo> m_method;
+    ScrAssembler m_code;
+};
+
+TEST_F(ActorCmdTest, DeleteRunsTheGameDeleteScriptOnTheSelectedActorsOnlyAndTheServerTableRunsTheCommand)
 {
     const int before = Actor_CountActors();
+    WatchNotifies(m_spawned);
     SV_AddOperatorCommands();
-    SV_Cmd_ExecuteString(("ai " + N(m_spawned) + " delete").c_str());
+    {
+        const DeleteScript script;
+        SV_Cmd_ExecuteString(("ai " + N(m_spawned) + " delete").c_str());
+    }
     EXPECT_EQ(before - 1, Actor_CountActors());
     EXPECT_FALSE(m_spawned->r.inuse);
+    EXPECT_EQ(1, NotifyCount("death")) << "the script's delete notifies";
     EXPECT_NE(nullptr, m_mapActor->actor);
+}
+
+TEST_F(ActorCmdTest, DeletingEveryActorRunsTheScriptOnEachAndWithoutTheScriptTheActorsStay)
+{
+    const int before = Actor_CountActors();
+    ASSERT_LE(2, before);
+    WatchNotifies(m_mapActor);
+    WatchNotifies(m_spawned);
+    EXPECT_EQ("", Ai("actor_zombie_test delete"));
+    EXPECT_EQ(before, Actor_CountActors()) << "no delete script: nothing is freed";
+    EXPECT_EQ(0, NotifyCount("death"));
+    EXPECT_TRUE(m_spawned->r.inuse);
+
+    const DeleteScript script;
+    EXPECT_EQ("", Ai("actor_zombie_test delete"));
+    EXPECT_EQ(0, Actor_CountActors());
+    EXPECT_EQ(2, NotifyCount("death")) << "once for each";
+    EXPECT_FALSE(m_mapActor->r.inuse);
+    EXPECT_FALSE(m_spawned->r.inuse);
 }
 
 // The console writes through the rules a script's write takes: the same refusals, clamps and

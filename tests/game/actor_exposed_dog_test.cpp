@@ -1,9 +1,10 @@
 // Dogs' exposed state on the zombies test map: two dogs sharing a player's attack spots, the bite
-// refused to a dog looking away, the re-plan distance by mode and the zombie dog's knowledge of
-// every enemy.
+// refused to a dog looking away, the re-plan distance by mode (measured from the path's goal, so
+// a path cut short by a bad place is kept) and the zombie dog's knowledge of every enemy.
 #include <gtest/gtest.h>
 
 #include "game/actor_animscript.h"
+#include "game/actor_badplace.h"
 #include "game/actor_exposed_dog.h"
 #include "game/actor_senses.h"
 #include "game/actor_exposed_zombie.h"
@@ -202,6 +203,38 @@ TEST_F(DogExposedTest, ABigDogAttacksWithinItsFightDistanceOrFromAfarWithGrenade
     }
     Actor_KillAnimScript(m_dog);
     m_dog->species = AI_SPECIES_ZOMBIE;
+}
+
+TEST_F(DogExposedTest, APathCutShortByABadPlaceIsKeptWhileItsEnemyStandsStill)
+{
+    const scr_animscript_t savedScripts = g_scr_data.zombieDogAnimScripts;
+    g_scr_data.zombieDogAnimScripts = g_scr_data.zombieAnimScripts;
+    m_dog->species = AI_SPECIES_ZOMBIE_DOG;
+    const vec3_t far = {kZombieLane[6][0], kZombieLane[6][1], m_dog->ent->r.currentOrigin[2]};
+    AddPlayer(0, far, kAllies);
+    level.time += ACTOR_THINK_INTERVAL;
+    Think(m_dog->ent);
+    path_t &path = m_dog->navigation.Path;
+    ASSERT_TRUE(Actor_HasPath(m_dog));
+    const int found = path.iPathTime;
+    const int points = path.wPathLen;
+
+    badplace_shape_t shape = {};
+    Vec3Set(shape.arc.origin, kZombieLane[4][0], (kZombieLane[4][1] + kZombieLane[5][1]) * 0.5f, far[2]);
+    shape.arc.radius = 30.0f;
+    shape.arc.halfHeight = 64.0f;
+    shape.arc.angle1 = 360.0f;
+    ASSERT_TRUE(BadPlace_Create(&shape, 0, 10000, 1 << kAxis, BADPLACE_ARC));
+    ASSERT_LT(path.wPathLen, points) << "the path ends before the place";
+    ASSERT_GT(Vec3DistanceSq(far, path.pts[0].vOrigPoint), 15.0f * 15.0f);
+
+    level.time += ACTOR_THINK_INTERVAL;
+    Think(m_dog->ent);
+    EXPECT_TRUE(Actor_HasPath(m_dog));
+    EXPECT_EQ(found, path.iPathTime) << "no search while the enemy stands at the path's goal";
+    Actor_KillAnimScript(m_dog);
+    m_dog->species = AI_SPECIES_ZOMBIE;
+    g_scr_data.zombieDogAnimScripts = savedScripts;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The zombie's exposed state on the zombies test map with its lane graph: the sub-state without a
 // target, the bad-place hand-over, the reacquire node list, the side step with the target above
-// and the reacquire stop test right after a path search.
+// and the reacquire stop test right after a path search and at a claimed node.
 #include <gtest/gtest.h>
 
 #include "game/actor_animscript.h"
@@ -165,6 +165,43 @@ TEST_F(ZombieExposedTest, TheReacquireStopWaitsASecondAfterThePathSearch)
     NextThink();
     EXPECT_EQ(EXPOSED_REACQUIRE_DONE, SubState()) << "seen, shootable and near a second later";
     EXPECT_EQ(level.time, m_actor->combat.lastExposedTime);
+}
+
+TEST_F(ZombieExposedTest, AtItsClaimedNodeItStopsReacquiringWhenThePathsGoalIsInItsGoal)
+{
+    // The lane's last node, claimed and stood on; the enemy across the floor, over 1024 units off.
+    const float *at = m_actor->ent->r.currentOrigin;
+    const vec3_t corner = {kZombieLane[6][0], kZombieLane[6][1], at[2]};
+    Vec3Copy(corner, m_actor->ent->r.currentOrigin);
+    Vec3Copy(corner, m_actor->Physics.vOrigin);
+    Sentient_ClaimNode(m_actor->sentient, Node(6));
+    const vec3_t across = {-500.0f, 500.0f, at[2]};
+    game_entity_t *player = Enemy(across);
+    Actor_GetPerfectInfo(m_actor, player->sentient);
+
+    const vec3_t turn = {kZombieLane[3][0], kZombieLane[3][1], at[2]};
+    ASSERT_TRUE(Actor_FindPathToPoint(m_actor, turn, nullptr, true));
+    actor_goal_t &goal = m_actor->goal.codeGoal;
+    Vec3Copy(m_actor->navigation.Path.vFinalGoal, goal.pos);
+    Actor_SetGoalRadius(&goal, 40.0f);
+    Actor_SetGoalHeight(&goal, 80.0f);
+    badplace_shape_t shape = {};
+    Vec3Set(shape.arc.origin, (kZombieLane[3][0] + kZombieLane[4][0]) * 0.5f, kZombieLane[3][1], at[2]);
+    shape.arc.radius = 30.0f;
+    shape.arc.halfHeight = 64.0f;
+    shape.arc.angle1 = 360.0f;
+    ASSERT_TRUE(BadPlace_Create(&shape, 0, 10000, 1 << kAxis, BADPLACE_ARC));
+    ASSERT_TRUE(Actor_HasPath(m_actor));
+    ASSERT_FALSE(Actor_PointInGoal(m_actor->navigation.Path.pts[0].vOrigPoint, &goal)) << "cut short of the goal";
+
+    Actor_SetSubState(m_actor, EXPOSED_REACQUIRE_MOVE);
+    level.time += ACTOR_THINK_INTERVAL;
+    m_actor->navigation.Path.iPathTime = level.time - 1000;
+    VisCache_Update(&Actor_GetSentientInfo(m_actor, player->sentient)->VisCache, true); // seen this think
+    Think(m_actor->ent);
+    EXPECT_EQ(EXPOSED_REACQUIRE_DONE, SubState());
+    EXPECT_EQ(level.time, m_actor->combat.lastExposedTime);
+    Actor_KillAnimScript(m_actor);
 }
 
 } // namespace
