@@ -183,6 +183,7 @@ static stepslide_params_t VEH_SlideParams(game_entity_t *ent, bool gravity, floa
     params.clipVelocity = VEH_ClipVelocityToGround;
     // The record's collision flags pick the convex slide and its shape: spawn and a live update of
     // the definition keep them, so they may differ from what the definition alone would give.
+    // Without the collision map flag no definition goes along and the shape is the rounded one.
     const int shapeFlags = ent->vehicle->flags;
     params.useGjk = (shapeFlags & (VEH_FLAG_COLLMAP_BOUNDS | VEH_FLAG_WIDE_RADIUS)) != 0;
     params.gjkKey = ent->vehicle;
