@@ -12,6 +12,7 @@
 #include "game/pathnode.h"
 #include "game/sentient.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ bool Actor_Negotiation_Start(actor_t *self, int)
 
 actor_think_result_t Actor_Negotiation_Think(actor_t *self)
 {
+    const PixNamedEventScope event("negotiationthink");
     Actor_AnimCustom(self, TraverseScript(self), Actor_TraverseAnimMode(self->eTraverseMode), true);
     self->flags &= ~ACTOR_FLAG_PUSHABLE;
     self->orientation.facemotion = 1;

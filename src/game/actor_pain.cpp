@@ -10,6 +10,7 @@
 #include "game/g_spawn.h"
 #include "game/sentient.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void Actor_Pain_Finish(actor_t *self, int)
 
 actor_think_result_t Actor_Pain_Think(actor_t *self)
 {
+    const PixNamedEventScope event("painthink");
     ASSERT(self);
     ASSERT(self->ent);
     self->debugThinkName = "pain";

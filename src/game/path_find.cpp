@@ -21,6 +21,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "zk/zk_system.h"
 
@@ -615,6 +616,7 @@ float Path_FindPathNodeCost(FindPathSearchInfo *info, path_node_t *node)
 
 int Path_FindPath(PathFindInput *input)
 {
+    const PixNamedEventScope event("Path_FindPath");
     if (!Path_FindEndNodes(input))
         return 0;
     // Map data can put the only node near an end out of the graph: no path then.
@@ -670,6 +672,7 @@ int AStarSearch(PathFindInput *input, bool bIncludeGoalInPath, PathSearch *searc
 
 int Path_AStarAlgorithm(PathFindInput *input, bool bIncludeGoalInPath, PathSearch *search)
 {
+    const PixNamedEventScope event("Path_AStarAlgorithm");
     ASSERT_MSG(input->vGoalPos || !bIncludeGoalInPath, "(vGoalPos || !bIncludeGoalInPath)");
     // No path leads from or to a place outside the world, whose points a follower would trace.
     search->found = nullptr;
@@ -762,6 +765,7 @@ bool Path_GeneratePath(path_t *path, const float *vStartPos, const float *vGoalP
 
 void Path_SmoothPath(path_node_t *pNodeTo, path_node_t *pNodeFrom, int eTeam)
 {
+    const PixNamedEventScope event("Path_SmoothPath");
     // Shortcuts stay on a chain that reaches the start; a broken one is left for generation to
     // refuse.
     if (!WalkParentChain(pNodeFrom, pNodeTo, [](path_node_t *, path_node_t *) { return true; }))
@@ -786,6 +790,7 @@ void Path_SmoothPath(path_node_t *pNodeTo, path_node_t *pNodeFrom, int eTeam)
 
 bool Path_NearDangerousNode(const path_node_t *node, int eTeam)
 {
+    const PixNamedEventScope event("Path_NearDangerousNode");
     if (eTeam < 1 || eTeam > PATH_DANGER_TEAMS)
         return false;
     if (Path_GetDangerCount(node, eTeam))

@@ -11,6 +11,7 @@
 #include "qcommon/cm_traceresults.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -260,6 +261,7 @@ bool pathpredictiontrace(const vec3_t start, const vec3_t end, int passEntNum, i
                          float stepHeight, bool bAllowShrink, float width, float height, bool bFlying,
                          bool bIgnoreActors)
 {
+    const PixNamedEventScope event("pathpredictiontrace");
     PredictionTrace t = {MakeBox(width, height, stepHeight, bFlying), passEntNum, contentMask, nullptr};
     vec3_t from;
     vec3_t to;

@@ -11,6 +11,7 @@
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -326,6 +327,7 @@ int Path_FindPathGetCloseAsPossible(PathFindInput *input)
 
 int Bot_FindPath(PathFindInput *input)
 {
+    const PixNamedEventScope event("Bot_FindPath");
     ASSERT_MSG(input->pPath->owner != ENTITYNUM_NONE, "(pathFindInput->pPath->owner != ((1<<10)-1))");
     if (!Path_FindEndNodes(input) || !EndNodesLinkable(input))
         return 0;
