@@ -249,8 +249,11 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
     CG_ClearAnimData();
     // The client scripts declare their script-mover trees afresh, in the server's order.
     BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_CLIENT);
+    // The map's trees must stand before the client scripts link against them.
+    CG_LoadClientAnimTrees();
     CG_LoadClientScripts(mapName);
     Scr_EndLoadScripts(SCRIPTINSTANCE_CLIENT);
+    Scr_EndLoadAnimTrees(SCRIPTINSTANCE_CLIENT);
     s_clientScriptLoadOpen = false;
     s_clientScriptsLoaded = true;
     if (compare == 2)
@@ -590,7 +593,6 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         s_clientOwnsPenetrationTable = true;
         BG_LoadPenetrationTables();
     }
-    CG_LoadClientAnimTrees();
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
     CG_LoadWeaponOptions();

@@ -8,6 +8,7 @@
 
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
 #include "client/cl_gamestate.h"
@@ -212,6 +213,9 @@ void CG_LoadClientScripts(const char *mapName)
                                      ? CG_FindClientScriptHandle(va("%s%s", "clientscripts/mp/", mapName), "main", true)
                                      : nullptr;
     CScr_InitClassesAndFields();
+    // The scripts' animation references resolve against the trees built where the server's are:
+    // the server game's own, or the map's that this client game built for a remote server.
+    Scr_PrecacheAnimTrees(SCRIPTINSTANCE_CLIENT, CG_AllocXAnim, SCR_XANIM_CLIENT, false);
 }
 
 void CG_RunGameTypeMain()

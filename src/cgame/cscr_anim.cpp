@@ -47,10 +47,10 @@ DObj *EntityDObj(scr_entref_t entref, const centity_t *cent)
 unsigned int AnimArg(unsigned int index, const XAnimTree_s *tree, const XAnim_s **animsOut = nullptr)
 {
     const unsigned int value = Scr_GetAnim(kInst, index);
-    const XAnim_s *anims = tree ? XAnimGetAnims(tree) : Scr_GetAnims(kInst, value >> 16);
+    const XAnim_s *anims = tree ? XAnimGetAnims(tree) : Scr_GetAnimsClient(kInst, value >> 16);
     const unsigned int anim = value & 0xFFFF;
     // An animation of another tree or past the tree would index outside it.
-    if (!anims || anim >= anims->size || (tree && Scr_GetAnims(kInst, value >> 16) != anims)) {
+    if (!anims || anim >= anims->size || (tree && Scr_GetAnimsClient(kInst, value >> 16) != anims)) {
         Scr_ParamError(kInst, index, "animation is not in the entity's animation tree");
         return ~0u;
     }
@@ -242,7 +242,7 @@ void SetAnimKnobAllInternal(scr_entref_t entref, unsigned mode, bool flagged)
     if (anim == ~0u)
         return;
     const unsigned int rootValue = Scr_GetAnim(kInst, animIndex + 1);
-    if (Scr_GetAnims(kInst, rootValue >> 16) != XAnimGetAnims(tree) || (rootValue & 0xFFFF) >= XAnimGetAnims(tree)->size) {
+    if (Scr_GetAnimsClient(kInst, rootValue >> 16) != XAnimGetAnims(tree) || (rootValue & 0xFFFF) >= XAnimGetAnims(tree)->size) {
         Scr_Error(kInst, "root anim is not in the same anim tree", false);
         return;
     }
@@ -392,7 +392,7 @@ void CScr_UseAnimTree(scr_entref_t entref)
         Scr_Error(kInst, "UseAnimTree: Can not be called on a player or an actor.", false);
         return;
     }
-    XAnim_s *anims = Scr_GetAnimTree(kInst, 0, 1);
+    XAnim_s *anims = Scr_GetAnimTree(kInst, 0, SCR_XANIM_CLIENT);
     if (!anims) {
         Scr_ParamError(kInst, 0, "Unknown anim tree\n");
         return;

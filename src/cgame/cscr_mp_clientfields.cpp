@@ -329,7 +329,7 @@ void CScr_GetServerHighestClientFieldVersion()
 void CScr_PrecacheAnimStateDef()
 {
     const int index = Scr_GetInt(kInst, 0);
-    XAnim_s *anims = Scr_GetAnimTree(kInst, 1, 1);
+    XAnim_s *anims = Scr_GetAnimTree(kInst, 1, SCR_XANIM_CLIENT);
     const char *name = Scr_GetString(kInst, 2);
     if (Com_IsServerRunning())
         return;
@@ -346,7 +346,7 @@ void CScr_PrecacheAnimStateDef()
 
 void CScr_ScriptModelsUseAnimTree()
 {
-    XAnim_s *anims = Scr_GetAnimTree(kInst, 0, 1);
+    XAnim_s *anims = Scr_GetAnimTree(kInst, 0, SCR_XANIM_CLIENT);
     if (!anims) {
         Scr_ParamError(kInst, 0, "Unknown anim tree\n");
         return;

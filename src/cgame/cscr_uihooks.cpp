@@ -64,7 +64,7 @@ void CScr_ShowUI()
 void CScr_GetAnimLength()
 {
     const unsigned int value = Scr_GetAnim(kInst, 0);
-    const XAnim_s *anims = Scr_GetAnims(kInst, value >> 16);
+    const XAnim_s *anims = Scr_GetAnimsClient(kInst, value >> 16);
     const unsigned int anim = value & 0xFFFF;
     if (!anims || anim >= anims->size) {
         Scr_ParamError(kInst, 0, "animation is not in a client animation tree");

@@ -802,6 +802,20 @@ XAnim_s *Scr_GetAnimsClient(scriptInstance_t inst, unsigned int index)
     return index >= 1 && index <= pub.xanim_num[SCR_XANIM_CLIENT] ? pub.xanim_lookup[SCR_XANIM_CLIENT][index] : nullptr;
 }
 
+XAnim_s *Scr_GetScriptAnims(scriptInstance_t inst, unsigned int index)
+{
+    return inst == SCRIPTINSTANCE_CLIENT ? Scr_GetAnimsClient(inst, index) : Scr_GetAnims(inst, index);
+}
+
+const char *Scr_GetAnimationName(scriptInstance_t inst, uint32_t anim, bool debug)
+{
+    const XAnim_s *anims = Scr_GetScriptAnims(inst, anim >> 16);
+    const unsigned int index = anim & 0xFFFF;
+    if (!anims || index >= anims->size)
+        return "";
+    return debug ? XAnimGetAnimDebugName(anims, index) : XAnimGetAnimName(anims, index);
+}
+
 unsigned int Scr_GetAnimsIndex(scriptInstance_t inst, const XAnim_s *anims)
 {
     const scrAnimPub_t &pub = gScrAnimPub[inst];

@@ -80,6 +80,12 @@ XAnim_s *Scr_FindAnimTree(scriptInstance_t inst, const char *treeName);
 XAnim_s *Scr_GetAnims(scriptInstance_t inst, unsigned int index);
 XAnim_s *Scr_GetAnimsClient(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetAnimsIndex(scriptInstance_t inst, const XAnim_s *anims);
+// The list an animation value of the instance's own scripts names by its tree number: the client
+// instance's scripts number their trees in the client's set.
+XAnim_s *Scr_GetScriptAnims(scriptInstance_t inst, unsigned int index);
+// The name (debug: the debug name) of an animation value of the instance's scripts; "" when the
+// value names no node of a built tree.
+const char *Scr_GetAnimationName(scriptInstance_t inst, uint32_t anim, bool debug = false);
 
 // Builds tree number n of a user (checksum on: the build is folded into the script checksum).
 void Scr_PrecacheAnimTree(scriptInstance_t inst, ScrAnimAllocFn allocator, int user, unsigned int n, bool checksum);

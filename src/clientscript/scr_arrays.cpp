@@ -103,7 +103,7 @@ unsigned int Scr_FindArrayIndex(scriptInstance_t inst, unsigned int parentId, Va
     }
     case VAR_ANIMATION: {
         const unsigned int anim = index->u.animValue;
-        const unsigned int name = SL_GetString(XAnimGetAnimName(Scr_GetAnims(inst, anim >> 16), anim & 0xFFFF), 0);
+        const unsigned int name = SL_GetString(Scr_GetAnimationName(inst, anim), 0);
         const unsigned int id = FindVariable(inst, parentId, name);
         SL_RemoveRefToString(name);
         return id;

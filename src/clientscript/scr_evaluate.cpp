@@ -718,8 +718,7 @@ void Scr_ValueToDebugString(scriptInstance_t inst, unsigned int thread, const Va
     case VAR_INTEGER: I_snprintf(out, size, "%i", value->u.intValue); return;
     case VAR_FUNCTION: I_snprintf(out, size, "%s", Scr_GetFunctionNameOfPos(inst, value->u.codePosValue)); return;
     case VAR_ANIMATION: {
-        const XAnim_s *anims = Scr_GetAnims(inst, value->u.animValue >> 16);
-        I_snprintf(out, size, "%%%s", anims ? XAnimGetAnimDebugName(anims, value->u.animValue & 0xFFFF) : "");
+        I_snprintf(out, size, "%%%s", Scr_GetAnimationName(inst, value->u.animValue, true));
         return;
     }
     default: I_snprintf(out, size, "<%s>", var_typename[value->type]); return;

@@ -55,11 +55,6 @@ static unsigned int InternConverted(const char *text)
     return SL_GetStringWithType(text, 0, MT_TYPE_SCRIPT_STRING);
 }
 
-static const char *AnimName(scriptInstance_t inst, uint32_t anim)
-{
-    return XAnimGetAnimName(Scr_GetAnims(inst, anim >> 16), anim & 0xFFFF);
-}
-
 static void ReleaseAndRaise(scriptInstance_t inst, VariableValue *value, const char *message)
 {
     ReleaseValue(inst, value);
@@ -125,8 +120,7 @@ void Scr_CastDebugString(scriptInstance_t inst, VariableValue *value)
         value->type = VAR_STRING;
         return;
     case VAR_ANIMATION:
-        stringValue = InternConverted(
-            XAnimGetAnimDebugName(Scr_GetAnims(inst, value->u.animValue >> 16), value->u.animValue & 0xFFFF));
+        stringValue = InternConverted(Scr_GetAnimationName(inst, value->u.animValue, true));
         break;
     default:
         stringValue = InternConverted(var_typename[value->type]);
@@ -278,7 +272,7 @@ static bool IsTextConvertible(int type)
 static void ConvertToText(scriptInstance_t inst, VariableValue *value)
 {
     if (value->type == VAR_ANIMATION) {
-        SetString(value, InternConverted(AnimName(inst, value->u.animValue)));
+        SetString(value, InternConverted(Scr_GetAnimationName(inst, value->u.animValue)));
         return;
     }
     Scr_CastString(inst, value);

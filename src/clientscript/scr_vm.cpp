@@ -641,11 +641,6 @@ static float AngleClamp180Float(float angle)
     return r;
 }
 
-static const char *Scr_AnimationName(scriptInstance_t inst, uint32_t anim)
-{
-    return XAnimGetAnimName(Scr_GetAnims(inst, anim >> 16), anim & 0xFFFF);
-}
-
 // The key of the array child after key (the first key when key is null), undefined when none.
 static VariableValue Scr_GetArrayKeyOf(scriptInstance_t inst, unsigned int arrayId, const VariableValue *key)
 {
@@ -703,7 +698,7 @@ static unsigned int ArrayElementRef(scriptInstance_t inst, unsigned int arrayId,
         return id;
     }
     case VAR_ANIMATION: {
-        const unsigned int name = SL_GetString(Scr_AnimationName(inst, key->u.animValue), 0);
+        const unsigned int name = SL_GetString(Scr_GetAnimationName(inst, key->u.animValue), 0);
         const unsigned int id = GetVariable(inst, arrayId, name);
         SL_RemoveRefToString(name);
         return id;

@@ -14,6 +14,7 @@
 #include "game/actor_orient.h"
 #include "game/actor_spawn.h"
 #include "game/actor_think.h"
+#include "game/g_animscript.h"
 #include "game/g_client_view.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
@@ -175,9 +176,11 @@ void PrepareCorpseTree(actor_corpse_info_t &info, const game_entity_t *actorEnt)
     XAnim_s *anims = Actor_GetAnimStateDefAnims(actorEnt->s.lerp.u.actor.aiType);
     if (info.tree && XAnimGetAnims(info.tree) == anims)
         return;
-    if (info.tree)
-        Com_XAnimFreeTree(info.tree);
-    info.tree = anims ? Com_XAnimCreateTree(anims) : nullptr;
+    G_FreeActorCorpseTree(&info);
+    if (!anims)
+        return;
+    info.tree = Com_XAnimCreateTree(anims);
+    info.treeInScriptMemory = 1;
 }
 
 // The corpse goes on from the pose the actor died in. The copy holds its own references to the

@@ -9,6 +9,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/actor.h"
 #include "game/actor_dvars.h"
 #include "game/actor_senses.h"
@@ -521,6 +522,15 @@ void Actor_ClearThreatBiasGroups()
 {
     std::memset(&g_threatBias, 0, sizeof(g_threatBias));
     g_threatBias.threatGroupCount = 1;
+}
+
+void Actor_ShutdownThreatBiasGroups()
+{
+    for (int group = 1; group < g_threatBias.threatGroupCount; ++group) {
+        if (g_threatBias.groupName[group])
+            SL_RemoveRefToString(g_threatBias.groupName[group]);
+    }
+    Actor_ClearThreatBiasGroups();
 }
 
 int Actor_ThreatBias(int candidateGroup, int actorGroup)

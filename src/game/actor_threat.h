@@ -23,6 +23,8 @@ extern threat_bias_t g_threatBias;
 
 // Level start: no named groups, group 0 for everyone.
 void Actor_ClearThreatBiasGroups();
+// Game end: lets go of the group names script made.
+void Actor_ShutdownThreatBiasGroups();
 int Actor_ThreatBias(int candidateGroup, int actorGroup);
 
 // Keeps the phase of a threat choice on the threat interval (nothing to wait for without one);

@@ -82,9 +82,23 @@ void G_CreateAnimTrees()
         corpse.clientInfo.pXAnimTree = XAnimCreateTree(anims, Hunk_AllocXAnimServer);
     for (actor_corpse_info_t &corpse : g_scr_data.actorCorpseInfo) {
         corpse.entnum = -1;
-        if (!zombies)
-            corpse.tree = XAnimCreateTree(actorAnims, Hunk_AllocActorXAnimServer);
+        if (zombies)
+            continue;
+        corpse.tree = XAnimCreateTree(actorAnims, Hunk_AllocActorXAnimServer);
+        corpse.treeInScriptMemory = 0;
     }
+}
+
+void G_FreeActorCorpseTree(actor_corpse_info_t *corpse)
+{
+    if (!corpse->tree)
+        return;
+    if (corpse->treeInScriptMemory)
+        Com_XAnimFreeTree(corpse->tree);
+    else
+        XAnimFreeTree(corpse->tree, nullptr);
+    corpse->tree = nullptr;
+    corpse->treeInScriptMemory = 0;
 }
 
 void G_FreeAnimTrees()
@@ -93,15 +107,6 @@ void G_FreeAnimTrees()
         FreeHunkTree(info.pXAnimTree);
     for (player_corpse_info_t &corpse : g_playerCorpseInfo)
         FreeHunkTree(corpse.clientInfo.pXAnimTree);
-    // In the zombies mode a corpse's tree is made on first use, from the script memory.
-    const bool zombies = Com_SessionMode_IsZombiesGame();
-    for (actor_corpse_info_t &corpse : g_scr_data.actorCorpseInfo) {
-        if (!corpse.tree)
-            continue;
-        if (zombies)
-            Com_XAnimFreeTree(corpse.tree);
-        else
-            XAnimFreeTree(corpse.tree, nullptr);
-        corpse.tree = nullptr;
-    }
+    for (actor_corpse_info_t &corpse : g_scr_data.actorCorpseInfo)
+        G_FreeActorCorpseTree(&corpse);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The server side's player animation script: its sound callbacks and its load at map start.
+struct actor_corpse_info_t;
 struct anim_data_t;
 
 // Sound aliases of the script's commands resolve to alias ids; playing one is a temporary sound
@@ -15,3 +16,6 @@ void G_CreateAnimTrees();
 // Frees every tree G_CreateAnimTrees made, and the zombies mode's actor corpse trees, and clears
 // their pointers.
 void G_FreeAnimTrees();
+// Frees an actor corpse slot's tree to the memory it came from, whatever the session mode is now,
+// and clears the pointer.
+void G_FreeActorCorpseTree(actor_corpse_info_t *corpse);

@@ -507,6 +507,7 @@ void ShutdownGame(int freeScripts)
     Path_CheckNodeUsers();
     Path_Shutdown();
     VP_ShutdownPaths();
+    Actor_ShutdownThreatBiasGroups();
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
     Mantle_ClearAnims();

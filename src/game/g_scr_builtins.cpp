@@ -62,6 +62,7 @@
 #include "game/g_scr_scoreinfo.h"
 #include "game/g_scr_session.h"
 #include "game/g_scr_sound.h"
+#include "game/g_scr_threatbias.h"
 #include "game/g_scr_spawn.h"
 #include "game/g_scr_stats.h"
 #include "game/g_scr_trace.h"
@@ -738,6 +739,12 @@ const BuiltinDef s_commonFunctions[] = {
     {"badplace_arc", 0, 9, 13, {GScr_BadPlace_Arc}, BUILTIN_ANY},
     {"badplace_brush", 0, 4, 8, {GScr_BadPlace_Brush}, BUILTIN_ANY},
     {"badplace_delete", 0, 1, 1, {GScr_BadPlace_Delete}, BUILTIN_ANY},
+    {"createthreatbiasgroup", 0, 1, 1, {GScr_CreateThreatBiasGroup}, BUILTIN_ANY},
+    {"threatbiasgroupexists", 0, 1, 1, {GScr_ThreatBiasGroupExists}, BUILTIN_ANY},
+    {"getthreatbias", 0, 2, 2, {GScr_GetThreatBias}, BUILTIN_ANY},
+    {"setthreatbias", 0, 3, 3, {GScr_SetThreatBias}, BUILTIN_ANY},
+    {"setthreatbiasagainstall", 0, 2, 2, {GScr_SetThreatBiasAgainstAll}, BUILTIN_ANY},
+    {"setignoremegroup", 0, 2, 2, {GScr_SetIgnoreMeGroup}, BUILTIN_ANY},
     {"bbprint", 0, 1, 0x7FFFFFFF, {Blackbox_ScriptPrint}, BUILTIN_ANY},
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
     {"getfirstarraykey", 0, 1, 1, {GScr_GetFirstArrayKey}, BUILTIN_ANY},
@@ -747,7 +754,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"reloadonnunchuk", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
     {"reloadonwiiumote", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
 };
-static_assert(std::size(s_commonFunctions) == 224); // the 220 of the shipped table and the four bad-place rows
+static_assert(std::size(s_commonFunctions) == 230); // the 220 of the shipped table, the four bad-place rows and six threat-bias rows
 
 // Player methods.
 const BuiltinDef s_playerMethods[] = {
@@ -1453,8 +1460,10 @@ const BuiltinDef s_commonMethods[] = {
     {"setviewangleresistance", 0, 4, 5, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
     {"getcontrollertype", 0, 0, 0, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
     {"localtoworldcoords", 0, 1, 1, {.method = ScrCmd_LocalToWorldCoords}, BUILTIN_ANY},
+    {"setthreatbiasgroup", 0, 0, 1, {.method = ScrCmd_SetThreatBiasGroup}, BUILTIN_ANY},
+    {"getthreatbiasgroup", 0, 0, 0, {.method = ScrCmd_GetThreatBiasGroup}, BUILTIN_ANY},
 };
-static_assert(std::size(s_commonMethods) == 94);
+static_assert(std::size(s_commonMethods) == 96); // the 94 of the shipped table and the two threat-bias methods
 
 // MP methods.
 const BuiltinDef s_mpMethods[] = {

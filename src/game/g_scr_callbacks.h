@@ -69,6 +69,9 @@ struct scr_gametype_data_t {
 // An actor corpse slot: its anim tree (made at game start outside the zombies mode) and its body.
 struct actor_corpse_info_t {
     XAnimTree_s *tree;
+    // The tree came from the script memory (made on first use in the zombies mode), not from the
+    // level's hunk. Kept with the tree: the session mode may change while the level runs.
+    uint8_t treeInScriptMemory;
     int32_t entnum; // -1 while the slot is free
     int32_t time;   // the level time the corpse was made
     uint8_t filled; // set when a corpse takes the slot

@@ -181,11 +181,16 @@ static stepslide_params_t VEH_SlideParams(game_entity_t *ent, bool gravity, floa
     params.passEntityNum = ent->s.number;
     params.clipMask = ent->clipmask;
     params.clipVelocity = VEH_ClipVelocityToGround;
-    params.gjkDef = BG_GetVehicleDef(ent->vehicle->defIndex);
-    params.useGjk = BG_VehicleUsesGjkCollision(params.gjkDef);
+    // The record's collision flags pick the convex slide and its shape: spawn and a live update of
+    // the definition keep them, so they may differ from what the definition alone would give.
+    // Without the collision map flag no definition goes along and the shape is the rounded one.
+    const int shapeFlags = ent->vehicle->flags;
+    params.useGjk = (shapeFlags & (VEH_FLAG_COLLMAP_BOUNDS | VEH_FLAG_WIDE_RADIUS)) != 0;
     params.gjkKey = ent->vehicle;
-    if (params.useGjk)
+    if (shapeFlags & VEH_FLAG_COLLMAP_BOUNDS) {
+        params.gjkDef = BG_GetVehicleDef(ent->vehicle->defIndex);
         params.gjkCollisionMap = static_cast<const CollmapGeomList *>(G_VehicleCollisionMap(0, ent->s.number));
+    }
     return params;
 }
 
@@ -300,7 +305,7 @@ void VEH_CheckWorldCollision(game_entity_t *ent)
     maxs[2] = std::max(maxs[2], ent->r.mins[2] + wide);
     TraceResults trace;
     G_BoxTrace(&trace, ent, phys.prevOrigin, ent->r.mins, maxs, phys.origin, kCollisionMask);
-    if (trace.fraction < 1.0f && trace.hitType == TRACE_HITTYPE_NONE) {
+    if (trace.fraction < 1.0f && Trace_GetEntityHitId(&trace) == ENTITYNUM_WORLD) {
         Scr_AddVector(SCRIPTINSTANCE_SERVER, trace.normal);
         GScr_Notify(ent, scr_const.script_vehicle_collision, 1);
     }

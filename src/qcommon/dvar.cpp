@@ -239,6 +239,24 @@ static bool Dvar_IsWipedSecret(const dvar_t *dvar, dvarType_t type)
     return type == DVAR_TYPE_STRING && dvar->type == DVAR_TYPE_STRING && Dvar_IsSecret(dvar) && !dvar->reset.string[0];
 }
 
+// Some defaults follow the session mode, which the console can change between two map starts: the
+// registrant's new default is taken, and a value nobody changed follows it. A reset value moved on
+// purpose (a changeable reset, or one a configuration "set" gave) stays.
+static void Dvar_TakeNewDefault(dvar_t *dvar, dvarType_t type, uint32_t flags, DvarValue resetValue)
+{
+    if ((dvar->flags & (DVAR_CHANGEABLE_RESET | DVAR_SET_BY_CONFIG)) || Dvar_ValuesEqual(type, dvar->reset, resetValue))
+        return;
+    const bool untouched = Dvar_ValuesEqual(type, dvar->current, dvar->reset) &&
+                           Dvar_ValuesEqual(type, dvar->latched, dvar->reset);
+    Dvar_AssignValue(dvar, &dvar->reset, resetValue);
+    if (!untouched)
+        return;
+    Dvar_AssignValue(dvar, &dvar->current, dvar->reset);
+    Dvar_AssignValue(dvar, &dvar->latched, dvar->current);
+    dvar->modified = true;
+    g_dvar_modifiedFlags |= dvar->flags | flags;
+}
+
 static void Dvar_Reregister(dvar_t *dvar, const char *name, dvarType_t type, uint32_t flags, DvarValue resetValue,
                             DvarLimits domain, const char *description)
 {
@@ -258,7 +276,7 @@ static void Dvar_Reregister(dvar_t *dvar, const char *name, dvarType_t type, uin
     // A secret emptied at quit takes its default again when a restart registers it anew.
     if (Dvar_IsWipedSecret(dvar, type))
         Dvar_AssignValue(dvar, &dvar->reset, resetValue);
-    ASSERT(((dvar->flags & ((1 << 9)|(1 << 12)|(1 << 15))) || Dvar_ValuesEqual( type, dvar->reset, resetValue )));
+    Dvar_TakeNewDefault(dvar, type, flags, resetValue);
 
     dvar->flags |= flags;
     Dvar_NoteInfoChange();

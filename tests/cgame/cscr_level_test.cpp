@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_structs.h"
@@ -26,6 +28,7 @@
 #include "support/map_entity_text.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"
+#include "support/xanim_writer.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -368,36 +371,123 @@ TEST(CScrLevel, AMapRestartRunsTheLevelAgainInItsOrder)
 
 // The anim-state definitions the level main precaches are loaded once it has run, with the
 // client game's memory, and forgotten again when the client game shuts down without a server.
+// The server's record of a built tree, by name.
+const XAnimTreeForClient *ServerTree(const char *name)
+{
+    for (int user : {SCR_XANIM_SERVER, SCR_XANIM_CLIENT}) {
+        for (const XAnimTreeForClient &tree : gGScrXAnimTreesForClient[user]) {
+            if (tree.name && !std::strcmp(tree.name, name))
+                return &tree;
+        }
+    }
+    return nullptr;
+}
+
+// The level's animation references resolve against the server's tree of that name, the one the
+// server game built or, for a client of a remote server, the one its config strings name; a
+// builtin given the tree takes the same list. An animation the server's tree lacks ends the start.
+TEST(CScrLevel, TheLevelsAnimTreeReferencesResolveAgainstTheServersTree)
+{
+    // The local server's tree: its scripts reference both doors.
+    XAnimParts doors[2] = {};
+    doors[0].name = "door_open";
+    doors[1].name = "door_close";
+    std::vector<uint8_t> block(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry), 0);
+    XAnim_s *serverList = reinterpret_cast<XAnim_s *>(block.data());
+    serverList->size = 3;
+    serverList->entries[0].numAnims = 2;
+    serverList->entries[0].u.animParent.children = 1;
+    for (int leaf : {1, 2}) {
+        doors[leaf - 1].numframes = 10;
+        doors[leaf - 1].framerate = 30.0f;
+        doors[leaf - 1].frequency = 3.0f;
+        serverList->entries[leaf].isLeafAnim = 1;
+        serverList->entries[leaf].u.parts = &doors[leaf - 1];
+    }
+    static XAnimClientName serverNames[3] = {{""}, {"door_open"}, {"door_close"}};
+    const XAnimTreeForClient saved = gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1];
+    const struct {
+        bool localServer;
+        const char *anim;
+        const char *error;
+    } cases[] = {
+        {true, "door_close", ""},
+        {false, "door_close", ""},
+        {true, "door_slam", "Client Script uses anim 'door_slam' from tree 'mp_doors' that doesn't exist on the server."},
+        {false, "door_slam", "Client Script uses anim 'door_slam' from tree 'mp_doors' that doesn't exist on the server."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.localServer ? "local " : "remote ") + c.anim);
+        CScrHarness::Options options = LevelMain([&](GscObjWriter &w, GscFunction &f) {
+            w.UsingAnimTree("mp_doors");
+            f.SetLevel("door", [&w, &c] { w.PushAnimation(c.anim); });
+            // Its name as the scripts see it, from the client's trees.
+            f.SetLevel("doorname", f.Binary(OP_Add, f.Str(""), [&w, &c] { w.PushAnimation(c.anim); }));
+            // A tree the builtin does not know raises its error and ends the thread here.
+            f.Do(f.Call("precacheanimstatedef", {f.Int(7), f.AnimTree(), f.Str("door")}));
+            f.SetLevel("treetaken", f.Int(1));
+        });
+        options.localServer = c.localServer;
+        GscObjWriter none("common_scripts/default.gsc");
+        if (!c.localServer)
+            options.scripts.push_back({"common_scripts/default", none.Build()});
+        if (c.localServer)
+            gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1] = {"mp_doors", serverList, 3, serverNames};
+        CScrHarness harness(options);
+        harness.Game().WriteFile("main_shared/animtrees/mp_doors.atr", "door_open\ndoor_close\n");
+        for (const char *leaf : {"door_open", "door_close"})
+            harness.Game().WriteFile(std::string("main_shared/xanim/") + leaf, XAnimFileWriter().Frames(2).Bytes());
+        harness.Game().SetConfigString(CG_ANIMTREE_CONFIG_STRINGS, "mp_doors");
+        harness.Game().WriteFile("main_shared/animstatedefs/door.asd", "CLOSE {\n  door_close\n}\n");
+        const std::string error = InitError(harness);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (!*c.error) {
+            EXPECT_EQ(error, "");
+            const XAnimTreeForClient *tree = ServerTree("mp_doors");
+            ASSERT_NE(tree, nullptr);
+            int index = -1;
+            for (int i = 0; i < tree->nodeCount; ++i) {
+                if (!std::strcmp(tree->entries[i].name, "door_close"))
+                    index = i;
+            }
+            const VariableValue door = harness.LevelValue("door");
+            ASSERT_EQ(door.type, VAR_ANIMATION);
+            EXPECT_EQ(door.u.animValue & 0xFFFF, static_cast<unsigned int>(index));
+            EXPECT_EQ(Scr_GetAnimsClient(SCRIPTINSTANCE_CLIENT, door.u.animValue >> 16), tree->anims);
+            EXPECT_EQ(harness.LevelInt("treetaken"), 1);
+            const VariableValue name = harness.LevelValue("doorname");
+            ASSERT_EQ(name.type, VAR_STRING);
+            EXPECT_STREQ(SL_ConvertToString(name.u.stringValue), "door_close");
+            // The client game loads the definitions from that tree.
+            const AnimStateDef *def = BG_GetAnimStateDefForAiType(7);
+            ASSERT_NE(def, nullptr);
+            ASSERT_EQ(def->size, 1);
+            EXPECT_EQ(def->states[0].subStates[0].animIndex, index);
+            EXPECT_FALSE(Scr_IsAnimTreeLoading(SCRIPTINSTANCE_CLIENT));
+        }
+        harness.Game().Shutdown();
+        gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1] = saved;
+    }
+}
+
 TEST(CScrLevel, TheLevelsPrecachedAnimStateDefinitionsAreLoadedAfterItsMain)
 {
     enum : int { AI_TYPE = 6 };
-    XAnimParts idle = {};
-    idle.name = "cl_guard_idle";
-    idle.numframes = 10;
-    idle.framerate = 30.0f;
-    idle.frequency = 3.0f;
-    std::vector<uint8_t> block(sizeof(XAnim_s) + sizeof(XAnimEntry), 0);
-    XAnim_s *anims = reinterpret_cast<XAnim_s *>(block.data());
-    anims->size = 2;
-    anims->entries[0].numAnims = 1;
-    anims->entries[0].u.animParent.children = 1;
-    anims->entries[1].isLeafAnim = 1;
-    anims->entries[1].u.parts = &idle;
     // A client of a remote server: with a server in the process the server loads the definitions.
-    CScrHarness::Options options = LevelMain([](GscObjWriter &, GscFunction &f) {
-        f.Do(f.Call("precacheanimstatedef", {f.Int(AI_TYPE), f.Int(1), f.Str("cl_guard")}));
+    // The level's tree is one the server names in its config strings.
+    CScrHarness::Options options = LevelMain([](GscObjWriter &w, GscFunction &f) {
+        w.UsingAnimTree("cl_guard");
+        f.Do(f.Call("precacheanimstatedef", {f.Int(AI_TYPE), f.AnimTree(), f.Str("cl_guard")}));
     });
     options.localServer = false;
     // The server's scripts the client loads for their checksums: missing ones are the default.
     GscObjWriter none("common_scripts/default.gsc");
     options.scripts.push_back({"common_scripts/default", none.Build()});
     CScrHarness harness(options);
+    harness.Game().WriteFile("main_shared/animtrees/cl_guard.atr", "cl_guard_idle\n");
+    harness.Game().WriteFile("main_shared/xanim/cl_guard_idle", XAnimFileWriter().Frames(10).Bytes());
+    harness.Game().SetConfigString(CG_ANIMTREE_CONFIG_STRINGS, "cl_guard");
     harness.Game().WriteFile("main_shared/animstatedefs/cl_guard.asd", "IDLE {\n  cl_guard_idle\n}\n");
-    scrAnimPub_t &pub = gScrAnimPub[SCRIPTINSTANCE_CLIENT];
-    const unsigned int savedNum = pub.xanim_num[SCR_XANIM_SERVER];
-    XAnim_s *const savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
-    pub.xanim_num[SCR_XANIM_SERVER] = 1;
-    pub.xanim_lookup[SCR_XANIM_SERVER][1] = anims;
     ASSERT_EQ(InitError(harness), "");
     const AnimStateDef *def = BG_GetAnimStateDefForAiType(AI_TYPE);
     ASSERT_NE(nullptr, def);
@@ -407,8 +497,6 @@ TEST(CScrLevel, TheLevelsPrecachedAnimStateDefinitionsAreLoadedAfterItsMain)
     EXPECT_EQ(1, def->states[0].subStates[0].animIndex);
     harness.Game().Shutdown();
     EXPECT_EQ(nullptr, BG_GetAnimStateDefForAiType(AI_TYPE)) << "the client game's own definitions go with it";
-    pub.xanim_num[SCR_XANIM_SERVER] = savedNum;
-    pub.xanim_lookup[SCR_XANIM_SERVER][1] = savedList;
 }
 
 // The level's main runs at the client game's start, before the first snapshot: the builtins that

@@ -25,6 +25,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_world.h"
@@ -208,6 +209,23 @@ TEST(GameAnimTrees, ARunningPlayerAndItsCorpseAnimateTheirSlotsTrees)
         ASSERT_TRUE(body->r.inuse);
         EXPECT_EQ(corpseTree, DObjGetTree(Com_GetServerDObj(body->s.number)));
         EXPECT_NE(before, XAnimGetTime(corpseTree, run)) << "the corpse's animation advances";
+    });
+}
+
+// The actor corpse trees of a multiplayer level came from its hunk: the operator's switch to the
+// zombies mode while the level runs does not send them to the script memory at the shutdown.
+TEST(GameAnimTrees, TheZombiesModeSetWhileTheLevelRunsFreesTheTreesTheLevelMade)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        ASSERT_EQ(SS_GAME, sv.state);
+        ExpectTreesOfMapStart();
+        RunCommand("zm");
+        ASSERT_TRUE(Com_SessionMode_IsZombiesGame());
+        RunCommand("killserver");
+        EXPECT_NE(SS_GAME, sv.state);
+        ExpectNoTrees();
     });
 }
 

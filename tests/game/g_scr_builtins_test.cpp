@@ -45,8 +45,9 @@ Found LookUpMethod(const char *name, BuiltinMethod *handler = nullptr)
 
 TEST(GScrBuiltins, TheTenTablesHoldTheirRowsInSearchOrder)
 {
-    // The common functions hold the four bad-place rows beside the shipped 220.
-    const int rows[BUILTIN_TABLE_COUNT] = {330, 224, 275, 22, 114, 29, 29, 109, 94, 285};
+    // The common functions hold the four bad-place and six threat-bias rows beside the shipped
+    // 220; the common methods the two threat-bias group methods beside the shipped 94.
+    const int rows[BUILTIN_TABLE_COUNT] = {330, 230, 275, 22, 114, 29, 29, 109, 96, 285};
     for (int table = 0; table < BUILTIN_TABLE_COUNT; ++table)
         EXPECT_EQ(GScr_GetBuiltinTable(table).size(), static_cast<size_t>(rows[table])) << "table " << table;
 }

@@ -3,6 +3,8 @@
 // the seat-switch order and its delay.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -23,6 +25,8 @@
 #include "game/actor.h"
 #include "game/g_heli_flight.h"
 #include "game/g_means_of_death.h"
+#include "game/g_scr_const.h"
+#include "qcommon/cm_traceresults.h"
 #include "game/g_mover.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
@@ -1080,4 +1084,122 @@ TEST_F(VehicleBehaviourTest, ARemoteDriverLooksAlongTheVehicleKeepsHisYawAndStay
     EXPECT_FLOAT_EQ(player->r.currentOrigin[0], 300.0f);
     EXPECT_EQ(Count("unlink"), 2);
     EXPECT_EQ(Count("exit_vehicle"), 0);
+}
+
+std::vector<std::array<float, 3>> s_collisionNormals;
+
+// "script_vehicle_collision" carries the hit normal as its one argument, on top of the stack.
+void RecordWorldCollision(unsigned int, unsigned int stringValue)
+{
+    if (std::string(SL_ConvertToString(stringValue)) != "script_vehicle_collision")
+        return;
+    const VariableValue &arg = gScrVmPub[SCRIPTINSTANCE_SERVER].top[0];
+    if (arg.type != VAR_VECTOR) {
+        s_collisionNormals.push_back({0.0f, 0.0f, 0.0f});
+        return;
+    }
+    s_collisionNormals.push_back({arg.u.vectorValue[0], arg.u.vectorValue[1], arg.u.vectorValue[2]});
+}
+
+TEST_F(VehicleBehaviourTest, AFrameMoveThroughTheWorldRaisesTheCollisionWithItsNormalAndOneThroughAnEntityDoesNot)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    ASSERT_TRUE(veh->nitrousVehicle == nullptr);
+    const game_entity_t *crate = nullptr;
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+            crate = &g_entities[i];
+    }
+    ASSERT_NE(crate, nullptr);
+    const struct {
+        const char *what;
+        vec3_t from, to;
+        int hitEntity; // what a trace of the vehicle's box along the move meets first
+        bool raised;
+    } cases[] = {
+        {"through the west wall", {-60.0f, 60.0f, 10.0f}, {-150.0f, 60.0f, 10.0f}, ENTITYNUM_WORLD, true},
+        {"through the crate", {-20.0f, -80.0f, 10.0f}, {-20.0f, 80.0f, 10.0f}, crate->s.number, false},
+        {"in the open", {-60.0f, 60.0f, 10.0f}, {-70.0f, 60.0f, 10.0f}, ENTITYNUM_NONE, false},
+        {"standing still", {-60.0f, 60.0f, 10.0f}, {-60.0f, 60.0f, 10.0f}, ENTITYNUM_NONE, false},
+    };
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordWorldCollision;
+    for (const auto &c : cases) {
+        vec3_t maxs;
+        Vec3Copy(car->r.maxs, maxs);
+        maxs[2] = car->r.mins[2] + std::max(car->r.maxs[0] - car->r.mins[0], car->r.maxs[1] - car->r.mins[1]);
+        TraceResults probe;
+        IgnoreEntParams ignore;
+        IgnoreEntParams_Init(&ignore);
+        G_TraceCapsule(&probe, c.from, car->r.mins, maxs, c.to, car->s.number, 0x2081, &ignore);
+        EXPECT_EQ(probe.fraction < 1.0f ? static_cast<int>(Trace_GetEntityHitId(&probe)) : ENTITYNUM_NONE, c.hitEntity) << c.what;
+        s_collisionNormals.clear();
+        Vec3Copy(c.from, veh->phys.prevOrigin);
+        Vec3Copy(c.to, veh->phys.origin);
+        VEH_CheckWorldCollision(car);
+        ASSERT_EQ(s_collisionNormals.size(), c.raised ? 1u : 0u) << c.what;
+        if (c.raised) {
+            EXPECT_NEAR(s_collisionNormals[0][0], 1.0f, 1e-4f) << c.what;
+            EXPECT_NEAR(s_collisionNormals[0][1], 0.0f, 1e-4f) << c.what;
+            EXPECT_NEAR(s_collisionNormals[0][2], 0.0f, 1e-4f) << c.what;
+        }
+    }
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+}
+
+// One frame of the vehicle sliding into the west wall: the box slide's clip rule leaves it bouncing
+// off the wall, the convex slide stops it at the wall.
+bool SlidesConvexIntoTheWall(game_entity_t *car)
+{
+    vehicle_physic_t *phys = &car->vehicle->phys;
+    Vec3Set(phys->origin, -90.0f, 60.0f, 20.0f);
+    Vec3Set(phys->vel, -800.0f, 200.0f, 0.0f);
+    VEH_ClearGroundState();
+    EXPECT_TRUE(VEH_SlideMove(car, true, 0.05f));
+    EXPECT_GT(phys->vel[1], 150.0f) << "it slides along the wall";
+    return std::fabs(phys->vel[0]) < 0.1f;
+}
+
+TEST_F(VehicleBehaviourTest, TheRecordsCollisionFlagsChooseTheConvexSlideWhateverItsDefinitionSays)
+{
+    const struct {
+        const char *what;
+        float radius; // wide over the height 0..60: the definition alone would slide convex
+        int useCollmap;
+        int flags;
+        bool convex;
+    } cases[] = {
+        {"plain definition, plain record", 0.0f, 0, 0, false},
+        {"plain definition, rounded record", 0.0f, 0, VEH_FLAG_WIDE_RADIUS, true},
+        {"plain definition, collision map record", 0.0f, 0, VEH_FLAG_COLLMAP_BOUNDS, true},
+        {"rounded definition, plain record", 40.0f, 0, 0, false},
+        {"collision map definition, plain record", 0.0f, 1, 0, false},
+        {"collision map definition, rounded record", 0.0f, 1, VEH_FLAG_WIDE_RADIUS, true},
+    };
+    m_def.minHeight = 0.0f;
+    m_def.maxHeight = 60.0f;
+    game_entity_t *car = Vehicle();
+    ASSERT_EQ(car->vehicle->flags & (VEH_FLAG_COLLMAP_BOUNDS | VEH_FLAG_WIDE_RADIUS), 0);
+    for (const auto &c : cases) {
+        m_def.radius = c.radius;
+        m_def.useCollmap = c.useCollmap;
+        car->vehicle->flags = (car->vehicle->flags & ~(VEH_FLAG_COLLMAP_BOUNDS | VEH_FLAG_WIDE_RADIUS)) | c.flags;
+        EXPECT_EQ(SlidesConvexIntoTheWall(car), c.convex) << c.what;
+    }
+}
+
+TEST_F(VehicleBehaviourTest, ALiveUpdateThatNarrowsACollisionMapVehicleLeavesItToTheBoxSlide)
+{
+    m_def.useCollmap = 1;
+    game_entity_t *car = Vehicle();
+    ASSERT_TRUE(car->vehicle->flags & VEH_FLAG_COLLMAP_BOUNDS);
+    EXPECT_TRUE(SlidesConvexIntoTheWall(car));
+    // A radius narrower than the height: the record's collision map flag goes, the definition's stays.
+    ASSERT_TRUE(VEH_UpdateVehicleInfo("test_car", "radius\\20\\minHeight\\0\\maxHeight\\60"));
+    ASSERT_EQ(m_def.useCollmap, 1);
+    ASSERT_FALSE(car->vehicle->flags & (VEH_FLAG_COLLMAP_BOUNDS | VEH_FLAG_WIDE_RADIUS));
+    EXPECT_FALSE(SlidesConvexIntoTheWall(car));
 }

@@ -280,6 +280,45 @@ TEST_F(DvarFixture, ReregisteringALatchedDvarAppliesTheWaitingValue)
     EXPECT_FALSE(Dvar_HasLatchedValue(dvar));
 }
 
+// Registered again with another default (the session mode picks some defaults): the new default
+// is taken and a value nobody changed follows it; a value set since stays, and a reset value moved
+// on purpose (a changeable reset, a configuration's "set") is kept.
+TEST_F(DvarFixture, ReregisteringWithAnotherDefaultTakesItUnlessTheResetWasMovedOnPurpose)
+{
+    const struct {
+        const char *name;
+        uint32_t flags;
+        const char *consoleValue; // null: left alone
+        int reset;
+        int current;
+    } cases[] = {
+        {"dvartest_redef_plain", 0, nullptr, 2, 2},
+        {"dvartest_redef_info", DVAR_SERVERINFO, nullptr, 2, 2},
+        {"dvartest_redef_gameinit", DVAR_GAME_INIT_RESET, nullptr, 2, 2},
+        {"dvartest_redef_set", 0, "5", 2, 5},
+        {"dvartest_redef_latched", DVAR_LATCHED, "5", 2, 5},
+        {"dvartest_redef_config", DVAR_SET_BY_CONFIG, nullptr, 1, 1},
+        {"dvartest_redef_changeable", DVAR_CHANGEABLE_RESET, nullptr, 7, 1},
+    };
+    EngineAssertCapture asserts;
+    for (const auto &c : cases) {
+        const dvar_t *dvar = Dvar_RegisterInt(c.name, 1, 0, 10, c.flags, "test");
+        if (c.flags & DVAR_CHANGEABLE_RESET)
+            Dvar_ChangeResetValue(dvar, DvarValue{.integer = 7});
+        if (c.consoleValue)
+            ConsoleSet(dvar, c.consoleValue);
+        EXPECT_EQ(dvar, Dvar_RegisterInt(c.name, 2, 0, 10, c.flags, "test")) << c.name;
+        EXPECT_EQ(c.reset, Dvar_GetResetInt(dvar)) << c.name;
+        EXPECT_EQ(c.current, Dvar_GetInt(dvar)) << c.name;
+        EXPECT_FALSE(Dvar_HasLatchedValue(dvar)) << c.name;
+    }
+    const dvar_t *text = Dvar_RegisterString("dvartest_redef_text", "first", 0, "test");
+    Dvar_RegisterString("dvartest_redef_text", "second", 0, "test");
+    EXPECT_STREQ("second", Dvar_GetResetString(text));
+    EXPECT_STREQ("second", Dvar_GetString(text));
+    EXPECT_EQ(0, asserts.Count());
+}
+
 TEST_F(DvarFixture, ProtectionFlags)
 {
     const dvar_t *readOnly = Dvar_RegisterInt("dvartest_ro", 1, 0, 10, DVAR_READ_ONLY, "test");

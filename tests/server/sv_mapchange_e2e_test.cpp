@@ -206,6 +206,34 @@ TEST_F(MapChangeEndToEnd, AConnectedPlayerGetsTheNewLevelsGameState)
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }
 
+// The operator switches the session mode to zombies: the next changes shut the multiplayer level
+// down with the trees it made, start the level again under the zombies defaults, and the process
+// goes on until "quit".
+TEST_F(MapChangeEndToEnd, ChangesAfterTheZombiesModeAtTheConsoleStartTheLevelWithTheZombiesDefaults)
+{
+    ServerProcess server(VRN_SERVER_EXE, Arguments(), m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_EQ("", TypeAndAwaitAnswers(server, {{"zm", "Cmd_SetZM_f: zombie session mode set!!!!!\n"}}));
+    for (int change = 0; change < 2; ++change) {
+        const size_t from = server.Output().size();
+        ASSERT_TRUE(server.Type("map mp_room"));
+        ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS, from)) << server.Output().substr(from);
+        const std::vector<ConsoleExchange> defaults = {
+            {"scr_team_fftype", "\"scr_team_fftype\" is: \"1^7\" default: \"1^7\""},
+            {"vehicle_riding", "\"vehicle_riding\" is: \"1^7\" default: \"1^7\""},
+            {"player_meleeChargeMaxSpeed", "\"player_meleeChargeMaxSpeed\" is: \"600^7\" default: \"600^7\""},
+            {"tu7_clampMeleeChargeJumping", "\"tu7_clampMeleeChargeJumping\" is: \"0^7\" default: \"0^7\""},
+            {"disableLookAtEntityLogic", "\"disableLookAtEntityLogic\" is: \"0^7\" default: \"0^7\""},
+        };
+        ASSERT_EQ("", TypeAndAwaitAnswers(server, defaults)) << "change " << change;
+    }
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("ASSERTBEGIN")) << server.Output();
+}
+
 TEST_F(MapChangeEndToEnd, ThePcExecutableTakesTwoChanges)
 {
     RunChanges(VRN_SERVER_PC_EXE, 2);

@@ -33,10 +33,10 @@ public:
             m_anims->entries[leaf].u.parts = &m_parts;
         }
         scrAnimPub_t &pub = gScrAnimPub[kInst];
-        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
-        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
-        pub.xanim_num[SCR_XANIM_SERVER] = 1;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
+        m_savedNum = pub.xanim_num[SCR_XANIM_CLIENT];
+        m_savedList = pub.xanim_lookup[SCR_XANIM_CLIENT][1];
+        pub.xanim_num[SCR_XANIM_CLIENT] = 1;
+        pub.xanim_lookup[SCR_XANIM_CLIENT][1] = m_anims;
         // The blend records' pool, when nothing in this process set it up yet.
         if (!g_xAnimInfo[0].next && !g_xAnimInfo[0].prev)
             XAnim_Init();
@@ -52,8 +52,8 @@ public:
             DObj_ShutdownStrings();
         CScr_FreeEntityAnimTrees();
         scrAnimPub_t &pub = gScrAnimPub[kInst];
-        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
+        pub.xanim_num[SCR_XANIM_CLIENT] = m_savedNum;
+        pub.xanim_lookup[SCR_XANIM_CLIENT][1] = m_savedList;
     }
     CScrAnimatedEntity(const CScrAnimatedEntity &) = delete;
     CScrAnimatedEntity &operator=(const CScrAnimatedEntity &) = delete;
