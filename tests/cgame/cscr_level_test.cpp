@@ -458,11 +458,14 @@ TEST(CScrLevel, TheLevelsAnimTreeReferencesResolveAgainstTheServersTree)
             const VariableValue name = harness.LevelValue("doorname");
             ASSERT_EQ(name.type, VAR_STRING);
             EXPECT_STREQ(SL_ConvertToString(name.u.stringValue), "door_close");
-            // The client game loads the definitions from that tree.
-            const AnimStateDef *def = BG_GetAnimStateDefForAiType(7);
-            ASSERT_NE(def, nullptr);
-            ASSERT_EQ(def->size, 1);
-            EXPECT_EQ(def->states[0].subStates[0].animIndex, index);
+            // A client of a remote server loads the definitions from that tree; beside a server of
+            // this process the server loads them.
+            if (!c.localServer) {
+                const AnimStateDef *def = BG_GetAnimStateDefForAiType(7);
+                ASSERT_NE(def, nullptr);
+                ASSERT_EQ(def->size, 1);
+                EXPECT_EQ(def->states[0].subStates[0].animIndex, index);
+            }
             EXPECT_FALSE(Scr_IsAnimTreeLoading(SCRIPTINSTANCE_CLIENT));
         }
         harness.Game().Shutdown();
