@@ -17,6 +17,7 @@
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
@@ -356,6 +357,7 @@ static void FX_CleanDeadEffect(FxSystem *system, FxEffect *effect, uint16_t hand
 
 void FX_RunGarbageCollection(FxSystem *system)
 {
+    const PixNamedEventScope event("FX_RunGarbageCollection");
     FxSystemShared *shared = system->shared;
     if (!shared || !shared->needsGarbageCollection.load() || !FX_TryLockForGarbageCollection(system))
         return;
@@ -545,6 +547,7 @@ static void PlayActionSound(int localClientNum, const char *aliasName, const flo
 
 void FX_ProcessActionsPPU(FxSystem *system)
 {
+    const PixNamedEventScope event("FX_ProcessActionsPPU");
     FxSystemShared *shared = system->shared;
     for (int32_t index = shared->firstActiveActionPPU.load(); index != shared->firstNewActionPPU.load();
          index = shared->firstActiveActionPPU.load()) {
