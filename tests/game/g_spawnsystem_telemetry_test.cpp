@@ -191,6 +191,9 @@ TEST_F(SpawnTelemetryTest, RecordsGiveMinusOneForNoEntityAndNoInstance)
         EnginePrintCapture quiet;
         BlackboxTest_Reset();
         Blackbox_Init();
+        // What a recorder an earlier test left running still holds goes out before this test's.
+        Blackbox_Send(0, true, false);
+        signIn.takeEvents();
     }
     game_entity_t *player = Player(0, 1);
     const vec3_t origin = {10.0f, 20.0f, 0.0f};

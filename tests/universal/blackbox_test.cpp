@@ -64,8 +64,10 @@ void PrepareRecorder()
     EngineEnv_InitNetProto();
     {
         EnginePrintCapture quiet;
-        Blackbox_RegisterCommands();
+        // A recorder an earlier test left running is stopped first: the commands are registered
+        // on a stopped one.
         BlackboxTest_Reset();
+        Blackbox_RegisterCommands();
     }
     g_sent.clear();
     SignIn();
