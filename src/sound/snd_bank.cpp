@@ -5,6 +5,7 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "sound/sd_driver.h"
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_core.h"
 #include "sound/snd_log.h"
@@ -681,9 +682,10 @@ static void SND_ResetBankFile(SndAssetBankFile *file)
     file->entriesRead = 0;
 }
 
-// Voices playing a variant of the bank's lists stop before the bank goes.
-static void SND_StopBankVoices(const SndBankAsset *bank)
+// Voices playing a variant of the bank's lists stop before the bank goes; true when one did.
+static bool SND_StopBankVoices(const SndBankAsset *bank)
 {
+    bool stopped = false;
     for (int v = 0; v < SND_MAX_VOICES; ++v) {
         const SndAlias *alias = g_snd.voice[v].alias;
         if (SND_IsVoiceFree(v) || !alias)
@@ -692,10 +694,12 @@ static void SND_StopBankVoices(const SndBankAsset *bank)
             const SndAliasList &list = bank->alias[i];
             if (alias >= list.head && alias < list.head + list.count) {
                 SND_StopVoice(v);
+                stopped = true;
                 break;
             }
         }
     }
+    return stopped;
 }
 
 bool SNDL_AddBank(SndBankAsset *bank)
@@ -742,7 +746,7 @@ void SNDL_RemoveBank(SndBankAsset *bank)
         Sys_LeaveCriticalSection(CRITSECT_SOUND_BANK);
         return;
     }
-    SND_StopBankVoices(bank);
+    const bool voicesStopped = SND_StopBankVoices(bank);
     SND_StopBankDucks(bank);
     SND_ForgetEmitterAliasLists(bank);
     for (uint32_t i = slot; i + 1 < g_sb.bankCount; ++i)
@@ -750,6 +754,10 @@ void SNDL_RemoveBank(SndBankAsset *bank)
     --g_sb.bankCount;
     g_sb.banks[g_sb.bankCount] = nullptr;
     Sys_LeaveCriticalSection(CRITSECT_SOUND_BANK);
+    // A mix pass already running may still read a stopped voice's data: the driver applies the
+    // stops before the bank's memory goes.
+    if (voicesStopped)
+        SD_Sync();
 
     SND_AssetBankAbandonReads(bank);
     if (g_sb.sequentialReadInProgress == bank)
