@@ -286,7 +286,8 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
     // A destructible picks its model (the pristine one until it is first damaged) and hides the
     // bones of its pieces' other stages itself.
     CG_DestructibleUpdateEntity(cent, list.models, localClientNum);
-    ASSERT(!cent->tree || cent->destructible || eType == ET_TURRET);
+    // Only a turret's instance takes the entity's tree; a player slot's tree (its client info's)
+    // may still be set when a snapshot reuses the number for another kind, and is left alone.
     if (eType == ET_TURRET && !cent->tree && entnum < CG_MAX_ENTITIES)
         cent->tree = TurretTree(cent);
     DObj *obj = Com_ClientDObjCreate(list.models, list.count, eType == ET_TURRET ? cent->tree : nullptr, entnum,
