@@ -374,8 +374,9 @@ void CG_DrawActionSlotCarousel(int localClientNum, const rectDef_s *rect, const 
     if (!cgameGlob || !AnySlotUsable(localClientNum) || (cgameGlob->predictedPlayerState.eFlags & EF_VEHICLE))
         return;
     const float faded[4] = {colour[0], colour[1], colour[2], CG_GetActionSlotsFade(cgameGlob, localClientNum)};
-    UI_DrawTextRounded(ScrPlace_GetView(localClientNum), "[{+actionslot_carousel}]", 0x7FFFFFFF, font, rect->x,
-                       rect->y, rect->horzAlign, rect->vertAlign, textScale, faded, textStyle);
+    // The hint names the key bound to the carousel: the text drawing replaces the directive.
+    UI_DrawText(ScrPlace_GetView(localClientNum), "[{+actionslot_carousel}]", 0x7FFFFFFF, font, rect->x, rect->y,
+                rect->horzAlign, rect->vertAlign, textScale, faded, textStyle, localClientNum);
 }
 
 float CG_GetDpadFade(int localClientNum)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "cgame_mp/cg_action_slots_mp.h"
@@ -11,6 +12,7 @@
 #include "cgame_mp/cg_offhand_mp.h"
 #include "hud_fixture.h"
 #include "hud_weapons_fixture.h"
+#include "stringed/stringed_hooks.h"
 
 namespace {
 
@@ -199,6 +201,25 @@ TEST_F(HudSlotsTest, ALitSlotKeepsTheSlotsShowingAfterTheAmmoDisplayFades)
     Ps().weapFlags |= 0x80;
     EXPECT_FLOAT_EQ(0.0f, CG_GetActionSlotsFade(&Cg(), 0)) << "the slots are hidden even while lit";
     Ps().weapFlags &= ~0x80ull;
+}
+
+TEST_F(HudSlotsTest, TheCarouselHintNamesTheKeyOfItsBinding)
+{
+    const Weapon claymore = Equipment("claymore_mp", 2);
+    HudTestWeapons::Hold(Ps(), 0, claymore, 1, 1);
+    SetActionSlot(0, ACTIONSLOTTYPE_SPECIFYWEAPON, static_cast<int>(claymore.weaponData));
+    float colour[4] = {1, 1, 1, 1};
+    Draws().Clear();
+    CG_OwnerDrawText(0, nullptr, 100, 100, 20, 20, 1, 1, 0, 0, 408, 0, 0, nullptr, 1.0f, colour, nullptr, 0, 0,
+                     nullptr, "");
+    std::vector<std::string> texts;
+    for (const RecordedDraw &draw : Draws().Draws())
+        if (draw.kind == CL_DRAW_TEXT)
+            texts.push_back(draw.text);
+    // Nothing is bound to the carousel here: the directive becomes the unbound key's text.
+    const std::string unbound = std::string(SEH_TranslateExeString("KEY_UNBOUND")) + "(+actionslot_carousel)";
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ(unbound, texts[0]) << "the directive is replaced, never shown as it is";
 }
 
 TEST_F(HudSlotsTest, LethalGrenadesFanOutDimmer)
