@@ -1,6 +1,7 @@
 #include "bgame/bg_slidemove.h"
 #include "client/cl_cgame_servercmds.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "physics/phys_world.h"
@@ -808,6 +809,8 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     // The server marks the new round's HUD targets afresh; the scripts hide cells and set the far
     // distance afresh too.
     CG_ClearTargets(localClientNum);
+    // The compass forgets the last round's players, vehicles, strikes and deaths.
+    CG_CompassClearIcons();
     R_ResetSceneScriptState();
     if (!Demo_IsPlaying()) {
         CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED);

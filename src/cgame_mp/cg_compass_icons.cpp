@@ -279,7 +279,8 @@ void SweepTurrets(int localClientNum, float prevSweep, float sweep, float prevLo
     const int localTeam = LocalTeam(cg);
     const SweepStep step = MakeSweepStep(localClientNum, prevSweep, sweep, prevLocal, local);
     for (CompassTurret &turret : s_compassTurrets[localClientNum]) {
-        if (!IsEnemyTeam(localTeam, turret.team) || !step.Swept(turret.origin))
+        turret.isEnemy = IsEnemyTeam(localTeam, turret.team) ? 1 : 0;
+        if (!turret.isEnemy || !step.Swept(turret.origin))
             continue;
         if (turret.lastUpdate > now)
             turret.lastUpdate = 0;

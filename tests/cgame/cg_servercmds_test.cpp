@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx_d3d/r_dpvs.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 
 #include "DynEntity/dynent.h"
@@ -362,6 +363,11 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         harness.SetConfigString(CG_TARGET_CONFIG_STRINGS, "ent\\5");
         CG_ParseTargetConfigString(0, CG_TARGET_CONFIG_STRINGS);
         ASSERT_EQ(CG_GetTargets(0)[0].entityNum, 5);
+        const float strike[3] = {100.0f, 200.0f, 0.0f};
+        cgameGlob->snap = cgameGlob->nextSnap; // the compass records need both snapshots
+        CG_CompassAddArtillery(0, strike);
+        cgameGlob->snap = nullptr;
+        ASSERT_EQ(CG_CompassGetArtillery(0)[0].trueOrigin[0], 100.0f);
         dpvsGlob.cellForceInvisible[0] = 1;
         R_DpvsSetDefaultFarDist(800.0f);
         Run(c.command);
@@ -370,6 +376,9 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         EXPECT_EQ(dpvsGlob.defaultFarDist, 0.0f) << c.command;
         // The old round's HUD targets go.
         EXPECT_EQ(CG_GetTargets(0)[0].entityNum, ENTITYNUM_NONE) << c.command;
+        // So do the compass's records of it.
+        EXPECT_EQ(CG_CompassGetArtillery(0)[0].time, 0) << c.command;
+        EXPECT_EQ(CG_CompassGetArtillery(0)[0].trueOrigin[0], 0.0f) << c.command;
         // The player stands again.
         EXPECT_EQ(CL_GetLocalClientGlobals(0)->stance, 0) << c.command;
         EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;

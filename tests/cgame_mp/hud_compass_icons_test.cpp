@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
 #include "cgame/cscr_appearance.h"
 #include "compass_fixture.h"
@@ -251,6 +252,34 @@ TEST_F(CompassIconsTest, DogsAreWipedAfterASecondWithoutUpdates)
     const CompassDog *dogs = CG_CompassGetDogs(0);
     EXPECT_EQ(31, dogs[0].entityNum);
     EXPECT_EQ(0, dogs[1].entityNum);
+}
+
+TEST_F(CompassIconsTest, TheSweepMarksEachTurretsSideAndPingsTheEnemyOnesItCrosses)
+{
+    // The local player is on team 1; the turrets never fired, so only the sweep tells their side.
+    struct Case {
+        int number;
+        int team;
+        bool enemy;
+    };
+    const Case cases[] = {{40, 1, false}, {41, 2, true}, {42, 0, true}};
+    for (const Case &c : cases) {
+        centity_t *turret = PutEntity(c.number, ET_TURRET, 0.0f, SweepY(0.5f));
+        turret->nextState.lerp.eFlags = EF_MINIMAP_VISIBLE;
+        turret->nextState.lerp.faction.teamAndOwnerIndex = c.team;
+        CG_CompassAddTurret(0, c.number);
+    }
+    Sweep(0.45f, 400);
+    const CompassTurret *turrets = CG_CompassGetTurrets(0);
+    for (const Case &c : cases) {
+        const CompassTurret *record = nullptr;
+        for (int i = 0; i < CG_COMPASS_TURRETS; ++i)
+            if (turrets[i].entityNum == c.number)
+                record = &turrets[i];
+        ASSERT_NE(nullptr, record) << c.number;
+        EXPECT_EQ(c.enemy ? 1 : 0, record->isEnemy) << "team " << c.team;
+        EXPECT_EQ(c.enemy ? Cg().time : 0, record->pingTime) << "team " << c.team;
+    }
 }
 
 TEST_F(CompassIconsTest, ScramblerAmountFallsWithSquaredDistanceAndIsZeroForAFriend)
