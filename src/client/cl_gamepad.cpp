@@ -318,7 +318,7 @@ void CL_GamepadButtonEvent(int localClientNum, int controllerIndex, int key, int
     if (state->keys[kKeyStart].down && state->keys[kKeyBack].down) {
         if (!DevGui_IsActive()) {
             Cbuf_AddText(localClientNum, "devgui\n");
-            CG_HideScoreboard(localClientNum);
+            CG_ScoresUp(localClientNum);
         } else {
             DevGui_Toggle_f();
         }

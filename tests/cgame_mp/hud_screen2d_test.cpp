@@ -8,6 +8,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_user_cmd.h"
+#include "client/cl_gamepad.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_entity_state.h"
@@ -610,6 +611,34 @@ TEST_F(ConsoleCommandsTest, ToggleScoresShowsAndHidesUnlessGuarded)
     EXPECT_EQ(0, Cg().selectedGamerIndex);
     EXPECT_EQ(-1, Cg().selectedScoreRow);
     EXPECT_EQ(6000, Cg().menuNotifyTime[6]);
+    EXPECT_EQ(SCOREBOARD_MENU_NONE, UI_GetActiveMenu(0));
+    UI_SetActiveMenu(0, savedMenu);
+    CL_GetLocalClientState(0)->keyCatchers = savedCatchers;
+}
+
+// START with BACK opens the developer menu and puts the scoreboard away, under the guards of a
+// scoreboard release: before the first snapshot it stays up.
+TEST_F(ConsoleCommandsTest, StartWithBackPutsTheScoreboardAwayUnlessGuarded)
+{
+    const int savedMenu = UI_GetActiveMenu(0);
+    const uint32_t savedCatchers = CL_GetLocalClientState(0)->keyCatchers;
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+    const auto chord = [](unsigned int time) {
+        CL_GamepadButtonEvent(0, 0, 14, 1, time, 0);
+        CL_GamepadButtonEvent(0, 0, 15, 1, time + 1, 0);
+        CL_GamepadButtonEvent(0, 0, 15, 0, time + 2, 0);
+        CL_GamepadButtonEvent(0, 0, 14, 0, time + 3, 0);
+    };
+    Run("cg_toggleScores");
+    ASSERT_EQ(SCOREBOARD_MENU, UI_GetActiveMenu(0));
+    snapshot_t *snap = Cg().nextSnap;
+    Cg().nextSnap = nullptr;
+    chord(10);
+    Cg().nextSnap = snap;
+    EXPECT_TRUE(CG_IsScoreboardShown(0)) << "no snapshot yet: the scoreboard stays";
+    EXPECT_EQ(SCOREBOARD_MENU, UI_GetActiveMenu(0));
+    chord(20);
+    EXPECT_FALSE(CG_IsScoreboardShown(0));
     EXPECT_EQ(SCOREBOARD_MENU_NONE, UI_GetActiveMenu(0));
     UI_SetActiveMenu(0, savedMenu);
     CL_GetLocalClientState(0)->keyCatchers = savedCatchers;
