@@ -14,6 +14,7 @@
 #include "cgame/cg_weapon_sounds.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 AutoFireSim cg_autoSims[CG_AUTO_SIMS];
@@ -151,6 +152,7 @@ void PlayQueuedShots()
 
 void CG_SndPingAutoSim(const WeaponShotSound &shot)
 {
+    const PixNamedEventScope event("CG_SndPingAutoSim");
     if (!BG_IsKnownWeapon(shot.weapon))
         return;
     AutoFireSim *freeSlot = nullptr;
@@ -242,6 +244,7 @@ void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, b
                          bool leftHand, bool lastShot, const float origin[3], const float direction[3],
                          uint32_t flashTag, bool rateOfFirePerk, bool scripted, bool burstFirstShot)
 {
+    const PixNamedEventScope event("CG_WeaponFireSingle");
     if (!BG_IsKnownWeapon(weapon))
         return;
     WeaponShotSound shot = CG_MakeShotSound(localClientNum, soundEnt, weapon, origin, direction);

@@ -629,22 +629,24 @@ bool AttachmentOverridesAnim(Weapon weapon, const WeaponVariantDef *variant, int
     return false;
 }
 
-void CheckAnimList(const XAnim_s *anims, Weapon weapon)
+// The sight and camera rules over the names the list was built from, attachment overrides
+// included; an index left unnamed plays the idle leaf and is not checked.
+void CheckAnimList(const XAnim_s *anims, const char *const *names)
 {
+    auto named = [names](int anim) { return names[anim] && names[anim][0]; };
     for (int anim : {WEAP_ANIM_ADS_UP, WEAP_ANIM_ADS_DOWN}) {
-        if (HasAnim(weapon, anim) && XAnimIsLooped(anims, static_cast<unsigned int>(anim)))
-            Com_Error(ERR_DROP, "\x15" "CG_RegisterWeapon: ADS anim [%s] cannot be looping", AnimName(weapon, anim));
+        if (named(anim) && XAnimIsLooped(anims, static_cast<unsigned int>(anim)))
+            Com_Error(ERR_DROP, "\x15" "CG_RegisterWeapon: ADS anim [%s] cannot be looping", names[anim]);
     }
     const unsigned int tagCamera = SL_FindString("tag_camera");
     for (int anim = WEAP_ANIM_CAMERA_START; anim <= WEAP_ANIM_CAMERA_END; ++anim) {
-        if (!HasAnim(weapon, anim))
+        if (!named(anim))
             continue;
         if (!tagCamera || !XAnimHasBone(anims, static_cast<unsigned int>(anim), tagCamera))
-            Com_Error(ERR_DROP, "\x15" "CG_RegisterWeapon: Camera anim [%s] missing tag_camera bone",
-                      AnimName(weapon, anim));
+            Com_Error(ERR_DROP, "\x15" "CG_RegisterWeapon: Camera anim [%s] missing tag_camera bone", names[anim]);
         if (XAnimGetBoneCount(anims, static_cast<unsigned int>(anim)) != 1)
             Com_Error(ERR_DROP, "\x15" "CG_RegisterWeapon: Camera anim [%s] can only have a tag_camera bone",
-                      AnimName(weapon, anim));
+                      names[anim]);
     }
 }
 
@@ -906,7 +908,7 @@ void CG_RegisterWeaponAnims(viewModelInfo_t *viewModelInfo, Weapon weapon)
                               : baseUnique && !attached && baseUnique->szXAnims ? baseUnique->szXAnims
                                                                                : right;
     CG_SetViewModelAnimNames(right, left, viewModelInfo->anims);
-    CheckAnimList(viewModelInfo->anims, weapon);
+    CheckAnimList(viewModelInfo->anims, right);
     ASSERT(!viewModelInfo->tree || XAnimGetAnims(viewModelInfo->tree) == viewModelInfo->anims);
 }
 

@@ -66,7 +66,21 @@ DObj *TagModel(int localClientNum, const CgameGlobals *cgameGlob, const centity_
     return Com_GetClientDObj(cent->nextState.number, localClientNum);
 }
 
-void DrawAxis(const vec3_t origin, const vec3_t axis[3])
+void DrawTagAxis(int localClientNum, const centity_t *cent, bool viewModel, const char *tag)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const ClientEntityPose *pose = nullptr;
+    DObj *obj = TagModel(localClientNum, cgameGlob, cent, viewModel, &pose);
+    const unsigned int name = SL_FindString(tag);
+    vec3_t axis[3];
+    vec3_t origin;
+    if (obj && name && CG_DObjGetWorldTagMatrix(pose, obj, name, axis, origin))
+        CG_DrawWeaponTagAxis(origin, axis);
+}
+
+} // namespace
+
+void CG_DrawWeaponTagAxis(const vec3_t origin, const vec3_t axis[3])
 {
     static const float kColors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
     vec3_t ends[3];
@@ -77,20 +91,6 @@ void DrawAxis(const vec3_t origin, const vec3_t axis[3])
     CG_DebugLine(ends[0], ends[1], kColors[0], 0, 0);
     CG_DebugLine(ends[1], ends[2], kColors[0], 0, 0);
 }
-
-void DrawTagAxis(int localClientNum, const centity_t *cent, bool viewModel, const char *tag)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const ClientEntityPose *pose = nullptr;
-    DObj *obj = TagModel(localClientNum, cgameGlob, cent, viewModel, &pose);
-    const unsigned int name = SL_FindString(tag);
-    vec3_t axis[3];
-    vec3_t origin;
-    if (obj && name && CG_DObjGetWorldTagMatrix(pose, obj, name, axis, origin))
-        DrawAxis(origin, axis);
-}
-
-} // namespace
 
 void CG_PlayWeaponTagEffect(int localClientNum, int handle, const FxEffectDef *effect, const char *tag,
                             const vec3_t offset, const vec3_t angles)

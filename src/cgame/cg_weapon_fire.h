@@ -45,6 +45,9 @@ void CG_GetWeaponTagOrientation(int localClientNum, const centity_t *cent, const
 // The world position of "tag_flash" on the first-person snapshot player's model; false otherwise.
 bool CG_GetPlayerFlashTagOrigin(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
                                 vec3_t origin);
+// The axis of the weapon developer drawings: lines of length 5 along the rows in red, green and
+// blue, and two red lines joining their ends.
+void CG_DrawWeaponTagAxis(const vec3_t origin, const vec3_t axis[3]);
 // Developer drawing (fx_draw_weapon_tags): axes at the weapon's brass and flash tags.
 void CG_DrawWeaponTags(int localClientNum, const centity_t *cent, Weapon weapon, bool viewModel);
 // The view model's pose: its cached skeleton dropped under its lock, the pose taken from the

@@ -39,6 +39,7 @@
 #include "demo/demo_camera.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
 
@@ -169,6 +170,7 @@ void CG_CheckOutOfAmmoAfterFire(player_state_t *ps, int localClientNum)
 void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm, const char *tagName,
                    Weapon overrideWeapon, player_state_t *ps, bool leftHand)
 {
+    const PixNamedEventScope profile("CG_FireWeapon");
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || !cgameGlob->nextSnap || !cent || !ps)
         return;

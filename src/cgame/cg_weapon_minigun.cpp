@@ -24,6 +24,7 @@
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "win32/win_gamepad.h"
@@ -93,6 +94,7 @@ void CG_ResetWeaponSpins(int localClientNum)
 
 void CG_UpdateMinigunSpin(int localClientNum, CgameGlobals *cgameGlob, const centity_t *cent)
 {
+    const PixNamedEventScope event("CG_UpdateMinigunSpin");
     if (!cgameGlob || !cent)
         return;
     const int clientNum = cent->nextState.clientNum;

@@ -34,6 +34,7 @@
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_banks.h"
+#include "universal/com_filters.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
@@ -296,6 +297,7 @@ void CG_InitWeaponSounds()
 
 void CG_SndWeaponFire(const WeaponShotSound &shot)
 {
+    const PixNamedEventScope event("CG_SndWeaponFire");
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(shot.localClientNum);
     if (!cgameGlob || !BG_IsKnownWeapon(shot.weapon))
         return;
@@ -376,6 +378,7 @@ float CG_MinigunSpinPitch(float spin)
 void CG_UpdateMinigunTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
                                   const WeaponDef *weapDef, float previousSpin, float spin)
 {
+    const PixNamedEventScope event("CG_UpdateMinigunTurretSounds");
     if (!cgameGlob || !cent || !weapDef || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return;
     const int number = cent->nextState.number;
@@ -401,6 +404,7 @@ void CG_UpdateMinigunTurretSounds(int localClientNum, const CgameGlobals *cgameG
 void CG_UpdateJetgunSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
                            const WeaponDef *weapDef, float previousSpin, float spin)
 {
+    const PixNamedEventScope event("CG_UpdateJetgunSounds");
     if (!cgameGlob || !cent || !weapDef || cgameGlob->inKillCam || localClientNum < 0 ||
         localClientNum >= MAX_LOCAL_CLIENTS)
         return;

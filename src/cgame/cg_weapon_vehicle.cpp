@@ -85,18 +85,6 @@ const cg_client_info_t *ClientInfo(int localClientNum, int clientNum)
     return &cgameGlob->clientinfo[clientNum];
 }
 
-void DrawAxis(const vec3_t origin, const vec3_t axis[3])
-{
-    static const float kColors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
-    vec3_t ends[3];
-    for (int i = 0; i < 3; ++i) {
-        Vec3Mad(origin, 5.0f, axis[i], ends[i]);
-        CL_AddDebugLine(origin, ends[i], kColors[i], 0, 0);
-    }
-    CL_AddDebugLine(ends[0], ends[1], kColors[0], 0, 0);
-    CL_AddDebugLine(ends[1], ends[2], kColors[0], 0, 0);
-}
-
 void DrawSphere(const vec3_t center, const float *color)
 {
     CL_AddDebugSphere(center, 1.0f, color, 10, 0, 0);
@@ -368,7 +356,7 @@ void CG_DrawAnimAttachTags(int localClientNum, int entity, const centity_t *cent
         const unsigned int name = SL_FindString(tag.name);
         vec3_t axis[3], origin;
         if (obj && name && CG_DObjGetWorldTagMatrix(&cent->pose, obj, name, axis, origin)) {
-            DrawAxis(origin, axis);
+            CG_DrawWeaponTagAxis(origin, axis);
             DrawSphere(origin, tag.color);
         }
     }

@@ -304,6 +304,49 @@ TEST_F(CgWeaponAnimsTest, ABaseAttachmentWithoutAttachmentsKeepsTheVariantsNames
     EXPECT_STREQ("cgw_base_left", XAnimGetAnimName(anims, 81)) << "the left hand from the base attachment's list";
 }
 
+// The sight and camera rules hold for the names an attachment puts into the list too, and the
+// error names the animation the list holds.
+TEST_F(CgWeaponAnimsTest, AnAttachmentsSightOrCameraAnimationMeetsTheListsRules)
+{
+    struct Case {
+        int index;
+        bool loop;
+        const char *error;
+    };
+    const Case cases[] = {
+        {WEAP_ANIM_ADS_UP, true, "CG_RegisterWeapon: ADS anim [cgw_att_anim] cannot be looping"},
+        {WEAP_ANIM_CAMERA_START, false, "CG_RegisterWeapon: Camera anim [cgw_att_anim] missing tag_camera bone"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        Anim(kIdle, "cgw_idle", 31, true);
+        XAnimFileWriter writer;
+        writer.Frames(11).Looping(c.loop);
+        m_xanim.Write("xanim/cgw_att_anim", writer.Bytes());
+        // Attachment 1 replaces an animation the variant leaves unnamed.
+        std::vector<const char *> attachmentNames(CG_VIEWMODEL_ANIMS, "");
+        attachmentNames[c.index] = "cgw_att_anim";
+        std::vector<const char *> baseNames(CG_VIEWMODEL_ANIMS, "");
+        WeaponAttachmentUnique base{};
+        base.szXAnims = baseNames.data();
+        WeaponAttachmentUnique attachment{};
+        attachment.szXAnims = attachmentNames.data();
+        attachment.animOverrideBits[c.index / 32] = 1u << (c.index % 32);
+        WeaponAttachmentUnique *uniques[WEAPON_VARIANT_UNIQUES] = {&base, &attachment};
+        m_variant.attachmentUniques = uniques;
+        m_cnames.clear();
+        for (const std::string &name : m_names)
+            m_cnames.push_back(name.c_str());
+        m_variant.szXAnims = m_cnames.data();
+        if (!m_index)
+            m_index = BG_RegisterWeaponVariantDef(&m_variant);
+        const Weapon weapon = BG_SetWeaponAttachmentField(BG_MakeWeapon(m_index), 1, 1);
+        const std::string error = DropError([&] { CG_RegisterWeaponAnims(viewModel(), weapon); });
+        m_variant.attachmentUniques = nullptr;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << error;
+    }
+}
+
 TEST_F(CgWeaponAnimsTest, AWeaponWithoutIdleBuildsNoList)
 {
     Anim(kFire, "cgw_fire", 11);
