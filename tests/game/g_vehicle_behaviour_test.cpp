@@ -35,6 +35,7 @@
 #include "qcommon/dvar.h"
 #include "game/g_player_link.h"
 #include "game/g_client.h"
+#include "game/g_client_think.h"
 #include "game/g_use.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -1145,6 +1146,50 @@ TEST_F(VehicleBehaviourTest, AFrameMoveThroughTheWorldRaisesTheCollisionWithItsN
             EXPECT_NEAR(s_collisionNormals[0][1], 0.0f, 1e-4f) << c.what;
             EXPECT_NEAR(s_collisionNormals[0][2], 0.0f, 1e-4f) << c.what;
         }
+    }
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+}
+
+// A player driving the vehicle moves it with his own movement, and the vehicle's think stops before
+// its world check: the move his movement leaves is checked where the vehicle takes it.
+TEST_F(VehicleBehaviourTest, ADriversMoveIntoTheWallRaisesTheWorldCollisionAndTheThinkAddsNone)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    ASSERT_TRUE(VEH_PlayerDrivesVehicle(driver));
+    player_state_t &ps = driver->client->ps;
+    ASSERT_EQ(ps.vehicleState.entity, car->s.number);
+    const struct {
+        const char *what;
+        vec3_t from, to;
+        bool raised;
+    } cases[] = {
+        // Where the slide stops the car against the west wall.
+        {"into the west wall", {-90.0f, 60.0f, 0.125f}, {-103.5f, 60.0f, 0.125f}, true},
+        {"through the crate", {-20.0f, -80.0f, 10.0f}, {-20.0f, 80.0f, 10.0f}, false},
+        {"in the open", {-60.0f, 60.0f, 0.125f}, {-70.0f, 60.0f, 0.125f}, false},
+        {"standing still", {-60.0f, 60.0f, 0.125f}, {-60.0f, 60.0f, 0.125f}, false},
+    };
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordWorldCollision;
+    for (const auto &c : cases) {
+        s_collisionNormals.clear();
+        Vec3Copy(c.from, veh->phys.origin);
+        Vec3Copy(c.to, ps.vehicleState.origin);
+        Vec3Set(ps.vehicleState.angles, 0.0f, 180.0f, 0.0f);
+        Vec3Clear(ps.vehicleState.velocity);
+        G_PlayerDriveVehicle(driver);
+        EXPECT_EQ(veh->phys.origin[0], c.to[0]) << c.what;
+        ASSERT_EQ(s_collisionNormals.size(), c.raised ? 1u : 0u) << c.what;
+        if (!c.raised)
+            continue;
+        EXPECT_NEAR(s_collisionNormals[0][0], 1.0f, 1e-4f) << c.what;
+        level.time += 50;
+        Scr_Vehicle_think(car);
+        EXPECT_EQ(s_collisionNormals.size(), 1u) << "the think leaves the driver's move to him";
+        EXPECT_TRUE(ps.vehicleState.flags & 0x4) << c.what;
     }
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
     VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
