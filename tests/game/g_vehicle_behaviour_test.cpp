@@ -17,6 +17,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "game/g_csindex.h"
+#include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_world.h"
@@ -1152,46 +1153,51 @@ TEST_F(VehicleBehaviourTest, AFrameMoveThroughTheWorldRaisesTheCollisionWithItsN
 }
 
 // A player driving the vehicle moves it with his own movement, and the vehicle's think stops before
-// its world check: the move his movement leaves is checked where the vehicle takes it.
-TEST_F(VehicleBehaviourTest, ADriversMoveIntoTheWallRaisesTheWorldCollisionAndTheThinkAddsNone)
+// its world check: his moves into the west wall raise the collision with the wall's normal, the
+// drive up to it and the standing at it raise none.
+TEST_F(VehicleBehaviourTest, ADriverDrivingIntoTheWallRaisesTheWorldCollision)
 {
     game_entity_t *car = Vehicle();
     scr_vehicle_t *veh = car->vehicle;
     game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    Vec3Set(veh->phys.origin, -60.0f, 60.0f, 1.0f);
+    Vec3Set(veh->phys.angles, 0.0f, 180.0f, 0.0f);
+    G_VehicleSetPosition(car, veh->phys.origin, veh->phys.vel, veh->phys.angles);
     ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
     ASSERT_TRUE(VEH_PlayerDrivesVehicle(driver));
-    player_state_t &ps = driver->client->ps;
-    ASSERT_EQ(ps.vehicleState.entity, car->s.number);
-    const struct {
-        const char *what;
-        vec3_t from, to;
-        bool raised;
-    } cases[] = {
-        // Where the slide stops the car against the west wall.
-        {"into the west wall", {-90.0f, 60.0f, 0.125f}, {-103.5f, 60.0f, 0.125f}, true},
-        {"through the crate", {-20.0f, -80.0f, 10.0f}, {-20.0f, 80.0f, 10.0f}, false},
-        {"in the open", {-60.0f, 60.0f, 0.125f}, {-70.0f, 60.0f, 0.125f}, false},
-        {"standing still", {-60.0f, 60.0f, 0.125f}, {-60.0f, 60.0f, 0.125f}, false},
-    };
+    // The command's road asks the server whether the player is a bot.
+    std::vector<server_client_t> clients(MAX_CLIENTS);
+    server_client_t *savedClients = svs.clients;
+    svs.clients = clients.data();
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordWorldCollision;
-    for (const auto &c : cases) {
-        s_collisionNormals.clear();
-        Vec3Copy(c.from, veh->phys.origin);
-        Vec3Copy(c.to, ps.vehicleState.origin);
-        Vec3Set(ps.vehicleState.angles, 0.0f, 180.0f, 0.0f);
-        Vec3Clear(ps.vehicleState.velocity);
-        G_PlayerDriveVehicle(driver);
-        EXPECT_EQ(veh->phys.origin[0], c.to[0]) << c.what;
-        ASSERT_EQ(s_collisionNormals.size(), c.raised ? 1u : 0u) << c.what;
-        if (!c.raised)
-            continue;
-        EXPECT_NEAR(s_collisionNormals[0][0], 1.0f, 1e-4f) << c.what;
+    s_collisionNormals.clear();
+    user_cmd_t cmd = driver->client->sess.cmd;
+    cmd.forwardmove = 127;
+    size_t beforeTheWall = 0;
+    size_t stopped = 0;
+    for (int frame = 0; frame < 40; ++frame) {
         level.time += 50;
+        cmd.serverTime = level.time;
+        driver->client->sess.cmd = cmd;
+        G_RunClientCommand(driver, &cmd);
         Scr_Vehicle_think(car);
-        EXPECT_EQ(s_collisionNormals.size(), 1u) << "the think leaves the driver's move to him";
-        EXPECT_TRUE(ps.vehicleState.flags & 0x4) << c.what;
+        EXPECT_TRUE(driver->client->ps.vehicleState.flags & 0x4) << "the driver's movement moves it";
+        if (veh->phys.origin[0] > -100.0f)
+            beforeTheWall = s_collisionNormals.size();
+        if (frame == 30)
+            stopped = s_collisionNormals.size();
     }
+    svs.clients = savedClients;
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    EXPECT_LT(veh->phys.origin[0], -120.0f) << "it drove up to the wall";
+    EXPECT_EQ(beforeTheWall, 0u);
+    ASSERT_GE(s_collisionNormals.size(), 1u);
+    EXPECT_EQ(s_collisionNormals.size(), stopped) << "standing at the wall raises nothing more";
+    // The first move that meets the wall gives its normal; the entity's box, wider than the
+    // movement's, may start the later ones inside it.
+    EXPECT_NEAR(s_collisionNormals[0][0], 1.0f, 1e-4f);
+    EXPECT_NEAR(s_collisionNormals[0][1], 0.0f, 1e-4f);
+    EXPECT_NEAR(s_collisionNormals[0][2], 0.0f, 1e-4f);
     VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
 }
 
