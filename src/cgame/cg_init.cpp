@@ -611,7 +611,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     FX_InitSystem(localClientNum);
     FX_RegisterDefaultEffect();
     CG_RegisterGraphics(localClientNum, mapName);
-    CG_RegisterVehicleDefs();
+    // Beside a server the definition table is the server's: its vehicles index it.
+    if (!cgs->localServer && !cg_mediaLoaded)
+        CG_RegisterVehicleDefs();
     CG_RegisterVehicleMaterials();
     ShowLoadingLabel("clients");
     CG_UpdateSplitscreenFlags(localClientNum);

@@ -492,6 +492,13 @@ bool Destructible_BoneHasCollmap(const XModel *model, int bone)
            model->boneBounds[bone].collmapIndex < model->collmapCount;
 }
 
+// The definition's name: its file path without the folder.
+const char *Destructible_NameOfPath(const char *path)
+{
+    const size_t folder = strlen(s_defFile.folder);
+    return strncmp(path, s_defFile.folder, folder) ? path : path + folder;
+}
+
 // Thresholds become fractions and every stage bone is marked in its piece's hidden-bone mask.
 void Destructible_FinishPieces(const char *path, DestructibleDef *def)
 {
@@ -517,7 +524,8 @@ void Destructible_FinishPieces(const char *path, DestructibleDef *def)
                 Com_PrintError(CON_CHANNEL_PHYS,
                                "ERROR: No collmap for bone [%s] but it has a physPreset [%s] in destructible file "
                                "[%s] model [%s] piece [%i] stage [%i]\n",
-                               boneName, stage.physPreset->name, path, model->name, p, s);
+                               boneName, stage.physPreset->name, Destructible_NameOfPath(path), model->name, p,
+                               s);
         }
     }
 }

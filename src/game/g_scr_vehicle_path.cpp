@@ -531,32 +531,17 @@ void VehCmd_ResumeSpeed(scr_entref_t entref)
         Scr_ParamError(kInst, 0, "Cannot set negative or zero acceleration on vehicle");
 }
 
-namespace {
-
-// An acceleration of 0 or below would later divide by zero: it is refused and the old one kept.
-void SetManualRate(scr_entref_t entref, float scr_vehicle_t::*rate)
-{
-    scr_vehicle_t *veh = Self(entref);
-    if (!veh)
-        return;
-    const float value = Scr_GetFloat(kInst, 0) * VEH_MPH_TO_INCHES;
-    if (value <= 0.0f) {
-        Scr_ParamError(kInst, 0, "Cannot set negative or zero acceleration on vehicle");
-        return;
-    }
-    veh->*rate = value;
-}
-
-} // namespace
-
+// Any rate is stored: the movement copes with 0 or less, and setvehgoalpos refuses a zero one.
 void VehCmd_SetAcceleration(scr_entref_t entref)
 {
-    SetManualRate(entref, &scr_vehicle_t::manualAccel);
+    if (scr_vehicle_t *veh = Self(entref))
+        veh->manualAccel = Scr_GetFloat(kInst, 0) * VEH_MPH_TO_INCHES;
 }
 
 void VehCmd_SetDeceleration(scr_entref_t entref)
 {
-    SetManualRate(entref, &scr_vehicle_t::manualDecel);
+    if (scr_vehicle_t *veh = Self(entref))
+        veh->manualDecel = Scr_GetFloat(kInst, 0) * VEH_MPH_TO_INCHES;
 }
 
 void VehCmd_SetVehMaxSpeed(scr_entref_t entref)

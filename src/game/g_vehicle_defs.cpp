@@ -154,7 +154,7 @@ void GScr_PrecacheVehicle()
                   false);
     const char *name = Scr_GetString(SCRIPTINSTANCE_SERVER, 0);
     if (!G_RegisterVehicleInfo(name))
-        Com_PrintError(CON_CHANNEL_ERROR, "Cannot find vehicle info for [%s]\n", name);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, "Cannot find vehicle info for [%s]\n", name);
 }
 
 const VehicleDef *G_RegisterVehicleInfo(const char *name)

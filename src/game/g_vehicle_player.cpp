@@ -12,6 +12,7 @@
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
 #include "qcommon/com_dobj.h"
@@ -47,7 +48,8 @@ void G_VehicleAnimFinished(game_entity_t *player)
 }
 
 // The driver's vehicle state is where player movement left the vehicle: the entity and its
-// motion record follow it.
+// motion record follow it. The think stops short of its world check for a vehicle its driver
+// moves, so each of his moves is checked here.
 void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps)
 {
     VEH_SetPhysicsState(vehicle, ps->vehicleState.origin, ps->vehicleState.angles, ps->vehicleState.velocity);
@@ -56,6 +58,7 @@ void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps)
     Vec3Copy(ps->vehicleState.angles, vehicle->r.currentAngles);
     BG_VehicleStateToEntityState(0, ps, &vehicle->s, PMOVE_HANDLER_SERVER);
     SV_LinkEntity(vehicle);
+    VEH_CheckWorldCollision(vehicle);
 }
 
 VehicleSeatSample G_VehicleSeatSample(int sampleCount)

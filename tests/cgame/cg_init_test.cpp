@@ -16,12 +16,14 @@
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_factions.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "game/g_scr_const.h"
 #include "gfx_d3d/r_dpvs.h"
@@ -37,6 +39,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_menus.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/xanim.h"
 #include "clientscript/scr_opcodes.h"
 #include "support/gsc_function_writer.h"
@@ -51,6 +54,7 @@
 #include "support/child_process.h"
 #include "support/engine_test_env.h"
 #include "support/sample_game_scripts.h"
+#include "support/vehicle_file_writer.h"
 #include "support/weapon_data_writers.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -345,6 +349,45 @@ TEST(CgInitTest, AClientOfARemoteServerReadsThePenetrationTable)
             EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 6.0f);
         }
         EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 0.0f);
+    });
+}
+
+// Beside a server the client game leaves the vehicle definition table to it, whose vehicles index
+// it, even where the config strings name a definition the client cannot load; a client of a remote
+// server reads its own from the config strings.
+TEST(CgInitTest, BesideAServerTheVehicleTableStaysTheServersAndARemoteClientReadsItsOwn)
+{
+    {
+        static VehicleDef car = {}, tank = {};
+        car.name = "server_car";
+        tank.name = "server_tank";
+        BG_ClearVehicleDefs();
+        BG_AddVehicleDef(&car);
+        BG_AddVehicleDef(&tank);
+        CgHarness harness;
+        harness.SetConfigString(CG_CS_VEHICLE_DEFS, "missing");
+        harness.SetConfigString(CG_CS_VEHICLE_DEFS + 1, "server_tank");
+        harness.Init();
+        EXPECT_EQ(bg_numVehicleDefs, 2);
+        EXPECT_EQ(BG_GetVehicleDef(0), &car);
+        EXPECT_EQ(BG_GetVehicleDef(1), &tank);
+        harness.Shutdown();
+        BG_ClearVehicleDefs();
+    }
+    InChild([] {
+        CgHarness harness({.localServer = false, .loadScripts = false});
+        if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited) {
+            Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+            Scr_Init(SCRIPTINSTANCE_SERVER);
+        }
+        harness.WriteFile("main_shared/vehicles/car", VehicleFileText(VehicleFileWheeled()));
+        harness.SetConfigString(CG_CS_VEHICLE_DEFS, "missing");
+        harness.SetConfigString(CG_CS_VEHICLE_DEFS + 1, "car");
+        harness.Init();
+        ASSERT_EQ(bg_numVehicleDefs, 1);
+        EXPECT_STREQ(BG_GetVehicleDef(0)->name, "car");
+        harness.Shutdown();
+        BG_ClearVehicleDefs();
     });
 }
 

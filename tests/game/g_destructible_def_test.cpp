@@ -167,6 +167,22 @@ TEST_F(DestructibleDefTest, MissingBoneIsReportedAndTheDefinitionStillLoads)
     EXPECT_EQ(def->pieces[1].health, 7);
 }
 
+// A stage that breaks off as a physics body needs its bone's collision map; the error names the
+// definition, its bone and preset, and the definition still loads.
+TEST_F(DestructibleDefTest, APhysicsStageOnABoneWithoutACollisionMapIsReportedByTheDefinitionsName)
+{
+    m_fs.Write("main_shared/physic/wood", "PHYSIC\\mass\\1");
+    WritePiece("plank", "\\showBone\\tag_origin\\showBoneD1\\tag_upper\\physPresetD1\\wood");
+    WriteDef("shed", "\\model\\twobone\\piece0\\plank");
+    EnginePrintCapture prints;
+    const DestructibleDef *def = DestructibleDef_Register("shed");
+    ASSERT_NE(def, nullptr);
+    ASSERT_NE(def->pieces[0].stages[1].physPreset, nullptr);
+    EXPECT_TRUE(prints.Saw("ERROR: No collmap for bone [tag_upper] but it has a physPreset [wood] in destructible "
+                           "file [shed] model [twobone] piece [0] stage [1]\n"))
+        << prints.Text();
+}
+
 // The live health of a piece is 16 bits, and damage shares and scales multiply into integers:
 // each is limited where the definition is read.
 TEST_F(DestructibleDefTest, HealthsAndDamageScalesAreLimitedToWhatTheDamageTakes)

@@ -249,6 +249,8 @@ TEST_F(VehicleScriptPathTest, AnAIRouteNearsItsEndWithinATickOfSpeedPlus15AndANe
     }
 }
 
+// setspeed refuses a rate of 0 or less; setacceleration and setdeceleration store any rate, and a
+// zero one is refused when a goal is set.
 TEST_F(VehicleScriptPathTest, SpeedsTakeMilesPerHourAndRefuseZeroRates)
 {
     scr_vehicle_t *veh = m_car->vehicle;
@@ -260,11 +262,20 @@ TEST_F(VehicleScriptPathTest, SpeedsTakeMilesPerHourAndRefuseZeroRates)
     EXPECT_EQ("Acceleration/deceleration must be > 0", Method(m_car, "setspeed", {F(10.0f), F(0.0f)}));
     EXPECT_FLOAT_EQ(17.6f, veh->manualAccel);
     EXPECT_FLOAT_EQ(17.6f, veh->manualDecel);
-    for (const char *method : {"setacceleration", "setdeceleration"}) {
-        EXPECT_EQ("Cannot set negative or zero acceleration on vehicle", Method(m_car, method, {F(0.0f)}));
-        EXPECT_EQ("Cannot set negative or zero acceleration on vehicle", Method(m_car, method, {F(-3.0f)}));
+    const struct {
+        const char *method;
+        float scr_vehicle_t::*rate;
+    } rates[] = {{"setacceleration", &scr_vehicle_t::manualAccel}, {"setdeceleration", &scr_vehicle_t::manualDecel}};
+    for (const auto &r : rates) {
+        EXPECT_EQ("", Method(m_car, r.method, {F(-3.0f)})) << r.method;
+        EXPECT_FLOAT_EQ(-3.0f * 17.6f, veh->*r.rate) << r.method;
+        EXPECT_EQ("", Method(m_car, r.method, {F(0.0f)})) << r.method;
+        EXPECT_EQ(0.0f, veh->*r.rate) << r.method;
+        EXPECT_EQ("Speed and acceleration must not be zero before setting goal pos",
+                  Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f)}))
+            << r.method;
+        EXPECT_EQ("", Method(m_car, r.method, {F(1.0f)})) << r.method;
     }
-    EXPECT_FLOAT_EQ(17.6f, veh->manualAccel) << "a refused rate keeps the old one";
     EXPECT_EQ("Cannot set negative speed on vehicle", Method(m_car, "setspeed", {F(-5.0f)}));
     EXPECT_EQ(0.0f, veh->manualSpeed);
     EXPECT_EQ("", Method(m_car, "getgoalspeedmph", {}));

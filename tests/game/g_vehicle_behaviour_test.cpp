@@ -17,6 +17,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "game/g_csindex.h"
+#include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_world.h"
@@ -35,6 +36,7 @@
 #include "qcommon/dvar.h"
 #include "game/g_player_link.h"
 #include "game/g_client.h"
+#include "game/g_client_think.h"
 #include "game/g_use.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -1147,6 +1149,55 @@ TEST_F(VehicleBehaviourTest, AFrameMoveThroughTheWorldRaisesTheCollisionWithItsN
         }
     }
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+}
+
+// A player driving the vehicle moves it with his own movement, and the vehicle's think stops before
+// its world check: his moves into the west wall raise the collision with the wall's normal, the
+// drive up to it and the standing at it raise none.
+TEST_F(VehicleBehaviourTest, ADriverDrivingIntoTheWallRaisesTheWorldCollision)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    Vec3Set(veh->phys.origin, -60.0f, 60.0f, 1.0f);
+    Vec3Set(veh->phys.angles, 0.0f, 180.0f, 0.0f);
+    G_VehicleSetPosition(car, veh->phys.origin, veh->phys.vel, veh->phys.angles);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    ASSERT_TRUE(VEH_PlayerDrivesVehicle(driver));
+    // The command's road asks the server whether the player is a bot.
+    std::vector<server_client_t> clients(MAX_CLIENTS);
+    server_client_t *savedClients = svs.clients;
+    svs.clients = clients.data();
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordWorldCollision;
+    s_collisionNormals.clear();
+    user_cmd_t cmd = driver->client->sess.cmd;
+    cmd.forwardmove = 127;
+    size_t beforeTheWall = 0;
+    size_t stopped = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        level.time += 50;
+        cmd.serverTime = level.time;
+        driver->client->sess.cmd = cmd;
+        G_RunClientCommand(driver, &cmd);
+        Scr_Vehicle_think(car);
+        EXPECT_TRUE(driver->client->ps.vehicleState.flags & 0x4) << "the driver's movement moves it";
+        if (veh->phys.origin[0] > -100.0f)
+            beforeTheWall = s_collisionNormals.size();
+        if (frame == 30)
+            stopped = s_collisionNormals.size();
+    }
+    svs.clients = savedClients;
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    EXPECT_LT(veh->phys.origin[0], -120.0f) << "it drove up to the wall";
+    EXPECT_EQ(beforeTheWall, 0u);
+    ASSERT_GE(s_collisionNormals.size(), 1u);
+    EXPECT_EQ(s_collisionNormals.size(), stopped) << "standing at the wall raises nothing more";
+    // The first move that meets the wall gives its normal; the entity's box, wider than the
+    // movement's, may start the later ones inside it.
+    EXPECT_NEAR(s_collisionNormals[0][0], 1.0f, 1e-4f);
+    EXPECT_NEAR(s_collisionNormals[0][1], 0.0f, 1e-4f);
+    EXPECT_NEAR(s_collisionNormals[0][2], 0.0f, 1e-4f);
     VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
 }
 

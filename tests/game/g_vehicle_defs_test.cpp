@@ -21,6 +21,14 @@ TEST_F(PrecacheVehicleTest, RefusedOnceTheLevelScriptWaited)
     EXPECT_EQ(bg_numVehicleDefs, 0);
 }
 
+// A name that gives no definition, not even the default one, is the level script's error.
+TEST_F(PrecacheVehicleTest, ANameWithoutADefinitionIsAScriptError)
+{
+    level.precacheAllowed = 1;
+    EXPECT_EQ(AsNative({Str("")}, [] { GScr_PrecacheVehicle(); }), "Cannot find vehicle info for []\n");
+    EXPECT_EQ(bg_numVehicleDefs, 0);
+}
+
 TEST_F(PrecacheVehicleTest, ANamePrecachedTwiceInAnyCaseIsLoadedOnceAndPublished)
 {
     static VehicleDef def = {};
