@@ -312,6 +312,14 @@ void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models)
 {
     if (!Destructible_EntityQualifies(ent))
         return;
+    // A saved state may give the entity another entity's record: that one stays its owner's, and
+    // this entity gets a record of its own.
+    if (ent->destructible && ent->destructible->entNum != ENTITYNUM_NONE &&
+        ent->destructible->entNum != ent->s.number) {
+        Com_PrintError(CON_CHANNEL_PHYS, "Destructible record of entity %d belongs to entity %d\n", ent->s.number,
+                       ent->destructible->entNum);
+        ent->destructible = nullptr;
+    }
     DestructibleDef *def = Destructible_ResolveDef(ent);
     if (!def)
         return;
@@ -323,7 +331,6 @@ void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models)
         record->pieceCount = def->numPieces;
         ent->destructible = record;
     }
-    ASSERT(record->entNum == ENTITYNUM_NONE || record->entNum == ent->s.number);
     record->entNum = ent->s.number;
     if (!(record->flags & DESTRUCTIBLE_FLAG_PIECES_INITIALISED))
         Destructible_InitPieces(record);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "clientscript/scr_stringlist.h"
 #include "game/g_destructible.h"
 #include "game/g_dobj.h"
@@ -163,4 +165,32 @@ TEST_F(DestructibleEntityTest, FreeingTheEntityFreesThePieceDollsItsRecordStillO
     EXPECT_EQ(XDoll_Get(own)->refCount, 0);
     EXPECT_TRUE(XDoll_BelongsTo(reused, entnum + 1, 0)) << "another entity's doll stays";
     XDoll_FreeByHandle(reused);
+}
+
+// A saved state that gives an entity another entity's record: the other keeps it untouched, and
+// the entity gets one of its own at its model update.
+TEST_F(DestructibleEntityTest, AnEntityHandedAnotherEntitysRecordTakesOneOfItsOwn)
+{
+    game_entity_t *first = SpawnCrate();
+    game_entity_t *second = SpawnCrate();
+    Destructible *firstRecord = first->destructible;
+    ASSERT_NE(firstRecord, nullptr);
+    ASSERT_NE(second->destructible, nullptr);
+    firstRecord->pieceArray[1].health = 30;
+    // As the saved entity fields would restore it: the second entity names the first's record.
+    Destructible_Free(second->destructible);
+    second->destructible = firstRecord;
+    EnginePrintCapture prints;
+    G_UpdateEntityDObj(second);
+    EXPECT_EQ(prints.Count("Destructible record of entity " + std::to_string(second->s.number) +
+                           " belongs to entity " + std::to_string(first->s.number) + "\n"),
+              1)
+        << prints.Text();
+    ASSERT_NE(second->destructible, nullptr);
+    EXPECT_NE(second->destructible, firstRecord);
+    EXPECT_EQ(second->destructible->entNum, second->s.number);
+    EXPECT_EQ(firstRecord->entNum, first->s.number);
+    EXPECT_EQ(firstRecord->pieceArray[1].health, 30);
+    G_FreeEntity(second);
+    G_FreeEntity(first);
 }
