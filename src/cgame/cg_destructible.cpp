@@ -16,7 +16,6 @@
 #include "game/g_spawn.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "physics/xdoll.h"
 #include "qcommon/msg.h"
 #include "sound/snd_banks.h"
 #include "universal/assertive.h"
@@ -188,11 +187,9 @@ void CG_FreeDestructible(int localClientNum, Destructible *record)
     if (record->entNum == ENTITYNUM_NONE || !record->ddef)
         return;
     // The pieces' dolls go before the piece states that name them.
-    if (record->pieceArray) {
-        for (int piece = 0; piece < record->pieceCount; ++piece)
-            XDoll_FreeByHandle(record->pieceArray[piece].xdollHandle);
+    Destructible_FreePieceDolls(record);
+    if (record->pieceArray)
         Hunk_UserFreeByScheme(CG_DestructiblePieceHunk(), record->pieceArray);
-    }
     record->pieceArray = nullptr;
     --local.inUse;
     record->entNum = ENTITYNUM_NONE;
@@ -710,11 +707,7 @@ void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum)
             return;
         if (!record)
             continue;
-        for (int piece = 0; piece < pieceCount; ++piece) {
-            XDoll_FreeByHandle(record->pieceArray[piece].xdollHandle);
-            record->pieceArray[piece].xdollHandle = 0;
-        }
-        record->flags &= ~DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+        Destructible_FreePieceDolls(record);
         // The restored pieces stand still: the shaking slot goes back too, or it stays taken.
         if (record->destructiblePoseID)
             CG_FreeDestructiblePose(localClientNum, record->destructiblePoseID);

@@ -11,6 +11,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
+#include "physics/xdoll.h"
 #include "server/sv_init.h"
 #include "sound/snd_banks.h"
 #include "universal/com_matrix.h"
@@ -55,6 +56,19 @@ void Destructible_ClearHistory(Destructible &record)
     record.history[0].time = 1;
 }
 
+void Destructible_FreePieceDolls(Destructible *record)
+{
+    if (!record->pieceArray)
+        return;
+    for (int piece = 0; piece < record->pieceCount; ++piece) {
+        uint32_t &handle = record->pieceArray[piece].xdollHandle;
+        if (XDoll_BelongsTo(handle, record->entNum, piece))
+            XDoll_FreeByHandle(handle);
+        handle = 0;
+    }
+    record->flags &= ~DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+}
+
 void Destructible_InitPool()
 {
     for (Destructible &record : s_destructibles) {
@@ -84,6 +98,8 @@ void Destructible_Free(Destructible *record)
     if (record->entNum == ENTITYNUM_NONE)
         return;
     ASSERT(!record->destructiblePoseID);
+    // A local client game breaks the pieces of records it shares with this game into dolls.
+    Destructible_FreePieceDolls(record);
     if (record->pieceArray)
         Hunk_UserFreeByScheme(Destructible_PieceHunk(), record->pieceArray);
     record->pieceArray = nullptr;
@@ -296,6 +312,14 @@ void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models)
 {
     if (!Destructible_EntityQualifies(ent))
         return;
+    // A saved state may give the entity another entity's record: that one stays its owner's, and
+    // this entity gets a record of its own.
+    if (ent->destructible && ent->destructible->entNum != ENTITYNUM_NONE &&
+        ent->destructible->entNum != ent->s.number) {
+        Com_PrintError(CON_CHANNEL_PHYS, "Destructible record of entity %d belongs to entity %d\n", ent->s.number,
+                       ent->destructible->entNum);
+        ent->destructible = nullptr;
+    }
     DestructibleDef *def = Destructible_ResolveDef(ent);
     if (!def)
         return;
@@ -307,7 +331,6 @@ void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models)
         record->pieceCount = def->numPieces;
         ent->destructible = record;
     }
-    ASSERT(record->entNum == ENTITYNUM_NONE || record->entNum == ent->s.number);
     record->entNum = ent->s.number;
     if (!(record->flags & DESTRUCTIBLE_FLAG_PIECES_INITIALISED))
         Destructible_InitPieces(record);
@@ -479,6 +502,13 @@ static bool Destructible_LoadHistoryRecord(MemoryFile *memFile)
     if (!record.pieceArray)
         return Destructible_RefuseHistoryState("(s_destructibles[index].pieceArray)");
     MemFile_ReadData(memFile, size, record.pieceArray);
+    // Doll and effect handles are a client's: the bytes of a state name none here.
+    for (int piece = 0; piece < numPieces; ++piece) {
+        DestructiblePieceState &state = record.pieceArray[piece];
+        state.xdollHandle = 0;
+        state.breakEffectHandle = 0;
+        state.burnEffectHandle = 0;
+    }
     return true;
 }
 

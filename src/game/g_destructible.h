@@ -96,6 +96,10 @@ void Destructible_WriteGameState(msg_t *msg);
 
 // Empties a record's hit history; entry 0 starts at time 1 (shared by the client's records).
 void Destructible_ClearHistory(Destructible &record);
+// Frees the physics dolls the client made of the record's pieces and forgets their handles; a
+// handle whose doll slot went to another entity or piece meanwhile is only forgotten (shared by
+// the client's records).
+void Destructible_FreePieceDolls(Destructible *record);
 
 // Registers the destructible records and their piece memory with memory tracking at start-up.
 void G_Destructible_RegisterStaticBuffers();

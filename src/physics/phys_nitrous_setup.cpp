@@ -84,7 +84,7 @@ void Nveh_SetupMotorcycleWheels(NitrousVehicle *v)
         nitrous_transform_t pose;
         nitrous_transform_t *first = &v->m_wheel_local[2 * pair], *second = &v->m_wheel_local[2 * pair + 1];
         if (!Nveh_TagBasePose(v->m_xmodel, tags[pair], &pose)) {
-            Nveh_MissingWheel(v, names[pair]);
+            Com_PrintWarning(CON_CHANNEL_PHYS, "Failed to find %s for motorcycle.\n", names[pair]);
             Nveh_ClearWheel(first);
             Nveh_ClearWheel(second);
             continue;
@@ -116,9 +116,11 @@ void Nveh_SetupTaggedWheels(NitrousVehicle *v)
             Nveh_ClearWheel(wheel);
             continue;
         }
+        // A tag placed at no number in the model's data leaves its wheel out.
         if (wheel->origin[0] != wheel->origin[0] || wheel->origin[1] != wheel->origin[1] ||
             wheel->origin[2] != wheel->origin[2]) {
-            Nveh_MissingWheel(v, names[i]);
+            Com_PrintWarning(CON_CHANNEL_PHYS,
+                             "(!IS_NAN((mat34[3])[0]) && !IS_NAN((mat34[3])[1]) && !IS_NAN((mat34[3])[2]))\n");
             Nveh_ClearWheel(wheel);
         }
     }

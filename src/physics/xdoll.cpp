@@ -616,6 +616,14 @@ void XDoll_FreeByHandle(xdollHandle handle)
         XDoll_Free(XDoll_Get(handle));
 }
 
+bool XDoll_BelongsTo(xdollHandle handle, int entnum, int key)
+{
+    if (handle < 1 || handle > XDOLL_MAX)
+        return false;
+    const XDoll &xdoll = s_xdolls[handle - 1];
+    return xdoll.refCount > 0 && xdoll.entnum == entnum && xdoll.key == key;
+}
+
 void XDoll_FreeAll()
 {
     for (XDoll &xdoll : s_xdolls) {

@@ -75,6 +75,8 @@ void XDoll_UpdateConstraints(xdollHandle handle, int health);
 void XDoll_ApplyImpact(xdollHandle handle, const vec3_t point, const vec3_t direction, int meansOfDeath);
 void XDoll_SetCollisionByHandle(xdollHandle handle, bool enable);
 void XDoll_FreeByHandle(xdollHandle handle);
+// True when the handle names a slot in use by that entity and key.
+bool XDoll_BelongsTo(xdollHandle handle, int entnum, int key);
 // Frees every slot (the client game's shutdown, before the bodies' world goes).
 void XDoll_FreeAll();
 

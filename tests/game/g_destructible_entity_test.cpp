@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "clientscript/scr_stringlist.h"
 #include "game/g_destructible.h"
 #include "game/g_dobj.h"
@@ -8,6 +10,7 @@
 #include "game/g_destructible_test_support.h"
 #include "game/g_scr_physics_events.h"
 #include "game/g_utils.h"
+#include "physics/xdoll.h"
 #include "sound/snd_banks.h"
 #include "support/engine_env.h"
 #include "support/game_test_model.h"
@@ -136,4 +139,58 @@ TEST_F(DestructibleEntityTest, RestoredPiecesKeepTheirHealthUnlessTheDefinitionC
     EXPECT_EQ(record->pieceCount, 2);
     EXPECT_EQ(record->pieceArray[1].health, 100);
     G_FreeEntity(ent);
+}
+
+// A local client game makes dolls of the pieces of records it shares with this game: freeing the
+// entity frees them, but not a doll whose slot went to another entity since.
+TEST_F(DestructibleEntityTest, FreeingTheEntityFreesThePieceDollsItsRecordStillOwns)
+{
+    game_entity_t *ent = SpawnCrate();
+    Destructible *record = ent->destructible;
+    ASSERT_NE(record, nullptr);
+    const int entnum = ent->s.number;
+    const xdollHandle own = XDoll_Alloc();
+    const xdollHandle reused = XDoll_Alloc();
+    ASSERT_NE(own, 0u);
+    ASSERT_NE(reused, 0u);
+    XDoll_Get(own)->entnum = entnum;
+    XDoll_Get(own)->key = 1;
+    XDoll_Get(reused)->entnum = entnum + 1;
+    XDoll_Get(reused)->key = 0;
+    record->pieceArray[1].xdollHandle = own;
+    record->pieceArray[0].xdollHandle = reused;
+    record->flags |= DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+    G_FreeEntity(ent);
+    EXPECT_FALSE(XDoll_BelongsTo(own, entnum, 1));
+    EXPECT_EQ(XDoll_Get(own)->refCount, 0);
+    EXPECT_TRUE(XDoll_BelongsTo(reused, entnum + 1, 0)) << "another entity's doll stays";
+    XDoll_FreeByHandle(reused);
+}
+
+// A saved state that gives an entity another entity's record: the other keeps it untouched, and
+// the entity gets one of its own at its model update.
+TEST_F(DestructibleEntityTest, AnEntityHandedAnotherEntitysRecordTakesOneOfItsOwn)
+{
+    game_entity_t *first = SpawnCrate();
+    game_entity_t *second = SpawnCrate();
+    Destructible *firstRecord = first->destructible;
+    ASSERT_NE(firstRecord, nullptr);
+    ASSERT_NE(second->destructible, nullptr);
+    firstRecord->pieceArray[1].health = 30;
+    // As the saved entity fields would restore it: the second entity names the first's record.
+    Destructible_Free(second->destructible);
+    second->destructible = firstRecord;
+    EnginePrintCapture prints;
+    G_UpdateEntityDObj(second);
+    EXPECT_EQ(prints.Count("Destructible record of entity " + std::to_string(second->s.number) +
+                           " belongs to entity " + std::to_string(first->s.number) + "\n"),
+              1)
+        << prints.Text();
+    ASSERT_NE(second->destructible, nullptr);
+    EXPECT_NE(second->destructible, firstRecord);
+    EXPECT_EQ(second->destructible->entNum, second->s.number);
+    EXPECT_EQ(firstRecord->entNum, first->s.number);
+    EXPECT_EQ(firstRecord->pieceArray[1].health, 30);
+    G_FreeEntity(second);
+    G_FreeEntity(first);
 }

@@ -211,6 +211,10 @@ TEST_F(DestructiblePoolTest, HistoryStateRestoresRecordsAndRefusesBadOnes)
     pieces[0].health = 70;
     pieces[1].health = -1;
     pieces[1].burnTime = 500;
+    // A client's handles mean nothing in a saved state.
+    pieces[0].xdollHandle = 200;
+    pieces[1].breakEffectHandle = 77;
+    pieces[1].burnEffectHandle = 78;
     state.Put(pieces);
     ASSERT_TRUE(state.Load());
     Destructible *record = Destructible_FromSaveIndex(4);
@@ -225,6 +229,9 @@ TEST_F(DestructiblePoolTest, HistoryStateRestoresRecordsAndRefusesBadOnes)
     EXPECT_EQ(record->pieceArray[0].health, 70);
     EXPECT_EQ(record->pieceArray[1].health, -1);
     EXPECT_EQ(record->pieceArray[1].burnTime, 500);
+    EXPECT_EQ(record->pieceArray[0].xdollHandle, 0u);
+    EXPECT_EQ(record->pieceArray[1].breakEffectHandle, 0u);
+    EXPECT_EQ(record->pieceArray[1].burnEffectHandle, 0u);
     Destructible_Free(record);
 
     // Saved states are outside input: a bad index, count or piece count is refused in plain code.

@@ -21,6 +21,7 @@
 #include "physics/phys_wheel_collision.h"
 #include "qcommon/cm_traceresults.h"
 #include "support/bsp_writer.h"
+#include "support/engine_env.h"
 #include "support/vehicle_file_writer.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
@@ -240,6 +241,37 @@ TEST_F(PhysNitrousVehicle, AMotorcycleGetsTwoPairsOfWheelsSeventeenInchesApart)
     EXPECT_FLOAT_EQ(v->m_wheel_local[0].origin[1], 0.5f - 8.5f);
     EXPECT_FLOAT_EQ(v->m_wheel_local[1].origin[1], 0.5f + 8.5f);
     EXPECT_FLOAT_EQ(v->m_wheel_local[2].origin[0], -20.0f);
+}
+
+// Model data that lacks a wheel tag, or places one at no number, leaves that wheel out and says
+// which; the other wheels stand.
+TEST_F(PhysNitrousVehicle, AMissingOrUnplacedWheelTagLeavesItsWheelOutAndSaysWhich)
+{
+    struct Row {
+        const char *type;
+        std::vector<VehicleTestWheel> wheels;
+        const char *text;
+        int absent[2];
+    };
+    const float nan = std::nanf("");
+    std::vector<VehicleTestWheel> unplaced = VehicleTestModel::FourWheels();
+    unplaced[0] = {"tag_wheel_front_left", nan, 10.0f, 0.0f};
+    const Row rows[] = {
+        {"motorcycle", {{"tag_wheel_front", 20.0f, 0.5f, 0.0f}}, "Failed to find tag_wheel_back for motorcycle.\n", {2, 3}},
+        {"motorcycle", {{"tag_wheel_back", -20.0f, 0.5f, 0.0f}}, "Failed to find tag_wheel_front for motorcycle.\n", {0, 1}},
+        {"4 wheel", unplaced, "(!IS_NAN((mat34[3])[0]) && !IS_NAN((mat34[3])[1]) && !IS_NAN((mat34[3])[2]))\n", {0, 0}},
+    };
+    for (const Row &row : rows) {
+        EnginePrintCapture prints;
+        NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar(), {{"type", row.type}}), row.wheels);
+        EXPECT_EQ(prints.Count(row.text), 1) << row.type << ": " << prints.Text();
+        EXPECT_EQ(prints.Count("Failed to find bone"), 0) << row.type;
+        for (int i = 0; i < 4; ++i) {
+            const bool absent = i == row.absent[0] || i == row.absent[1];
+            EXPECT_EQ(v->m_wheel_constraint[i] == nullptr, absent) << row.type << " " << i;
+        }
+        NitrousVehicle::remove_vehicle(v);
+    }
 }
 
 TEST_F(PhysNitrousVehicle, ABoatWithoutWheelTagsGetsAFixedFrontAndWheelbase)
