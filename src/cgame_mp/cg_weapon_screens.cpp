@@ -19,6 +19,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "qcommon/com_dvars.h"
@@ -355,7 +356,7 @@ bool CG_DrawRangefinderHUD(int localClientNum)
     }
     const float indicator = CG_DvarFloat("cg_rangefinderIndicatorSize", 24.0f);
     const float gap = CG_DvarFloat("cg_rangefinderIndicatorGap", 8.0f);
-    const bool lockColour = finder.locked && cg->time - finder.lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0);
+    const bool lockColour = CG_RangeFinderDelayElapsed(localClientNum, cg);
     const float t = lockColour ? 0.5f : 0.0f;
     Picture(256.0f - gap - indicator, 256.0f - indicator * 0.5f, indicator, indicator,
             "mtl_q7_attach_optic_rangefinder_ui3d_background", 0.0f, t, 0.5f, t + 0.5f);

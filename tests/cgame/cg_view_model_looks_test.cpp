@@ -208,9 +208,10 @@ TEST_F(CgViewModelLooksTest, TheEmpsStartAndEndAreTheFramesItBeganAndEnded)
     }
 }
 
-// The rangefinder lock the view model shows is the one traced in its own frame: aimed down the
-// sight at an enemy vehicle in a room, the first drawn frame already shows it locked, and the
-// frame the aim leaves the sight already shows it dropped.
+// The rangefinder lock the view model shows is the one traced in its own frame, once it has held
+// past the colour-change delay: aimed down the sight at an enemy vehicle in a room, the lock
+// taken in the first drawn frame shows after the delay, and the frame the aim leaves the sight
+// already shows it dropped.
 TEST_F(CgViewModelLooksTest, TheRangefinderLockShownIsTracedInTheSameFrame)
 {
     BspLoadScope scope;
@@ -242,12 +243,21 @@ TEST_F(CgViewModelLooksTest, TheRangefinderLockShownIsTracedInTheSameFrame)
     Vec3Set(vehicle->pose.origin, 66.0f, 50.0f, 0.0f);
     CG_LinkEntity(0, kVehicle);
 
+    const dvar_t *delay = Dvar_FindByName("cg_rangeFinderColorChangeDelay");
+    ASSERT_NE(nullptr, delay);
+    const int savedDelay = Dvar_GetInt(delay);
+    Dvar_SetInt(delay, 100);
     Draw(1000);
     EXPECT_TRUE(CG_GetRangefinder(0)->locked);
-    EXPECT_EQ("0 0 1 1", Value("weaponParam0")) << "locked in the frame it was traced";
+    EXPECT_EQ("0 0 0 1", Value("weaponParam0")) << "locked this frame, not yet past the delay";
+    Draw(1100);
+    EXPECT_EQ("0 0 0 1", Value("weaponParam0")) << "the delay itself is not past it";
+    Draw(1101);
+    EXPECT_EQ("0 0 1 1", Value("weaponParam0")) << "held past the delay";
     ps.fWeaponPosFrac = 0.5f;
-    Draw(1050);
+    Draw(1150);
     EXPECT_EQ("0 0 0 0.5", Value("weaponParam0")) << "dropped in the frame the aim left";
+    Dvar_SetInt(delay, savedDelay);
 
     CG_UnlinkEntity(0, kVehicle);
     vehicle->nextState = {};
