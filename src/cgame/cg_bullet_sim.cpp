@@ -7,6 +7,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_player_view.h"
@@ -61,8 +62,6 @@ constexpr int kMaxExtraEffects = 2;
 constexpr int kChargeShotPasses = 5;
 constexpr float kAdvance = 0.135f;
 constexpr float kReverseBackoff = 0.01f;
-constexpr float kGrazeCosine = 0.125f;
-constexpr float kGrazeDepthScale = 8.0f;
 constexpr float kThirdPersonMuzzle = 30.0f;
 constexpr float kMissDistance = 10000.0f;
 constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
@@ -256,24 +255,6 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
     return true;
 }
 
-// Moves the start past the surface just hit; false when the bullet only grazed the world.
-bool AdvanceTrace(BulletFireParams *params, const BulletTraceResults *results, float distance)
-{
-    const int hitEnt = Trace_GetEntityHitId(&results->trace);
-    params->ignoreEntIndex = hitEnt;
-    if (hitEnt != ENTITYNUM_WORLD) {
-        Vec3Copy(results->hitPos, params->start);
-        return true;
-    }
-    const float cosine = -Vec3Dot(results->trace.normal, params->dir);
-    if (cosine < kGrazeCosine) {
-        Vec3Mad(results->hitPos, distance * kGrazeDepthScale, params->dir, params->start);
-        return false;
-    }
-    Vec3Mad(results->hitPos, distance / cosine, params->dir, params->start);
-    return true;
-}
-
 int BoneOf(const BulletTraceResults *results)
 {
     const int part = results->trace.partIndex;
@@ -330,7 +311,7 @@ void TracePass(int localClientNum, BulletFireParams *params, BulletTraceResults 
     if (pass->forwardHit) {
         BulletTraceResults flipped = *results;
         Vec3Scale(results->trace.normal, -1.0f, flipped.trace.normal);
-        AdvanceTrace(&pass->reverseParams, &flipped, kReverseBackoff);
+        BG_AdvanceBulletThroughSurface(&pass->reverseParams, &flipped, kReverseBackoff);
     }
     pass->reverseHit = CG_BulletTrace(&pass->reverse, localClientNum, &pass->reverseParams, def, shooter,
                                       pass->forwardHit ? SurfaceOf(results) : entrySurface, false);
@@ -440,7 +421,7 @@ void Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const Weap
             break;
         vec3_t entry;
         Vec3Copy(results->hitPos, entry);
-        if (!AdvanceTrace(params, results, kAdvance))
+        if (!BG_AdvanceBulletThroughSurface(params, results, kAdvance))
             break;
         PassResult pass;
         TracePass(localClientNum, params, results, def, shooter, entry, &pass);
@@ -643,7 +624,7 @@ void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum,
             return;
         vec3_t entry;
         Vec3Copy(results.hitPos, entry);
-        if (!AdvanceTrace(params, &results, kAdvance))
+        if (!BG_AdvanceBulletThroughSurface(params, &results, kAdvance))
             return;
         PassResult step;
         TracePass(localClientNum, params, &results, def, shooter, entry, &step);
