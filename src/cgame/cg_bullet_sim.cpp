@@ -43,6 +43,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/tracer.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 #include "xanim/dobj.h"
@@ -159,7 +160,10 @@ bool LocalShotSetup(int localClientNum, CgameGlobals *cgameGlob, const player_st
     if (!CG_GetPlayerViewOrigin(localClientNum, ps, setup->tracerStart))
         return false;
     if (cgameGlob->renderingThirdPerson == 1) {
-        AxisFromAngles(ps->viewangles, setup->axis);
+        // The shot leaves ahead of the drawn body, along the angles the entity pass posed it with.
+        const int clientNum = ps->clientNum;
+        const bool posed = clientNum >= 0 && clientNum < CG_MAX_CLIENTS && cgameGlob->clientinfo[clientNum].infoValid;
+        AxisFromAngles(posed ? cgameGlob->clientinfo[clientNum].playerAngles : ps->viewangles, setup->axis);
         Vec3Mad(setup->tracerStart, kThirdPersonMuzzle, setup->axis[0], setup->muzzle);
         return true;
     }
@@ -517,6 +521,9 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
 void CG_SimulateBulletFire(const player_state_t *ps, int localClientNum, centity_t *shooter, const char *flashTag,
                            Weapon weapon, int event, bool local)
 {
+    const WeaponVariantDef *variant = BG_IsKnownWeapon(weapon) ? BG_GetWeaponVariantDef(weapon) : nullptr;
+    const PixNamedEventScope profile(PIXEventName(
+        "CG_SimulateBulletFire(%s)", variant && variant->szInternalName ? variant->szInternalName : ""));
     BulletFireSetup setup;
     if (!CG_DrawBulletImpacts(localClientNum, shooter, flashTag, ps, weapon, event, local, &setup))
         return;
@@ -542,6 +549,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
                                     const vec3_t tracerStart, bool drawTracer, bool local,
                                     BulletTraceResults *results)
 {
+    const PixNamedEventScope profile("CG_SimulateBulletFire_Internal");
     const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def)
         return;
@@ -581,6 +589,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
 void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum, Weapon weapon, centity_t *shooter,
                        BulletHitInfo *hits, int capacity, int chargeLevel)
 {
+    const PixNamedEventScope profile("CG_SimulateBullet");
     *count = 0;
     const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def || capacity < 1)
