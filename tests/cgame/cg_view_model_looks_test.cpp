@@ -27,6 +27,8 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/bsp_writer.h"
+#include "support/cg_sound_recorder.h"
+#include "support/engine_env.h"
 #include "support/scene_adds.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
@@ -183,6 +185,42 @@ TEST_F(CgViewModelLooksTest, TheConstantSetCarriesTheWeaponsStateAndTheFlagsItsI
         EXPECT_EQ(c.renderFlags, adds[0].renderFlags) << c.what;
         EXPECT_EQ(-1, adds[0].overrideHead) << c.what << ": no options, no overrides";
     }
+}
+
+// The charge-shot loop and the sonar pulse sound with the drawn view weapon only: not with
+// cg_drawGun off.
+TEST_F(CgViewModelLooksTest, TheChargeLoopAndTheSonarPulseSoundWithTheDrawnViewWeapon)
+{
+    CgSoundRecorder sounds;
+    EngineEnv_SetFloat("cg_sonarAttachmentPulseInterval", 2.0f);
+    player_state_t &ps = Cg().predictedPlayerState;
+    struct Case {
+        const char *what;
+        bool drawGun;
+        int charge; // loops heard
+        int pulse;  // pulses heard
+    };
+    const Case cases[] = {{"drawn", true, 1, 1}, {"cg_drawGun off", false, 0, 0}};
+    for (const Case &c : cases) {
+        EngineEnv_SetBool("cg_drawGun", c.drawGun);
+        sounds.Clear();
+        m_def.fireType = FIRETYPE_CHARGESHOT;
+        m_variant.mmsWeapon = 0;
+        ps.weapFlags = 1ull << 26;
+        ps.chargeShotTimer = 300;
+        Cg().frametime = 20;
+        Draw(3000);
+        sounds.Collect();
+        EXPECT_EQ(c.charge, sounds.Count("wpn_metalstormsnp_charge_loop")) << c.what;
+        m_def.fireType = 0;
+        ps.weapFlags = 0;
+        m_variant.mmsWeapon = 1;
+        Draw(4010); // the pulse interval's boundary lies in this frame
+        sounds.Collect();
+        EXPECT_EQ(c.pulse, sounds.Count("wpn_metalstormsnp_mms")) << c.what;
+    }
+    EngineEnv_SetBool("cg_drawGun", true);
+    m_variant.mmsWeapon = 0;
 }
 
 TEST_F(CgViewModelLooksTest, TheEmpsStartAndEndAreTheFramesItBeganAndEnded)
