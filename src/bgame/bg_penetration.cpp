@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_rawfile.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
@@ -117,7 +118,8 @@ bool BG_AdvanceBulletThroughSurface(BulletFireParams *bp, const BulletTraceResul
     ASSERT(bp);
     ASSERT(br);
     ASSERT(br->trace.hitType != TRACE_HITTYPE_NONE);
-    const int hitEntNum = br->trace.hitId;
+    // Glass and dynamic entities are passed through as the world: their hit id names no entity.
+    const int hitEntNum = Trace_GetEntityHitId(&br->trace);
     bp->ignoreEntIndex = hitEntNum;
     if (hitEntNum != ENTITYNUM_WORLD || depth <= 0.0f) {
         Vec3Copy(br->hitPos, bp->start);

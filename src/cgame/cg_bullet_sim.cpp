@@ -7,6 +7,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_player_view.h"
@@ -42,6 +43,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/tracer.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 #include "xanim/dobj.h"
@@ -61,8 +63,6 @@ constexpr int kMaxExtraEffects = 2;
 constexpr int kChargeShotPasses = 5;
 constexpr float kAdvance = 0.135f;
 constexpr float kReverseBackoff = 0.01f;
-constexpr float kGrazeCosine = 0.125f;
-constexpr float kGrazeDepthScale = 8.0f;
 constexpr float kThirdPersonMuzzle = 30.0f;
 constexpr float kMissDistance = 10000.0f;
 constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
@@ -160,7 +160,10 @@ bool LocalShotSetup(int localClientNum, CgameGlobals *cgameGlob, const player_st
     if (!CG_GetPlayerViewOrigin(localClientNum, ps, setup->tracerStart))
         return false;
     if (cgameGlob->renderingThirdPerson == 1) {
-        AxisFromAngles(ps->viewangles, setup->axis);
+        // The shot leaves ahead of the drawn body, along the angles the entity pass posed it with.
+        const int clientNum = ps->clientNum;
+        const bool posed = clientNum >= 0 && clientNum < CG_MAX_CLIENTS && cgameGlob->clientinfo[clientNum].infoValid;
+        AxisFromAngles(posed ? cgameGlob->clientinfo[clientNum].playerAngles : ps->viewangles, setup->axis);
         Vec3Mad(setup->tracerStart, kThirdPersonMuzzle, setup->axis[0], setup->muzzle);
         return true;
     }
@@ -256,24 +259,6 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
     return true;
 }
 
-// Moves the start past the surface just hit; false when the bullet only grazed the world.
-bool AdvanceTrace(BulletFireParams *params, const BulletTraceResults *results, float distance)
-{
-    const int hitEnt = Trace_GetEntityHitId(&results->trace);
-    params->ignoreEntIndex = hitEnt;
-    if (hitEnt != ENTITYNUM_WORLD) {
-        Vec3Copy(results->hitPos, params->start);
-        return true;
-    }
-    const float cosine = -Vec3Dot(results->trace.normal, params->dir);
-    if (cosine < kGrazeCosine) {
-        Vec3Mad(results->hitPos, distance * kGrazeDepthScale, params->dir, params->start);
-        return false;
-    }
-    Vec3Mad(results->hitPos, distance / cosine, params->dir, params->start);
-    return true;
-}
-
 int BoneOf(const BulletTraceResults *results)
 {
     const int part = results->trace.partIndex;
@@ -330,7 +315,7 @@ void TracePass(int localClientNum, BulletFireParams *params, BulletTraceResults 
     if (pass->forwardHit) {
         BulletTraceResults flipped = *results;
         Vec3Scale(results->trace.normal, -1.0f, flipped.trace.normal);
-        AdvanceTrace(&pass->reverseParams, &flipped, kReverseBackoff);
+        BG_AdvanceBulletThroughSurface(&pass->reverseParams, &flipped, kReverseBackoff);
     }
     pass->reverseHit = CG_BulletTrace(&pass->reverse, localClientNum, &pass->reverseParams, def, shooter,
                                       pass->forwardHit ? SurfaceOf(results) : entrySurface, false);
@@ -440,7 +425,7 @@ void Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const Weap
             break;
         vec3_t entry;
         Vec3Copy(results->hitPos, entry);
-        if (!AdvanceTrace(params, results, kAdvance))
+        if (!BG_AdvanceBulletThroughSurface(params, results, kAdvance))
             break;
         PassResult pass;
         TracePass(localClientNum, params, results, def, shooter, entry, &pass);
@@ -536,6 +521,9 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
 void CG_SimulateBulletFire(const player_state_t *ps, int localClientNum, centity_t *shooter, const char *flashTag,
                            Weapon weapon, int event, bool local)
 {
+    const WeaponVariantDef *variant = BG_IsKnownWeapon(weapon) ? BG_GetWeaponVariantDef(weapon) : nullptr;
+    const PixNamedEventScope profile(PIXEventName(
+        "CG_SimulateBulletFire(%s)", variant && variant->szInternalName ? variant->szInternalName : ""));
     BulletFireSetup setup;
     if (!CG_DrawBulletImpacts(localClientNum, shooter, flashTag, ps, weapon, event, local, &setup))
         return;
@@ -561,6 +549,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
                                     const vec3_t tracerStart, bool drawTracer, bool local,
                                     BulletTraceResults *results)
 {
+    const PixNamedEventScope profile("CG_SimulateBulletFire_Internal");
     const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def)
         return;
@@ -600,6 +589,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
 void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum, Weapon weapon, centity_t *shooter,
                        BulletHitInfo *hits, int capacity, int chargeLevel)
 {
+    const PixNamedEventScope profile("CG_SimulateBullet");
     *count = 0;
     const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
     if (!def || capacity < 1)
@@ -643,7 +633,7 @@ void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum,
             return;
         vec3_t entry;
         Vec3Copy(results.hitPos, entry);
-        if (!AdvanceTrace(params, &results, kAdvance))
+        if (!BG_AdvanceBulletThroughSurface(params, &results, kAdvance))
             return;
         PassResult step;
         TracePass(localClientNum, params, &results, def, shooter, entry, &step);

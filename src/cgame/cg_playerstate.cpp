@@ -209,6 +209,9 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     cgameGlob->weaponIdleClock = 0.0f;
     cgameGlob->adsFracCopy = 0.0f;
     cgameGlob->aimingIn = 0;
+    // A landing of the last life does not dip the new one's weapon or view.
+    cgameGlob->landChange = 0.0f;
+    cgameGlob->landTime = 0;
 
     CG_ClearCameraShakes(localClientNum);
     CL_SetStance(localClientNum, 0);

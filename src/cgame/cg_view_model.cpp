@@ -262,6 +262,9 @@ CgViewModelLooks ApplyViewModelLooks(int localClientNum, CgameGlobals *cgameGlob
     }
     UpdateEmpTimes(state, empActive, cgameGlob->time);
     CG_SetWeaponStateParams(localClientNum, constants, BG_GetTotalAmmo(ps, weapon), ps->fWeaponPosFrac);
+    // The sonar's pulse belongs to the first-person sonar view: not through infrared.
+    if (BG_WeaponIsMmsWeapon(weapon) && !CG_IsInfraredActive(localClientNum) && !cgameGlob->renderingThirdPerson)
+        CG_PlaySonarPulse(localClientNum);
     CG_ApplyWeaponRenderOptions(localClientNum, nullptr, WEAPON_SLOT_HAND, static_cast<uint32_t>(ps->renderOptions),
                                 &state.pieces, constants, &looks.overrideHead);
     CG_ApplyWeaponCamo(localClientNum, nullptr, WEAPON_SLOT_MELEE, cent->nextState.lerp.u.player.meleeWeaponCamo,
@@ -271,6 +274,7 @@ CgViewModelLooks ApplyViewModelLooks(int localClientNum, CgameGlobals *cgameGlob
         R_ShaderConstantSetSetFloat4(constants, R_ShaderConstantSetAddConstant(constants, "scriptVector1"),
                                      static_cast<float>(def->shotsBeforeRechamber - ps->shotsFiredFromChamber), level,
                                      empActive ? 1.0f : 0.0f, 0.0f);
+        CG_PlayChargeShotLoop(localClientNum);
     }
     if (LooksHaveAttachment(looksWeapon, kAttachmentMms))
         CG_SetWeaponSonarParams(localClientNum, constants);

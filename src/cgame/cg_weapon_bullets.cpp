@@ -17,6 +17,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool CG_IsCharacterEntity(int entityNum, int localClientNum)
 bool CG_BulletTrace(BulletTraceResults *results, int localClientNum, const BulletFireParams *params,
                     const WeaponDef *weaponDef, const centity_t *attacker, int lastSurfaceType, bool noSelfIgnore)
 {
+    const PixNamedEventScope profile("BulletTrace");
     ASSERT(params && weaponDef && attacker && results);
     ASSERT_MSG(lastSurfaceType >= 0 && lastSurfaceType < CG_SURF_TYPECOUNT,
                "lastSurfaceType doesn't index SURF_TYPECOUNT");

@@ -129,7 +129,7 @@ Weapon CG_GetAltWeaponToggleTarget(int, const CgameGlobals *cgameGlob, Weapon *p
     const cg_weapon_select_t *select = CG_GetWeaponSelectState(cgameGlob->localClientNum);
     if (!select)
         return Weapon{0};
-    const Weapon selected = select->weaponSelect;
+    const Weapon selected = cgameGlob->weaponSelect;
     // Alternate modes that exist only at full ADS.
     if (BG_WeaponAltIsAdsOnly(selected) && ps->fWeaponPosFrac != 1.0f)
         return Weapon{0};

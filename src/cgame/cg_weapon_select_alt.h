@@ -9,7 +9,6 @@ struct CgameGlobals;
 // What the client has selected, and per held slot the primary weapon an alternate mode returns
 // to. The weapon-switch code fills them; zeroed with the client game's records.
 struct cg_weapon_select_t {
-    Weapon weaponSelect;
     Weapon altReturnWeapon[MAX_HELD_WEAPONS];
 };
 

@@ -543,18 +543,3 @@ void CG_PlaySonarPulse(int localClientNum)
         PlayAtLocalPlayer(localClientNum, SND_GetAliasId("wpn_metalstormsnp_mms"));
 }
 
-void CG_UpdateViewWeaponSounds(int localClientNum)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob)
-        return;
-    CG_UpdateHoldBreath(localClientNum);
-    const Weapon weapon = BG_GetViewmodelWeapon(&cgameGlob->predictedPlayerState);
-    if (!BG_IsKnownWeapon(weapon))
-        return;
-    if (BG_GetWeaponFireType(weapon) == FIRETYPE_CHARGESHOT)
-        CG_PlayChargeShotLoop(localClientNum);
-    // The pulse belongs to the first-person sonar view: not through infrared, not in third person.
-    if (BG_WeaponIsMmsWeapon(weapon) && !CG_IsInfraredActive(localClientNum) && !cgameGlob->renderingThirdPerson)
-        CG_PlaySonarPulse(localClientNum);
-}

@@ -58,5 +58,3 @@ void CG_ResetHoldBreath(int localClientNum);
 void CG_PlayChargeShotLoop(int localClientNum);
 // The sonar attachment's pulse once every cg_sonarAttachmentPulseInterval seconds.
 void CG_PlaySonarPulse(int localClientNum);
-// The view-weapon step's sounds of a frame: breath, charge loop and sonar pulse.
-void CG_UpdateViewWeaponSounds(int localClientNum);

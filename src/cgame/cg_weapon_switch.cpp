@@ -99,17 +99,15 @@ cg_weapon_switch_t &Switch(const CgameGlobals *cgameGlob)
     return s_switch[cgameGlob->localClientNum];
 }
 
+// The one selection: what the user commands carry and the view validates each frame.
 void SetSelection(CgameGlobals *cgameGlob, Weapon weapon)
 {
     cgameGlob->weaponSelect = weapon;
-    if (cg_weapon_select_t *select = CG_GetWeaponSelectState(cgameGlob->localClientNum))
-        select->weaponSelect = weapon;
 }
 
 Weapon Selection(const CgameGlobals *cgameGlob)
 {
-    const cg_weapon_select_t *select = CG_GetWeaponSelectState(cgameGlob->localClientNum);
-    return select ? select->weaponSelect : cgameGlob->weaponSelect;
+    return cgameGlob->weaponSelect;
 }
 
 Weapon *AltReturnEntry(const CgameGlobals *cgameGlob, const player_state_t *ps, Weapon weapon)
@@ -292,7 +290,7 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
             return;
     }
     const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
-    if (def && def->blocksProne && ps->pm_flags == kPmFlagsProne && !def->isCarriedKillstreakWeapon) {
+    if (def && def->blocksProne && (ps->pm_flags & kPmFlagsProne) && !def->isCarriedKillstreakWeapon) {
         if (cgameGlob->invalidCmdHintType != CG_HINT_CANT_EQUIP_WHILE_PRONE) {
             cgameGlob->invalidCmdHintType = CG_HINT_CANT_EQUIP_WHILE_PRONE;
             cgameGlob->invalidCmdHintTime = cgameGlob->time;

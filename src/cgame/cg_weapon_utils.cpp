@@ -5,6 +5,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"
+#include "cgame/cg_visionsets.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame_mp/cg_weapon_screens.h"
@@ -19,12 +20,6 @@ constexpr float HEAT_BYTE_SCALE = 0.003921569f; // 1 / 255
 constexpr float HEAT_DVAR_STEP = 0.25f;
 
 DvarLookup s_weaponHeatDvar{"cg_weaponHeat"};
-
-bool RangefinderLocked(int localClientNum)
-{
-    const CgRangefinder *rangefinder = CG_GetRangefinder(localClientNum);
-    return rangefinder && rangefinder->locked;
-}
 
 // The slot of a weapon parameter in the set, taken when missing; -1 without a set or a slot.
 int ParamSlot(GfxShaderConstantSet *constSet, const char *name)
@@ -43,8 +38,11 @@ float Reciprocal(float scale)
 void CG_SetWeaponRangefinderParam(int localClientNum, GfxShaderConstantSet *constSet)
 {
     const int slot = ParamSlot(constSet, "weaponParam0");
+    // The lock shows once it has held past the colour-change delay, as on the rangefinder's screen.
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (slot >= 0)
-        R_ShaderConstantSetSetZ(constSet, slot, RangefinderLocked(localClientNum) ? 1.0f : 0.0f);
+        R_ShaderConstantSetSetZ(constSet, slot,
+                                cgameGlob && CG_RangeFinderDelayElapsed(localClientNum, cgameGlob) ? 1.0f : 0.0f);
 }
 
 void CG_SetWeaponStateParams(int localClientNum, GfxShaderConstantSet *constSet, int totalAmmo, float adsFraction)

@@ -248,7 +248,9 @@ void CG_AddViewWeapon(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
-    CG_UpdateViewWeaponSounds(localClientNum);
+    // The held breath runs every frame, so that its release and its duck end even while the view
+    // weapon is hidden.
+    CG_UpdateHoldBreath(localClientNum);
     // The view-weapon matrix starts as the frame's view.
     for (int i = 0; i < 3; ++i)
         Vec3Copy(cgameGlob->refdef.viewaxis[i], cgameGlob->viewWeaponAxis[i]);

@@ -58,8 +58,8 @@ Weapon SlotWeapon(const player_state_t *ps, int slot)
 
 Weapon SelectedWeapon(int localClientNum)
 {
-    const cg_weapon_select_t *select = CG_GetWeaponSelectState(localClientNum);
-    return select ? select->weaponSelect : Weapon{0};
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob ? cgameGlob->weaponSelect : Weapon{0};
 }
 
 bool IsAltMode(Weapon weapon)

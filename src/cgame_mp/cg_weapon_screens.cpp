@@ -19,6 +19,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "qcommon/com_dvars.h"
@@ -30,6 +31,7 @@
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_fonts.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
@@ -47,6 +49,13 @@ constexpr int kDotMsec = 333;
 constexpr int kTraceContents = 0x2806831;
 constexpr float kPdaBarY = 160.0f;
 constexpr float kPdaBarHeight = 16.0f;
+constexpr int kReadOutFontStyle = 7;
+// The material of the screen's clear pass.
+constexpr const char *kClearMaterial = "ui3d_clear";
+// The ballistic computer's name line: at most this scale, and within its margins.
+constexpr float kBcpuNameScale = 0.5f;
+constexpr float kBcpuMargin = 8.0f;
+constexpr float kBcpuWidth = 128.0f;
 
 CgRangefinder s_rangefinder[MAX_LOCAL_CLIENTS];
 CgMapLatLong s_mapLatLong[MAX_LOCAL_CLIENTS];
@@ -87,6 +96,18 @@ const Font *ScreenFont()
     return g_uiFonts.normal;
 }
 
+// The tactical insertion's read-out font (text style 7).
+const Font *ReadOutFont()
+{
+    return UI_GetFontHandle(nullptr, kReadOutFontStyle, 1.0f);
+}
+
+// The screen's width taken by a text at a scale.
+float TextWidth(int localClientNum, const char *text, const Font *font, float scale)
+{
+    return font ? static_cast<float>(R_TextWidth(localClientNum, text, 0, font)) * scale : 0.0f;
+}
+
 void Picture(float x, float y, float w, float h, const char *material, float s0 = 0.0f, float t0 = 0.0f,
              float s1 = 1.0f, float t1 = 1.0f)
 {
@@ -94,9 +115,9 @@ void Picture(float x, float y, float w, float h, const char *material, float s0 
 }
 
 // A text with its shadow one pixel down and right, both at the alpha.
-void ShadowedText(const char *text, float x, float y, float scale, float alpha = 1.0f)
+void ShadowedText(const char *text, float x, float y, float scale, float alpha = 1.0f,
+                  const Font *font = ScreenFont())
 {
-    const Font *font = ScreenFont();
     if (!font)
         return;
     const float shadow[4] = {kShadow[0], kShadow[1], kShadow[2], alpha};
@@ -110,13 +131,11 @@ void CentredText(int localClientNum, const char *text, float centreX, float y, f
     const Font *font = ScreenFont();
     if (!font)
         return;
-    const float width = static_cast<float>(R_TextWidth(localClientNum, text, 0, font)) * scale;
-    ShadowedText(text, centreX - width * 0.5f, y, scale, alpha);
+    ShadowedText(text, centreX - TextWidth(localClientNum, text, font, scale) * 0.5f, y, scale, alpha);
 }
 
-float FontScale(float size)
+float FontScale(float size, const Font *font = ScreenFont())
 {
-    const Font *font = ScreenFont();
     const int height = font ? R_TextHeight(font) : 0;
     return height > 0 ? size * 20.0f / static_cast<float>(height) : 1.0f;
 }
@@ -294,6 +313,7 @@ const char *CG_GetLauncherRangeText(int localClientNum)
 
 bool CG_DrawFhj18HUD(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_DrawFhj18HUD");
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "fhj18"))
         return false;
@@ -332,6 +352,7 @@ bool CG_DrawFhj18HUD(int localClientNum)
 
 bool CG_DrawRangefinderHUD(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_DrawRangefinderHUD");
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     if (!cg || !WeaponHas(cg, CG_ATTACHMENT_RANGEFINDER))
         return false;
@@ -355,7 +376,7 @@ bool CG_DrawRangefinderHUD(int localClientNum)
     }
     const float indicator = CG_DvarFloat("cg_rangefinderIndicatorSize", 24.0f);
     const float gap = CG_DvarFloat("cg_rangefinderIndicatorGap", 8.0f);
-    const bool lockColour = finder.locked && cg->time - finder.lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0);
+    const bool lockColour = CG_RangeFinderDelayElapsed(localClientNum, cg);
     const float t = lockColour ? 0.5f : 0.0f;
     Picture(256.0f - gap - indicator, 256.0f - indicator * 0.5f, indicator, indicator,
             "mtl_q7_attach_optic_rangefinder_ui3d_background", 0.0f, t, 0.5f, t + 0.5f);
@@ -366,6 +387,7 @@ bool CG_DrawRangefinderHUD(int localClientNum)
 
 bool CG_DrawBallisticCpuHUD(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_DrawBallisticCpuHUD");
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     if (!cg || !WeaponHas(cg, CG_ATTACHMENT_SWAYREDUC))
         return false;
@@ -381,8 +403,16 @@ bool CG_DrawBallisticCpuHUD(int localClientNum)
         I_snprintf(text, sizeof(text), "%04d", inches / 12 > 9999 ? 9999 : inches / 12);
     ShadowedText(text, 8.0f, 24.0f, FontScale(1.0f));
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(BG_GetViewmodelWeapon(&cg->predictedPlayerState));
-    if (variant && variant->szDisplayName)
-        ShadowedText(Localized(variant->szDisplayName), 8.0f, 48.0f, FontScale(0.5f));
+    if (variant && variant->szDisplayName) {
+        // A long name is scaled down to fit between the margins.
+        const char *name = Localized(variant->szDisplayName);
+        float scale = FontScale(kBcpuNameScale);
+        const float width = TextWidth(localClientNum, name, ScreenFont(), scale);
+        const float room = kBcpuWidth - 2.0f * kBcpuMargin;
+        if (width > room)
+            scale *= room / width;
+        ShadowedText(name, kBcpuMargin, 48.0f, scale);
+    }
     // The pitch of the view model's "tag_bcpu" bone: level shows the middle of the bar.
     float origin[3];
     float axis[3][3];
@@ -421,6 +451,7 @@ void CG_FormatLatLong(float degrees, char positive, char negative, char *text, i
 
 bool CG_DrawTacticalInsertionHUD(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_DrawTacticalInsertionHUD");
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "tactical_insertion"))
         return false;
@@ -431,11 +462,12 @@ bool CG_DrawTacticalInsertionHUD(int localClientNum)
     float latitude, longitude;
     CG_TacticalInsertionLatLong(localClientNum, cg->refdef.vieworg[0], cg->refdef.vieworg[1], &latitude, &longitude);
     char text[CG_WEAPON_SCREEN_TEXT_SIZE];
-    const float scale = FontScale(2.0f);
+    const Font *font = ReadOutFont();
+    const float scale = FontScale(2.0f, font);
     CG_FormatLatLong(latitude, 'N', 'S', text, sizeof(text));
-    ShadowedText(text, 16.0f, 96.0f, scale);
+    ShadowedText(text, 16.0f, 96.0f, scale, 1.0f, font);
     CG_FormatLatLong(longitude, 'E', 'W', text, sizeof(text));
-    ShadowedText(text, 16.0f, 144.0f, scale);
+    ShadowedText(text, 16.0f, 144.0f, scale, 1.0f, font);
     const float scroll = cg->refdefViewAngles[1] / 180.0f;
     Picture(0.0f, 200.0f, 256.0f, 32.0f, "mtl_q7_wpn_tac_insert_screen_background", scroll, 0.0f, scroll + 0.5f, 0.125f);
     return true;
@@ -443,6 +475,7 @@ bool CG_DrawTacticalInsertionHUD(int localClientNum)
 
 bool CG_DrawBriefcaseBombHUD(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_DrawBriefcaseBombHUD");
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "briefcase_bomb"))
         return false;
@@ -471,12 +504,14 @@ bool CG_DrawBriefcaseBombHUD(int localClientNum)
 
 bool CG_DrawPDAHackerHUD(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_DrawPDAHackerHUD");
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "pda_hack"))
         return false;
     WindowScope window;
     if (CG_IsEmpActive(localClientNum)) {
-        Picture(0.0f, 0.0f, 128.0f, 256.0f, "white");
+        // Jammed, the screen is only cleared.
+        Picture(0.0f, 0.0f, 128.0f, 256.0f, kClearMaterial);
         return true;
     }
     Picture(0.0f, 0.0f, 128.0f, 256.0f, "mtl_q7_wpn_pda_ui3d_background");
@@ -496,6 +531,7 @@ bool CG_DrawPDAHackerHUD(int localClientNum)
 
 void CG_DrawWeaponDynamicTextures(int localClientNum)
 {
+    const PixNamedEventScope profile("CG_DrawWeaponDynamicTextures");
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     bool drawn = false;
     // A cube-map shot draws no weapon, so no weapon screen either.
@@ -515,7 +551,7 @@ void CG_DrawWeaponDynamicTextures(int localClientNum)
     SetScreenWindow(1.0f);
     WindowScope window;
     CL_DrawStretchPicPhysical(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, kWhite,
-                              Material_Register("ui3d_clear", 7, true, -1));
+                              Material_Register(kClearMaterial, 7, true, -1));
 }
 
 void CG_ResetRangefinder(int localClientNum)

@@ -123,6 +123,16 @@ TEST(BulletPenetrationTest, AdvanceThroughSurfaceByIncidence)
     bp.start[0] = 0.0f;
     EXPECT_TRUE(BG_AdvanceBulletThroughSurface(&bp, &br, 0.0f));
     EXPECT_FLOAT_EQ(100.0f, bp.start[0]);
+
+    // Glass and dynamic entities are gone through as the world is: their ids name no entity.
+    for (const int hitType : {TRACE_HITTYPE_GLASS, TRACE_HITTYPE_DYNENT_MODEL, TRACE_HITTYPE_DYNENT_BRUSH}) {
+        br = WorldHit(facing);
+        br.trace.hitType = static_cast<TraceHitType>(hitType);
+        br.trace.hitId = 3;
+        EXPECT_TRUE(BG_AdvanceBulletThroughSurface(&bp, &br, 4.0f)) << hitType;
+        EXPECT_EQ(ENTITYNUM_WORLD, bp.ignoreEntIndex) << hitType;
+        EXPECT_FLOAT_EQ(104.0f, bp.start[0]) << hitType;
+    }
 }
 
 TEST(BulletPenetrationTest, ImpactTypeNames)

@@ -395,4 +395,33 @@ TEST_F(CgBulletSimTest, TheLocalPlayersSpreadFollowsHisStance)
     }
 }
 
+// In third person the local player's shot leaves 30 units ahead of his eye along the angles his
+// drawn body was posed with, and flies that way.
+TEST_F(CgBulletSimTest, AThirdPersonShotLeavesAlongTheDrawnBodysAngles)
+{
+    WeaponDef def{};
+    CgTestWeapon weapon(def);
+    centity_t *self = Place(0, -100.0f, ET_PLAYER);
+    CG_UnlinkEntity(0, 0);
+    cgameGlob->renderingThirdPerson = 1;
+    player_state_t &ps = cgameGlob->nextSnap->ps;
+    ps = player_state_t{};
+    ps.clientNum = 0;
+    ps.otherFlags = 2;
+    Vec3Set(ps.origin, -100.0f, 50.0f, 0.0f);
+    ps.viewHeightCurrent = 60.0f;
+    ps.weapon = weapon.weapon();
+    ps.vehicleState.entity = 1023;
+    ps.viewlocked_entNum = 1023;
+    cg_client_info_t &info = cgameGlob->clientinfo[0];
+    info.infoValid = 1;
+    Vec3Set(info.playerAngles, 0.0f, 90.0f, 0.0f);
+    BulletFireSetup setup{};
+    ASSERT_TRUE(CG_DrawBulletImpacts(0, self, "tag_flash", &ps, weapon.weapon(), EV_FIRE_WEAPON, true, &setup));
+    EXPECT_NEAR(setup.muzzle[0], setup.tracerStart[0], 0.001f);
+    EXPECT_NEAR(setup.muzzle[1], setup.tracerStart[1] + 30.0f, 0.001f);
+    EXPECT_NEAR(setup.axis[0][1], 1.0f, 0.001f) << "forward along the body's yaw";
+    info = cg_client_info_t{};
+}
+
 } // namespace

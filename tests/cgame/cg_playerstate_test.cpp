@@ -147,8 +147,13 @@ TEST_F(CgPlayerStateTest, RespawnTakesTheSnapshotStateAndClearsThePerLifeState)
     cgameGlob->snap->ps.offHandWeapon = frag.weapon();
     cgameGlob->v_dmg_pitch = 3.0f;
     cgameGlob->damageIndicators[4].startTime = 77;
+    // A landing just before the respawn.
+    cgameGlob->landChange = -8.0f;
+    cgameGlob->landTime = cgameGlob->time - 100;
     FillRings(&cgameGlob->predictedPlayerState, 12, 30);
     CG_Respawn(0, true);
+    EXPECT_EQ(cgameGlob->landChange, 0.0f);
+    EXPECT_EQ(cgameGlob->landTime, 0);
     EXPECT_EQ(cgameGlob->predictedPlayerState.clientNum, 2);
     EXPECT_EQ(cgameGlob->lastOffhandWeapon.weaponData, frag.weapon().weaponData);
     EXPECT_EQ(cgameGlob->v_dmg_pitch, 0.0f);

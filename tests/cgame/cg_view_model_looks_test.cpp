@@ -27,6 +27,8 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/bsp_writer.h"
+#include "support/cg_sound_recorder.h"
+#include "support/engine_env.h"
 #include "support/scene_adds.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
@@ -185,6 +187,42 @@ TEST_F(CgViewModelLooksTest, TheConstantSetCarriesTheWeaponsStateAndTheFlagsItsI
     }
 }
 
+// The charge-shot loop and the sonar pulse sound with the drawn view weapon only: not with
+// cg_drawGun off.
+TEST_F(CgViewModelLooksTest, TheChargeLoopAndTheSonarPulseSoundWithTheDrawnViewWeapon)
+{
+    CgSoundRecorder sounds;
+    EngineEnv_SetFloat("cg_sonarAttachmentPulseInterval", 2.0f);
+    player_state_t &ps = Cg().predictedPlayerState;
+    struct Case {
+        const char *what;
+        bool drawGun;
+        int charge; // loops heard
+        int pulse;  // pulses heard
+    };
+    const Case cases[] = {{"drawn", true, 1, 1}, {"cg_drawGun off", false, 0, 0}};
+    for (const Case &c : cases) {
+        EngineEnv_SetBool("cg_drawGun", c.drawGun);
+        sounds.Clear();
+        m_def.fireType = FIRETYPE_CHARGESHOT;
+        m_variant.mmsWeapon = 0;
+        ps.weapFlags = 1ull << 26;
+        ps.chargeShotTimer = 300;
+        Cg().frametime = 20;
+        Draw(3000);
+        sounds.Collect();
+        EXPECT_EQ(c.charge, sounds.Count("wpn_metalstormsnp_charge_loop")) << c.what;
+        m_def.fireType = 0;
+        ps.weapFlags = 0;
+        m_variant.mmsWeapon = 1;
+        Draw(4010); // the pulse interval's boundary lies in this frame
+        sounds.Collect();
+        EXPECT_EQ(c.pulse, sounds.Count("wpn_metalstormsnp_mms")) << c.what;
+    }
+    EngineEnv_SetBool("cg_drawGun", true);
+    m_variant.mmsWeapon = 0;
+}
+
 TEST_F(CgViewModelLooksTest, TheEmpsStartAndEndAreTheFramesItBeganAndEnded)
 {
     struct Step {
@@ -208,9 +246,10 @@ TEST_F(CgViewModelLooksTest, TheEmpsStartAndEndAreTheFramesItBeganAndEnded)
     }
 }
 
-// The rangefinder lock the view model shows is the one traced in its own frame: aimed down the
-// sight at an enemy vehicle in a room, the first drawn frame already shows it locked, and the
-// frame the aim leaves the sight already shows it dropped.
+// The rangefinder lock the view model shows is the one traced in its own frame, once it has held
+// past the colour-change delay: aimed down the sight at an enemy vehicle in a room, the lock
+// taken in the first drawn frame shows after the delay, and the frame the aim leaves the sight
+// already shows it dropped.
 TEST_F(CgViewModelLooksTest, TheRangefinderLockShownIsTracedInTheSameFrame)
 {
     BspLoadScope scope;
@@ -242,12 +281,21 @@ TEST_F(CgViewModelLooksTest, TheRangefinderLockShownIsTracedInTheSameFrame)
     Vec3Set(vehicle->pose.origin, 66.0f, 50.0f, 0.0f);
     CG_LinkEntity(0, kVehicle);
 
+    const dvar_t *delay = Dvar_FindByName("cg_rangeFinderColorChangeDelay");
+    ASSERT_NE(nullptr, delay);
+    const int savedDelay = Dvar_GetInt(delay);
+    Dvar_SetInt(delay, 100);
     Draw(1000);
     EXPECT_TRUE(CG_GetRangefinder(0)->locked);
-    EXPECT_EQ("0 0 1 1", Value("weaponParam0")) << "locked in the frame it was traced";
+    EXPECT_EQ("0 0 0 1", Value("weaponParam0")) << "locked this frame, not yet past the delay";
+    Draw(1100);
+    EXPECT_EQ("0 0 0 1", Value("weaponParam0")) << "the delay itself is not past it";
+    Draw(1101);
+    EXPECT_EQ("0 0 1 1", Value("weaponParam0")) << "held past the delay";
     ps.fWeaponPosFrac = 0.5f;
-    Draw(1050);
+    Draw(1150);
     EXPECT_EQ("0 0 0 0.5", Value("weaponParam0")) << "dropped in the frame the aim left";
+    Dvar_SetInt(delay, savedDelay);
 
     CG_UnlinkEntity(0, kVehicle);
     vehicle->nextState = {};

@@ -207,7 +207,7 @@ TEST_F(CgWeaponFireEventsTest, TheOwnLastClipOnlyRoundTakesTheWeaponAndSwitchesT
     centity_t *cent = Shooter(0, W(kLauncher));
     Fire(cent, EV_FIRE_WEAPON_LASTSHOT, 0);
     EXPECT_EQ(0u, ps.heldWeapons[0].weapon.weaponData) << "the emptied launcher is gone";
-    EXPECT_EQ(W(kRifle).weaponData, CG_GetWeaponSelectState(0)->weaponSelect.weaponData);
+    EXPECT_EQ(W(kRifle).weaponData, CG_GetLocalClientGlobals(0)->weaponSelect.weaponData);
 
     // A shooter who is not the viewed player takes nothing from the player state.
     ps.heldWeapons[0].weapon = W(kLauncher);

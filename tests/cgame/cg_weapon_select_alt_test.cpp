@@ -97,17 +97,17 @@ TEST_F(CgWeaponSelectAltTest, ToggleTargetsTheAlternateModeAndAnAdsOnlyModeWaits
     Hold(2, kSniper);
     cg_weapon_select_t *select = CG_GetWeaponSelectState(0);
     ASSERT_NE(nullptr, select);
-    select->weaponSelect = W(kRifle);
+    Cg().weaponSelect = W(kRifle);
     EXPECT_EQ(W(kLauncher).weaponData, CG_GetAltWeaponToggleTarget(0, &Cg(), nullptr).weaponData);
 
-    select->weaponSelect = W(kSniper);
+    Cg().weaponSelect = W(kSniper);
     for (const float frac : {0.0f, 0.5f, 0.99f})
         EXPECT_EQ(0u, CG_GetAltWeaponToggleTarget(0, &Cg(), nullptr).weaponData) << "ADS " << frac;
     Ps().fWeaponPosFrac = 1.0f;
     EXPECT_EQ(W(kLauncher).weaponData, CG_GetAltWeaponToggleTarget(0, &Cg(), nullptr).weaponData);
 
     // In the alternate mode the toggle leads back to the primary the slot remembers.
-    select->weaponSelect = W(kLauncher);
+    Cg().weaponSelect = W(kLauncher);
     Ps().lastWeaponAltModeSwitch = W(kRifle);
     select->altReturnWeapon[1] = W(kRifle);
     EXPECT_EQ(W(kRifle).weaponData, CG_GetAltWeaponToggleTarget(0, &Cg(), nullptr).weaponData);
@@ -115,7 +115,7 @@ TEST_F(CgWeaponSelectAltTest, ToggleTargetsTheAlternateModeAndAnAdsOnlyModeWaits
     // A pistol without a mode of its own toggles into the next primary's alternate mode.
     Ps().fWeaponPosFrac = 0.0f;
     Hold(3, kPistol);
-    select->weaponSelect = W(kPistol);
+    Cg().weaponSelect = W(kPistol);
     Weapon primary{};
     EXPECT_EQ(W(kLauncher).weaponData, CG_GetAltWeaponToggleTarget(0, &Cg(), &primary).weaponData);
     EXPECT_EQ(W(kRifle).weaponData, primary.weaponData);

@@ -8,6 +8,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_weapon_select_alt.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "client/client.h"
@@ -55,7 +56,7 @@ protected:
     player_state_t &Ps() { return Cg().predictedPlayerState; }
     Weapon W(int i) const { return BG_MakeWeapon(m_first + i); }
     void Hold(int slot, int i) { Ps().heldWeapons[slot].weapon = W(i); }
-    uint32_t Selected() const { return CG_GetWeaponSelectState(0)->weaponSelect.weaponData; }
+    uint32_t Selected() { return Cg().weaponSelect.weaponData; }
 
     static constexpr const char *kNames[kWeapons] = {"sw_rifle_mp",      "sw_smg_mp",   "sw_shotgun_mp",
                                                       "sw_frag_mp",       "sw_ks_mp",    "sw_mortar_mp",
@@ -79,7 +80,6 @@ TEST_F(CgWeaponSwitchTest, CyclingWalksTheHeldPrimariesInSlotOrderBothWays)
 
     CG_WeaponCycleCommand(0, true);
     EXPECT_EQ(W(kShotgun).weaponData, Selected()) << "forward from slot 5";
-    EXPECT_EQ(W(kShotgun).weaponData, Cg().weaponSelect.weaponData) << "the view's selection follows";
     CG_WeaponCycleCommand(0, true);
     EXPECT_EQ(W(kRifle).weaponData, Selected()) << "forward from slot 9 wraps to slot 2";
     CG_WeaponCycleCommand(0, false);
@@ -149,6 +149,13 @@ TEST_F(CgWeaponSwitchTest, AProneBlockingWeaponAskedForWhileProneShowsHint13Once
     EXPECT_EQ(10000, Cg().invalidCmdHintTime) << "the hint already showing is not restarted";
     EXPECT_EQ(W(kRifle).weaponData, Selected());
 
+    // Prone is the flag's bit: other movement flags beside it do not let the weapon through.
+    for (const int other : {0x100, 0x10000, 0x40000, 0x8000000}) {
+        Ps().pm_flags = 1 | other;
+        CG_SelectWeapon(0, W(kMortar));
+        EXPECT_EQ(W(kRifle).weaponData, Selected()) << std::hex << other;
+    }
+
     // Standing, or a carried killstreak that blocks prone, is selected.
     Ps().pm_flags = 0;
     CG_SelectWeapon(0, W(kMortar));
@@ -215,6 +222,29 @@ TEST_F(CgWeaponSwitchTest, ACycleDuringACancelableOffhandHoldCancelsTheHoldInste
         EXPECT_EQ((cancelable ? W(kRifle) : W(kSmg)).weaponData, Selected()) << cancelable;
         CG_SelectWeapon(0, W(kRifle));
     }
+}
+
+// The frame's check replaces a selection the player no longer holds; the switch code works from
+// that same selection, so the next cycle starts at the weapon now in hand.
+TEST_F(CgWeaponSwitchTest, ASelectionTheViewReplacedIsTheOneTheNextCycleStartsFrom)
+{
+    Hold(0, kRifle);
+    Hold(1, kSmg);
+    Ps().weapon = W(kSmg);
+    CG_SelectWeapon(0, W(kSmg));
+    // The server takes the smg away.
+    Ps().heldWeapons[1] = PlayerHeldWeapon{};
+    Ps().weapon = W(kRifle);
+    CG_ValidateWeaponSelect(&Cg());
+    ASSERT_EQ(W(kRifle).weaponData, Selected());
+
+    CG_NextWeapon_f();
+    EXPECT_EQ(W(kRifle).weaponData, Selected()) << "the only primary stays selected";
+    // The smg given back is taken up again.
+    Hold(1, kSmg);
+    m_defs[kSmg].unlimitedAmmo = 1;
+    CG_SelectWeaponDirect(0, W(kSmg));
+    EXPECT_EQ(W(kSmg).weaponData, Selected());
 }
 
 // Each frame the view's selection goes to the client for the user commands; an alternate mode

@@ -237,6 +237,62 @@ TEST_F(HeldScreenTest, ThePdaHackerShowsTheHackingProgress)
     Cg().hudState.pdaHackProgress = 0.0f;
 }
 
+// Jammed by an EMP, the PDA hacker's screen is only cleared with the clear pass's material.
+TEST_F(HeldScreenTest, AJammedPdaHackerOnlyClearsItsScreen)
+{
+    HoldWeapon("pda_hack_mp");
+    Cg().predictedPlayerState.otherFlags |= 1 << 6;
+    ASSERT_TRUE(CG_DrawPDAHackerHUD(0));
+    Cg().predictedPlayerState.otherFlags &= ~(1 << 6);
+    ASSERT_EQ(1u, Draws().Draws().size());
+    const RecordedDraw &clear = Draws().Draws()[0];
+    EXPECT_EQ(Material_Register("ui3d_clear", 7, true, -1), clear.material);
+    EXPECT_FLOAT_EQ(128.0f, clear.w);
+    EXPECT_FLOAT_EQ(256.0f, clear.h);
+}
+
+// The tactical insertion reads out in the extra-small font (text style 7) at 2 x 20 / its height.
+TEST_F(HeldScreenTest, TheTacticalInsertionReadsOutInItsOwnFont)
+{
+    HoldWeapon("tactical_insertion_mp");
+    Font readOut = m_font;
+    readOut.fontName = "fonts/read_out_test";
+    readOut.pixelHeight = 10;
+    Font *saved = g_uiFonts.extraSmall;
+    g_uiFonts.extraSmall = &readOut;
+    ASSERT_TRUE(CG_DrawTacticalInsertionHUD(0));
+    g_uiFonts.extraSmall = saved;
+    const std::vector<RecordedDraw> texts = Texts();
+    ASSERT_EQ(4u, texts.size()) << "latitude and longitude, each with its shadow";
+    for (const RecordedDraw &d : texts) {
+        EXPECT_EQ(&readOut, d.font) << d.text;
+        EXPECT_FLOAT_EQ(2.0f * 20.0f / 10.0f, d.xScale) << d.text;
+    }
+}
+
+// The ballistic computer's weapon name is scaled down to fit between its 8-pixel margins.
+TEST_F(HeldScreenTest, TheBallisticComputersNameFitsItsScreen)
+{
+    WeaponDef *def = nullptr;
+    const Weapon weapon = m_weapons.Add("bcpu_rifle_mp", &def);
+    m_weapons.Variant(weapon).defaultAttachmentMask = 1u << CG_ATTACHMENT_SWAYREDUC;
+    Cg().predictedPlayerState.weapon = weapon;
+    struct Case {
+        const char *name;
+        float scale; // of the text, at most 0.5 x 20 / 20
+    } cases[] = {{"AB", 0.5f}, {"A RATHER LONG RIFLE NAME", 112.0f / (24 * 10)}};
+    for (const Case &c : cases) {
+        m_weapons.Variant(weapon).szDisplayName = c.name;
+        Draws().Clear();
+        ASSERT_TRUE(CG_DrawBallisticCpuHUD(0));
+        float scale = -1.0f;
+        for (const RecordedDraw &d : Texts())
+            if (d.text == c.name)
+                scale = d.xScale;
+        EXPECT_NEAR(c.scale, scale, 0.0001f) << c.name;
+    }
+}
+
 // A cube-map shot draws no weapon: the screen of the weapon in hand is not drawn either.
 TEST_F(HeldScreenTest, ACubeMapShotSwitchesWindowFiveOffEvenWithAScreen)
 {
