@@ -330,7 +330,8 @@ void Demo_FireHold(int localClientNum, int key, bool longPress)
     if (!p)
         return;
     const bool blocked = Demo_IsTheaterMenuOpen() || Demo_IsErrorMenuOpen() || Demo_IsSaveMenuOpen() ||
-                         Demo_IsDollyMarkerMenuOpen() || Demo_IsFadeActive();
+                         Demo_IsDollyMarkerMenuOpen() || CG_IsPopupMenuActive(localClientNum) ||
+                         Demo_IsFadeActive();
     if (!blocked && (key == DEMO_KEY_BUTTON_X || key == DEMO_KEY_R)) {
         if (longPress) {
             if (!Demo_IsDualPlayEnabled() && !Demo_IsDollyCameraMode()) {

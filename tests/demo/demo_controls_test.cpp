@@ -238,6 +238,23 @@ TEST_F(DemoControlsTest, APopupBlocksTheTheaterKeys)
     dc->activeMenu = active;
     Press(DEMO_KEY_BUTTON_A, 0);
     EXPECT_TRUE(Dvar_GetBool(demo_pause));
+
+    // A hold begun before the pop-up opened ends without its screenshot or clip.
+    Dvar_SetBool(demo_pause, false);
+    for (const int held : {250, 100}) {
+        Demo_HandleKeyEvent(0, DEMO_KEY_BUTTON_X, true);
+        ASSERT_TRUE(P().holdActive);
+        dc->activeMenu = SCOREBOARD_MENU;
+        EngineEnv_SetNow(EngineEnv_Now() + held);
+        if (held >= DEMO_HOLD_TIME)
+            Demo_UpdateControls(0);
+        else
+            Demo_HandleKeyEvent(0, DEMO_KEY_BUTTON_X, false);
+        dc->activeMenu = active;
+        EXPECT_EQ(TakeCommands(), "") << held;
+        EXPECT_FALSE(P().holdActive) << held;
+        EXPECT_FALSE(Dvar_GetBool(demo_pause)) << held;
+    }
 }
 
 // demo_jumptostart starts the film again unpaused under its fade-in, at double speed until the
