@@ -35,6 +35,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_snapshot_gate.h"
 #include "glass/glass_client.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -1201,7 +1202,8 @@ void Demo_ChooseViewedClient(int localClientNum, int preferredClient)
     if (demo.header.isClip)
         return;
     int clientNum = -1;
-    const uint64_t xuid = Demo_GetPlaybackXuid(0);
+    // The footer is searched for the viewer only while a player is signed in.
+    const uint64_t xuid = Live_IsSignedIn(0) ? Demo_GetPlaybackXuid(0) : 0;
     for (int i = 0; i < demo.footer.connectedPlayerCount && xuid; ++i) {
         if (demo.footer.connectedPlayers[i].xuid == xuid) {
             clientNum = demo.footer.connectedPlayers[i].clientNum;

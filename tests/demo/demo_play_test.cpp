@@ -28,6 +28,8 @@
 #include "server/server.h"
 #include "support/client_harness.h"
 #include "support/demo_playback_fixture.h"
+#include "support/live_test_support.h"
+#include "live/live_base.h"
 #include "support/string_table_builder.h"
 #include "universal/com_constantconfigstrings.h"
 
@@ -425,6 +427,31 @@ TEST_F(DemoPlayTest, TheViewedClientIsChosenFromTheFooterAndSwitchesByDirection)
     // demo_client is kept within the film's clients wherever it indexes.
     Dvar_SetInt(demo_client, 17);
     EXPECT_EQ(3, Demo_GetViewedClient());
+}
+
+// The film is seen through the eyes of the player the footer names by the signed-in viewer's id
+// (or the id demo_playbackClientXUID gives); with nobody signed in, the header's default client.
+TEST_F(DemoPlayTest, TheViewedClientIsTheSignedInViewersOwnElseTheDefault)
+{
+    m_footer.players = {{0, 2, 0x11, 0, 0}, {1, 3, 0x22, 0, 0}};
+    DemoFilmBuilder film(4, 1);
+    ASSERT_TRUE(Start(Film(film, 1, [](int) {}))) << m_prints;
+    EXPECT_EQ(1, Demo_GetViewedClient());
+    Dvar_SetString(demo_playbackClientXUID, "34");
+    Demo_ChooseViewedClient(0, -1);
+    EXPECT_EQ(1, Demo_GetViewedClient()) << "nobody signed in: the default client, whatever the dvar names";
+    {
+        LiveTestSignIn signIn;
+        ASSERT_TRUE(Live_IsSignedIn(0));
+        demo.footer.connectedPlayers[0].xuid = Live_GetXuid(0);
+        Demo_ChooseViewedClient(0, -1);
+        EXPECT_EQ(3, Demo_GetViewedClient()) << "the dvar's id";
+        Dvar_SetString(demo_playbackClientXUID, "");
+        Demo_ChooseViewedClient(0, -1);
+        EXPECT_EQ(2, Demo_GetViewedClient()) << "the viewer's own id";
+        signIn.signOut();
+    }
+    Dvar_SetString(demo_playbackClientXUID, "");
 }
 
 TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)
