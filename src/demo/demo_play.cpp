@@ -560,7 +560,14 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
         Demo_RetimeMatchState(&stored, frame.serverTime, demo.playback->clipSnapshotTime);
 
     ReadPlayerStates(msg, frame.serverTime);
+    // The film's entity and client sections count in the profile the stop prints; a keyframe's
+    // or restore point's copy does not.
+    const bool profiled = msg == &demo.msg;
+    int before = msg->readcount;
     ReadEntities(cl, msg, old, &frame);
+    if (profiled)
+        Demo_AddProfile(DEMO_PROFILE_ENTITIES, msg->readcount - before);
+    before = msg->readcount;
     const int clientCount = MSG_ReadBits(msg, DEMO_CLIENT_INDEX_BITS);
     if (clip)
         MSG_WriteBits(clip, clientCount, DEMO_CLIENT_INDEX_BITS);
@@ -570,6 +577,8 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
                                          &cl->parseClientsNum, old ? old->parseClientsNum : 0,
                                          old ? old->numClients : 0, Demo_GetMaxClients(), s_delta.clients,
                                          MSG_ReadDeltaClient, MSG_WriteDeltaClient);
+    if (profiled)
+        Demo_AddProfile(DEMO_PROFILE_CLIENTS, msg->readcount - before);
     const int actorCount = MSG_ReadLong(msg);
     if (clip)
         MSG_WriteLong(clip, actorCount);

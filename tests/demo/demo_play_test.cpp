@@ -49,6 +49,31 @@ DemoFilmSnapshot StepSnapshot(int i, const player_state_t &ps)
     return s;
 }
 
+// The profile printed when the film stops counts what its snapshots' entity and client sections
+// took, once per snapshot read.
+TEST_F(DemoPlayTest, TheProfileCountsTheEntitiesAndClientsOfEachSnapshotRead)
+{
+    DemoFilmBuilder film;
+    ASSERT_TRUE(Start(Film(film, 3, [&](int i) {
+        DemoFilmSnapshot s = StepSnapshot(i, player_state_t{});
+        s.clients = {ClientHarness_ClientState(0, 1)};
+        film.Snapshot(s);
+    }))) << m_prints;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Read()) << i << com_errorMessage;
+    for (const demoProfileKind_t kind : {DEMO_PROFILE_ENTITIES, DEMO_PROFILE_CLIENTS}) {
+        EXPECT_EQ(3, demo.profile[kind].count) << kind;
+        EXPECT_GT(demo.profile[kind].bytes, 0) << kind;
+    }
+    EXPECT_GT(demo.profile[DEMO_PROFILE_ENTITIES].bytes, demo.profile[DEMO_PROFILE_CLIENTS].bytes);
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_BLOCKS);
+    EnginePrintCapture prints;
+    Demo_Stop(0);
+    EXPECT_TRUE(prints.Saw("Entities : Count: 3 Size: ")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("Clients : Count: 3 Size: ")) << prints.Text();
+    DemoTestEnv_SetInt(demo_debug, 0);
+}
+
 TEST_F(DemoPlayTest, MessagesReadOnAcrossBlocksIntoTheSnapshotRingUntilTheEnd)
 {
     DemoFilmBuilder film;
