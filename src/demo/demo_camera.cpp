@@ -23,6 +23,7 @@
 #include "client/cl_console.h"
 #include "client/cl_draw.h"
 #include "client/client.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
@@ -1230,9 +1231,15 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     // A clip's camera follows its samples (Demo_LerpClipCamera), not the viewer's commands.
     if (Demo_IsClipPlaying() || Demo_IsClipPreviewRunning())
         return;
-    if (p->freeCameraLockedEntity != -1) {
-        Demo_UpdateLockedCamera(localClientNum, cmd);
+    // The viewer's commands belong to an open menu or pop-up, not to the camera.
+    if (!Demo_IsInputFree(localClientNum) || CG_IsPopupMenuActive(localClientNum))
         return;
+    p->clipOffsetEntity = ENTITYNUM_NONE;
+    if (p->freeCameraLockedEntity != -1) {
+        // The lock is taken again once its entity is back; while it is gone the camera roams.
+        Demo_UpdateLockedCamera(localClientNum, cmd);
+        if (p->freeCameraLocked)
+            return;
     }
     if (Demo_IsDollyCameraMode()) {
         Demo_EvaluateDollyCamPath(ClientGameTime(), p->freeCamOrigin, p->freeCamAngles);

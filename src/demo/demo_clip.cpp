@@ -57,6 +57,8 @@ const float DEMO_MAX_CLIP_TIMESCALE = 4.0f;
 const int DEMO_CLIP_CAMERA_MODES = 3;
 const int DEMO_CLIP_EVENT_TYPE = 44;
 const int DEMO_CLIP_EVENT_LOCATION = 2;
+// Moving and deleting segments print with the writing and block messages, not the clip ones.
+const int DEMO_DEBUG_SEGMENT_EDITS = DEMO_DEBUG_WRITE | DEMO_DEBUG_BLOCKS;
 
 // Clip blocks are compressed here: demo.memBlock describes the film block being read.
 DemoMemBlock s_clipBlock;
@@ -855,7 +857,7 @@ void Demo_MoveSegment(int from, int to)
         std::memmove(&p->segments[to + 1], &p->segments[to], sizeof(DemoSegment) * static_cast<size_t>(from - to));
     p->segments[to] = s_moving;
     p->segmentsModified = 1;
-    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Moved segment %d to %d\n", from, to);
+    Demo_DebugPrintf(DEMO_DEBUG_SEGMENT_EDITS, "Clip: Moved segment %d to %d\n", from, to);
 }
 
 void Demo_DeleteSegment(int index)
@@ -880,7 +882,7 @@ void Demo_DeleteSegment(int index)
     p->clipRecordBufIndex -= removed.size;
     p->clipTime -= removed.duration;
     p->segmentsModified = p->segmentCount > 0 ? 1 : 0;
-    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Deleted segment %d \n", index);
+    Demo_DebugPrintf(DEMO_DEBUG_SEGMENT_EDITS, "Clip: Deleted segment %d \n", index);
 }
 
 void Demo_DeleteClip()

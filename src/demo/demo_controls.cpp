@@ -20,6 +20,7 @@
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "game/g_gamerprofile.h"
+#include "ui/ui_active.h"
 #include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 #include "win32/win_gamepad.h"
@@ -330,7 +331,8 @@ void Demo_FireHold(int localClientNum, int key, bool longPress)
     if (!p)
         return;
     const bool blocked = Demo_IsTheaterMenuOpen() || Demo_IsErrorMenuOpen() || Demo_IsSaveMenuOpen() ||
-                         Demo_IsDollyMarkerMenuOpen() || Demo_IsFadeActive();
+                         Demo_IsDollyMarkerMenuOpen() || CG_IsPopupMenuActive(localClientNum) ||
+                         Demo_IsFadeActive();
     if (!blocked && (key == DEMO_KEY_BUTTON_X || key == DEMO_KEY_R)) {
         if (longPress) {
             if (!Demo_IsDualPlayEnabled() && !Demo_IsDollyCameraMode()) {
@@ -458,8 +460,10 @@ bool Demo_IsTheaterInputAllowed(int localClientNum)
 {
     if (Demo_IsTextEntryOpen())
         return false;
+    // As outside the theater: a key catcher holds the game's input back unless the scoreboard is
+    // the active menu.
     const LocalClientState *state = CL_GetLocalClientState(localClientNum);
-    return !state || state->keyCatchers == 0 || (state->keyCatchers & DEMO_THEATER_KEY_CATCHER);
+    return !state || state->keyCatchers == 0 || UI_GetActiveMenu(localClientNum) == UIMENU_SCOREBOARD;
 }
 
 bool Demo_IsInputFree(int localClientNum)

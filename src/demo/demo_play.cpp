@@ -35,6 +35,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_snapshot_gate.h"
 #include "glass/glass_client.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -559,7 +560,14 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
         Demo_RetimeMatchState(&stored, frame.serverTime, demo.playback->clipSnapshotTime);
 
     ReadPlayerStates(msg, frame.serverTime);
+    // The film's entity and client sections count in the profile the stop prints; a keyframe's
+    // or restore point's copy does not.
+    const bool profiled = msg == &demo.msg;
+    int before = msg->readcount;
     ReadEntities(cl, msg, old, &frame);
+    if (profiled)
+        Demo_AddProfile(DEMO_PROFILE_ENTITIES, msg->readcount - before);
+    before = msg->readcount;
     const int clientCount = MSG_ReadBits(msg, DEMO_CLIENT_INDEX_BITS);
     if (clip)
         MSG_WriteBits(clip, clientCount, DEMO_CLIENT_INDEX_BITS);
@@ -569,6 +577,8 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
                                          &cl->parseClientsNum, old ? old->parseClientsNum : 0,
                                          old ? old->numClients : 0, Demo_GetMaxClients(), s_delta.clients,
                                          MSG_ReadDeltaClient, MSG_WriteDeltaClient);
+    if (profiled)
+        Demo_AddProfile(DEMO_PROFILE_CLIENTS, msg->readcount - before);
     const int actorCount = MSG_ReadLong(msg);
     if (clip)
         MSG_WriteLong(clip, actorCount);
@@ -1201,7 +1211,8 @@ void Demo_ChooseViewedClient(int localClientNum, int preferredClient)
     if (demo.header.isClip)
         return;
     int clientNum = -1;
-    const uint64_t xuid = Demo_GetPlaybackXuid(0);
+    // The footer is searched for the viewer only while a player is signed in.
+    const uint64_t xuid = Live_IsSignedIn(0) ? Demo_GetPlaybackXuid(0) : 0;
     for (int i = 0; i < demo.footer.connectedPlayerCount && xuid; ++i) {
         if (demo.footer.connectedPlayers[i].xuid == xuid) {
             clientNum = demo.footer.connectedPlayers[i].clientNum;

@@ -657,7 +657,7 @@ int Demo_ThrottleUpload(int maxBytes)
     int bytesPerSecond = 0;
     ThrottleRates(&maxBytes, &packetsPerSecond, &bytesPerSecond);
     // Fewer than one packet a second still sends one.
-    const int interval = 1000 / std::max(1, static_cast<int>(packetsPerSecond));
+    const int interval = static_cast<int>(1000.0f / std::max(1.0f, packetsPerSecond));
     const int sinceLast = Sys_Milliseconds() - NewestSendTime();
     if (sinceLast < interval) {
         Demo_DebugPrintf(DEMO_DEBUG_STREAMING, "DEMO THROTTLE CLOSED FOR INTERVAL: %dms\n", interval - sinceLast);

@@ -9,6 +9,7 @@
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/cg_harness.h"
+#include "support/key_catcher_scope.h"
 #include "ui/ui_active.h"
 #include "ui/ui_menus.h"
 
@@ -96,10 +97,7 @@ TEST_F(CgSoundTest, TheInGameMenuDucksTheMatch)
     sound.AddBank({})->AddDuck("vrn_menu");
     snapshot_t snap{};
     cgameGlob->nextSnap = &snap;
-    LocalClientState *client = CL_GetLocalClientState(0);
-    UiContext *ui = UI_GetContext(0);
-    const uint32_t savedCatchers = client->keyCatchers;
-    const uint32_t savedMenu = ui->activeMenu;
+    KeyCatcherScope input;
     const struct {
         uint32_t catchers;
         uint32_t menu;
@@ -110,8 +108,7 @@ TEST_F(CgSoundTest, TheInGameMenuDucksTheMatch)
         {8, UIMENU_SCOREBOARD, "default"},
     };
     for (const auto &c : cases) {
-        client->keyCatchers = c.catchers;
-        ui->activeMenu = c.menu;
+        input.Set(c.catchers, c.menu);
         CG_UpdateListener(0);
         uint32_t duck = 0;
         for (const SndDuckCommand &set : SoundRunningScope::Queued<SndDuckCommand>(SND_COMMAND_SET_DUCK))
@@ -119,7 +116,5 @@ TEST_F(CgSoundTest, TheInGameMenuDucksTheMatch)
                 duck = set.id;
         EXPECT_EQ(duck, SND_HashName(c.duck)) << c.catchers << " " << c.menu;
     }
-    client->keyCatchers = savedCatchers;
-    ui->activeMenu = savedMenu;
     cgameGlob->nextSnap = nullptr;
 }

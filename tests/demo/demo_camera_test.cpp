@@ -34,6 +34,8 @@
 #include "support/demo_playback_fixture.h"
 #include "support/demo_theater_menus.h"
 #include "ui/ui_menus.h"
+#include "ui/ui_active.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_usercmd.h"
 #include "support/ui_draw_recorder.h"
 
@@ -332,6 +334,43 @@ TEST_F(DemoCameraTest, ALockedEntityThatLeavesTheSnapshotReleasesTheLockNextFram
     EXPECT_TRUE(SnapshotEntities().empty());
     Demo_MoveFreeCamera(0, &cmd);
     EXPECT_FALSE(Demo_IsFreeCameraLockedOnEntity());
+    // Without its entity the camera roams from where the lock left it and records no offset.
+    EXPECT_EQ(ENTITYNUM_NONE, demo.playback->clipOffsetEntity);
+    EXPECT_GT(demo.playback->freeCamOrigin[0], 250.0f) << "the forward move carries the camera on";
+    const float roamed = demo.playback->freeCamOrigin[0];
+    Demo_MoveFreeCamera(0, &cmd);
+    EXPECT_GT(demo.playback->freeCamOrigin[0], roamed);
+}
+
+// The viewer's commands move the free camera only while no theater menu or pop-up takes them.
+TEST_F(DemoCameraTest, AnOpenMenuOrPopupKeepsTheFreeCameraStill)
+{
+    StartFilm();
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    DemoTheaterMenus menus;
+    UiContext *dc = UI_GetContext(0);
+    const uint32_t active = dc->activeMenu;
+    const struct {
+        const char *what;
+        std::function<void()> set;
+        std::function<void()> clear;
+    } cases[] = {
+        {"save menu", [] { UI_OpenMenu(0, "demo_save_clip"); }, [] { UI_CloseMenu(0, "demo_save_clip"); }},
+        {"pop-up", [&] { dc->activeMenu = SCOREBOARD_MENU; }, [&] { dc->activeMenu = active; }},
+    };
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    for (const auto &c : cases) {
+        Demo_SetFreeCameraPose(origin, origin);
+        std::memset(demo.playback->freeCamVelocity, 0, sizeof(demo.playback->freeCamVelocity));
+        c.set();
+        Demo_MoveFreeCamera(0, &cmd);
+        EXPECT_EQ(0.0f, demo.playback->freeCamOrigin[0]) << c.what;
+        c.clear();
+        Demo_MoveFreeCamera(0, &cmd);
+        EXPECT_GT(demo.playback->freeCamOrigin[0], 0.0f) << c.what;
+    }
 }
 
 TEST_F(DemoCameraTest, AClipCameraRunsFromItsLastSampleToTheNewOneByTheFrameFraction)

@@ -232,6 +232,20 @@ TEST_F(DemoClipTest, MovingSegmentTwoToZeroGivesTwoZeroOne)
     EXPECT_EQ(P().segments[1].highlightReelPriority, 0);
     EXPECT_EQ(P().segments[2].highlightReelPriority, 1);
     EXPECT_TRUE(Demo_HasModifiedSegments());
+
+    // Moves and deletions print on the writing and block categories, not the clip one.
+    const struct {
+        int mask;
+        bool printed;
+    } cases[] = {{DEMO_DEBUG_WRITE, true}, {DEMO_DEBUG_BLOCKS, true}, {DEMO_DEBUG_CLIPS, false}};
+    for (const auto &c : cases) {
+        DemoTestEnv_SetInt(demo_debug, c.mask);
+        const std::string moved = Quietly([] { Demo_MoveSegment(0, 1); });
+        EXPECT_EQ(moved.find("Clip: Moved segment 0 to 1\n") != std::string::npos, c.printed) << c.mask << moved;
+    }
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_WRITE);
+    EXPECT_NE(Quietly([] { Demo_DeleteSegment(0); }).find("Clip: Deleted segment 0 \n"), std::string::npos);
+    DemoTestEnv_SetInt(demo_debug, 0);
 }
 
 TEST_F(DemoClipTest, ADiscardedSegmentLeavesTheClipAsItWas)

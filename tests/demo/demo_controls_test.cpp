@@ -19,7 +19,9 @@
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
 #include "support/gamerprofile_ddl.h"
+#include "support/key_catcher_scope.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "cgame/cg_event.h"
 #include "demo/demo_camera.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/common.h"
@@ -238,6 +240,44 @@ TEST_F(DemoControlsTest, APopupBlocksTheTheaterKeys)
     dc->activeMenu = active;
     Press(DEMO_KEY_BUTTON_A, 0);
     EXPECT_TRUE(Dvar_GetBool(demo_pause));
+
+    // A hold begun before the pop-up opened ends without its screenshot or clip.
+    Dvar_SetBool(demo_pause, false);
+    for (const int held : {250, 100}) {
+        Demo_HandleKeyEvent(0, DEMO_KEY_BUTTON_X, true);
+        ASSERT_TRUE(P().holdActive);
+        dc->activeMenu = SCOREBOARD_MENU;
+        EngineEnv_SetNow(EngineEnv_Now() + held);
+        if (held >= DEMO_HOLD_TIME)
+            Demo_UpdateControls(0);
+        else
+            Demo_HandleKeyEvent(0, DEMO_KEY_BUTTON_X, false);
+        dc->activeMenu = active;
+        EXPECT_EQ(TakeCommands(), "") << held;
+        EXPECT_FALSE(P().holdActive) << held;
+        EXPECT_FALSE(Dvar_GetBool(demo_pause)) << held;
+    }
+}
+
+// While a film plays, the game's input (the free camera's moves among it) is held back under a key
+// catcher unless the scoreboard is the active menu, as outside the theater.
+TEST_F(DemoControlsTest, AKeyCatcherHoldsTheGameInputBackUnlessTheScoreboardIsUp)
+{
+    KeyCatcherScope input;
+    const struct {
+        uint32_t catchers;
+        uint32_t menu;
+        bool allowed;
+    } cases[] = {{0, 0, true},
+                 {UI_KEYCATCH_UI, 0, false},
+                 {UI_KEYCATCH_UI, UIMENU_THEATER, false},
+                 {1, 0, false},
+                 {UI_KEYCATCH_UI, UIMENU_SCOREBOARD, true},
+                 {1, UIMENU_SCOREBOARD, true}};
+    for (const auto &c : cases) {
+        input.Set(c.catchers, c.menu);
+        EXPECT_EQ(CG_ShouldProcessGameInput(0), c.allowed) << c.catchers << " " << c.menu;
+    }
 }
 
 // demo_jumptostart starts the film again unpaused under its fade-in, at double speed until the

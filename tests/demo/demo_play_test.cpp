@@ -28,6 +28,8 @@
 #include "server/server.h"
 #include "support/client_harness.h"
 #include "support/demo_playback_fixture.h"
+#include "support/live_test_support.h"
+#include "live/live_base.h"
 #include "support/string_table_builder.h"
 #include "universal/com_constantconfigstrings.h"
 
@@ -45,6 +47,31 @@ DemoFilmSnapshot StepSnapshot(int i, const player_state_t &ps)
     s.playerStates[0] = ps;
     s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(40, 2, 5.0f), 1u}};
     return s;
+}
+
+// The profile printed when the film stops counts what its snapshots' entity and client sections
+// took, once per snapshot read.
+TEST_F(DemoPlayTest, TheProfileCountsTheEntitiesAndClientsOfEachSnapshotRead)
+{
+    DemoFilmBuilder film;
+    ASSERT_TRUE(Start(Film(film, 3, [&](int i) {
+        DemoFilmSnapshot s = StepSnapshot(i, player_state_t{});
+        s.clients = {ClientHarness_ClientState(0, 1)};
+        film.Snapshot(s);
+    }))) << m_prints;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Read()) << i << com_errorMessage;
+    for (const demoProfileKind_t kind : {DEMO_PROFILE_ENTITIES, DEMO_PROFILE_CLIENTS}) {
+        EXPECT_EQ(3, demo.profile[kind].count) << kind;
+        EXPECT_GT(demo.profile[kind].bytes, 0) << kind;
+    }
+    EXPECT_GT(demo.profile[DEMO_PROFILE_ENTITIES].bytes, demo.profile[DEMO_PROFILE_CLIENTS].bytes);
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_BLOCKS);
+    EnginePrintCapture prints;
+    Demo_Stop(0);
+    EXPECT_TRUE(prints.Saw("Entities : Count: 3 Size: ")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("Clients : Count: 3 Size: ")) << prints.Text();
+    DemoTestEnv_SetInt(demo_debug, 0);
 }
 
 TEST_F(DemoPlayTest, MessagesReadOnAcrossBlocksIntoTheSnapshotRingUntilTheEnd)
@@ -425,6 +452,31 @@ TEST_F(DemoPlayTest, TheViewedClientIsChosenFromTheFooterAndSwitchesByDirection)
     // demo_client is kept within the film's clients wherever it indexes.
     Dvar_SetInt(demo_client, 17);
     EXPECT_EQ(3, Demo_GetViewedClient());
+}
+
+// The film is seen through the eyes of the player the footer names by the signed-in viewer's id
+// (or the id demo_playbackClientXUID gives); with nobody signed in, the header's default client.
+TEST_F(DemoPlayTest, TheViewedClientIsTheSignedInViewersOwnElseTheDefault)
+{
+    m_footer.players = {{0, 2, 0x11, 0, 0}, {1, 3, 0x22, 0, 0}};
+    DemoFilmBuilder film(4, 1);
+    ASSERT_TRUE(Start(Film(film, 1, [](int) {}))) << m_prints;
+    EXPECT_EQ(1, Demo_GetViewedClient());
+    Dvar_SetString(demo_playbackClientXUID, "34");
+    Demo_ChooseViewedClient(0, -1);
+    EXPECT_EQ(1, Demo_GetViewedClient()) << "nobody signed in: the default client, whatever the dvar names";
+    {
+        LiveTestSignIn signIn;
+        ASSERT_TRUE(Live_IsSignedIn(0));
+        demo.footer.connectedPlayers[0].xuid = Live_GetXuid(0);
+        Demo_ChooseViewedClient(0, -1);
+        EXPECT_EQ(3, Demo_GetViewedClient()) << "the dvar's id";
+        Dvar_SetString(demo_playbackClientXUID, "");
+        Demo_ChooseViewedClient(0, -1);
+        EXPECT_EQ(2, Demo_GetViewedClient()) << "the viewer's own id";
+        signIn.signOut();
+    }
+    Dvar_SetString(demo_playbackClientXUID, "");
 }
 
 TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)

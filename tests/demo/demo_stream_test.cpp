@@ -218,6 +218,24 @@ TEST_F(DemoStreamTest, ThrottleRatesBelowOnePacketASecondCountAsOne)
     }
 }
 
+// The sends keep 1000 / rate ms apart at the rate the ring's fill gives, a fractional one too: a
+// quarter-full ring between 2 and 3 packets a second is 2.5 of them, 400 ms apart.
+TEST_F(DemoStreamTest, TheSendsKeepTheIntervalOfTheirFractionalRate)
+{
+    DemoTestEnv_SetInt(demo_packetsPerSecondMin, 2);
+    DemoTestEnv_SetInt(demo_packetsPerSecondMax, 3);
+    DemoTestEnv_SetFloat(demo_streamingAdjustmentFactor, 0.0f);
+    Save(Pattern(DEMO_STREAM_BUFFER_SIZE / 4 + 100, 1));
+    uint8_t out[100];
+    ASSERT_EQ(100, Demo_WriteToStream(out, static_cast<int>(sizeof(out))));
+    ASSERT_EQ(DEMO_STREAM_BUFFER_SIZE / 4, Demo_GetStreamUsedBytes());
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_STREAMING);
+    EnginePrintCapture prints;
+    Demo_ThrottleUpload(100);
+    EXPECT_NE(std::string::npos, prints.Text().find("DEMO THROTTLE CLOSED FOR INTERVAL: 400ms\n")) << prints.Text();
+    Drain();
+}
+
 // Once the recording's stream has stopped, what is left goes at a share of the measured rate: the
 // lobby's share while the client game is down, the game's once it is up.
 TEST_F(DemoStreamTest, AStoppedStreamDrainsAtTheLobbysOrTheGamesShareByTheClientGame)
