@@ -18,7 +18,21 @@
 
 namespace {
 
-using HudWaypointTest = HudTest;
+class HudWaypointTest : public HudTest {
+protected:
+    // The snapshot's first element: a waypoint with a world quad of size 16 at x 100.
+    hudelem_t &WorldWaypoint()
+    {
+        SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+        LinkMaterial("waypoint_world");
+        hudelem_t &elem = Snap().ps.hud.current[0];
+        elem = Elem(HE_TYPE_WAYPOINT);
+        elem.materialIndex = 3;
+        elem.height = 16;
+        elem.x = 100.0f;
+        return elem;
+    }
+};
 
 TEST_F(HudWaypointTest, PointsProjectInFrontAndArePushedOffScreenBehind)
 {
@@ -121,13 +135,7 @@ TEST_F(HudWaypointTest, TheSceneAdditionsFillTheRenderersListWhileTheHudIsDrawab
 // which rebuilds the HUD's records; the next frame's rebuild drops it unless it is drawn again.
 TEST_F(HudWaypointTest, AHeadIconOfTheTwoDPassKeepsItsQuadThroughTheScenePass)
 {
-    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
-    LinkMaterial("waypoint_world");
-    hudelem_t &elem = Snap().ps.hud.current[0];
-    elem = Elem(HE_TYPE_WAYPOINT);
-    elem.materialIndex = 3;
-    elem.height = 16;
-    elem.x = 100.0f;
+    WorldWaypoint();
     const Material *icon = Material_Register("waypoint_world", 7, true, -1);
     centity_t *player = CG_GetEntity(0, 1);
     player->nextState.number = 1;
@@ -148,13 +156,7 @@ TEST_F(HudWaypointTest, AHeadIconOfTheTwoDPassKeepsItsQuadThroughTheScenePass)
 // A paused game dims the HUD's elements, but a waypoint's world quad keeps its colour.
 TEST_F(HudWaypointTest, APausedGameLeavesTheWorldQuadsColourAsItIs)
 {
-    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
-    LinkMaterial("waypoint_world");
-    hudelem_t &elem = Snap().ps.hud.current[0];
-    elem = Elem(HE_TYPE_WAYPOINT);
-    elem.materialIndex = 3;
-    elem.height = 16;
-    elem.x = 100.0f;
+    hudelem_t &elem = WorldWaypoint();
     elem.color = {{204, 102, 51, 128}};
     const dvar_t *savedPaused = cl_paused;
     cl_paused = Dvar_FindByName("cl_paused");
