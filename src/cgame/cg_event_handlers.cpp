@@ -32,6 +32,7 @@
 #include "cgame/cg_rumble.h"
 #include "cgame/cscr_footsteps.h"
 #include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_scrn.h"
 #include "client/cl_gamemsg.h"
 #include "client/cl_gamestate.h"
@@ -79,17 +80,12 @@ bool ScriptsRunning()
     return Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT);
 }
 
-// '8' on the local player's team, '9' on the other of two teams, '7' for everyone else.
-char TeamColorChar(const CgameGlobals *cgameGlob, int clientNum)
+// The colour code of a client's name in the obituaries, by his team and the local player's.
+char TeamColorChar(int localClientNum, const CgameGlobals *cgameGlob, int clientNum)
 {
-    const int self = cgameGlob->clientNum;
-    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS || self < 0 || self >= CG_MAX_CLIENTS)
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
         return '7';
-    const int team = cgameGlob->clientinfo[clientNum].team;
-    const int own = cgameGlob->clientinfo[self].team;
-    if (team != 1 && team != 2)
-        return '7';
-    return team == own ? '8' : '9';
+    return CG_GetTeamColorCode(cgameGlob->clientinfo[clientNum].team, localClientNum);
 }
 
 // The client's name as the obituaries show it, with his clan tag; false (empty) when the client
@@ -191,7 +187,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
         return;
     char targetName[kNameSize];
     CopyName(localClientNum, target, targetName);
-    const char targetColor = TeamColorChar(cgameGlob, target);
+    const char targetColor = TeamColorChar(localClientNum, cgameGlob, target);
     const int self = cgameGlob->clientNum;
     if (self < 0 || self >= CG_MAX_CLIENTS || !cgameGlob->clientinfo[self].infoValid)
         return;
@@ -203,7 +199,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
         if (!cgameGlob->clientinfo[attacker].infoValid)
             return;
         CopyName(localClientNum, attacker, attackerName);
-        attackerColor = TeamColorChar(cgameGlob, attacker);
+        attackerColor = TeamColorChar(localClientNum, cgameGlob, attacker);
     }
     if (attacker == target) {
         attackerName[0] = 0;

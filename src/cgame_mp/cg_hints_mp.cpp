@@ -290,14 +290,22 @@ void DrawIconHint(int localClientNum, const TextItem &item, int kind, float g, c
         DrawHintIcon(item, icon, iconX, rect->y - hg * icon.heightFactor, g, shade);
         return;
     }
-    // The text above the icon; the weapon name beside the hint text.
+    // The text above the icon; in the weapon style the weapon name beside the hint text. Other
+    // texts put the icon on their right, unless the text is the server's hint string.
     char line[kTextSize * 2];
-    if (*weaponName && CG_DvarBool("cg_weaponHintsVrn1Style", true))
+    const bool weaponStyle = *weaponName && CG_DvarBool("cg_weaponHintsVrn1Style", true);
+    if (weaponStyle)
         I_snprintf(line, sizeof(line), *text ? "%s %s" : "%s%s", text, weaponName);
     else
         I_strlcpy(line, *text ? text : weaponName, sizeof(line));
     const float width = TextWidth(localClientNum, item, line);
-    DrawText(item, line, rect->x - width * 0.5f, rect->y, shade);
+    const float textX = rect->x - width * 0.5f;
+    DrawText(item, line, textX, rect->y, shade);
+    if (!weaponStyle && !hasString) {
+        const float iconH = rect->h * icon.heightFactor + g;
+        DrawHintIcon(item, icon, textX + width + hg, rect->y - (lineHeight + iconH) * 0.5f, g, shade);
+        return;
+    }
     const float iconY = 2.0f * lineHeight + (rect->y - rect->h * icon.heightFactor * 0.5f);
     DrawHintIcon(item, icon, iconX, iconY, g, shade);
     if (kind == HINT_WEAPON && BG_GetWeaponDef(weapon)->dualWield) {

@@ -8,7 +8,6 @@
 struct Material;
 
 enum : int {
-    CG_HUD_DAMAGE_MARKERS = 4,
     // The key catcher of the menus.
     CG_KEYCATCH_UI = 0x8,
     CG_SCOREBOARD_HEADER_ROWS = 10,
@@ -20,11 +19,6 @@ enum : int {
     CG_OVERLAY_CONSTANT_VECTORS = 4,
     CG_SCENE_PARAMS = 10,
     CG_HUD_CLIENTS = 18,
-};
-
-struct CgHudDamageMarker {
-    int32_t time; // hit time, 0 for none
-    float origin[3];
 };
 
 struct CgHudGlobals {
@@ -43,7 +37,6 @@ struct CgHudGlobals {
     float healthTrailFraction;
     int32_t healthTrailDelay;
     int32_t healthPulseStart;
-    CgHudDamageMarker damageMarkers[CG_HUD_DAMAGE_MARKERS];
     // Low-health overlay: the running alpha ramp and the pulse state.
     int32_t healthOverlayFadeStart;
     int32_t healthOverlayFadeDuration;

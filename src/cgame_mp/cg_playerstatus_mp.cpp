@@ -464,9 +464,8 @@ float CG_DamageMarkerAngle(float viewYaw, float hitYaw)
 void CG_DrawDamageDirectionMarkers(const float *colour, const rectDef_s *rect, int localClientNum,
                                    const Material *material)
 {
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!hud || !cgameGlob || Demo_IsFreeCamera())
+    if (!cgameGlob || Demo_IsFreeCamera())
         return;
     const int iconTime = CG_DvarInt("cg_hudDamageDirectionalIconTime", 1000);
     if (iconTime <= 0)
@@ -475,7 +474,8 @@ void CG_DrawDamageDirectionMarkers(const float *colour, const rectDef_s *rect, i
     vec3_t viewDir = {cgameGlob->refdef.viewaxis[0][0], cgameGlob->refdef.viewaxis[0][1], 0.0f};
     Vec3Normalize(viewDir);
     const float viewYaw = Vec3ToYaw(viewDir);
-    for (const CgHudDamageMarker &marker : hud->damageMarkers) {
+    // The directional hit events keep the markers: when and where each hit came from.
+    for (const cg_hit_indicator_t &marker : cgameGlob->hitIndicators) {
         if (!marker.time || time >= marker.time + iconTime)
             continue;
         vec3_t dir = {marker.origin[0] - cgameGlob->refdef.vieworg[0], marker.origin[1] - cgameGlob->refdef.vieworg[1],
@@ -492,10 +492,10 @@ void CG_DrawDamageDirectionMarkers(const float *colour, const rectDef_s *rect, i
 
 void CG_ClearDamageMarkersAfter(int localClientNum, int time)
 {
-    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    if (!hud)
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
         return;
-    for (CgHudDamageMarker &marker : hud->damageMarkers) {
+    for (cg_hit_indicator_t &marker : cgameGlob->hitIndicators) {
         if (marker.time > time)
             marker = {};
     }

@@ -1,6 +1,7 @@
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -105,6 +106,8 @@ float Setting(WaypointFloat which)
 struct WaypointList {
     RbWaypoint records[RB_MAX_WAYPOINTS];
     std::atomic<int> count{0};
+    // The count the last rebuild left: records past it were appended since (the head icons).
+    int rebuiltCount = 0;
 };
 WaypointList s_rbWaypoints[MAX_LOCAL_CLIENTS];
 
@@ -505,14 +508,27 @@ void RB_AddWaypoints(int localClientNum)
     if (!ValidClient(localClientNum))
         return;
     const PixNamedEventScope event("RB_AddWaypoints");
-    s_rbWaypoints[localClientNum].count.store(0, std::memory_order_release);
+    WaypointList &waypoints = s_rbWaypoints[localClientNum];
+    // The frame's 2-D pass has already added its head icons: they follow the rebuilt HUD records,
+    // while those of the frame before go.
+    const int count = waypoints.count.load(std::memory_order_relaxed);
+    RbWaypoint carried[RB_MAX_WAYPOINTS];
+    int carriedCount = 0;
+    for (int i = std::min(waypoints.rebuiltCount, count); i < count; ++i)
+        carried[carriedCount++] = waypoints.records[i];
+    waypoints.count.store(0, std::memory_order_release);
     const hudelem_t *list[CG_HUDELEM_SORT_LIST];
-    const int count = CG_GetSortedHudElems(localClientNum, list);
-    for (int i = 0; i < count; ++i) {
+    const int elemCount = CG_GetSortedHudElems(localClientNum, list);
+    for (int i = 0; i < elemCount; ++i) {
         if (list[i]->type != HE_TYPE_WAYPOINT || Demo_ShouldHideHudItem(list[i]->flags))
             continue;
         RB_AddWayPoint(localClientNum, list[i], RB_GetWaypointCount(localClientNum));
     }
+    int filled = waypoints.count.load(std::memory_order_relaxed);
+    for (int i = 0; i < carriedCount && filled < RB_MAX_WAYPOINTS; ++i)
+        waypoints.records[filled++] = carried[i];
+    waypoints.count.store(filled, std::memory_order_release);
+    waypoints.rebuiltCount = filled;
 }
 
 bool RB_AddWayPoint(int localClientNum, const hudelem_t *elem, int slot)
@@ -587,8 +603,10 @@ bool CG_AddRenderWaypoint(int localClientNum, const Material *material, const fl
 
 void CG_ClearRenderWaypoints(int localClientNum)
 {
-    if (ValidClient(localClientNum))
-        s_rbWaypoints[localClientNum].count.store(0, std::memory_order_release);
+    if (!ValidClient(localClientNum))
+        return;
+    s_rbWaypoints[localClientNum].count.store(0, std::memory_order_release);
+    s_rbWaypoints[localClientNum].rebuiltCount = 0;
 }
 
 int RB_GetWaypointCount(int localClientNum)

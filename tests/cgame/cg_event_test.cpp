@@ -343,6 +343,28 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     EXPECT_EQ(lines.back().find("^7p3^7 "), 0u) << lines.back();
     EXPECT_EQ(lines.back().substr(lines.back().size() - 7), "[CT]p17") << lines.back();
 
+    // A name takes a team colour only while the local player plays on one of the two sides.
+    struct TeamCase {
+        int ownTeam;
+        int victimTeam;
+        const char *victim;
+    };
+    const TeamCase teamCases[] = {
+        {1, 1, " ^8p4"}, {1, 2, " ^9p4"}, {2, 1, " ^9p4"}, {9, 1, " ^7p4"}, {0, 2, " ^7p4"}, {2, 0, " ^7p4"},
+    };
+    cent->nextState.otherEntityNum = 4;
+    for (const TeamCase &c : teamCases) {
+        cgameGlob->clientinfo[kSelf].team = c.ownTeam;
+        cgameGlob->clientinfo[4].team = c.victimTeam;
+        CG_Obituary(0, &cent->nextState);
+        lines = MessageWindowLines(window);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.victim), std::string::npos) << c.ownTeam << " " << c.victimTeam << ": "
+                                                                  << lines.back();
+    }
+    cgameGlob->clientinfo[kSelf].team = 0;
+    cgameGlob->clientinfo[4].team = 0;
+
     // The revive line names the client with his clan tag; a client the snapshot lacks has no name
     // to give, and that is said instead of a line.
     entity_state_t revive{};

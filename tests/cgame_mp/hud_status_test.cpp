@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame_mp/cg_loadingtext.h"
@@ -23,7 +24,21 @@
 
 namespace {
 
-using HudStatusTest = HudTest;
+class HudStatusTest : public HudTest {
+protected:
+    // A directional hit event of the server naming client as the attacker, standing at (x, y).
+    void HitFrom(int client, float x, float y, int serverTime)
+    {
+        centity_t *attacker = CG_GetEntity(0, client);
+        attacker->pose.origin[0] = x;
+        attacker->pose.origin[1] = y;
+        attacker->pose.origin[2] = 40.0f;
+        Cg().snap->serverTime = serverTime;
+        entity_state_t event{};
+        event.eventParms[0] = 1 << client;
+        CG_AddHitIndicators(&event, 0);
+    }
+};
 
 TEST_F(HudStatusTest, TheFadeRuleHidesEverythingWithoutTheHud)
 {
@@ -250,19 +265,21 @@ TEST_F(HudStatusTest, DamageMarkersWrapBehindToMinus180)
     EXPECT_FLOAT_EQ(-90.0f, CG_DamageMarkerAngle(0.0f, 90.0f));
     EXPECT_NEAR(10.0f, CG_DamageMarkerAngle(5.0f, 355.0f), 1e-3f);
 
-    CgHudGlobals *hud = CG_GetHudGlobals(0);
-    hud->damageMarkers[0] = {900, {-100, 0, 0}};
-    hud->damageMarkers[1] = {2000, {0, 100, 0}};
+    // The server's directional hit events record the markers; the widget draws what they hold.
+    HitFrom(1, -100.0f, 0.0f, 900);
+    HitFrom(2, 0.0f, 100.0f, 2000);
     Cg().time = 1000;
     const rectDef_s rect = {0, 0, 64, 64, 1, 1};
     const float colour[4] = {1, 1, 1, 1};
     CG_DrawDamageDirectionMarkers(colour, &rect, 0, nullptr);
     ASSERT_EQ(2u, Draws().Draws().size());
-    EXPECT_FLOAT_EQ(180.0f, Draws().Draws()[0].angle);
+    EXPECT_FLOAT_EQ(180.0f, Draws().Draws()[0].angle) << "the hit from behind";
     EXPECT_FLOAT_EQ(DrawnColour(0.9f), Draws().Draws()[0].colour[3]);
     CG_ClearDamageMarkersAfter(0, 1000);
-    EXPECT_EQ(0, hud->damageMarkers[1].time);
-    EXPECT_EQ(900, hud->damageMarkers[0].time);
+    Draws().Clear();
+    CG_DrawDamageDirectionMarkers(colour, &rect, 0, nullptr);
+    ASSERT_EQ(1u, Draws().Draws().size()) << "the later hit is gone";
+    EXPECT_FLOAT_EQ(180.0f, Draws().Draws()[0].angle);
 }
 
 TEST_F(HudStatusTest, ATheaterJumpResetsTheOverlayAndForgetsLaterHits)
@@ -271,15 +288,17 @@ TEST_F(HudStatusTest, ATheaterJumpResetsTheOverlayAndForgetsLaterHits)
     hud->healthOverlayActive = 1;
     hud->healthOverlayPhase = 2;
     hud->healthOverlayToAlpha = 1.0f;
-    hud->damageMarkers[0] = {2000, {1, 2, 3}};
-    hud->damageMarkers[1] = {5000, {4, 5, 6}};
-    hud->damageMarkers[2] = {3000, {7, 8, 9}};
+    HitFrom(1, 1.0f, 2.0f, 2000);
+    HitFrom(2, 4.0f, 5.0f, 5000);
+    HitFrom(3, 7.0f, 8.0f, 3000);
     Demo_ResetWorld(0, 3000);
     EXPECT_EQ(0, hud->healthOverlayActive);
     EXPECT_EQ(0, hud->healthOverlayPhase);
-    EXPECT_EQ(2000, hud->damageMarkers[0].time);
-    EXPECT_EQ(0, hud->damageMarkers[1].time) << "a hit after the time jumped to";
-    EXPECT_EQ(3000, hud->damageMarkers[2].time) << "a hit at that time stays";
+    std::vector<int> times;
+    for (const cg_hit_indicator_t &marker : Cg().hitIndicators)
+        times.push_back(marker.time);
+    EXPECT_EQ((std::vector<int>{2000, 0, 3000, 0}), times)
+        << "a hit after the time jumped to goes; one at that time stays";
 }
 
 TEST_F(HudStatusTest, TheLoadingLinePrintsWhileItShows)

@@ -10,6 +10,7 @@
 #include "client/client.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_head_icons.h"
 #include "hud_fixture.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
@@ -17,7 +18,21 @@
 
 namespace {
 
-using HudWaypointTest = HudTest;
+class HudWaypointTest : public HudTest {
+protected:
+    // The snapshot's first element: a waypoint with a world quad of size 16 at x 100.
+    hudelem_t &WorldWaypoint()
+    {
+        SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+        LinkMaterial("waypoint_world");
+        hudelem_t &elem = Snap().ps.hud.current[0];
+        elem = Elem(HE_TYPE_WAYPOINT);
+        elem.materialIndex = 3;
+        elem.height = 16;
+        elem.x = 100.0f;
+        return elem;
+    }
+};
 
 TEST_F(HudWaypointTest, PointsProjectInFrontAndArePushedOffScreenBehind)
 {
@@ -116,16 +131,32 @@ TEST_F(HudWaypointTest, TheSceneAdditionsFillTheRenderersListWhileTheHudIsDrawab
     EXPECT_EQ(0, RB_GetWaypointCount(0));
 }
 
+// A head icon drawn as a waypoint by the 2-D pass keeps its quad through the frame's scene pass,
+// which rebuilds the HUD's records; the next frame's rebuild drops it unless it is drawn again.
+TEST_F(HudWaypointTest, AHeadIconOfTheTwoDPassKeepsItsQuadThroughTheScenePass)
+{
+    WorldWaypoint();
+    const Material *icon = Material_Register("waypoint_world", 7, true, -1);
+    centity_t *player = CG_GetEntity(0, 1);
+    player->nextState.number = 1;
+    player->pose.origin[0] = 50.0f;
+    CG_ClearRenderWaypoints(0);
+    ASSERT_TRUE(CG_IsHudDrawable(0));
+    for (int frame = 0; frame < 2; ++frame) {
+        CG_DrawPlayerHeadIcon(player, 0, icon, 10.0f, 0.0f, true, true);
+        CG_GenerateSceneVerts(0);
+        ASSERT_EQ(2, RB_GetWaypointCount(0)) << "frame " << frame;
+        EXPECT_FLOAT_EQ(16.0f, RB_GetWaypoint(0, 0)->size) << "the HUD's waypoint first";
+        EXPECT_FLOAT_EQ(50.0f, RB_GetWaypoint(0, 1)->origin[0]) << "then the head icon";
+    }
+    CG_GenerateSceneVerts(0);
+    EXPECT_EQ(1, RB_GetWaypointCount(0)) << "a frame that draws no head icon";
+}
+
 // A paused game dims the HUD's elements, but a waypoint's world quad keeps its colour.
 TEST_F(HudWaypointTest, APausedGameLeavesTheWorldQuadsColourAsItIs)
 {
-    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
-    LinkMaterial("waypoint_world");
-    hudelem_t &elem = Snap().ps.hud.current[0];
-    elem = Elem(HE_TYPE_WAYPOINT);
-    elem.materialIndex = 3;
-    elem.height = 16;
-    elem.x = 100.0f;
+    hudelem_t &elem = WorldWaypoint();
     elem.color = {{204, 102, 51, 128}};
     const dvar_t *savedPaused = cl_paused;
     cl_paused = Dvar_FindByName("cl_paused");
