@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "client/cl_cgame_mp.h"
 #include "client/cl_packets.h"
+#include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_demo.h"
 #include "demo/demo.h"
@@ -344,6 +346,49 @@ TEST_F(DemoLobbyTest, AMembersFinishedLoadingReportReachesTheHostsMemberRecord)
     EXPECT_TRUE(g_lobbyData.members[3].finishedLoadingDemo);
     EXPECT_FALSE(g_lobbyData.members[5].finishedLoadingDemo);
     EXPECT_FALSE(NET_GetLoopPacket(NS_CLIENT2, &member, &report));
+}
+
+// A member's load of the film ends when its first snapshot makes the client active (the load
+// screen, which shows "synchronising" until everyone has loaded, closes there): it tells the host
+// once, then, and not again on later frames.
+TEST_F(DemoLobbyTest, AMemberReportsFinishedLoadingWhenTheFilmsFirstSnapshotMakesItActive)
+{
+    netadr_t host = {};
+    NET_SetLoopbackAddress(&host);
+    host.port = NS_CLIENT2;
+    host.localNetID = NS_CLIENT2;
+    g_lobbyData.hostAddress = host;
+    EngineEnv_InitNetProto();
+    uint8_t data[256];
+    msg_t report;
+    netadr_t from;
+    MSG_Init(&report, data, sizeof(data));
+    while (NET_GetLoopPacket(NS_CLIENT2, &from, &report))
+        MSG_Init(&report, data, sizeof(data));
+
+    CL_GetLocalClientState(0)->connectionState = CA_PRIMED;
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    Clc().areTexturesLoaded = 1;
+    ClientActive &cl = Cl();
+    cl.snap.valid = 1;
+    cl.snap.snapFlags = 0;
+    cl.newSnapshots = 1;
+    EXPECT_FALSE(Demo_FinishedLoadingRecently());
+    {
+        EnginePrintCapture quiet;
+        CL_SetCGameTime(0);
+    }
+    EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
+    EXPECT_TRUE(Demo_FinishedLoadingRecently());
+    ASSERT_TRUE(NET_GetLoopPacket(NS_CLIENT2, &from, &report));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(data + 4), report.cursize - 4), "0finishedloadingdemo");
+    {
+        EnginePrintCapture quiet;
+        CL_SetCGameTime(0);
+    }
+    MSG_Init(&report, data, sizeof(data));
+    EXPECT_FALSE(NET_GetLoopPacket(NS_CLIENT2, &from, &report)) << "reported once";
+    CL_GetLocalClientState(0)->connectionState = 0;
 }
 
 TEST_F(DemoLobbyTest, TheHostsPlayAndStopCommandsGoToItsRemoteMembers)
