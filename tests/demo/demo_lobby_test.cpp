@@ -58,6 +58,22 @@ protected:
         Com_SetTimeScale(1.0f);
         DemoPlaybackFixture::TearDown();
     }
+    // The lobby host's address is this process's second socket, emptied of earlier packets.
+    void HostOnSecondSocket()
+    {
+        netadr_t host = {};
+        NET_SetLoopbackAddress(&host);
+        host.port = NS_CLIENT2;
+        host.localNetID = NS_CLIENT2;
+        g_lobbyData.hostAddress = host;
+        EngineEnv_InitNetProto();
+        uint8_t data[256];
+        msg_t msg;
+        netadr_t from;
+        MSG_Init(&msg, data, sizeof(data));
+        while (NET_GetLoopPacket(NS_CLIENT2, &from, &msg))
+            MSG_Init(&msg, data, sizeof(data));
+    }
     struct Beat {
         bool paused = false;
         int time = OUR_TIME;
@@ -297,18 +313,11 @@ TEST_F(DemoLobbyTest, TheHostsHeartbeatArrivesThroughTheClientsLobbyWords)
 TEST_F(DemoLobbyTest, AMembersFinishedLoadingReportReachesTheHostsMemberRecord)
 {
     // The member's report goes to the host's address, here this process's second socket.
-    netadr_t host = {};
-    NET_SetLoopbackAddress(&host);
-    host.port = NS_CLIENT2;
-    host.localNetID = NS_CLIENT2;
-    g_lobbyData.hostAddress = host;
-    EngineEnv_InitNetProto();
+    HostOnSecondSocket();
     uint8_t data[256];
     msg_t report;
     netadr_t member;
     MSG_Init(&report, data, sizeof(data));
-    while (NET_GetLoopPacket(NS_CLIENT2, &member, &report))
-        MSG_Init(&report, data, sizeof(data));
     Demo_ReportFinishedLoading();
     EXPECT_TRUE(Demo_FinishedLoadingRecently());
     ASSERT_TRUE(NET_GetLoopPacket(NS_CLIENT2, &member, &report));
@@ -353,18 +362,11 @@ TEST_F(DemoLobbyTest, AMembersFinishedLoadingReportReachesTheHostsMemberRecord)
 // once, then, and not again on later frames.
 TEST_F(DemoLobbyTest, AMemberReportsFinishedLoadingWhenTheFilmsFirstSnapshotMakesItActive)
 {
-    netadr_t host = {};
-    NET_SetLoopbackAddress(&host);
-    host.port = NS_CLIENT2;
-    host.localNetID = NS_CLIENT2;
-    g_lobbyData.hostAddress = host;
-    EngineEnv_InitNetProto();
+    HostOnSecondSocket();
     uint8_t data[256];
     msg_t report;
     netadr_t from;
     MSG_Init(&report, data, sizeof(data));
-    while (NET_GetLoopPacket(NS_CLIENT2, &from, &report))
-        MSG_Init(&report, data, sizeof(data));
 
     CL_GetLocalClientState(0)->connectionState = CA_PRIMED;
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
