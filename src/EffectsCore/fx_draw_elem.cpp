@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_pack.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -788,6 +789,11 @@ void FX_DrawNonSpriteEffect(FxSystem *system, FxEffect *effect, int viewIndex, b
                        static_cast<void *>(elem), elemDef->elemType, FX_ELEM_CLASS_NONSPRITE);
             if (elemDef->elemType == FX_ELEM_TYPE_MODEL && !(elem->cullResult & (1u << viewIndex)))
                 continue;
+            // The extra camera's scene keeps the main view's models: a model the main view's
+            // pass placed is there already.
+            if (viewIndex == 1 && elemDef->elemType == FX_ELEM_TYPE_MODEL && !(effect->cullBits & 1u) &&
+                (elem->cullResult & 1u))
+                continue;
             FX_DrawElement(&draw, elem, elemDef);
         }
     }
@@ -796,6 +802,7 @@ void FX_DrawNonSpriteEffect(FxSystem *system, FxEffect *effect, int viewIndex, b
 
 void FX_AddNonSpriteDrawSurfs(FxSystem *system, int viewIndex, bool thermal)
 {
+    const PixNamedEventScope event("FX_AddNonSpriteDrawSurfs");
     if (!Dvar_GetBool(fx_enable) || !Dvar_GetBool(fx_draw))
         return;
     FX_BeginIteratingOverEffects(system);

@@ -7,6 +7,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -343,6 +344,7 @@ void FX_SortEffects(FxSystem *system)
 
 void FX_SortEffectsForDraw(FxSystem *system)
 {
+    const PixNamedEventScope event("FX_SortEffectsForDraw");
     if (Dvar_GetBool(fx_enable) && Dvar_GetBool(fx_draw))
         FX_SortEffects(system);
 }

@@ -84,10 +84,11 @@ void CG_FxUpdateRemaining(const FxCmd *cmd)
     R_UpdateRemainingEffects(cmd);
 }
 
-void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd)
+namespace {
+
+// The effects' draw view: the client game's current view.
+FxGenerateView DrawView(int localClientNum)
 {
-    if (!cmd->system)
-        return;
     const cg_refdef_t &refdef = CG_GetLocalClientGlobals(localClientNum)->refdef;
     FxGenerateView view{};
     Vec3Copy(refdef.vieworg, view.origin);
@@ -95,7 +96,25 @@ void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd)
         Vec3Copy(refdef.viewaxis[i], view.axis[i]);
     view.tanHalfFovX = refdef.tanHalfFovX;
     view.tanHalfFovY = refdef.tanHalfFovY;
+    return view;
+}
+
+} // namespace
+
+void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd)
+{
+    if (!cmd->system)
+        return;
+    const FxGenerateView view = DrawView(localClientNum);
     R_UpdateSpriteEffects(cmd, &view);
+}
+
+void CG_FxDrawExtraCam(int localClientNum)
+{
+    if (!CG_FxFrameRuns(localClientNum))
+        return;
+    const FxGenerateView view = DrawView(localClientNum);
+    R_DrawExtraCamEffects(localClientNum, &view, CG_IsInfraredActive(localClientNum));
 }
 
 namespace {

@@ -23,6 +23,9 @@ void CG_FxUpdateRemaining(const FxCmd *cmd);
 // The sprite chunks and the effects' draw for the view; submitted once the frame has queued all
 // its sprites, which the draw reads from its worker.
 void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd);
+// The extra camera's effects for the client game's view (the extra camera's), into the scene
+// that keeps the main view's entities.
+void CG_FxDrawExtraCam(int localClientNum);
 
 // The frame's first step: the effect spawns of the last frame finish and the impact-marks grid
 // is brought up to date.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cgame/cg_camera_extra.h"
+#include "cgame/cg_fx_frame.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
@@ -308,6 +309,7 @@ bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
         return false;
     // The main view's entities stay; what it saw of them and of the world goes.
     R_ClearScene(localClientNum, false, true);
+    CG_FxDrawExtraCam(localClientNum);
     R_RenderExtraCamScene(refdef, &parms);
     return true;
 }

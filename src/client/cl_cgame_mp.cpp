@@ -46,6 +46,7 @@
 #include "cgame/cg_servercmds.h"
 #include "gfx_d3d/r_world.h"
 #include "demo/demo.h"
+#include "demo/demo_download.h"
 #include "demo/demo_play.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
@@ -441,6 +442,10 @@ void CL_SetCGameTime(int localClientNum)
             cl->newSnapshots) {
             cl->newSnapshots = 0;
             CL_FirstSnapshot(localClientNum);
+            // A film's load ends here: its level and textures are in and its first snapshot
+            // starts the game, so the load screen closes. A theater lobby hears of it.
+            if (demoPlaying && CL_GetLocalClientConnectionState(localClientNum) == CA_ACTIVE)
+                Demo_ReportFinishedLoading();
             if (CL_AllActiveLocalClientsInGame())
                 CL_SetupViewports();
         }

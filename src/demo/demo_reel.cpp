@@ -779,7 +779,9 @@ void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEv
 void Demo_UpdateHighlightReel(int localClientNum)
 {
     DemoPlayback *p = Demo_GetPlayback();
-    if (!p || !Demo_IsCreateHighlightReelMode() || !p->highlightReelGenerating)
+    // The reel switches players and reads their entities: it waits for the client game.
+    if (!p || !Demo_IsCreateHighlightReelMode() || !p->highlightReelGenerating ||
+        !CL_LocalClient_IsCGameInitialized(localClientNum))
         return;
     if (p->highlightReelTimelineInformationCount == 0) {
         StopGenerating(localClientNum, *p, false);

@@ -19,13 +19,15 @@ namespace {
 
 GfxModelSkelBatch s_modelSkelBatch;
 
-// The view each local client's effects are drawn for this frame (one local client here).
+// The views each local client's effects are drawn for this frame (one local client here): the
+// main view and the extra camera.
 constexpr int kFxClientCount = 1;
+constexpr int kFxViewCount = 2;
 struct FxDrawView {
     bool valid;
     FxGenerateView view;
 };
-FxDrawView s_fxDrawViews[kFxClientCount];
+FxDrawView s_fxDrawViews[kFxClientCount][kFxViewCount];
 
 void QueueChunks(WorkerCmdType *type, int localClientNum)
 {
@@ -43,12 +45,19 @@ void QueueChunks(WorkerCmdType *type, int localClientNum)
     }
 }
 
-void QueueOne(WorkerCmdType *type, int localClientNum, bool thermal = false)
+void QueueOne(WorkerCmdType *type, int localClientNum, bool thermal = false, int viewIndex = 0)
 {
     GfxFxUpdateCmd cmd = {};
     cmd.localClientNum = localClientNum;
     cmd.thermal = thermal ? 1 : 0;
+    cmd.viewIndex = static_cast<uint8_t>(viewIndex);
     Com_AddWorkerCmd(type, &cmd, nullptr);
+}
+
+// The command's view: the extra camera or the main one.
+int CmdView(const GfxFxUpdateCmd *cmd)
+{
+    return cmd->viewIndex == 1 ? 1 : 0;
 }
 
 bool ValidClient(int localClientNum)
@@ -63,7 +72,7 @@ void R_ProcessCmd_FxDrawNonSprite(void *data)
     const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
     FxSystem *system = FX_GetSystem(cmd->localClientNum);
     if (system->isInitialized)
-        FX_AddNonSpriteDrawSurfs(system, 0, cmd->thermal != 0);
+        FX_AddNonSpriteDrawSurfs(system, CmdView(cmd), cmd->thermal != 0);
 }
 
 void R_UpdateSpotLightEffect(int localClientNum)
@@ -93,9 +102,10 @@ void R_UpdateNonSpriteEffects(int localClientNum)
 void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView, bool thermal)
 {
     ASSERT(ValidClient(localClientNum));
-    s_fxDrawViews[localClientNum].valid = drawView != nullptr;
+    FxDrawView &main = s_fxDrawViews[localClientNum][0];
+    main.valid = drawView != nullptr;
     if (drawView)
-        s_fxDrawViews[localClientNum].view = *drawView;
+        main.view = *drawView;
     QueueChunks(&fx_update_portalledWorkerCmd, localClientNum);
     QueueOne(&fx_post_updateWorkerCmd, localClientNum);
     QueueOne(&fx_draw_nonspriteWorkerCmd, localClientNum, thermal);
@@ -162,9 +172,25 @@ void R_DrawEffects(void *data)
     Com_WaitLabelled("wait fx_update_portalled", &fx_update_portalledWorkerCmd);
     Com_WaitLabelled("wait fx_draw_nonsprite", &fx_draw_nonspriteWorkerCmd);
     FX_WaitForFxSpawnWorkers(cmd->localClientNum);
-    const FxDrawView &draw = s_fxDrawViews[cmd->localClientNum];
+    const FxDrawView &draw = s_fxDrawViews[cmd->localClientNum][CmdView(cmd)];
     if (draw.valid)
-        FX_QueueDrawEffects(cmd->localClientNum, 0, &draw.view);
+        FX_QueueDrawEffects(cmd->localClientNum, CmdView(cmd), &draw.view);
+}
+
+void R_DrawExtraCamEffects(int localClientNum, const FxGenerateView *drawView, bool thermal)
+{
+    ASSERT(ValidClient(localClientNum));
+    const FxSystem *system = FX_GetSystem(localClientNum);
+    if (!drawView || !system->isInitialized || !system->shared)
+        return;
+    FxDrawView &extra = s_fxDrawViews[localClientNum][1];
+    extra.valid = true;
+    extra.view = *drawView;
+    QueueOne(&fx_draw_nonspriteWorkerCmd, localClientNum, thermal, 1);
+    GfxFxUpdateCmd cmd = {};
+    cmd.localClientNum = localClientNum;
+    cmd.viewIndex = 1;
+    R_DrawEffects(&cmd);
 }
 
 void R_WaitForFXUpdateWorkerCmds()

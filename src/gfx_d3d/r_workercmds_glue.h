@@ -21,8 +21,9 @@ struct GfxFxUpdateCmd {
     int32_t localClientNum;
     int32_t first;
     int32_t last;
-    uint8_t thermal; // the non-sprite draw command of an infrared view
-    uint8_t pad[19];
+    uint8_t thermal;   // the non-sprite draw command of an infrared view
+    uint8_t viewIndex; // the view the draw commands are for: 0 the main view, 1 the extra camera
+    uint8_t pad[18];
 };
 static_assert(sizeof(GfxFxUpdateCmd) == 32);
 
@@ -40,6 +41,9 @@ void R_UpdateRemainingEffects(const FxCmd *cmd);
 void R_UpdateNonSpriteEffects(const FxCmd *cmd);
 // The sprite chunks (the portalled pass), then the post-update and the effects' draw for drawView.
 void R_UpdateSpriteEffects(const FxCmd *cmd, const FxGenerateView *drawView);
+// The extra camera's effects, after its scene was cleared to the main view's entities: the
+// non-sprite elements it sees, then its sprites for drawView (copied).
+void R_DrawExtraCamEffects(int localClientNum, const FxGenerateView *drawView, bool thermal);
 void R_ProcessCmd_FxPostUpdate(void *data);
 void R_ProcessCmd_FxDrawNonSprite(void *data);
 void R_DrawEffects(void *data);

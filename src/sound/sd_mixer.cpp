@@ -160,7 +160,8 @@ static void SD_MixExternalSource(float *out, int frameCount)
     const SdExternalSourceCallback callback = g_sd.externalSourceCallback.load();
     if (!callback)
         return;
-    float samples[SD_MIX_MAX_FRAMES * 2];
+    // Aligned for the source's block filters.
+    alignas(16) float samples[SD_MIX_MAX_FRAMES * 2];
     bool windowed = false;
     if (!callback(samples, frameCount, 0, &windowed))
         return;

@@ -1,6 +1,7 @@
 #include "vcs/vcs.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -144,6 +145,12 @@ bool VCS_MixAudio(vcs_machine_t *machine, float *output, int count, int outputRa
         SND_DspHighShelf(48000.0f, -20.0f, 10000.0f, 1.1f, &coef, SND_DSP_DOUBLE);
         return coef;
     }();
-    SND_DspBiquadPlain(&shelf, &machine->shelfState, count, output);
+    // The mixer hands blocks of its pass (aligned, four samples at a time): those run through the
+    // shelf with the offset that keeps its recursion out of denormals. Any other block is
+    // filtered as it is.
+    if (count % 4 == 0 && (reinterpret_cast<uintptr_t>(output) & 15) == 0)
+        SND_DspBiquad(&shelf, &machine->shelfState, count, output);
+    else
+        SND_DspBiquadPlain(&shelf, &machine->shelfState, count, output);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_marks_draw.h"
@@ -18,6 +19,8 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/fx_render_frame.h"
+#include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -72,6 +75,22 @@ protected:
         FX_WaitForMarksDrawWorkers();
     }
 
+    // A steady billboard of material 0 and a steady omni light.
+    void AddSpriteAndLight(FxTestDef &def, FxElemVisStateSample *samples)
+    {
+        FxElemDef &sprite = def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
+        sprite.visualCount = 1;
+        sprite.visuals.instance.material = m_frame->MaterialOf(0);
+        sprite.visStateIntervalCount = 1;
+        sprite.visSamples = samples;
+        sprite.shape.billboard.topWidth = sprite.shape.billboard.bottomWidth = 1.0f;
+        sprite.atlas.entryCount = 1;
+        FxElemDef &light = def.AddElem(FX_ELEM_TYPE_OMNI_LIGHT, false, 1, 5000);
+        light.visualCount = 1;
+        light.visStateIntervalCount = 1;
+        light.visSamples = samples;
+    }
+
     MarksTestWorld m_world;
     Material m_surface = MarksTest_Material("floor");
     std::unique_ptr<FxRenderFrame> m_frame;
@@ -85,17 +104,7 @@ TEST_F(CgEffectScene, ASpriteALightAndAnImpactMarkReachTheRenderersScene)
     FxElemVisStateSample samples[2];
     FxTest_SteadySamples(samples, 200, 4.0f, 1.0f);
     FxTestDef def("test/scene");
-    FxElemDef &sprite = def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
-    sprite.visualCount = 1;
-    sprite.visuals.instance.material = m_frame->MaterialOf(0);
-    sprite.visStateIntervalCount = 1;
-    sprite.visSamples = samples;
-    sprite.shape.billboard.topWidth = sprite.shape.billboard.bottomWidth = 1.0f;
-    sprite.atlas.entryCount = 1;
-    FxElemDef &light = def.AddElem(FX_ELEM_TYPE_OMNI_LIGHT, false, 1, 5000);
-    light.visualCount = 1;
-    light.visStateIntervalCount = 1;
-    light.visSamples = samples;
+    AddSpriteAndLight(def, samples);
     Material *markMaterial = m_frame->MaterialOf(1, true);
     FxTestDecal decal(6.0f, 128, markMaterial, markMaterial, 10000, 2000);
     FxElemDef &mark = def.AddElem(FX_ELEM_TYPE_DECAL, false, 1, 10000);
@@ -133,6 +142,108 @@ TEST_F(CgEffectScene, ASpriteALightAndAnImpactMarkReachTheRenderersScene)
     const FxMarkVertex *verts = static_cast<const FxMarkVertex *>(R_GetMarkMeshVerts(0));
     EXPECT_FLOAT_EQ(0.0f, verts[0].xyz[2]); // on the floor
     EXPECT_EQ(128, verts[0].color[3]);
+}
+
+// The extra camera draws the effects its own camera sees, after the main view: an effect's
+// sprite and light from the extra camera's pass, and no impact marks (those go with the main view).
+TEST_F(CgEffectScene, TheExtraCameraDrawsTheEffectsItsOwnCameraSees)
+{
+    FxElemVisStateSample samples[2];
+    FxTest_SteadySamples(samples, 200, 4.0f, 1.0f);
+    FxTestDef def("test/extracam");
+    AddSpriteAndLight(def, samples);
+    const float origin[3] = {-10.0f, -10.0f, 1.0f};
+    const float up[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_NE(0, FX_SpawnOrientedEffect(0, def.Def(), 0, origin, up));
+    Update(kFrameMsec);
+
+    // The extra camera's forward axis, and what its pass draws.
+    struct Case {
+        float forward[3];
+        int sprites;
+        int lights;
+        const char *what;
+    };
+    const Case cases[] = {
+        {{0, 0, -1}, 1, 1, "looking down at the effect"},
+        {{0, 0, 1}, 0, 0, "looking up, away from it"},
+    };
+    for (const Case &c : cases) {
+        m_frame->BeginFrame();
+        FxCameraParams extra = m_params;
+        Vec3Copy(c.forward, extra.axis[0]);
+        Vec3Cross(extra.axis[2], extra.axis[0], extra.axis[1]);
+        FX_SetNextExtraCamera(0, &extra);
+        FxGenerateView view = m_view;
+        for (int i = 0; i < 3; ++i)
+            Vec3Copy(extra.axis[i], view.axis[i]);
+        R_DrawExtraCamEffects(0, &view, false);
+        R_WaitForFXNonSpriteWorkerCmds();
+        FX_WaitForFXDrawWorkers();
+        int sprites = 0;
+        for (const FxFrameSurf &surf : m_frame->Surfs())
+            sprites += surf.surfType == SF_CODE_MESH && surf.material == m_frame->MaterialOf(0) && surf.indexCount == 6;
+        EXPECT_EQ(c.sprites, sprites) << c.what;
+        EXPECT_EQ(c.lights, m_frame->LightCount()) << c.what;
+        EXPECT_EQ(0, R_GetMarkMeshCount()) << c.what;
+    }
+}
+
+// The extra camera's scene keeps the main view's models: a model element the main view placed is
+// not placed a second time, one only the extra camera sees is placed by its pass.
+TEST_F(CgEffectScene, TheExtraCameraPlacesOnlyTheModelsTheMainViewDidNot)
+{
+    FxElemVisStateSample samples[2];
+    FxTest_SteadySamples(samples, 200, 4.0f, 1.0f);
+    XModel model{};
+    model.name = "fx_extracam_model";
+    model.radius = 4.0f;
+    FxTestDef def("test/extracam_model");
+    FxElemDef &elemDef = def.AddElem(FX_ELEM_TYPE_MODEL, false, 1, 5000);
+    elemDef.visualCount = 1;
+    elemDef.visuals.instance.model = &model;
+    elemDef.visStateIntervalCount = 1;
+    elemDef.visSamples = samples;
+    const float origin[3] = {-10.0f, -10.0f, 1.0f};
+    const float up[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_NE(0, FX_SpawnOrientedEffect(0, def.Def(), 0, origin, up));
+    Update(kFrameMsec);
+    FX_SetNextExtraCamera(0, &m_params);
+    FxSystem *system = FX_GetSystem(0);
+    const auto setCull = [&](uint8_t cull) {
+        int models = 0;
+        for (int i = system->shared->firstActiveEffect.load(); i != system->shared->firstNewEffect.load(); ++i) {
+            FxEffect *effect = FX_EffectFromHandle(system, system->shared->allEffectHandles[i & (FX_EFFECT_LIMIT - 1)]);
+            for (uint16_t h = effect->firstElemHandle[FX_ELEM_CLASS_NONSPRITE]; h != FX_HANDLE_NONE;) {
+                FxElem *elem = FX_ElemFromHandle(system, h);
+                elem->cullResult = cull;
+                h = elem->nextElemHandleInEffect;
+                ++models;
+            }
+        }
+        return models;
+    };
+    struct Case {
+        const char *what;
+        uint8_t cull; // bit v: the element passed view v's spawn cull
+        int afterMain;
+        int afterExtra;
+    };
+    const Case cases[] = {
+        {"seen by both views", 3, 1, 1},
+        {"seen by the extra camera only", 2, 0, 1},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(1, setCull(c.cull)) << c.what;
+        m_frame->BeginFrame();
+        GfxFxUpdateCmd cmd{};
+        R_ProcessCmd_FxDrawNonSprite(&cmd);
+        EXPECT_EQ(c.afterMain, m_frame->ModelCount()) << c.what;
+        R_DrawExtraCamEffects(0, &m_view, false);
+        R_WaitForFXNonSpriteWorkerCmds();
+        FX_WaitForFXDrawWorkers();
+        EXPECT_EQ(c.afterExtra, m_frame->ModelCount()) << c.what;
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "client/cl_cgame_mp.h"
 #include "client/cl_packets.h"
+#include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_demo.h"
 #include "demo/demo.h"
@@ -55,6 +57,22 @@ protected:
         Party_ResetLobbies();
         Com_SetTimeScale(1.0f);
         DemoPlaybackFixture::TearDown();
+    }
+    // The lobby host's address is this process's second socket, emptied of earlier packets.
+    void HostOnSecondSocket()
+    {
+        netadr_t host = {};
+        NET_SetLoopbackAddress(&host);
+        host.port = NS_CLIENT2;
+        host.localNetID = NS_CLIENT2;
+        g_lobbyData.hostAddress = host;
+        EngineEnv_InitNetProto();
+        uint8_t data[256];
+        msg_t msg;
+        netadr_t from;
+        MSG_Init(&msg, data, sizeof(data));
+        while (NET_GetLoopPacket(NS_CLIENT2, &from, &msg))
+            MSG_Init(&msg, data, sizeof(data));
     }
     struct Beat {
         bool paused = false;
@@ -295,18 +313,11 @@ TEST_F(DemoLobbyTest, TheHostsHeartbeatArrivesThroughTheClientsLobbyWords)
 TEST_F(DemoLobbyTest, AMembersFinishedLoadingReportReachesTheHostsMemberRecord)
 {
     // The member's report goes to the host's address, here this process's second socket.
-    netadr_t host = {};
-    NET_SetLoopbackAddress(&host);
-    host.port = NS_CLIENT2;
-    host.localNetID = NS_CLIENT2;
-    g_lobbyData.hostAddress = host;
-    EngineEnv_InitNetProto();
+    HostOnSecondSocket();
     uint8_t data[256];
     msg_t report;
     netadr_t member;
     MSG_Init(&report, data, sizeof(data));
-    while (NET_GetLoopPacket(NS_CLIENT2, &member, &report))
-        MSG_Init(&report, data, sizeof(data));
     Demo_ReportFinishedLoading();
     EXPECT_TRUE(Demo_FinishedLoadingRecently());
     ASSERT_TRUE(NET_GetLoopPacket(NS_CLIENT2, &member, &report));
@@ -344,6 +355,42 @@ TEST_F(DemoLobbyTest, AMembersFinishedLoadingReportReachesTheHostsMemberRecord)
     EXPECT_TRUE(g_lobbyData.members[3].finishedLoadingDemo);
     EXPECT_FALSE(g_lobbyData.members[5].finishedLoadingDemo);
     EXPECT_FALSE(NET_GetLoopPacket(NS_CLIENT2, &member, &report));
+}
+
+// A member's load of the film ends when its first snapshot makes the client active (the load
+// screen, which shows "synchronising" until everyone has loaded, closes there): it tells the host
+// once, then, and not again on later frames.
+TEST_F(DemoLobbyTest, AMemberReportsFinishedLoadingWhenTheFilmsFirstSnapshotMakesItActive)
+{
+    HostOnSecondSocket();
+    uint8_t data[256];
+    msg_t report;
+    netadr_t from;
+    MSG_Init(&report, data, sizeof(data));
+
+    CL_GetLocalClientState(0)->connectionState = CA_PRIMED;
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    Clc().areTexturesLoaded = 1;
+    ClientActive &cl = Cl();
+    cl.snap.valid = 1;
+    cl.snap.snapFlags = 0;
+    cl.newSnapshots = 1;
+    EXPECT_FALSE(Demo_FinishedLoadingRecently());
+    {
+        EnginePrintCapture quiet;
+        CL_SetCGameTime(0);
+    }
+    EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
+    EXPECT_TRUE(Demo_FinishedLoadingRecently());
+    ASSERT_TRUE(NET_GetLoopPacket(NS_CLIENT2, &from, &report));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(data + 4), report.cursize - 4), "0finishedloadingdemo");
+    {
+        EnginePrintCapture quiet;
+        CL_SetCGameTime(0);
+    }
+    MSG_Init(&report, data, sizeof(data));
+    EXPECT_FALSE(NET_GetLoopPacket(NS_CLIENT2, &from, &report)) << "reported once";
+    CL_GetLocalClientState(0)->connectionState = 0;
 }
 
 TEST_F(DemoLobbyTest, TheHostsPlayAndStopCommandsGoToItsRemoteMembers)

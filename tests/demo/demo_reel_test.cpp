@@ -259,6 +259,33 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
     }
 }
 
+// The reel is driven only once the client game is up: before that, even an empty timeline does
+// not end the generation.
+TEST_F(DemoReelTest, GenerationWaitsForTheClientGame)
+{
+    ASSERT_TRUE(StartReelFilm());
+    DemoPlayback &p = *demo.playback;
+    p.highlightReelTimelineInformationCount = 0;
+    p.highlightReelTimelineBuilt = 1;
+    p.highlightReelGenerating = 1;
+    DemoTestEnv_SetBool(demo_pause, false);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    {
+        EnginePrintCapture quiet;
+        Demo_Frame(100, 100);
+    }
+    EXPECT_TRUE(p.highlightReelGenerating);
+    EXPECT_FALSE(Dvar_GetBool(demo_pause));
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    {
+        EnginePrintCapture quiet;
+        Demo_Frame(100, 100);
+    }
+    EXPECT_FALSE(p.highlightReelGenerating) << "an empty timeline ends it";
+    EXPECT_TRUE(Dvar_GetBool(demo_pause));
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+}
+
 // demo_regeneratehighlightreel starts the reel again 1500 msec before its first event, unpaused
 // under the short fade, and rebuilds the timeline only when asked; with 20 segments it refuses.
 TEST_F(DemoReelTest, RegeneratingStartsBeforeTheFirstEventAndRebuildsOnlyWhenAsked)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,6 +191,29 @@ TEST_F(VcsHostTest, AudioCallbackAndWindowFlag)
     }
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(samples[64 + i], samples[i]);
+}
+
+// A silent machine (every ring level at the midpoint) gives the shelf zeros. The mixer's block
+// (aligned, four samples at a time) is filtered with the tiny input offset that keeps the
+// recursion off exact zero, out of denormals, from the second sample of each four on.
+TEST_F(VcsHostTest, TheCallbackFiltersTheCartridgesSilenceWithTheDenormalOffset)
+{
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    Command("vcs_start vcs/frame");
+    vcs_machine_t *machine = VCS_GetMachine();
+    ASSERT_NE(machine, nullptr);
+    std::memset(machine->TIA.ring, 15, sizeof(machine->TIA.ring));
+    machine->TIA.readIndex = 0;
+    machine->TIA.writeIndex = VCS_AUDIO_RING_SIZE / 2;
+    constexpr int kFrames = 256;
+    alignas(16) static float samples[2 * kFrames];
+    bool windowed = false;
+    ASSERT_TRUE(VCS_AudioCallback(samples, kFrames, 0, &windowed));
+    EXPECT_EQ(samples[0], 0.0f) << "the first sample of a group takes no offset";
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_NE(samples[i], 0.0f) << i;
+        EXPECT_LT(std::fabs(samples[i]), 1e-8f) << i;
+    }
 }
 
 // The host over the renderer's own device (the null device): the framebuffer image's texture is
