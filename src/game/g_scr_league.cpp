@@ -240,6 +240,9 @@ void GScr_RecordPlayerStats()
     const game_entity_t *ent = PlayerArg("recordPlayerStats Error: param 0 is not an player.");
     const char *name = Scr_GetString(kInst, 1);
     const int value = Scr_GetInt(kInst, 2);
+    // Only a player with an entry in this online match's record has stats to set or to miss.
+    if (!G_MatchRecordOnline() || !MatchRecord_HasPlayerEntry(ent->s.number))
+        return;
     if (MatchRecord_SetPlayerStat(ent->s.number, name, value))
         Com_Printf(CON_CHANNEL_DONT_FILTER, "MatchRecord: clientNum %i statName %s statValue %i\n", ent->s.number, name,
                    value);

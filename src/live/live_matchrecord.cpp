@@ -145,6 +145,12 @@ static bool MatchRecord_PlayerMember(int clientNum, const char *member, ddlState
     return member && MatchRecord_PlayerEntry(clientNum, &entry) && DDL_MoveToName(&entry, member, state);
 }
 
+bool MatchRecord_HasPlayerEntry(int clientNum)
+{
+    ddlState_t entry;
+    return MatchRecord_PlayerEntry(clientNum, &entry);
+}
+
 void MatchRecord_PlayerEnteredMatch(int clientNum)
 {
     if (!s_record.def || clientNum < 0 || clientNum >= MAX_CLIENTS || clientNum >= svs.clientCount ||

@@ -38,6 +38,7 @@ bool MatchRecord_GetDemoTags(LiveFileShareSearchTag *tags, int *count, int maxTa
 // The player's entry: made when the player enters the match (its "xuid" and "UTCStartTime"),
 // kept after it leaves ("UTCLeaveTime").
 void MatchRecord_PlayerEnteredMatch(int clientNum);
+bool MatchRecord_HasPlayerEntry(int clientNum);
 void MatchRecord_PlayerLeft(int clientNum, const char *reason);
 
 // Per-player events and counters of the multiplayer record.

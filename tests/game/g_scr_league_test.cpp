@@ -197,6 +197,34 @@ TEST_F(ScrMatchRecordBuiltinTest, TheMatchBeginsAndAPlayerEndsOnlyInAnOnlineRunn
     }
 }
 
+// A player's stat goes into his own entry of the record; without an entry (no record offline, or
+// the player never entered the match) the builtin writes and tells nothing.
+TEST_F(ScrMatchRecordBuiltinTest, APlayersStatIsRecordedAndToldOnlyForHisOwnEntry)
+{
+    EngineEnv_SetDvar(sv_running, true);
+    const auto told = [&](std::vector<Arg> args) {
+        EnginePrintCapture prints;
+        EXPECT_EQ("", Error("recordplayerstats", std::move(args)));
+        return prints.Text();
+    };
+    // Offline there is no record at all.
+    MatchRecord_Init();
+    ASSERT_FALSE(MatchRecord_Exists());
+    EXPECT_EQ("", told({E(1), S("score"), I(7)}));
+    EXPECT_EQ("", told({E(1), S("noSuchStat"), I(7)}));
+
+    Com_SessionMode_SetOnlineGame(true);
+    MatchRecord_Init();
+    MatchRecord_PlayerEnteredMatch(1);
+    EXPECT_EQ("", told({E(0), S("score"), I(5)})) << "slot 0 has no entry";
+    EXPECT_NE(std::string::npos,
+              told({E(1), S("score"), I(7)}).find("MatchRecord: clientNum 1 statName score statValue 7"));
+    EXPECT_NE(std::string::npos,
+              told({E(1), S("noSuchStat"), I(3)}).find("Unhandled stat - clientNum 1 statName noSuchStat statValue 3"));
+    MatchRecord_End();
+    EXPECT_EQ(7, Member({"players", "0", "score"}));
+}
+
 TEST_F(ScrMatchRecordBuiltinTest, ZombieRoundsAreRecordedInTheZombiesModeOnly)
 {
     Com_SessionMode_SetOnlineGame(true);
