@@ -313,8 +313,9 @@ void ReadGameTypeDescription(gameTypeInfo *info, const char *path)
         Com_UnloadRawTextFile(text);
 }
 
-// Adds a game type; false (with the warning printed once) when the list is full.
-bool AddGameType(const char *name, bool zombies)
+// Adds a game type; false (with the warning printed once) when the list is full. The names of the
+// archives' list are lower-cased; a loose file's name is kept as it is on disk.
+bool AddGameType(const char *name, bool zombies, bool lowerCase)
 {
     if (g_scr_data.gametypeCount >= MAX_GAMETYPES) {
         Com_Printf(CON_CHANNEL_SERVER, "Too many game type scripts found! Only loading the first %i\n", MAX_GAMETYPES);
@@ -322,7 +323,8 @@ bool AddGameType(const char *name, bool zombies)
     }
     gameTypeInfo *info = &g_scr_data.gametypes[g_scr_data.gametypeCount++];
     I_strlcpy(info->name, name, sizeof(info->name));
-    I_strlwr(info->name);
+    if (lowerCase)
+        I_strlwr(info->name);
     char path[MAX_QPATH];
     I_snprintf(path, sizeof(path), "maps/mp/%s/%s.txt", ModeFolder(zombies), info->name);
     ReadGameTypeDescription(info, path);
@@ -333,14 +335,14 @@ void LoadGameTypesFromList(bool zombies)
 {
     char listPath[MAX_QPATH];
     I_snprintf(listPath, sizeof(listPath), "maps/mp/%s/_gametypes.txt", ModeFolder(zombies));
-    Com_ListGameTypeScriptsFromFile(listPath, [zombies](const char *name) { return AddGameType(name, zombies); });
+    Com_ListGameTypeScriptsFromFile(listPath, [zombies](const char *name) { return AddGameType(name, zombies, true); });
 }
 
 void LoadGameTypesFromFolder(bool zombies)
 {
     char folder[MAX_QPATH];
     I_snprintf(folder, sizeof(folder), "maps/mp/%s", ModeFolder(zombies));
-    Com_ListGameTypeScriptsInFolder(folder, [zombies](const char *name) { return AddGameType(name, zombies); });
+    Com_ListGameTypeScriptsInFolder(folder, [zombies](const char *name) { return AddGameType(name, zombies, false); });
 }
 
 } // namespace

@@ -117,13 +117,11 @@ void SendLocalSound(scr_entref_t entref, int command)
 }
 
 // The first character of a string argument, or of its second for the airstrike's second string.
-// A string too short to hold it is a script error: a 0 there would cut the command.
+// A string too short to hold it gives 0, which ends the command text there.
 char CharacterOfArg(unsigned int index, int position)
 {
     const char *text = Scr_GetString(kInst, index);
-    if (static_cast<int>(std::strlen(text)) <= position)
-        Scr_ParamErrorf(kInst, index, "string must have at least %i characters", position + 1);
-    return text[position];
+    return static_cast<int>(std::strlen(text)) > position ? text[position] : '\0';
 }
 
 void PlayClientAirEffect(scr_entref_t entref, char kind)

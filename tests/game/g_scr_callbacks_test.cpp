@@ -24,6 +24,7 @@
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/string_table_builder.h"
 
@@ -262,6 +263,35 @@ TEST_F(GScrCallbacksTest, TheGameTypeListKeepsThirtyTwoAndFindsNamesInAnyCase)
               std::string::npos);
     EXPECT_TRUE(Scr_IsValidGameType("gt29"));
     EXPECT_FALSE(Scr_IsValidGameType("gt30"));
+}
+
+// The game type list from loose files: the folder's scripts, those beginning with '_' left out,
+// each named as its file is, with its description file of the same name.
+TEST(GScrGameTypeListTest, LooseFilesKeepTheScriptFileNames)
+{
+    FilesTestFileSystem base;
+    base.Prepare({.looseFiles = true});
+    base.Write("main_shared/maps/mp/gametypes/_callbacksetup.gsc", "\n");
+    base.Write("main_shared/maps/mp/gametypes/TDM.gsc", "\n");
+    base.Write("main_shared/maps/mp/gametypes/TDM.txt", "MPUI_TEAM_DEATHMATCH team\n");
+    base.Write("main_shared/maps/mp/gametypes/dm.gsc", "\n");
+    base.Write("main_shared/maps/mp/gametypes/dm.txt", "MPUI_DEATHMATCH\n");
+    base.Start();
+    Scr_LoadGameTypeList();
+    base.Stop();
+
+    ASSERT_EQ(g_scr_data.gametypeCount, 2);
+    const gameTypeInfo *tdm = Scr_GetGameTypeInfo("tdm");
+    ASSERT_NE(tdm, nullptr);
+    EXPECT_STREQ(tdm->name, "TDM");
+    EXPECT_STREQ(tdm->description, "MPUI_TEAM_DEATHMATCH");
+    EXPECT_EQ(tdm->isTeamBased, 1);
+    const gameTypeInfo *dm = Scr_GetGameTypeInfo("dm");
+    ASSERT_NE(dm, nullptr);
+    EXPECT_STREQ(dm->description, "MPUI_DEATHMATCH");
+    EXPECT_EQ(dm->isTeamBased, 0);
+    EXPECT_FALSE(Scr_IsValidGameType("_callbacksetup"));
+    g_scr_data.gametypeCount = 0;
 }
 
 // The traverse script of a negotiation begin node, as its map's road gives the node.

@@ -1,6 +1,6 @@
 // The player methods that talk to one client: menus open only for connected players and need
 // their precache, the location selector packs its radius, values travel with apostrophes for
-// double quotes, and the air effects refuse strings too short for their characters.
+// double quotes, and the air effects are cut at a string too short for its character.
 #include "game/g_scr_player_test_support.h"
 
 #include "game/g_client_state.h"
@@ -131,7 +131,7 @@ TEST_F(PlayerHudTest, MessagesAndSoundsReachThePlayer)
     EXPECT_EQ("C " + std::to_string(static_cast<int>(SND_GetAliasId("ui_beep"))), LastCommand(0));
 }
 
-TEST_F(PlayerHudTest, AirEffectsGoToEveryClientAndRefuseShortStrings)
+TEST_F(PlayerHudTest, AirEffectsGoToEveryClientCutAtAStringTooShortForItsCharacter)
 {
     level.time = 4500;
     EXPECT_EQ("", Method(0, "playclientairstrike",
@@ -143,10 +143,23 @@ TEST_F(PlayerHudTest, AirEffectsGoToEveryClientAndRefuseShortStrings)
     Method(0, "playclientnapalm", {V(1, 2, 3), I(4), S("xyz"), S("pq"), I(5), S("m"), I(6)});
     EXPECT_EQ("V 1.000000 2.000000 3.000000 4 n x q 5 m 4500 6", LastCommand(1));
 
-    const int before = CommandCount(1);
-    EXPECT_NE("", Method(0, "playclientairstrike", {V(1, 2, 3), I(4), S("xyz"), S("p"), I(5), S("m"), I(6)}).error);
-    EXPECT_NE("", Method(0, "playclientairstrike", {V(1, 2, 3), I(4), S(""), S("pq"), I(5), S("m"), I(6)}).error);
-    EXPECT_EQ(before, CommandCount(1));
+    // A string without the character gives 0, which ends the command text there.
+    struct ShortCase {
+        const char *first, *second, *third;
+        const char *sent;
+    };
+    const ShortCase cases[] = {
+        {"xyz", "p", "m", "V 1.000000 2.000000 3.000000 4 a x "},
+        {"", "pq", "m", "V 1.000000 2.000000 3.000000 4 a "},
+        {"xyz", "pq", "", "V 1.000000 2.000000 3.000000 4 a x q 5 "},
+    };
+    for (const ShortCase &c : cases) {
+        const int before = CommandCount(1);
+        EXPECT_EQ("", Method(0, "playclientairstrike", {V(1, 2, 3), I(4), S(c.first), S(c.second), I(5), S(c.third), I(6)})
+                          .error);
+        EXPECT_EQ(before + 1, CommandCount(1));
+        EXPECT_EQ(c.sent, LastCommand(1));
+    }
 }
 
 } // namespace
