@@ -194,9 +194,13 @@ bool ReadDriverInput(game_entity_t *ent, game_entity_t *driver, heli_axes_t *axe
     game_client_t *client = driver->client;
     const player_state_t *ps = &client->ps;
     const user_cmd_t *cmd = &client->sess.cmd;
-    if ((ps->pm_flags & PMF_INPUT_BLOCKED) || (ps->otherFlags & OTHERFLAG_INPUT_BLOCKED))
-        return false;
     const bool faceCamera = Dvar_GetBool(vehHelicopterAlwaysFaceCamera);
+    if ((ps->pm_flags & PMF_INPUT_BLOCKED) || (ps->otherFlags & OTHERFLAG_INPUT_BLOCKED)) {
+        // His sticks are ignored, but the helicopter still turns toward where he looks.
+        if (faceCamera)
+            axes->yaw = FaceCameraYaw(ent, ps, 0) / 127.0f;
+        return false;
+    }
     if ((cmd->buttons[0] & BUTTON_FREE_LOOK) && Dvar_GetBool(vehHelicopterFreeLook)) {
         *axes = HELI_ConditionSticks(cmd->forwardmove, cmd->rightmove, 0, 0);
         HELI_ClampViewToTurretSpans(driver, ent);
@@ -413,10 +417,10 @@ void AdvanceJitter(scr_vehicle_t *veh)
             f.jitterStep[i] = (target - f.jitterOffset[i]) * 50.0f / static_cast<float>(delay);
         }
     }
-    const float jerk = std::clamp(Dvar_GetFloat(vehHelicopterJitterJerkyness), 0.0f, 1.0f);
+    const float jerk = Dvar_GetFloat(vehHelicopterJitterJerkyness);
     for (int i = 0; i < 3; ++i) {
         f.jitterOffset[i] += f.jitterStep[i];
-        f.jitterSmoothed[i] += (f.jitterOffset[i] - f.jitterSmoothed[i]) * jerk;
+        f.jitterSmoothed[i] = ProportionalApproach(f.jitterOffset[i], f.jitterSmoothed[i], jerk, kFrame);
     }
 }
 

@@ -212,6 +212,53 @@ TEST_F(HeliFlightTest, ARunningJoltCapsEveryAxisWhileTheGoalSpeedAndTheCapLimitO
     }
 }
 
+TEST_F(HeliFlightTest, ADriverWhoseInputIsBlockedStillTurnsItTowardHisView)
+{
+    SetDvar(vehHelicopterAlwaysFaceCamera, 1.0f);
+    const struct {
+        const char *name;
+        int pmFlags, otherFlags;
+    } cases[] = {{"pm_flags", 0x800, 0}, {"otherFlags", 0, 0x400}};
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    for (const auto &c : cases) {
+        game_entity_t *heli = Vehicle(-60.0f, -60.0f, 40.0f);
+        game_entity_t *driver = Driver(heli);
+        player_state_t &ps = driver->client->ps;
+        ps.viewangles[1] = 90.0f;
+        ps.pm_flags = c.pmFlags;
+        ps.otherFlags = c.otherFlags;
+        Fly(heli, cmd, 5);
+        const vehicle_physic_t &phys = heli->vehicle->phys;
+        EXPECT_GT(phys.rotVel[1], 0.0f) << c.name;
+        EXPECT_GT(phys.angles[1], 1.0f) << c.name << ": toward the view";
+        EXPECT_NEAR(0.0f, phys.bodyVel[0], 1e-3f) << c.name << ": the stick is not read";
+        ps.pm_flags = 0;
+        ps.otherFlags = 0;
+    }
+}
+
+TEST_F(HeliFlightTest, TheHoverJitterIsSmoothedAtItsRatePerSecond)
+{
+    // One frame of 0.05 s from rest: the smoothed offset covers rate x 0.05 of the way to the
+    // offset, all of it once that share reaches 1.
+    const struct {
+        float rate, share;
+    } cases[] = {{0.3f, 0.015f}, {10.0f, 0.5f}, {100.0f, 1.0f}};
+    for (const auto &c : cases) {
+        SetDvar(vehHelicopterJitterJerkyness, c.rate);
+        game_entity_t *heli = Vehicle(-60.0f, -60.0f, 40.0f);
+        heli->vehicle->jitter = {50, 50, 0, {10.0f, 0.0f, 10.0f}};
+        Fly(heli, {}, 1);
+        const vehicle_flight_t &f = heli->vehicle->flight;
+        for (int i : {0, 2}) {
+            ASSERT_NE(0.0f, f.jitterOffset[i]) << c.rate;
+            EXPECT_NEAR(c.share, f.jitterSmoothed[i] / f.jitterOffset[i], 1e-4f) << c.rate << " axis " << i;
+        }
+        EXPECT_EQ(0.0f, f.jitterSmoothed[1]) << "no amplitude";
+    }
+}
+
 TEST_F(HeliFlightTest, AFullForwardStickMovesAndTiltsItOverTenFrames)
 {
     game_entity_t *heli = Vehicle(-100.0f, -60.0f, 60.0f);
