@@ -89,6 +89,12 @@ TEST_F(TypesTest, TypeTestsAndConversions)
         {"float", {S("nan")}, "0f"},
         {"float", {S("-inf")}, "0f"},
         {"float", {S("1e39")}, "0f"},
+        // Decimal text only: a hexadecimal form reads as its leading 0.
+        {"float", {S("0x10")}, "0f"},
+        {"float", {S(" 0x1p4")}, "0f"},
+        {"float", {S("-.5e+1e")}, "-5f"},
+        {"float", {S("7.e")}, "7f"},
+        {"float", {S("-.e3")}, "0f"},
         {"gettime", {}, "1000"},
         {"getmaxvehicles", {}, "16"},
         {"getvehicletriggerflags", {}, "16"},
