@@ -291,10 +291,15 @@ void JavelinTurnAndSpeed(game_entity_t *ent, const vec3_t d)
     const float rate = ByMode(ent, {&missileJavTurnRateTop, &missileJavTurnRateDirect});
     const float theta = TurnMeasure(c, d);
     vec3_t n;
-    if (theta <= 0.1f || 20.0f * theta < rate) {
+    if (theta <= 0.1f) {
         Vec3Copy(d, n);
         if (DebugText())
             Com_Printf(CON_CHANNEL_SERVER, "dot:%.2f ", theta);
+    } else if (20.0f * theta < rate) {
+        // The remaining turn fits in this frame's rate.
+        Vec3Copy(d, n);
+        if (DebugText())
+            Com_Printf(CON_CHANNEL_SERVER, "dot:%.2f (%.0f > %.0f) ", theta, rate, 20.0f * theta);
     } else {
         const float fraction = rate / (20.0f * theta);
         Interpolate(c, d, fraction, n);

@@ -1,11 +1,16 @@
 // Javelin and drone flight: ignition, the switch from climb to descent, the drone's look-ahead
 // and the speed lost in turns.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "bgame/bg_trajectory.h"
 #include "game/g_guided_test_support.h"
 #include "game/g_missile_flight.h"
 #include "game/g_missile_guidance.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -131,6 +136,35 @@ TEST_F(MissileFlightTest, TurningThroughARightAngleCostsAJavelin2Point5PercentAn
         G_FreeEntity(missile);
         G_FreeEntity(target);
     }
+}
+
+TEST_F(MissileFlightTest, AJavelinsDebugTextTellsHowItTurned)
+{
+    const Weapon javelin = Register("flight_text_javelin_mp", GuidedWeapon_Rocket("Javelin"));
+    const vec3_t start = {0.0f, 0.0f, 50.0f}, east = {1.0f, 0.0f, 0.0f};
+    const vec3_t at = {1500.0f, 0.0f, 100.0f};
+    // Top attack turns at 100; the target lies due east of the missile.
+    const float small = std::acos(1.0f - 2.0f / 90.0f);
+    struct Case {
+        vec3_t velocity;
+        const char *text;
+    } cases[] = {
+        {{1000.0f, 0.0f, 0.0f}, "dot:0.00 Jav:D"},
+        {{1000.0f * std::cos(small), 1000.0f * std::sin(small), 0.0f}, "dot:2.00 (100 > 40) Jav:D"},
+        {{0.0f, 1000.0f, 0.0f}, "dot:90.00 frac:0.06 =100/1800 Jav:D"},
+    };
+    Dvar_SetBool(missileDebugText, true);
+    for (const Case &c : cases) {
+        game_entity_t *target = Marker(2000.0f, 0.0f, 100.0f);
+        game_entity_t *missile = Fire(javelin, target, start, east);
+        Place(missile, at, c.velocity, MISSILESTAGE_DESCENT, MISSILEFLIGHTMODE_TOP);
+        EnginePrintCapture prints;
+        Projectile_JavelinSteering(missile, BG_GetWeaponDef(javelin));
+        EXPECT_TRUE(prints.Saw(c.text)) << prints.Text();
+        G_FreeEntity(missile);
+        G_FreeEntity(target);
+    }
+    Dvar_SetBool(missileDebugText, false);
 }
 
 } // namespace
