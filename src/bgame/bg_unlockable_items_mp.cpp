@@ -813,7 +813,7 @@ int BG_UnlockablesGetItemIndexFromRefHash(uint32_t hash)
     return -1;
 }
 
-int BG_UnlockablesGetItemIndexForWeapon(Weapon weapon)
+int BG_UnlockablesGetItemIndexForWeapon(Weapon weapon, bool weaponItemsOnly)
 {
     if (BG_GetWeaponIndex(weapon) == 0)
         return -1;
@@ -821,7 +821,7 @@ int BG_UnlockablesGetItemIndexForWeapon(Weapon weapon)
     const char *name = variant && variant->szInternalName ? variant->szInternalName : "";
     for (int item = 0; item <= s_unlockableItems.maxItem && item < UNLOCKABLE_ITEM_COUNT; ++item) {
         const itemInfo *info = ValidItem(item);
-        if (!info)
+        if (!info || (weaponItemsOnly && !BG_UnlockablesIsWeaponItem(item)))
             continue;
         const char *ref = RowColumn(info, COL_REF);
         const int length = static_cast<int>(std::strlen(ref));

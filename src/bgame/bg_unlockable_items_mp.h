@@ -178,7 +178,9 @@ int BG_UnlockablesGetAttachmentOnPoint(int item, int point, int k);
 int BG_UnlockablesGetItemIndexFromName(const char *name);
 int BG_UnlockablesGetItemIndexFromRef(const char *ref);
 int BG_UnlockablesGetItemIndexFromRefHash(uint32_t hash);
-int BG_UnlockablesGetItemIndexForWeapon(Weapon weapon);
+// The first item whose reference starts the weapon's variant name; with weaponItemsOnly the first
+// such primary or secondary weapon item.
+int BG_UnlockablesGetItemIndexForWeapon(Weapon weapon, bool weaponItemsOnly = false);
 
 // Item lists: each rebuilds the one list of the table and returns its length.
 int BG_UnlockablesBuildItemListForGroup(int group);

@@ -18,7 +18,7 @@
 #include "game/g_scr_player_ammo.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_weapon.h"
-#include "qcommon/com_print.h"
+#include "game/g_weapon_register.h"
 #include "server/sv_client.h"
 #include "server/sv_game.h"
 #include "universal/q_shared.h"
@@ -175,10 +175,9 @@ Weapon NextAttachmentWeapon(int item, int point, NamePart *ordered)
         part.point = point;
         char name[NAME_SIZE];
         BuildName(ordered, name, sizeof(name));
-        const Weapon weapon = Scr_RegisteredWeapon(name);
-        if (BG_GetWeaponIndex(weapon))
-            return weapon;
-        Com_DPrintf(CON_CHANNEL_DONT_FILTER, "Couldn't find weapon \"%s\"\n", name);
+        // A variant the level never met loads now; the loader reports a name that names none.
+        if (const int index = BG_GetWeaponIndexForName(name, G_RegisterWeaponItem))
+            return BG_MakeWeapon(index);
     }
     return Weapon{};
 }
@@ -217,8 +216,8 @@ void PlayerCmd_GiveWeaponNextAttachment(scr_entref_t entref)
     game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
     player_state_t *ps = &player->client->ps;
     const Weapon previous = ps->weapon;
-    const int item = BG_GetWeaponIndex(previous) ? BG_UnlockablesGetItemIndexForWeapon(previous) : -1;
-    if (item < 0 || !BG_UnlockablesIsWeaponItem(item))
+    const int item = BG_GetWeaponIndex(previous) ? BG_UnlockablesGetItemIndexForWeapon(previous, true) : -1;
+    if (item < 0)
         return;
     const int point = AttachPointIndex(Scr_GetString(kInst, 0));
     if (point == 0 || point >= ATTACH_POINT_COUNT)
