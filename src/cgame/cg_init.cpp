@@ -100,6 +100,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "sound/snd_queue.h"
 #include "qcommon/dvar.h"
@@ -608,8 +609,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     ShowLoadingLabel("game media");
     // The client's effects system runs for the session.
+    Com_ProfileMapLoad_BeginScope("Init effects system");
     FX_InitSystem(localClientNum);
     FX_RegisterDefaultEffect();
+    Com_ProfileMapLoad_EndScope();
     CG_RegisterGraphics(localClientNum, mapName);
     // Beside a server the definition table is the server's: its vehicles index it.
     if (!cgs->localServer && !cg_mediaLoaded)

@@ -36,6 +36,7 @@
 #include "EffectsCore/fx_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_menus.h"
@@ -643,6 +644,19 @@ TEST(CgInitTest, ADevelopersScriptErrorWhileTheClientScriptsStartEndsTheStart)
         EXPECT_EQ(developer, error.find("client script runtime error") != std::string::npos) << error;
         EXPECT_EQ(0, gScrVmGlob[SCRIPTINSTANCE_CLIENT].loading) << developer;
     }
+}
+
+// A map load the profiler watches times the client's effects-system start under its own scope.
+TEST(CgInitTest, TheEffectsSystemStartsUnderItsMapLoadScope)
+{
+    CgHarness harness;
+    Com_ProfileMapLoad_Init();
+    Com_ProfileMapLoad_Start();
+    harness.Init();
+    CmdPrintCapture prints;
+    Com_ProfileMapLoad_End();
+    EXPECT_NE(prints.Text().find("Init effects system - "), std::string::npos) << prints.Text();
+    harness.Shutdown();
 }
 
 // The map's graphics show their progress under each of their labels, in order, each label
