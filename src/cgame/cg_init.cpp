@@ -104,6 +104,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "sound/snd_queue.h"
 #include "qcommon/dvar.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_view.h"
 #include "ik/ik_system.h"
@@ -733,6 +734,8 @@ void CG_Shutdown(int localClientNum)
 
 void CG_ShutdownClientGame()
 {
+    // The level's movies (its loading movie among them) end with the client game.
+    R_Cinematic_StopAll();
     if (s_clientScriptsLoaded || s_clientScriptLoadOpen)
         ReleaseClientScripts();
     if (s_clientOwnsPenetrationTable) {

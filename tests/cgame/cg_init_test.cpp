@@ -26,6 +26,7 @@
 #include "cgame/cg_vehicle.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "game/g_scr_const.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_utils.h"
 #include "physics/phys_rope.h"
@@ -644,6 +645,22 @@ TEST(CgInitTest, ADevelopersScriptErrorWhileTheClientScriptsStartEndsTheStart)
         EXPECT_EQ(developer, error.find("client script runtime error") != std::string::npos) << error;
         EXPECT_EQ(0, gScrVmGlob[SCRIPTINSTANCE_CLIENT].loading) << developer;
     }
+}
+
+// Unloading the client game for good ends the level's movies, its loading movie among them.
+TEST(CgInitTest, UnloadingTheClientGameEndsTheLevelsMovies)
+{
+    R_Cinematic_Init();
+    {
+        CgHarness harness;
+        harness.Init();
+        harness.Shutdown();
+        R_Cinematic_StartPlayback("mp_sample_load", 0, 1.0f, nullptr, CINEMATIC_ID_INVALID);
+        ASSERT_TRUE(R_Cinematic_IsAnyPlaying());
+        CG_ShutdownClientGame();
+        EXPECT_FALSE(R_Cinematic_IsAnyPlaying());
+    }
+    R_Cinematic_Shutdown();
 }
 
 // A map load the profiler watches times the client's effects-system start under its own scope.
