@@ -1,6 +1,7 @@
 #include "cgame/cg_init.h"
 #include "DynEntity/dynent_client.h"
 #include "glass/glass_client.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
 #include "cgame/cg_scripted_anim.h"
 #include "bgame/bg_animstate_defs.h"
@@ -229,6 +230,8 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
         ReleaseClientScripts();
     if (s_clientScriptsLoaded)
         return;
+    // The addon's entities count among the map's for the scripts' actor types.
+    CG_LoadAddonMapEnts(cgs->localServer, mapName);
     int32_t checksums[2] = {};
     int compare = 0;
     int32_t serverChecksum = 0;
@@ -446,6 +449,13 @@ void SyncClock()
 }
 
 } // namespace
+
+void CG_LoadAddonMapEnts(bool localServer, const char *mapName)
+{
+    char addonName[64];
+    if (!localServer && !g_addonMapEnts && Com_GetZombiesModeGroupMapName(mapName, addonName, sizeof(addonName)))
+        CM_LoadAddonMapEnts(addonName);
+}
 
 void CG_RestartClientScripts(int localClientNum)
 {

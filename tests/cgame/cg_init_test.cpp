@@ -18,6 +18,7 @@
 #include "bgame/bg_factions.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_destructible.h"
+#include "database/db_test_support.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -35,6 +36,7 @@
 #include "cgame/cg_scripted_anim.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_load.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_profilemapload.h"
@@ -697,4 +699,48 @@ TEST(CgInitTest, TheGraphicsShowEachLoadingLabelInOrder)
         at = found;
     }
     harness.Shutdown();
+}
+
+namespace {
+
+class CgAddonMapEntsTest : public DatabaseTest {};
+
+} // namespace
+
+// A client of a remote zombies server takes the addon of the map's mode group, as the server's
+// map load does; beside a server, outside zombies, for a map without such an addon or with one
+// loaded already, nothing changes.
+TEST_F(CgAddonMapEntsTest, ARemoteZombiesClientTakesItsModeGroupsAddon)
+{
+    static const char *groups[] = {"zclassic", "zsurvival", "zencounter", nullptr};
+    Dvar_RegisterEnum("ui_zm_gamemodegroup", groups, 0, 0, "");
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const bool fastFiles = Dvar_GetBool(useFastFile);
+    Dvar_SetBool(useFastFile, true);
+    SetZone(1, "so_zclassic_zm_transit", 0x8);
+    g_zoneIndex = 1;
+    AddonMapEnts record = {};
+    record.name = "maps/mp/so_zclassic_zm_transit.mapents";
+    AddonMapEnts *addon = Add(ASSET_TYPE_ADDON_MAP_ENTS, &record).addonMapEnts;
+    AddonMapEnts earlier = {};
+    const struct {
+        bool zombies;
+        bool localServer;
+        const char *map;
+        AddonMapEnts *before;
+        AddonMapEnts *after;
+    } cases[] = {
+        {true, false, "zm_transit", nullptr, addon},     {true, true, "zm_transit", nullptr, nullptr},
+        {false, false, "zm_transit", nullptr, nullptr},  {true, false, "zm_nuked", nullptr, nullptr},
+        {true, false, "zm_transit", &earlier, &earlier},
+    };
+    for (const auto &c : cases) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        g_addonMapEnts = c.before;
+        CG_LoadAddonMapEnts(c.localServer, c.map);
+        EXPECT_EQ(g_addonMapEnts, c.after) << c.zombies << c.localServer << c.map;
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    g_addonMapEnts = nullptr;
+    Dvar_SetBool(useFastFile, fastFiles);
 }
