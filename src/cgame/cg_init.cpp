@@ -1,6 +1,7 @@
 #include "cgame/cg_init.h"
 #include "DynEntity/dynent_client.h"
 #include "glass/glass_client.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
 #include "cgame/cg_scripted_anim.h"
 #include "bgame/bg_animstate_defs.h"
@@ -100,9 +101,11 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "sound/snd_queue.h"
 #include "qcommon/dvar.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_view.h"
 #include "ik/ik_system.h"
@@ -227,6 +230,8 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
         ReleaseClientScripts();
     if (s_clientScriptsLoaded)
         return;
+    // The addon's entities count among the map's for the scripts' actor types.
+    CG_LoadAddonMapEnts(cgs->localServer, mapName);
     int32_t checksums[2] = {};
     int compare = 0;
     int32_t serverChecksum = 0;
@@ -445,6 +450,13 @@ void SyncClock()
 
 } // namespace
 
+void CG_LoadAddonMapEnts(bool localServer, const char *mapName)
+{
+    char addonName[64];
+    if (!localServer && !g_addonMapEnts && Com_GetZombiesModeGroupMapName(mapName, addonName, sizeof(addonName)))
+        CM_LoadAddonMapEnts(addonName);
+}
+
 void CG_RestartClientScripts(int localClientNum)
 {
     // Scripts that never started (no "g_loadScripts") stay unstarted.
@@ -608,8 +620,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     ShowLoadingLabel("game media");
     // The client's effects system runs for the session.
+    Com_ProfileMapLoad_BeginScope("Init effects system");
     FX_InitSystem(localClientNum);
     FX_RegisterDefaultEffect();
+    Com_ProfileMapLoad_EndScope();
     CG_RegisterGraphics(localClientNum, mapName);
     // Beside a server the definition table is the server's: its vehicles index it.
     if (!cgs->localServer && !cg_mediaLoaded)
@@ -730,6 +744,8 @@ void CG_Shutdown(int localClientNum)
 
 void CG_ShutdownClientGame()
 {
+    // The level's movies (its loading movie among them) end with the client game.
+    R_Cinematic_StopAll();
     if (s_clientScriptsLoaded || s_clientScriptLoadOpen)
         ReleaseClientScripts();
     if (s_clientOwnsPenetrationTable) {

@@ -11,6 +11,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
 void CG_Shutdown(int localClientNum);
 // Unloads the client game for good, after CG_Shutdown.
 void CG_ShutdownClientGame();
+// Start-up, before the scripts load: a zombies map of a remote server brings its mode group's
+// addon entities and brush models, which a server in this process loads with its map itself.
+// Nothing while an addon is loaded.
+void CG_LoadAddonMapEnts(bool localServer, const char *mapName);
 // A map restart on the primary local client: the client script instance goes down and starts
 // again with the map's client scripts, the client-side map entities are spawned again and the
 // game type's and level's entry functions run again. Without loaded scripts only the entities

@@ -149,19 +149,13 @@ void DB_LogMissingAsset(XAssetType type, const char *name)
 
 static char s_commandZoneName[ZONE_NAME_LENGTH];
 
-// A playing cinematic streams from zone memory: it ends before a zone unloads.
-static void DB_StopCinematics()
-{
-    R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
-    R_Cinematic_UpdateFrame(true);
-}
-
 void DB_UnloadLevelZones()
 {
     // Nothing loaded, nothing to unload (the database may not have started).
     if (!g_zoneCount)
         return;
-    DB_StopCinematics();
+    // A playing cinematic streams from zone memory: it ends before a zone unloads.
+    R_Cinematic_StopAll();
     // The same zones the server's map change frees.
     Com_UnloadModeZones();
 }
@@ -171,7 +165,8 @@ void DB_LoadCommandZone()
     if (!s_commandZoneName[0])
         return;
     Com_SyncThreads();
-    DB_StopCinematics();
+    // A playing cinematic streams from zone memory: it ends before a zone unloads.
+    R_Cinematic_StopAll();
     const XZoneInfo zones[2] = {
         {nullptr, 0, DB_ZONE_LOAD_COMMAND},
         {s_commandZoneName, DB_ZONE_LOAD_COMMAND, 0},

@@ -799,6 +799,12 @@ bool R_Cinematic_StopPlayback(uint32_t id, bool cancelAll)
     return stopped;
 }
 
+void R_Cinematic_StopAll()
+{
+    R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
+    R_Cinematic_UpdateFrame(true);
+}
+
 void R_Cinematic_UpdateFrame(bool force)
 {
     const PixNamedEventScope event("R_Cinematic_UpdateFrame");

@@ -146,6 +146,9 @@ void R_Cinematic_Shutdown();
 uint32_t R_Cinematic_StartPlayback(const char *names, uint32_t playbackFlags, float value, const void *data,
                                    uint32_t id);
 bool R_Cinematic_StopPlayback(uint32_t id, bool cancelAll);
+// Stops every movie, playing or queued, and runs one update so that the stop takes effect (a
+// held update stays held).
+void R_Cinematic_StopAll();
 void R_Cinematic_UpdateFrame(bool force);
 bool R_Cinematic_IsAnyPlaying();
 bool R_Cinematic_IsInProgress(uint32_t id);

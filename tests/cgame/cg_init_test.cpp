@@ -18,6 +18,7 @@
 #include "bgame/bg_factions.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_destructible.h"
+#include "database/db_test_support.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -26,6 +27,7 @@
 #include "cgame/cg_vehicle.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "game/g_scr_const.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_utils.h"
 #include "physics/phys_rope.h"
@@ -34,8 +36,10 @@
 #include "cgame/cg_scripted_anim.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_load.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_menus.h"
@@ -645,6 +649,35 @@ TEST(CgInitTest, ADevelopersScriptErrorWhileTheClientScriptsStartEndsTheStart)
     }
 }
 
+// Unloading the client game for good ends the level's movies, its loading movie among them.
+TEST(CgInitTest, UnloadingTheClientGameEndsTheLevelsMovies)
+{
+    R_Cinematic_Init();
+    {
+        CgHarness harness;
+        harness.Init();
+        harness.Shutdown();
+        R_Cinematic_StartPlayback("mp_sample_load", 0, 1.0f, nullptr, CINEMATIC_ID_INVALID);
+        ASSERT_TRUE(R_Cinematic_IsAnyPlaying());
+        CG_ShutdownClientGame();
+        EXPECT_FALSE(R_Cinematic_IsAnyPlaying());
+    }
+    R_Cinematic_Shutdown();
+}
+
+// A map load the profiler watches times the client's effects-system start under its own scope.
+TEST(CgInitTest, TheEffectsSystemStartsUnderItsMapLoadScope)
+{
+    CgHarness harness;
+    Com_ProfileMapLoad_Init();
+    Com_ProfileMapLoad_Start();
+    harness.Init();
+    CmdPrintCapture prints;
+    Com_ProfileMapLoad_End();
+    EXPECT_NE(prints.Text().find("Init effects system - "), std::string::npos) << prints.Text();
+    harness.Shutdown();
+}
+
 // The map's graphics show their progress under each of their labels, in order, each label
 // before its own step's work.
 TEST(CgInitTest, TheGraphicsShowEachLoadingLabelInOrder)
@@ -666,4 +699,48 @@ TEST(CgInitTest, TheGraphicsShowEachLoadingLabelInOrder)
         at = found;
     }
     harness.Shutdown();
+}
+
+namespace {
+
+class CgAddonMapEntsTest : public DatabaseTest {};
+
+} // namespace
+
+// A client of a remote zombies server takes the addon of the map's mode group, as the server's
+// map load does; beside a server, outside zombies, for a map without such an addon or with one
+// loaded already, nothing changes.
+TEST_F(CgAddonMapEntsTest, ARemoteZombiesClientTakesItsModeGroupsAddon)
+{
+    static const char *groups[] = {"zclassic", "zsurvival", "zencounter", nullptr};
+    Dvar_RegisterEnum("ui_zm_gamemodegroup", groups, 0, 0, "");
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const bool fastFiles = Dvar_GetBool(useFastFile);
+    Dvar_SetBool(useFastFile, true);
+    SetZone(1, "so_zclassic_zm_transit", 0x8);
+    g_zoneIndex = 1;
+    AddonMapEnts record = {};
+    record.name = "maps/mp/so_zclassic_zm_transit.mapents";
+    AddonMapEnts *addon = Add(ASSET_TYPE_ADDON_MAP_ENTS, &record).addonMapEnts;
+    AddonMapEnts earlier = {};
+    const struct {
+        bool zombies;
+        bool localServer;
+        const char *map;
+        AddonMapEnts *before;
+        AddonMapEnts *after;
+    } cases[] = {
+        {true, false, "zm_transit", nullptr, addon},     {true, true, "zm_transit", nullptr, nullptr},
+        {false, false, "zm_transit", nullptr, nullptr},  {true, false, "zm_nuked", nullptr, nullptr},
+        {true, false, "zm_transit", &earlier, &earlier},
+    };
+    for (const auto &c : cases) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        g_addonMapEnts = c.before;
+        CG_LoadAddonMapEnts(c.localServer, c.map);
+        EXPECT_EQ(g_addonMapEnts, c.after) << c.zombies << c.localServer << c.map;
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    g_addonMapEnts = nullptr;
+    Dvar_SetBool(useFastFile, fastFiles);
 }
