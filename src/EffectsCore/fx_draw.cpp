@@ -609,7 +609,8 @@ void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
         }
     }
     R_EndCodeMeshVerts();
-    if (drawTime >= 0) {
+    // The main view publishes the frame's sight blockers; the extra camera adds none.
+    if (drawTime >= 0 && cmd->viewIndex == 0) {
         const PixNamedEventScope step("FX_ToggleVisBlockerFrame");
         FX_ToggleVisBlockerFrame(system);
     }
