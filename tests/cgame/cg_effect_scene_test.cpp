@@ -235,6 +235,30 @@ TEST_F(CgEffectScene, TheExtraCameraLeavesThePlayersSightBlockersAlone)
     }
 }
 
+// An effect's occlusion fade moves once a frame, by the frame's time, with the main view: the
+// extra camera's pass draws with it and does not move it again.
+TEST_F(CgEffectScene, TheExtraCameraLeavesTheOcclusionFadeToTheMainView)
+{
+    FxElemVisStateSample samples[2];
+    FxTest_SteadySamples(samples, 200, 4.0f, 1.0f);
+    FxTestDef def("test/extracam_fade");
+    AddSpriteAndLight(def, samples);
+    def.Def()->occlusionQueryFadeIn = 10 * kFrameMsec;
+    const float origin[3] = {-10.0f, -10.0f, 1.0f};
+    const float up[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    const FxUniqueHandle handle = FX_SpawnOrientedEffect(0, def.Def(), 0, origin, up);
+    ASSERT_NE(0u, handle);
+    FxEffect *effect = FX_EffectFromUniqueHandle(FX_GetSystem(0), handle);
+    ASSERT_NE(nullptr, effect);
+    ASSERT_EQ(0.0f, effect->occlusionQueryFade);
+    Update(kFrameMsec);
+    Draw();
+    EXPECT_FLOAT_EQ(0.1f, effect->occlusionQueryFade); // a tenth of the way in
+    const float down[3] = {0, 0, -1};
+    DrawExtraCamera(down);
+    EXPECT_FLOAT_EQ(0.1f, effect->occlusionQueryFade);
+}
+
 // The extra camera's scene keeps the main view's models: a model element the main view placed is
 // not placed a second time, one only the extra camera sees is placed by its pass.
 TEST_F(CgEffectScene, TheExtraCameraPlacesOnlyTheModelsTheMainViewDidNot)
