@@ -107,7 +107,9 @@ uint32_t SetupElemClass(FxSystem *system, FxEffect *effect, int elemClass, const
     FxDrawState draw;
     FX_InitDrawState(&draw, system, cmd->viewIndex, cmd->drawTime);
     draw.effect = effect;
-    if (elemClass == FX_ELEM_CLASS_SPRITE)
+    // The fade moves by the frame's time once a frame, with the main view; the extra camera
+    // draws with it as it stands.
+    if (elemClass == FX_ELEM_CLASS_SPRITE && cmd->viewIndex == 0)
         UpdateOcclusionFade(system, effect);
     const bool hideSuperflares = fx_hide_superflare && Dvar_GetBool(fx_hide_superflare);
     uint32_t kept = 0;
@@ -609,7 +611,8 @@ void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
         }
     }
     R_EndCodeMeshVerts();
-    if (drawTime >= 0) {
+    // The main view publishes the frame's sight blockers; the extra camera adds none.
+    if (drawTime >= 0 && cmd->viewIndex == 0) {
         const PixNamedEventScope step("FX_ToggleVisBlockerFrame");
         FX_ToggleVisBlockerFrame(system);
     }

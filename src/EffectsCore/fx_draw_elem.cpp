@@ -369,14 +369,6 @@ bool FadedOut(const FxElemDrawState *state)
     return state->distanceFade <= kMinDrawnFade || state->occlusionScale <= kMinDrawnFade;
 }
 
-void AddElemVisBlocker(const FxDrawState *draw, const FxElemDrawState *state)
-{
-    if (!(draw->elemDef->flags & FX_ELEM_BLOCK_SIGHT))
-        return;
-    FX_AddVisBlocker(FX_GetSystem(draw->localClientNum), state->origin, state->size[0],
-                     state->distanceFade * FX_ElemAlpha(draw->elemDef, state));
-}
-
 bool DrawableNow(const FxDrawState *draw, const FxElem *elem, const FxElemDef *elemDef)
 {
     return elemDef->visualCount && draw->msecDrawTime >= elem->msecBegin && elemDef->visStateIntervalCount &&
@@ -527,6 +519,14 @@ void FX_SetupElemDrawStateAtSpawn(const FxElemDef *elemDef, int seed, FxElemDraw
     const float r = FX_RandomFloat(seed, FXRAND_COLOR);
     for (int c = 0; c < 4; ++c)
         out->color[c] = static_cast<uint8_t>(FX_TruncToInt(LerpChannel(out, r, c), 0, 255));
+}
+
+void FX_AddElemVisBlocker(const FxDrawState *draw, const FxElemDrawState *state)
+{
+    if (draw->viewIndex != 0 || !(draw->elemDef->flags & FX_ELEM_BLOCK_SIGHT))
+        return;
+    FX_AddVisBlocker(FX_GetSystem(draw->localClientNum), state->origin, state->size[0],
+                     state->distanceFade * FX_ElemAlpha(draw->elemDef, state));
 }
 
 float FX_ElemAlpha(const FxElemDef *elemDef, const FxElemDrawState *state)
@@ -708,7 +708,7 @@ void FX_DrawElement(FxDrawState *draw, FxElem *elem, const FxElemDef *elemDef)
     FX_SetDrawStateElemDef(draw, elemDef);
     FxElemDrawState state;
     FX_SetupElemDrawState(draw, elem, &state, nullptr);
-    AddElemVisBlocker(draw, &state);
+    FX_AddElemVisBlocker(draw, &state);
     if (FadedOut(&state))
         return;
     if (handlers->cull && handlers->cull(draw, &state))
@@ -749,7 +749,7 @@ void FX_DrawElemGeometry(FxDrawState *draw, FxElem *elem, const FxElemDrawState 
         return;
     draw->elem = elem;
     FX_SetDrawStateElemDef(draw, elemDef);
-    AddElemVisBlocker(draw, state);
+    FX_AddElemVisBlocker(draw, state);
     handlers->draw(draw, state);
 }
 
@@ -764,6 +764,7 @@ void FX_InitDrawState(FxDrawState *draw, FxSystem *system, int viewIndex, int ms
     draw->localClientNum = system->localClientNum;
     draw->drawRegion = DRAW_SURF_FX_CAMERA_EMISSIVE;
     draw->camera = FX_ViewCamera(system, viewIndex);
+    draw->viewIndex = static_cast<uint8_t>(viewIndex);
     draw->msecDrawTime = msecDrawTime;
 }
 

@@ -38,6 +38,7 @@ struct FxDrawState {
         FxTrailResource trail;
     } elemResource_u;
     uint8_t thermal;
+    uint8_t viewIndex; // 0 the main camera, 1 the extra camera
 };
 
 // The computed look of one element.
@@ -91,6 +92,9 @@ void FX_SetupElemDrawStateAtSpawn(const FxElemDef *elemDef, int seed, FxElemDraw
 float FX_ElemRotation(const FxElemDef *elemDef, const FxElemDrawState *state);
 // The colour blend of the two samples' alpha bytes, 0..1, without fades.
 float FX_ElemAlpha(const FxElemDef *elemDef, const FxElemDrawState *state);
+// A sight-blocking element drawn by the main view joins the frame's sight blockers. The sight
+// tests are the player's own (names, aim target): what only another camera drew stays out.
+void FX_AddElemVisBlocker(const FxDrawState *draw, const FxElemDrawState *state);
 // The lit colour of quad vertices (stored at half intensity).
 void FX_ElemLitColor(const FxEffect *effect, const FxElemDef *elemDef, const uint8_t color[4], uint8_t out[4]);
 

@@ -152,9 +152,7 @@ void SetupRing(FxTrailWriter *writer, const FxTrail *trail, const FxTrailElem *t
     FxElemDrawState state;
     FX_SetupElemDrawState(draw, &elem, &state, outT);
     const FxElemDef *elemDef = draw->elemDef;
-    if (elemDef->flags & FX_ELEM_BLOCK_SIGHT)
-        FX_AddVisBlocker(writer->system, state.origin, state.size[0],
-                         state.distanceFade * FX_ElemAlpha(elemDef, &state));
+    FX_AddElemVisBlocker(draw, &state);
     Vec3Copy(state.origin, ring->origin);
     for (int a = 0; a < 2; ++a) {
         for (int k = 0; k < 3; ++k)

@@ -75,10 +75,26 @@ protected:
         FX_WaitForMarksDrawWorkers();
     }
 
-    // A steady billboard of material 0 and a steady omni light.
-    void AddSpriteAndLight(FxTestDef &def, FxElemVisStateSample *samples)
+    // The extra camera's effect pass, from the main camera's place looking along forward.
+    void DrawExtraCamera(const float forward[3])
+    {
+        FxCameraParams extra = m_params;
+        Vec3Copy(forward, extra.axis[0]);
+        Vec3Cross(extra.axis[2], extra.axis[0], extra.axis[1]);
+        FX_SetNextExtraCamera(0, &extra);
+        FxGenerateView view = m_view;
+        for (int i = 0; i < 3; ++i)
+            Vec3Copy(extra.axis[i], view.axis[i]);
+        R_DrawExtraCamEffects(0, &view, false);
+        R_WaitForFXNonSpriteWorkerCmds();
+        FX_WaitForFXDrawWorkers();
+    }
+
+    // A steady billboard of material 0 and a steady omni light, both with the given flags.
+    void AddSpriteAndLight(FxTestDef &def, FxElemVisStateSample *samples, uint32_t elemFlags = 0)
     {
         FxElemDef &sprite = def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
+        sprite.flags |= elemFlags;
         sprite.visualCount = 1;
         sprite.visuals.instance.material = m_frame->MaterialOf(0);
         sprite.visStateIntervalCount = 1;
@@ -86,6 +102,7 @@ protected:
         sprite.shape.billboard.topWidth = sprite.shape.billboard.bottomWidth = 1.0f;
         sprite.atlas.entryCount = 1;
         FxElemDef &light = def.AddElem(FX_ELEM_TYPE_OMNI_LIGHT, false, 1, 5000);
+        light.flags |= elemFlags;
         light.visualCount = 1;
         light.visStateIntervalCount = 1;
         light.visSamples = samples;
@@ -170,16 +187,7 @@ TEST_F(CgEffectScene, TheExtraCameraDrawsTheEffectsItsOwnCameraSees)
     };
     for (const Case &c : cases) {
         m_frame->BeginFrame();
-        FxCameraParams extra = m_params;
-        Vec3Copy(c.forward, extra.axis[0]);
-        Vec3Cross(extra.axis[2], extra.axis[0], extra.axis[1]);
-        FX_SetNextExtraCamera(0, &extra);
-        FxGenerateView view = m_view;
-        for (int i = 0; i < 3; ++i)
-            Vec3Copy(extra.axis[i], view.axis[i]);
-        R_DrawExtraCamEffects(0, &view, false);
-        R_WaitForFXNonSpriteWorkerCmds();
-        FX_WaitForFXDrawWorkers();
+        DrawExtraCamera(c.forward);
         int sprites = 0;
         for (const FxFrameSurf &surf : m_frame->Surfs())
             sprites += surf.surfType == SF_CODE_MESH && surf.material == m_frame->MaterialOf(0) && surf.indexCount == 6;
@@ -187,6 +195,68 @@ TEST_F(CgEffectScene, TheExtraCameraDrawsTheEffectsItsOwnCameraSees)
         EXPECT_EQ(c.lights, m_frame->LightCount()) << c.what;
         EXPECT_EQ(0, R_GetMarkMeshCount()) << c.what;
     }
+}
+
+// Sight tests (names over players, the aim target) read the smoke the player's own camera drew
+// (its sprites and its non-sprite elements):
+// the extra camera's pass, whichever way it looks, neither replaces nor adds to those blockers.
+TEST_F(CgEffectScene, TheExtraCameraLeavesThePlayersSightBlockersAlone)
+{
+    FxElemVisStateSample samples[2];
+    FxTest_SteadySamples(samples, 200, 4.0f, 1.0f);
+    FxTestDef def("test/extracam_smoke");
+    // Smoke with a glow in it, both blocking sight: a sprite and a non-sprite element.
+    AddSpriteAndLight(def, samples, FX_ELEM_BLOCK_SIGHT);
+    const float origin[3] = {-10.0f, -10.0f, 1.0f};
+    const float up[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_NE(0, FX_SpawnOrientedEffect(0, def.Def(), 0, origin, up));
+    Update(kFrameMsec);
+    // A line of sight straight through the smoke.
+    const float from[3] = {-110.0f, -10.0f, 1.0f};
+    const float to[3] = {90.0f, -10.0f, 1.0f};
+
+    const struct {
+        float forward[3];
+        const char *what;
+    } cases[] = {
+        {{0, 0, 1}, "the extra camera looks away from the smoke"},
+        {{0, 0, -1}, "the extra camera sees the smoke too"},
+    };
+    for (const auto &c : cases) {
+        m_frame->BeginFrame();
+        Draw();
+        const float seen = FX_GetClientVisibility(0, from, to);
+        ASSERT_LT(seen, 0.1f) << c.what; // both blockers
+        DrawExtraCamera(c.forward);
+        EXPECT_FLOAT_EQ(seen, FX_GetClientVisibility(0, from, to)) << c.what;
+        // Nor does the next main view find the extra camera's smoke among its own.
+        Draw();
+        EXPECT_FLOAT_EQ(seen, FX_GetClientVisibility(0, from, to)) << c.what;
+    }
+}
+
+// An effect's occlusion fade moves once a frame, by the frame's time, with the main view: the
+// extra camera's pass draws with it and does not move it again.
+TEST_F(CgEffectScene, TheExtraCameraLeavesTheOcclusionFadeToTheMainView)
+{
+    FxElemVisStateSample samples[2];
+    FxTest_SteadySamples(samples, 200, 4.0f, 1.0f);
+    FxTestDef def("test/extracam_fade");
+    AddSpriteAndLight(def, samples);
+    def.Def()->occlusionQueryFadeIn = 10 * kFrameMsec;
+    const float origin[3] = {-10.0f, -10.0f, 1.0f};
+    const float up[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    const FxUniqueHandle handle = FX_SpawnOrientedEffect(0, def.Def(), 0, origin, up);
+    ASSERT_NE(0u, handle);
+    FxEffect *effect = FX_EffectFromUniqueHandle(FX_GetSystem(0), handle);
+    ASSERT_NE(nullptr, effect);
+    ASSERT_EQ(0.0f, effect->occlusionQueryFade);
+    Update(kFrameMsec);
+    Draw();
+    EXPECT_FLOAT_EQ(0.1f, effect->occlusionQueryFade); // a tenth of the way in
+    const float down[3] = {0, 0, -1};
+    DrawExtraCamera(down);
+    EXPECT_FLOAT_EQ(0.1f, effect->occlusionQueryFade);
 }
 
 // The extra camera's scene keeps the main view's models: a model element the main view placed is
