@@ -776,6 +776,9 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
     if ((def->bUseRigidBodyOnVehicle && StandsOnVehicle(parent)) ||
         (grenadeUseRigidBodyPhysics && Dvar_GetBool(grenadeUseRigidBodyPhysics))) {
         const vec3_t angleDelta = {0.0f, 0.0f, 0.0f};
+        // The body starts at the throw's start: the catch-up of the start time is for the flight
+        // the missile code runs, which physics does not.
+        pos.trTime = level.time;
         G_SetPhysicsTrajectories(&grenade->s.lerp.pos, &grenade->s.lerp.apos, angleDelta, velocity);
     }
     SV_LinkEntity(grenade);

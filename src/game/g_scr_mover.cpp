@@ -636,13 +636,15 @@ void ScriptMover_Reached(game_entity_t *ent)
 
 void G_SetPhysicsTrajectories(trajectory_t *pos, trajectory_t *apos, const vec3_t angleDelta, const vec3_t posDelta)
 {
-    // trDuration counts the launches of a body already in physics.
-    pos->trDuration = pos->trType == TR_PHYSICS ? pos->trDuration + 1 : 0;
-    pos->trTime = level.time;
+    // Where the entity is now, read before its time and duration change: a mover launched in the
+    // middle of a move starts its body there, not where the current phase began.
     vec3_t origin;
     vec3_t angles;
     BG_EvaluateTrajectoryFast(pos, level.time, origin);
     BG_EvaluateTrajectoryFast(apos, level.time, angles);
+    // trDuration counts the launches of a body already in physics.
+    pos->trDuration = pos->trType == TR_PHYSICS ? pos->trDuration + 1 : 0;
+    pos->trTime = level.time;
     Vec3Copy(origin, pos->trBase);
     Vec3Copy(angles, apos->trBase);
     Vec3Copy(posDelta, pos->trDelta);

@@ -318,6 +318,8 @@ void G_SpawnTurret(game_entity_t *ent, const char *weaponName, const SpawnVar *s
     info->flags = TURRET_MODE_AUTO_AI | TURRET_USABLE;
     info->lockState = TURRET_LOCK_IDLE;
     info->prevSentTarget = -1;
+    // No owner until setturretowner names one; the slot's zero would make client 0 the owner.
+    ent->s.otherEntityNum = ENTITYNUM_NONE;
     SetUpEntity(ent);
 }
 

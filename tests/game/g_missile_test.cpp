@@ -190,6 +190,30 @@ TEST_F(MissileTest, FusesDefaultTo30SecondsAndNeverPass60)
     G_FreeEntity(grenade);
 }
 
+// A grenade handed to rigid-body physics starts at the throw's start, however far behind the
+// level its thrower's command lags; its body takes the throw's velocity.
+TEST_F(MissileTest, ARigidBodyGrenadeStartsAtTheThrowsStart)
+{
+    const Weapon frag = Grenade("m_frag_mp", {{"fuseTime", "3"}});
+    game_entity_t *player = Player();
+    player->client->lastCmdTime = level.time - 100;
+    Dvar_SetFromStringByName("grenadeUseRigidBodyPhysics", "1");
+    const vec3_t start = {0.0f, 0.0f, 64.0f};
+    const vec3_t velocity = {600.0f, 0.0f, 300.0f};
+    game_entity_t *grenade = G_FireGrenade(player, start, velocity, frag, 0, false, 3000);
+    Dvar_SetFromStringByName("grenadeUseRigidBodyPhysics", "0");
+    ASSERT_TRUE(grenade);
+    const trajectory_t &pos = grenade->s.lerp.pos;
+    ASSERT_EQ(TR_PHYSICS, pos.trType);
+    EXPECT_EQ(TR_PHYSICS, grenade->s.lerp.apos.trType);
+    EXPECT_EQ(level.time, pos.trTime);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(start[i], pos.trBase[i]) << i;
+        EXPECT_EQ(velocity[i], pos.trDelta[i]) << i;
+    }
+    G_FreeEntity(grenade);
+}
+
 TEST_F(MissileTest, ALaunchWithABrokenNumberMakesNoMissile)
 {
     const Weapon frag = Grenade("m_frag_mp");

@@ -289,6 +289,45 @@ TEST_F(ScriptMoverTest, SolidityAndFlags)
     EXPECT_NE(TR_PHYSICS, m_ent->s.lerp.pos.trType);
 }
 
+// A body put into physics in the middle of a move and a turn starts where the mover is then, not
+// where the current phase began; a second launch only counts.
+TEST_F(ScriptMoverTest, APhysicsLaunchMidMoveStartsTheBodyWhereTheMoverIs)
+{
+    const std::string text = EntityText().Entity("worldspawn").Entity("script_brushmodel").Key("model", "*1").Text();
+    G_SetEntityParsePoint(text.c_str());
+    const int first = level.num_entities;
+    ASSERT_FALSE(EngineEnv_Raises([] { G_SpawnEntitiesFromString(); }));
+    m_ent = nullptr;
+    for (int i = first; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+            m_ent = &g_entities[i];
+    }
+    ASSERT_NE(nullptr, m_ent);
+    const vec3_t start = {m_ent->r.currentOrigin[0], m_ent->r.currentOrigin[1], m_ent->r.currentOrigin[2]};
+    ASSERT_EQ("", Call(ScrCmd_MoveTo, {V(start[0] + 1000.0f, start[1], start[2]), Float(10.0f)}));
+    ASSERT_EQ("", Call(ScrCmd_RotateTo, {V(0, 90, 0), Float(10.0f)}));
+    Frames(100);
+    ASSERT_NEAR(start[0] + 500.0f, m_ent->r.currentOrigin[0], 0.5f);
+    ASSERT_NEAR(45.0f, m_ent->r.currentAngles[1], 0.1f);
+
+    ASSERT_EQ("", Call(ScrCmd_PhysicsLaunch, {V(1, 2, 3), V(0, 0, 400)}));
+    const trajectory_t &pos = m_ent->s.lerp.pos;
+    const trajectory_t &apos = m_ent->s.lerp.apos;
+    EXPECT_EQ(TR_PHYSICS, pos.trType);
+    EXPECT_EQ(TR_PHYSICS, apos.trType);
+    EXPECT_EQ(level.time, pos.trTime);
+    EXPECT_EQ(0, pos.trDuration);
+    EXPECT_NEAR(m_ent->r.currentOrigin[0], pos.trBase[0], 0.5f) << "not back at the start of the move";
+    EXPECT_NEAR(m_ent->r.currentAngles[1], apos.trBase[1], 0.1f);
+    EXPECT_EQ(400.0f, pos.trDelta[2]);
+    EXPECT_EQ(2.0f, apos.trDelta[1]);
+
+    const float base = pos.trBase[0];
+    ASSERT_EQ("", Call(ScrCmd_PhysicsLaunch, {}));
+    EXPECT_EQ(1, pos.trDuration) << "the launches of a body already in physics are counted";
+    EXPECT_EQ(base, pos.trBase[0]);
+}
+
 TEST_F(ScriptMoverTest, MoverClassesSpawnAsScriptMoversAndABadBrushModelIsKilled)
 {
     const std::string text = EntityText()

@@ -537,3 +537,45 @@ TEST_F(TurretTest, ASentryTakesGroundVehiclesAndSparesRidersTheirVehicleProtects
 }
 
 } // namespace
+
+#include "support/engine_env.h"
+
+namespace {
+
+// A script's turret has no owner until setturretowner names one: its sentry search takes client 0
+// like any other enemy, and the first owner set replaces no one.
+TEST_F(TurretTest, AScriptTurretHasNoOwnerUntilOneIsSet)
+{
+    ASSERT_EQ("", Function("spawnturret", {S("misc_turret"), V(-80, -80, 0), S(kWeapon)}));
+    game_entity_t *turret = ResultEntity();
+    ASSERT_NE(nullptr, turret);
+    EXPECT_EQ(ENTITYNUM_NONE, turret->s.otherEntityNum);
+    game_entity_t *mapTurret = Turret(kWeapon, kTurretSpot);
+    EXPECT_EQ(ENTITYNUM_NONE, mapTurret->s.otherEntityNum) << "a map turret";
+    G_FreeEntity(mapTurret);
+
+    const int initializing = level.initializing;
+    level.initializing = 1;
+    ASSERT_EQ("", Method(turret, "setmodel", {S(TurretTestModel::kName)}));
+    level.initializing = initializing;
+    ASSERT_EQ("", Method(turret, "setturrettype", {S("sentry")}));
+    ASSERT_EQ("", Method(turret, "setmode", {S("auto_nonai")}));
+    ASSERT_EQ("", Method(turret, "setturretteam", {S("allies")}));
+    const vec3_t ahead = {40.0f, -40.0f, 0.0f};
+    game_entity_t *enemy = Player(0, ahead, 2);
+    for (int frame = 0; frame < 5; ++frame)
+        Think(turret);
+    EXPECT_EQ(enemy, Turret_HandleEnt(turret->pTurretInfo->currentTarget)) << "client 0 is acquired";
+
+    EnginePrintCapture prints;
+    game_entity_t *owner = Player(1, kTurretSpot, 1);
+    ASSERT_EQ("", Method(turret, "setturretowner", {E(owner)}));
+    EXPECT_EQ(owner->s.number, turret->s.otherEntityNum);
+    EXPECT_FALSE(prints.Saw("there was already another owner")) << prints.Text();
+    ASSERT_EQ("", Method(turret, "setturretowner", {E(enemy)}));
+    EXPECT_TRUE(prints.Saw("( 1 => 0 )")) << "a second owner replaces the first";
+    Turret_ClearTarget(turret);
+    G_FreeEntity(turret);
+}
+
+} // namespace
