@@ -429,6 +429,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         cgameGlob->frametime = 0;
         cgameGlob->oldTime = cgameGlob->time;
     }
+    // The lagometer measures the frame against the newest snapshot known before this frame reads
+    // any, loading or not.
+    CG_PushLagFrameSample(cgameGlob);
     cgameGlob->bgs.frametime = cgameGlob->frametime;
     CG_SetDisplayContextTime(localClientNum, cgameGlob->time);
     ASSERT_MSG((bgs == nullptr), "((bgs == 0))");
@@ -438,7 +441,6 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ProcessWeaponDefsReload(localClientNum);
     CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
-    CG_PushLagFrameSample(cgameGlob);
     if (Com_LocalClient_IsPrimary(localClientNum)) {
         Phys_RunClientFrame();
         GlassCl_RendererHook();
