@@ -15,6 +15,7 @@
 #include "demo/demo_camera.h"
 #include "xanim/xmodel.h"
 #include "qcommon/cm_traceresults.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -128,6 +129,7 @@ const CgBeamState *CG_GetBeamState(int localClientNum, int clientNum)
 
 void CG_DrawBeamEffect(int localClientNum, centity_t *cent)
 {
+    const PixNamedEventScope event("CG_DrawBeamEffect");
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     CgBeamState *beam = BeamOf(localClientNum, cent);
     if (!cgameGlob || !beam)
