@@ -5,6 +5,7 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_main.h"
@@ -15,6 +16,7 @@
 #include "demo/demo_camera.h"
 #include "xanim/xmodel.h"
 #include "qcommon/cm_traceresults.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -103,8 +105,11 @@ void AimBeam(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent,
     if (beam->effect && endEnt->pose.origin[0] == hit[0] && endEnt->pose.origin[1] == hit[1] &&
         endEnt->pose.origin[2] == hit[2])
         return;
-    Vec3Copy(hit, endEnt->pose.origin);
-    Vec3ToAngles(trace.normal, endEnt->pose.angles);
+    // Placed as a stationary trajectory: the client-only entity pass places the entity from it.
+    vec3_t angles;
+    Vec3ToAngles(trace.normal, angles);
+    CG_SetEntityOrigin(endEnt, hit);
+    CG_SetEntityAngles(endEnt, angles);
     const FxEffectDef *def = cgMedia.effects[kBeamEffectMedia];
     if (beam->effect || !def || !CG_EffectsRunning(localClientNum))
         return;
@@ -128,6 +133,7 @@ const CgBeamState *CG_GetBeamState(int localClientNum, int clientNum)
 
 void CG_DrawBeamEffect(int localClientNum, centity_t *cent)
 {
+    const PixNamedEventScope event("CG_DrawBeamEffect");
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     CgBeamState *beam = BeamOf(localClientNum, cent);
     if (!cgameGlob || !beam)

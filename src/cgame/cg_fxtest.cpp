@@ -21,6 +21,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -182,6 +183,11 @@ void CG_RemoveFxTestCommands()
     Cmd_RemoveCommand("fxTest");
     Cmd_RemoveCommand("printfxnameusage");
     std::memset(s_testEffect, 0, sizeof(s_testEffect));
+}
+
+void CG_TrackFxTestMemory()
+{
+    track_static_alloc(s_testEffect, sizeof(s_testEffect), "s_testEffect", TRACK_MISC);
 }
 
 int CG_WaterRippleKind(const vec3_t origin, float waterHeight)

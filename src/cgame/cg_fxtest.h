@@ -6,6 +6,8 @@
 // The three console commands; they act only while the local client has a snapshot.
 void CG_RegisterFxTestCommands();
 void CG_RemoveFxTestCommands();
+// The test effect record's registration with memory tracking.
+void CG_TrackFxTestMemory();
 void CG_FxSetTestPosition_f();
 void CG_FxTest_f();
 void CG_PrintFxNameUsage_f();

@@ -25,6 +25,7 @@
 #include "client/client.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
+#include "cgame/cg_fxtest.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -183,6 +184,7 @@ void CG_RegisterMemoryTracking()
     CG_TrackCameraShakeMemory();
     track_set_source_label("cg_view");
     CG_TrackViewMemory();
+    CG_TrackFxTestMemory();
     track_set_source_label("cg_localents");
     CG_RegisterLocalEntityMemory();
     AimTarget_RegisterMemory();

@@ -324,14 +324,19 @@ void CG_UpdateEntInfo(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->nextSnap);
+    const PixNamedEventScope event("update ent info");
     const snapshot_t *next = cgameGlob->nextSnap;
-    for (int i = 0; i < next->numEntities; ++i) {
-        const int number = next->entities[i].number;
-        // In demo playback the recorded player's own model is the view's.
-        if (Demo_IsPlaying() && number == next->ps.clientNum)
-            continue;
-        AdvanceEntityAnim(localClientNum, cgameGlob, number, true);
+    {
+        const PixNamedEventScope serverEvent("server ents");
+        for (int i = 0; i < next->numEntities; ++i) {
+            const int number = next->entities[i].number;
+            // In demo playback the recorded player's own model is the view's.
+            if (Demo_IsPlaying() && number == next->ps.clientNum)
+                continue;
+            AdvanceEntityAnim(localClientNum, cgameGlob, number, true);
+        }
     }
+    const PixNamedEventScope fakeEvent("fake ents");
     int fakes[CG_MAX_FAKE_ENTITIES];
     const int count = CG_GetFakeEntsInUse(localClientNum, fakes);
     for (int i = 0; i < count; ++i)
@@ -409,6 +414,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
+    const PixNamedEventScope frameEvent(PIXEventName("CG_DrawActiveFrame c=%d", localClientNum));
     CG_FxFrameOpen(localClientNum);
     FollowLockPvs(localClientNum);
     CG_SetCollTreeLocalClient(localClientNum);
@@ -429,6 +435,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         cgameGlob->frametime = 0;
         cgameGlob->oldTime = cgameGlob->time;
     }
+    // The lagometer measures the frame against the newest snapshot known before this frame reads
+    // any, loading or not.
+    CG_PushLagFrameSample(cgameGlob);
     cgameGlob->bgs.frametime = cgameGlob->frametime;
     CG_SetDisplayContextTime(localClientNum, cgameGlob->time);
     ASSERT_MSG((bgs == nullptr), "((bgs == 0))");
@@ -438,7 +447,6 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ProcessWeaponDefsReload(localClientNum);
     CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
-    CG_PushLagFrameSample(cgameGlob);
     if (Com_LocalClient_IsPrimary(localClientNum)) {
         Phys_RunClientFrame();
         GlassCl_RendererHook();
@@ -481,8 +489,12 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_DrawQueuedLasers(localClientNum);
     Rope_UpdateClient(localClientNum, cgameGlob->time);
     IN_Frame(localClientNum);
-    CG_UpdatePredictedPlayer(localClientNum);
-    CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
+    {
+        const PixNamedEventScope event("player state");
+        CG_UpdatePredictedPlayer(localClientNum);
+        CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState,
+                                 &cgameGlob->lastPredicted.transition);
+    }
     UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
     if (postPSEntNum != ENTITYNUM_NONE) {
@@ -490,14 +502,20 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         if (CG_NextSnapChanged(localClientNum))
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
-    CG_UpdateViewModel(localClientNum, false);
-    CG_UpdateKillCamTracking(localClientNum);
-    CG_CalcViewValues(localClientNum);
-    CG_UpdateKillCamLerp(localClientNum);
-    if (CG_ScrCamActive(localClientNum))
-        CG_CalcScrCamView(localClientNum);
-    if (Demo_IsFreeCamera())
-        Demo_ApplyFreeCameraView(localClientNum);
+    {
+        const PixNamedEventScope event("view anim");
+        CG_UpdateViewModel(localClientNum, false);
+    }
+    {
+        const PixNamedEventScope event("view values");
+        CG_UpdateKillCamTracking(localClientNum);
+        CG_CalcViewValues(localClientNum);
+        CG_UpdateKillCamLerp(localClientNum);
+        if (CG_ScrCamActive(localClientNum))
+            CG_CalcScrCamView(localClientNum);
+        if (Demo_IsFreeCamera())
+            Demo_ApplyFreeCameraView(localClientNum);
+    }
     UpdateSafeSpectatorCamera(cgameGlob);
     CG_ApplyCaptureCamera(localClientNum);
     CG_AddViewWeapon(localClientNum);
@@ -522,8 +540,12 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_DrawBeamEffect(localClientNum, cent);
     }
     // The view is final: the renderer takes it for drawing and visibility.
-    const CgSceneView sceneView = CG_SetupSceneView(localClientNum);
-    CG_FxSetFrameCamera(localClientNum, &fxCmd);
+    CgSceneView sceneView;
+    {
+        const PixNamedEventScope event("player entity");
+        sceneView = CG_SetupSceneView(localClientNum);
+        CG_FxSetFrameCamera(localClientNum, &fxCmd);
+    }
     {
         const PixNamedEventScope event("DynEntCl_ProcessEntities");
         DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
@@ -534,15 +556,21 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateViewTurnLimits(localClientNum);
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     Rope_RenderClient(localClientNum);
-    CG_FxUpdateRemaining(&fxCmd);
+    {
+        const PixNamedEventScope event("remaining fx");
+        CG_FxUpdateRemaining(&fxCmd);
+    }
     CG_CompassUpdateRadar(localClientNum);
-    // The 2-D layer draws in the screen's projection.
-    R_AddCmdProjectionSet();
-    CG_DrawShellshockBlend(localClientNum);
-    UpdateInfraredBlur(localClientNum, cgameGlob, savedScreen);
-    CG_ValidateWeaponSelect(cgameGlob);
-    CG_UpdateClientFrameState(localClientNum);
-    CG_DrawScreen2D(localClientNum);
+    {
+        const PixNamedEventScope event("draw 2D");
+        // The 2-D layer draws in the screen's projection.
+        R_AddCmdProjectionSet();
+        CG_DrawShellshockBlend(localClientNum);
+        UpdateInfraredBlur(localClientNum, cgameGlob, savedScreen);
+        CG_ValidateWeaponSelect(cgameGlob);
+        CG_UpdateClientFrameState(localClientNum);
+        CG_DrawScreen2D(localClientNum);
+    }
     CG_AddFlashlight(localClientNum);
     CG_GenerateSceneVerts(localClientNum);
     CG_FxUpdateSprites(localClientNum, &fxCmd);
@@ -557,6 +585,7 @@ int CG_DrawExtraCamFrame(int localClientNum, int serverTime, int demoType, int c
     (void)serverTime; // the main frame of this refresh advanced the clock
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
+    const PixNamedEventScope frameEvent(PIXEventName("CG_DrawExtraCamFrame c=%d", localClientNum));
     const CgViewSaveScope savedView(localClientNum);
     CG_SetCollTreeLocalClient(localClientNum);
     cgameGlob->demoType = demoType;

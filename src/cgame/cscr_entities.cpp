@@ -296,8 +296,14 @@ void CScr_RunClientFrame(int localClientNum)
 {
     if (!CG_GetLocalClientGlobals(localClientNum))
         return;
-    CScr_UpdateLightMixers(localClientNum);
-    CScr_UpdateSoundRandoms(localClientNum);
+    {
+        const PixNamedEventScope event("mixer lights");
+        CScr_UpdateLightMixers(localClientNum);
+    }
+    {
+        const PixNamedEventScope event("sound randoms");
+        CScr_UpdateSoundRandoms(localClientNum);
+    }
     CScr_FreePendingFakeEnts(localClientNum);
 }
 

@@ -13,6 +13,7 @@
 #include "client/client.h"
 #include "gfx_d3d/r_dvars.h"
 #include "cgame/cg_screen_effects.h"
+#include "cgame_mp/cg_lagometer_mp.h"
 #include "universal/com_vector.h"
 #include "ui/ui_menus.h"
 
@@ -51,6 +52,28 @@ TEST_F(CgFrameClockTest, TheMenusRunOnTheClientGameClockEvenWhileLoading)
     EXPECT_EQ(CG_DrawActiveFrame(0, 130, 0, 0, 0, 1), 0);
     EXPECT_EQ(UI_GetContext(0)->realTime, 130);
     CG_GetLocalClientGlobals(0)->isLoading = 0;
+}
+
+TEST_F(CgFrameClockTest, TheLagometerMeasuresEachFrameAgainstTheNewestSnapshotKnownWhenItBegan)
+{
+    const auto lastOffset = [] {
+        return cg_lagSamples.frameOffsets[(cg_lagSamples.frameCount - 1) & (CG_LAG_SAMPLES - 1)];
+    };
+    m_feed.Add(100);
+    m_feed.Add(150);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 120, 0, 0, 0, 1), 1);
+    // A snapshot arrives before the next frame: that frame still measures from 150.
+    m_feed.Add(200);
+    const int count = cg_lagSamples.frameCount;
+    ASSERT_EQ(CG_DrawActiveFrame(0, 160, 0, 0, 0, 1), 1);
+    EXPECT_EQ(cg_lagSamples.frameCount, count + 1);
+    EXPECT_EQ(lastOffset(), 10);
+    // A loading frame is measured too.
+    CG_GetLocalClientGlobals(0)->isLoading = 1;
+    EXPECT_EQ(CG_DrawActiveFrame(0, 170, 0, 0, 0, 1), 0);
+    CG_GetLocalClientGlobals(0)->isLoading = 0;
+    EXPECT_EQ(cg_lagSamples.frameCount, count + 2);
+    EXPECT_EQ(lastOffset(), -30);
 }
 
 TEST_F(CgFrameClockTest, TheConsolesVisibleSetLockReachesTheRenderer)

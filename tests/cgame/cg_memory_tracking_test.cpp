@@ -26,6 +26,7 @@ TEST(CgMemoryTrackingTest, TheClientGameRoutineRegistersTheModulesRecords)
         {"aaGlobArray", "aim_assist"},       {"aaInputGraph", "aim_assist"},
         {"cg_pmove", "cg_predict"},          {"cgEntCollWorld", "CG_CollWorld"},
         {"s_cameraShakeSet", "cg_camerashake"}, {"clientViewParamsArray", "cg_view"},
+        {"s_testEffect", "cg_view"},
         {"cg_localEntities", "cg_localents"},
         {"s_compassActors", "cg_compassfriendlies"}, {"s_compassObituary", "cg_compassfriendlies"},
         {"s_bodyPieces", "cg_players"},      {"g_cgPieceArrayBuffer", "destructible"},
