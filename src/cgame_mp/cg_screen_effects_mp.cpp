@@ -1,6 +1,7 @@
 #include "cgame_mp/cg_screen_effects_mp.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_dof.h"
@@ -84,10 +85,17 @@ float ViewBlurRadius(int localClientNum)
     return std::isfinite(radius) && radius >= 0.0f ? radius : 0.0f;
 }
 
+// A start plus a duration from outside, held within an int.
+int32_t EndTime(int32_t start, int64_t duration)
+{
+    const int64_t end = static_cast<int64_t>(start) + duration;
+    return end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
+}
+
 void StartTimedState(int localClientNum, CgTimedScreenState &state, int durationMs)
 {
     state.startTime = GameTime(localClientNum);
-    state.endTime = state.startTime + (durationMs > 0 ? durationMs : 0);
+    state.endTime = EndTime(state.startTime, durationMs > 0 ? durationMs : 0);
     state.localClientNum = localClientNum;
 }
 
@@ -179,7 +187,7 @@ void CG_SetScreenBlur(int localClientNum, int durationMs, float endBlur, int tim
         return;
     blur.timeBase = timeBase;
     blur.startTime = BlurNow(localClientNum, blur);
-    blur.endTime = blur.startTime + durationMs;
+    blur.endTime = EndTime(blur.startTime, durationMs);
     blur.startBlur = ViewBlurRadius(localClientNum);
     blur.endBlur = endBlur;
     blur.priority = priority;
@@ -197,7 +205,7 @@ void CG_SetScreenBlurFlash(int localClientNum, int durationMs, float startBlur)
     blur.endBlur = 0.0f;
     blur.timeBase = 0;
     blur.startTime = GameTime(localClientNum);
-    blur.endTime = blur.startTime + durationMs + 50;
+    blur.endTime = EndTime(blur.startTime, static_cast<int64_t>(durationMs) + 50);
     blur.currentBlur = 0.0f;
     blur.priority = 1;
 }
