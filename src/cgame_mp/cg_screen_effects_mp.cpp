@@ -41,9 +41,6 @@ constexpr int kCentreAlign = 2;
 struct LocalScreenState {
     CgTimedScreenState burning;
     CgTimedScreenState electrified;
-    uint16_t lutVolumeActiveBank;
-    uint16_t lutScriptIndex;
-    uint16_t worldFogActiveBank;
 };
 
 LocalScreenState s_state[MAX_LOCAL_CLIENTS];
@@ -62,6 +59,12 @@ LocalScreenState *StateOf(int localClientNum)
     if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return nullptr;
     return &s_state[localClientNum];
+}
+
+// The client game's records of a local client; none out of range or before the client game.
+CgameGlobals *GlobalsOf(int localClientNum)
+{
+    return StateOf(localClientNum) ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
 }
 
 int GameTime(int localClientNum)
@@ -351,14 +354,14 @@ void CG_DrawFullScreenOverlays(int localClientNum, int pass)
 
 void CG_SetLutVolumeActiveBank(int localClientNum, int value)
 {
-    if (LocalScreenState *state = StateOf(localClientNum))
-        state->lutVolumeActiveBank = static_cast<uint16_t>(value);
+    if (CgameGlobals *cgameGlob = GlobalsOf(localClientNum))
+        cgameGlob->lutVolumeActiveBank = static_cast<uint16_t>(value);
 }
 
 void CG_SetLutScriptIndex(int localClientNum, int value)
 {
-    if (LocalScreenState *state = StateOf(localClientNum))
-        state->lutScriptIndex = static_cast<uint16_t>(value);
+    if (CgameGlobals *cgameGlob = GlobalsOf(localClientNum))
+        cgameGlob->lutScriptIndex = static_cast<uint16_t>(value);
 }
 
 void CG_SetWorldFogScriptId(int id)
@@ -373,26 +376,26 @@ int CG_GetServerWorldFogScriptId()
 
 void CG_SetWorldFogActiveBank(int localClientNum, int value)
 {
-    if (LocalScreenState *state = StateOf(localClientNum))
-        state->worldFogActiveBank = static_cast<uint16_t>(value);
+    if (CgameGlobals *cgameGlob = GlobalsOf(localClientNum))
+        cgameGlob->worldFogActiveBank = static_cast<uint16_t>(value);
 }
 
 uint16_t CG_GetLutVolumeActiveBank(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? state->lutVolumeActiveBank : 0;
+    const CgameGlobals *cgameGlob = GlobalsOf(localClientNum);
+    return cgameGlob ? cgameGlob->lutVolumeActiveBank : 0;
 }
 
 uint16_t CG_GetLutScriptIndex(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? state->lutScriptIndex : 0;
+    const CgameGlobals *cgameGlob = GlobalsOf(localClientNum);
+    return cgameGlob ? cgameGlob->lutScriptIndex : 0;
 }
 
 uint16_t CG_GetWorldFogActiveBank(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? state->worldFogActiveBank : 0;
+    const CgameGlobals *cgameGlob = GlobalsOf(localClientNum);
+    return cgameGlob ? cgameGlob->worldFogActiveBank : 0;
 }
 
 int CG_FindWorldFogScriptId(const GfxWorldFogVolume *volumes, uint32_t volumeCount, const GfxWorldSpan &planes,
