@@ -393,6 +393,43 @@ TEST_F(DemoLobbyTest, AMemberReportsFinishedLoadingWhenTheFilmsFirstSnapshotMake
     CL_GetLocalClientState(0)->connectionState = 0;
 }
 
+// The host's play command starts a new film for the lobby: the members' reports of the last film
+// are forgotten, so the lobby synchronises until each has loaded this one and reported again.
+TEST_F(DemoLobbyTest, ANewFilmForTheLobbyWaitsForEveryMemberToLoadItAgain)
+{
+    Demo_RegisterCommands();
+    auto run = [](const char *line) {
+        Cmd_PushArgs(line);
+        if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
+            cmd->function();
+        Cmd_PopArgs();
+    };
+    g_lobbyData.active = g_lobbyData.inParty = g_lobbyData.areWeHost = true;
+    g_lobbyData.members[0].status = 3;
+    NET_SetLoopbackAddress(&g_lobbyData.members[0].address);
+    g_lobbyData.members[2].status = 3;
+    g_lobbyData.members[2].address.type = NA_IP;
+    g_lobbyData.members[2].address.ip[0] = 127;
+    g_lobbyData.members[2].address.ip[3] = 3;
+    // Both loaded the last film.
+    g_lobbyData.members[0].finishedLoadingDemo = g_lobbyData.members[2].finishedLoadingDemo = true;
+    ASSERT_TRUE(Demo_AllMembersFinishedLoading());
+    // A guest's play command is refused and forgets nothing.
+    g_lobbyData.areWeHost = false;
+    run("xpartyplaydemo");
+    EXPECT_TRUE(Demo_AllMembersFinishedLoading());
+    g_lobbyData.areWeHost = true;
+    run("xpartyplaydemo");
+    EXPECT_FALSE(g_lobbyData.members[0].finishedLoadingDemo);
+    EXPECT_FALSE(g_lobbyData.members[2].finishedLoadingDemo);
+    EXPECT_FALSE(Demo_AllMembersFinishedLoading());
+    // The host's own load and the member's report finish the new film's synchronising.
+    Demo_ReportFinishedLoading();
+    EXPECT_FALSE(Demo_AllMembersFinishedLoading());
+    EXPECT_TRUE(Lobby_HandleDemoMessage(&g_lobbyData, "0finishedloadingdemo", g_lobbyData.members[2].address));
+    EXPECT_TRUE(Demo_AllMembersFinishedLoading());
+}
+
 TEST_F(DemoLobbyTest, TheHostsPlayAndStopCommandsGoToItsRemoteMembers)
 {
     Demo_RegisterCommands();
