@@ -19,6 +19,7 @@
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -254,6 +255,7 @@ void CG_LaserDraw(int localClientNum, Weapon weapon, const centity_t *cent, DObj
 {
     (void)weapon;
     ASSERT(cent);
+    const PixNamedEventScope profile("CG_LaserDraw");
     if (CG_IsEmpActive(localClientNum) || !obj || !pose)
         return;
     vec3_t axis[3];

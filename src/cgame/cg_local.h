@@ -491,6 +491,11 @@ struct CgameGlobals {
     CScrFootstepState scriptFootsteps;
     // What the multiplayer client scripts set.
     CScrMPState scriptMP;
+    // The colour look-up volume bank, the look-up script index and the world-fog bank mask the
+    // client scripts chose; a new client game starts with none.
+    uint16_t lutVolumeActiveBank;
+    uint16_t lutScriptIndex;
+    uint16_t worldFogActiveBank;
 
     // The view.
     vec3_t refdefViewAngles;

@@ -740,7 +740,8 @@ void CG_ServerCommand(int localClientNum)
         LiveLeaderboard_SetLeagueResult(localClientNum, atoi(Cmd_Argv(1)), atoi(Cmd_Argv(2)));
         return;
     case 'd':
-        CG_SetBlurValue(localClientNum, NonNegativeInt(1), NonNegativeFloat(2));
+        // A fading blur: it starts at the value and fades out over the time.
+        CG_SetScreenBlurFlash(localClientNum, NonNegativeInt(1), NonNegativeFloat(2));
         return;
     case 'e':
         StatsChanged(localClientNum);

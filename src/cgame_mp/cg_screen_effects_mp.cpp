@@ -1,6 +1,7 @@
 #include "cgame_mp/cg_screen_effects_mp.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_dof.h"
@@ -40,9 +41,6 @@ constexpr int kCentreAlign = 2;
 struct LocalScreenState {
     CgTimedScreenState burning;
     CgTimedScreenState electrified;
-    uint16_t lutVolumeActiveBank;
-    uint16_t lutScriptIndex;
-    uint16_t worldFogActiveBank;
 };
 
 LocalScreenState s_state[MAX_LOCAL_CLIENTS];
@@ -61,6 +59,12 @@ LocalScreenState *StateOf(int localClientNum)
     if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return nullptr;
     return &s_state[localClientNum];
+}
+
+// The client game's records of a local client; none out of range or before the client game.
+CgameGlobals *GlobalsOf(int localClientNum)
+{
+    return StateOf(localClientNum) ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
 }
 
 int GameTime(int localClientNum)
@@ -84,10 +88,17 @@ float ViewBlurRadius(int localClientNum)
     return std::isfinite(radius) && radius >= 0.0f ? radius : 0.0f;
 }
 
+// A start plus a duration from outside, held within an int.
+int32_t EndTime(int32_t start, int64_t duration)
+{
+    const int64_t end = static_cast<int64_t>(start) + duration;
+    return end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
+}
+
 void StartTimedState(int localClientNum, CgTimedScreenState &state, int durationMs)
 {
     state.startTime = GameTime(localClientNum);
-    state.endTime = state.startTime + (durationMs > 0 ? durationMs : 0);
+    state.endTime = EndTime(state.startTime, durationMs > 0 ? durationMs : 0);
     state.localClientNum = localClientNum;
 }
 
@@ -179,7 +190,7 @@ void CG_SetScreenBlur(int localClientNum, int durationMs, float endBlur, int tim
         return;
     blur.timeBase = timeBase;
     blur.startTime = BlurNow(localClientNum, blur);
-    blur.endTime = blur.startTime + durationMs;
+    blur.endTime = EndTime(blur.startTime, durationMs);
     blur.startBlur = ViewBlurRadius(localClientNum);
     blur.endBlur = endBlur;
     blur.priority = priority;
@@ -197,7 +208,7 @@ void CG_SetScreenBlurFlash(int localClientNum, int durationMs, float startBlur)
     blur.endBlur = 0.0f;
     blur.timeBase = 0;
     blur.startTime = GameTime(localClientNum);
-    blur.endTime = blur.startTime + durationMs + 50;
+    blur.endTime = EndTime(blur.startTime, static_cast<int64_t>(durationMs) + 50);
     blur.currentBlur = 0.0f;
     blur.priority = 1;
 }
@@ -343,14 +354,14 @@ void CG_DrawFullScreenOverlays(int localClientNum, int pass)
 
 void CG_SetLutVolumeActiveBank(int localClientNum, int value)
 {
-    if (LocalScreenState *state = StateOf(localClientNum))
-        state->lutVolumeActiveBank = static_cast<uint16_t>(value);
+    if (CgameGlobals *cgameGlob = GlobalsOf(localClientNum))
+        cgameGlob->lutVolumeActiveBank = static_cast<uint16_t>(value);
 }
 
 void CG_SetLutScriptIndex(int localClientNum, int value)
 {
-    if (LocalScreenState *state = StateOf(localClientNum))
-        state->lutScriptIndex = static_cast<uint16_t>(value);
+    if (CgameGlobals *cgameGlob = GlobalsOf(localClientNum))
+        cgameGlob->lutScriptIndex = static_cast<uint16_t>(value);
 }
 
 void CG_SetWorldFogScriptId(int id)
@@ -365,26 +376,26 @@ int CG_GetServerWorldFogScriptId()
 
 void CG_SetWorldFogActiveBank(int localClientNum, int value)
 {
-    if (LocalScreenState *state = StateOf(localClientNum))
-        state->worldFogActiveBank = static_cast<uint16_t>(value);
+    if (CgameGlobals *cgameGlob = GlobalsOf(localClientNum))
+        cgameGlob->worldFogActiveBank = static_cast<uint16_t>(value);
 }
 
 uint16_t CG_GetLutVolumeActiveBank(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? state->lutVolumeActiveBank : 0;
+    const CgameGlobals *cgameGlob = GlobalsOf(localClientNum);
+    return cgameGlob ? cgameGlob->lutVolumeActiveBank : 0;
 }
 
 uint16_t CG_GetLutScriptIndex(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? state->lutScriptIndex : 0;
+    const CgameGlobals *cgameGlob = GlobalsOf(localClientNum);
+    return cgameGlob ? cgameGlob->lutScriptIndex : 0;
 }
 
 uint16_t CG_GetWorldFogActiveBank(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? state->worldFogActiveBank : 0;
+    const CgameGlobals *cgameGlob = GlobalsOf(localClientNum);
+    return cgameGlob ? cgameGlob->worldFogActiveBank : 0;
 }
 
 int CG_FindWorldFogScriptId(const GfxWorldFogVolume *volumes, uint32_t volumeCount, const GfxWorldSpan &planes,

@@ -30,8 +30,8 @@ void CG_SetScreenBlur(int localClientNum, int durationMs, float endBlur, int tim
 // A short blur from startBlur down to 0; refused while a blur of priority 2 or more runs.
 void CG_SetScreenBlurFlash(int localClientNum, int durationMs, float startBlur);
 void CG_ClearScreenBlur(int localClientNum);
-// The server's and the scripts' blur value: a ramp in client-game time from the current view blur
-// to blur over timeMs, at the ordinary request priority 1.
+// The scripts' blur value: a ramp in client-game time from the current view blur to blur over
+// timeMs, at the ordinary request priority 1.
 void CG_SetBlurValue(int localClientNum, int timeMs, float blur);
 float CG_GetScreenBlur(int localClientNum);
 // Once per frame: moves the current blur along and releases the record at its end.

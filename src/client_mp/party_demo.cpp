@@ -30,6 +30,22 @@ bool CanSend(const PartyData *lobby, const char *command)
     return true;
 }
 
+// This machine hosts the lobby and may send it the command's word.
+bool HostSends(const PartyData *lobby, const char *command)
+{
+    return CanSend(lobby, command) && Party_AreWeHost(lobby);
+}
+
+void SendWordToMembers(const PartyData *lobby, const char *word)
+{
+    char text[PARTY_WORD_SIZE];
+    Party_PrefixedWord(lobby, word, text, sizeof(text));
+    for (const PartyMember &member : lobby->members) {
+        if (IsJoined(member) && !NET_IsLocalAddress(member.address))
+            NET_OutOfBandPrint(NS_CLIENT1, member.address, text);
+    }
+}
+
 } // namespace
 
 void Party_PrefixedWord(const PartyData *lobby, const char *word, char *out, int size)
@@ -39,19 +55,19 @@ void Party_PrefixedWord(const PartyData *lobby, const char *word, char *out, int
 
 void Party_SendToMembers(PartyData *lobby, const char *command, const char *word)
 {
-    if (!CanSend(lobby, command) || !Party_AreWeHost(lobby))
-        return;
-    char text[PARTY_WORD_SIZE];
-    Party_PrefixedWord(lobby, word, text, sizeof(text));
-    for (const PartyMember &member : lobby->members) {
-        if (IsJoined(member) && !NET_IsLocalAddress(member.address))
-            NET_OutOfBandPrint(NS_CLIENT1, member.address, text);
-    }
+    if (HostSends(lobby, command))
+        SendWordToMembers(lobby, word);
 }
 
 void Lobby_PlayDemo(PartyData *lobby)
 {
-    Party_SendToMembers(lobby, "xpartyplaydemo", "playdemo");
+    if (!HostSends(lobby, "xpartyplaydemo"))
+        return;
+    // A new film: every member loads it afresh and reports again when it has, so the lobby
+    // synchronises until then instead of taking the last film's reports.
+    for (PartyMember &member : lobby->members)
+        member.finishedLoadingDemo = false;
+    SendWordToMembers(lobby, "playdemo");
 }
 
 void Lobby_StopDemo(PartyData *lobby)

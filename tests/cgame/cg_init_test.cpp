@@ -25,6 +25,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "game/g_scr_const.h"
 #include "gfx_d3d/r_cinematic.h"
@@ -141,6 +142,24 @@ TEST(CgInitTest, StartsTheScriptsAndShutsDownToZero)
     EXPECT_NE(CG_GetEntity(0, 1791), nullptr);
     harness.Shutdown();
     EXPECT_TRUE(AllZero(CG_GetLocalClientGlobals(0), sizeof(CgameGlobals)));
+}
+
+// The colour look-up banks and the world-fog bank the last map's client scripts chose go with its
+// client game: the next one starts with none, so its first frame takes look-up row 0.
+TEST(CgInitTest, TheScriptsLookUpAndFogBanksStartAfreshWithTheNextClientGame)
+{
+    CgHarness harness;
+    harness.Init();
+    CG_SetLutVolumeActiveBank(0, 5);
+    CG_SetLutScriptIndex(0, 3);
+    CG_SetWorldFogActiveBank(0, 6);
+    ASSERT_EQ(CG_GetLutScriptIndex(0), 3);
+    harness.Shutdown();
+    harness.Init();
+    EXPECT_EQ(CG_GetLutVolumeActiveBank(0), 0);
+    EXPECT_EQ(CG_GetLutScriptIndex(0), 0);
+    EXPECT_EQ(CG_GetWorldFogActiveBank(0), 0);
+    harness.Shutdown();
 }
 
 // The start-up loads the in-game and HUD menus into the display context and takes the compass

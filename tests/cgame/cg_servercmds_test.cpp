@@ -429,21 +429,35 @@ TEST_F(CgServerCommands, BlurAndStopCommandsDriveTheScreenState)
     EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, 0);
     EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.burning));
     EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
-    // The blur value: a ramp from the view's radius over the time, both held non-negative.
+    // The fading blur: it starts at the value and fades to none over the time and 50 ms more,
+    // both held non-negative and the end within the clock.
     struct BlurCase {
         const char *command;
         int endTime;
-        float endBlur;
-    } blurCases[] = {{"d 100 2.5", 1100, 2.5f}, {"d -5 0.5", 1000, 0.5f}, {"d 100 -3", 1100, 0.0f}};
+        float startBlur;
+    } blurCases[] = {{"d 100 2.5", 1150, 2.5f},
+                     {"d -5 0.5", 1050, 0.5f},
+                     {"d 100 -3", 1150, 0.0f},
+                     {"d 2147483647 1", INT32_MAX, 1.0f}};
     for (const BlurCase &c : blurCases) {
         CG_ClearScreenBlur(0);
         Run(c.command);
         EXPECT_EQ(blur->priority, 1) << c.command;
+        EXPECT_EQ(blur->timeBase, 0) << c.command;
         EXPECT_EQ(blur->startTime, 1000) << c.command;
         EXPECT_EQ(blur->endTime, c.endTime) << c.command;
-        EXPECT_FLOAT_EQ(blur->startBlur, 0.5f) << c.command;
-        EXPECT_FLOAT_EQ(blur->endBlur, c.endBlur) << c.command;
+        EXPECT_FLOAT_EQ(blur->startBlur, c.startBlur) << c.command;
+        EXPECT_FLOAT_EQ(blur->endBlur, 0.0f) << c.command;
     }
+    // Halfway through it has faded by half; a fading blur replaces one of its own priority.
+    CG_ClearScreenBlur(0);
+    Run("( 400 3 0 1");
+    Run("d 100 2.5");
+    EXPECT_FLOAT_EQ(blur->startBlur, 2.5f);
+    cgameGlob->time = 1075;
+    CG_UpdateScreenBlur(0);
+    EXPECT_FLOAT_EQ(CG_GetScreenBlur(0), 1.25f);
+    cgameGlob->time = 1000;
     // A running blur of a higher priority is not replaced.
     Run("( 200 1.5 0 4");
     Run("d 100 2.5");

@@ -226,8 +226,10 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
     for (int t = 100; t <= 200; t += 100)
         ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
     CgHarness::RunServerCommand("+ hello_from_the_enemy");
-    // The server blurs the view over 200 ms; the frames carry the blur into the view.
+    // The server's fading blur starts at 2.5 and fades out over 200 ms and 50 more; the frames
+    // carry it into the view, each the blur the last frame reached.
     CgHarness::RunServerCommand("d 200 2.5");
+    std::vector<float> viewBlur;
     RunLine("cg_toggleScores");
     EXPECT_EQ(8, UI_GetActiveMenu(0)) << "the scoreboard is up";
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
@@ -250,13 +252,20 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
         EXPECT_LT(grenade, drawn.OfPing(cgMedia.whiteMaterial)) << t;
         EXPECT_GE(chat, 0) << t;
         EXPECT_GE(cgameGlob->selectedScoreRow, 1) << t << ": the open scoreboard found its scroll start";
+        viewBlur.push_back(cgameGlob->refdef.blurRadius);
     }
     Dvar_SetFromStringByName("cg_hudGrenadePointerPulseMin", savedPulseMin.c_str());
     Dvar_SetFromStringByName("cg_hudGrenadePointerPulseMax", savedPulseMax.c_str());
-    EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->refdef.blurRadius, 2.5f);
+    ASSERT_EQ(viewBlur.size(), 4u);
+    EXPECT_FLOAT_EQ(viewBlur[1], 1.5f);
+    EXPECT_FLOAT_EQ(viewBlur[2], 0.5f);
+    EXPECT_FLOAT_EQ(viewBlur[3], 0.0f) << "faded out";
     CG_HideScoreboard(0);
     UI_SetActiveMenu(0, 0);
-    // A new start of the client game clears the blur.
+    // A new start of the client game clears a blur still running.
+    CgHarness::RunServerCommand("d 1000 3");
+    ASSERT_EQ(1, CG_DrawActiveFrame(0, 700, 0, 0, 0, 1));
+    ASSERT_GT(CG_GetScreenBlur(0), 0.0f);
     harness.Shutdown();
     harness.Init(0);
     EXPECT_FLOAT_EQ(CG_GetScreenBlur(0), 0.0f);

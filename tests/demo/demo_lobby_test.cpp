@@ -103,6 +103,24 @@ protected:
         return prints.Text();
     }
     std::string Apply(const Beat &b) { return Apply(b, m_host); }
+    // Runs a console line of the film commands.
+    static void RunCommand(const char *line)
+    {
+        Cmd_PushArgs(line);
+        if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
+            cmd->function();
+        Cmd_PopArgs();
+    }
+    // Two joined members: this machine's own (slot 0) and one on another machine (slot 2).
+    static void JoinTwoMembers()
+    {
+        g_lobbyData.members[0].status = 3;
+        NET_SetLoopbackAddress(&g_lobbyData.members[0].address);
+        g_lobbyData.members[2].status = 3;
+        g_lobbyData.members[2].address.type = NA_IP;
+        g_lobbyData.members[2].address.ip[0] = 127;
+        g_lobbyData.members[2].address.ip[3] = 3;
+    }
     netadr_t m_host = {};
 };
 
@@ -393,25 +411,40 @@ TEST_F(DemoLobbyTest, AMemberReportsFinishedLoadingWhenTheFilmsFirstSnapshotMake
     CL_GetLocalClientState(0)->connectionState = 0;
 }
 
+// The host's play command starts a new film for the lobby: the members' reports of the last film
+// are forgotten, so the lobby synchronises until each has loaded this one and reported again.
+TEST_F(DemoLobbyTest, ANewFilmForTheLobbyWaitsForEveryMemberToLoadItAgain)
+{
+    Demo_RegisterCommands();
+    g_lobbyData.active = g_lobbyData.inParty = g_lobbyData.areWeHost = true;
+    JoinTwoMembers();
+    // Both loaded the last film.
+    g_lobbyData.members[0].finishedLoadingDemo = g_lobbyData.members[2].finishedLoadingDemo = true;
+    ASSERT_TRUE(Demo_AllMembersFinishedLoading());
+    // A guest's play command is refused and forgets nothing.
+    g_lobbyData.areWeHost = false;
+    RunCommand("xpartyplaydemo");
+    EXPECT_TRUE(Demo_AllMembersFinishedLoading());
+    g_lobbyData.areWeHost = true;
+    RunCommand("xpartyplaydemo");
+    EXPECT_FALSE(g_lobbyData.members[0].finishedLoadingDemo);
+    EXPECT_FALSE(g_lobbyData.members[2].finishedLoadingDemo);
+    EXPECT_FALSE(Demo_AllMembersFinishedLoading());
+    // The host's own load and the member's report finish the new film's synchronising.
+    Demo_ReportFinishedLoading();
+    EXPECT_FALSE(Demo_AllMembersFinishedLoading());
+    EXPECT_TRUE(Lobby_HandleDemoMessage(&g_lobbyData, "0finishedloadingdemo", g_lobbyData.members[2].address));
+    EXPECT_TRUE(Demo_AllMembersFinishedLoading());
+}
+
 TEST_F(DemoLobbyTest, TheHostsPlayAndStopCommandsGoToItsRemoteMembers)
 {
     Demo_RegisterCommands();
-    auto run = [](const char *line) {
-        Cmd_PushArgs(line);
-        if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
-            cmd->function();
-        Cmd_PopArgs();
-    };
     const dvar_t *show = Dvar_FindVar("showpackets");
     ASSERT_NE(show, nullptr);
     const int oldShow = Dvar_GetInt(show);
     Dvar_SetInt(show, 1);
-    g_lobbyData.members[0].status = 3;
-    NET_SetLoopbackAddress(&g_lobbyData.members[0].address); // this machine's own member
-    g_lobbyData.members[2].status = 3;
-    g_lobbyData.members[2].address.type = NA_IP;
-    g_lobbyData.members[2].address.ip[0] = 127;
-    g_lobbyData.members[2].address.ip[3] = 3;
+    JoinTwoMembers();
     const struct {
         const char *command;
         bool active, inParty, host;
@@ -427,7 +460,7 @@ TEST_F(DemoLobbyTest, TheHostsPlayAndStopCommandsGoToItsRemoteMembers)
         g_lobbyData.inParty = c.inParty;
         g_lobbyData.areWeHost = c.host;
         EnginePrintCapture prints;
-        run(c.command);
+        RunCommand(c.command);
         EXPECT_NE(prints.Text().find(c.seen), std::string::npos) << c.command << prints.Text();
         EXPECT_EQ(prints.Text().find("loopback"), std::string::npos) << "nothing to this machine";
     }
@@ -436,14 +469,14 @@ TEST_F(DemoLobbyTest, TheHostsPlayAndStopCommandsGoToItsRemoteMembers)
     g_lobbyData.areWeHost = false;
     {
         EnginePrintCapture prints;
-        run("xpartyplaydemo");
+        RunCommand("xpartyplaydemo");
         EXPECT_EQ(prints.Text().find("OOB Print"), std::string::npos);
     }
     g_lobbyData.areWeHost = true;
     Com_GameMode_ResetModes();
     {
         EnginePrintCapture prints;
-        run("xpartyplaydemo");
+        RunCommand("xpartyplaydemo");
         EXPECT_NE(prints.Text().find("This is only for theater lobby"), std::string::npos);
         EXPECT_EQ(prints.Text().find("OOB Print"), std::string::npos);
     }

@@ -189,7 +189,7 @@ protected:
         GfxViewParms *vp = R_SetupViewParms(&refdef);
         ASSERT_NE(vp, nullptr);
         EXPECT_EQ(vp->cameraCellIndex, 0);
-        R_SetupVisibilityEarly(vp, 65, m_wantSunShadow);
+        R_SetupVisibilityEarly(vp, m_mainViewMode, m_wantSunShadow);
         R_RenderScene(&refdef, vp, vp);
         m_lastRefdef = refdef;
         if (m_afterMainView)
@@ -226,6 +226,8 @@ protected:
     std::vector<GfxAabbTree> m_trees;
     std::function<void()> m_addToScene;
     bool m_wantSunShadow = false;
+    // The main view's visibility mode (the client game's frame passes 0).
+    uint32_t m_mainViewMode = 65;
     std::function<void(refdef_t *)> m_editRefdef;
     std::function<void(const refdef_t &)> m_afterMainView;
     refdef_t m_lastRefdef{};

@@ -474,6 +474,54 @@ TEST_F(RenderSceneEndToEnd, AnExtraCameraViewOfTheSameWorldGetsItsOwnDrawLists)
     }
 }
 
+// Two effect models in front of the camera, one of an effect hidden in the extra camera (render
+// flag 0x40): the main view (the client game's visibility mode 0) draws both; the extra camera,
+// drawing the scene the main view kept, leaves the hidden one out.
+TEST_F(RenderSceneEndToEnd, AModelHiddenInTheExtraCameraIsDrawnByTheMainViewOnly)
+{
+    m_mainViewMode = 0;
+    GfxPackedVertex vert{};
+    for (XSurface &surf : m_model.surfaces) {
+        surf.verts0 = &vert;
+        surf.vertCount = 1;
+        surf.partBits[0] = 1;
+    }
+    R_InitSceneBuffers();
+    R_SetMaxSceneSurfsSize(4096);
+    m_addToScene = [&]() {
+        for (uint32_t flags : {0u, 0x40u}) {
+            GfxPlacement placement{};
+            placement.quat[3] = 1.0f;
+            placement.origin[0] = 150.0f;
+            R_AddXModelToScene(&m_model.model, &placement, 1.0f, flags, nullptr, 1.0f);
+        }
+    };
+    m_afterMainView = [](const refdef_t &main) {
+        R_ClearScene(0, false, true);
+        const GfxExtraCamParms parms{0, R_EXTRACAM_RENDER_FULL};
+        R_RenderExtraCamScene(&main, &parms);
+    };
+    Frame(1);
+    m_addToScene = nullptr;
+    m_afterMainView = nullptr;
+    m_mainViewMode = 65;
+    R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+    ASSERT_EQ(scene.sceneModelCount.load(), 2u);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    auto models = [](const GfxViewInfo &view) {
+        int count = 0;
+        for (const GfxViewDrawList &list : view.drawList) {
+            for (int i = 0; i < list.count; ++i)
+                count += DrawSurf_Get(frontEndDataOut->drawSurfs[list.start + i], DRAWSURF_SURF_TYPE) >= SF_BEGIN_XMODEL;
+        }
+        return count;
+    };
+    EXPECT_EQ(models(frontEndDataOut->viewInfo[0]), 2);
+    EXPECT_EQ(models(frontEndDataOut->viewInfo[1]), 1);
+    EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][0] & 1, 1);
+    EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][1] & 1, 0) << "hidden from the extra camera";
+}
+
 // Every view's record carries the UI texture windows as they stood when the view was built: a
 // window moved between the main view and the extra camera shows in each at its own place.
 TEST_F(RenderSceneEndToEnd, TheExtraCameraViewCarriesTheUITextureWindowsOfItsBuild)
