@@ -323,7 +323,8 @@ int CG_GetEntityBoneInfo(int entityNum, int boneIndex, vec3_t origin, vec3_t axi
     const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
     if (!CG_DObjGetWorldBoneMatrix(&cent->pose, obj, boneIndex, axis, origin))
         return 0;
-    *name = DObjGetBoneName(obj, boneIndex);
-    ASSERT(*name);
+    // A model's bone may carry no name; it is shown by its index alone.
+    const char *boneName = DObjGetBoneName(obj, boneIndex);
+    *name = boneName ? boneName : "";
     return 1;
 }

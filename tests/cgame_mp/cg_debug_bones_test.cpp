@@ -161,6 +161,20 @@ TEST_F(CgDebugBonesTest, TheModelAxisShowsTheChosenBoneOfTheModelUnderTheViewAnd
             }
         }
     }
+    // A bone the model leaves unnamed is shown by its index with an empty name.
+    uint16_t *names = m_model->Get()->boneNames;
+    const uint16_t savedName = names[1];
+    names[1] = 0;
+    Dvar_SetInt(axis, 1);
+    Vec3Set(cgameGlob->refdef.vieworg, 100.0f, 200.0f, 100.0f);
+    Vec3Set(cgameGlob->refdef.viewaxis[0], 0.0f, 0.0f, -1.0f);
+    {
+        UiDrawRecorder recorder;
+        CL_StartSkelFrame(0);
+        CG_DrawDebugOverlays(0);
+        EXPECT_EQ(recorder.CountText("bone 1: "), 1);
+    }
+    names[1] = savedName;
     Dvar_SetInt(axis, -1);
     cgMedia.smallDevFont = savedFont;
     CG_UnlinkEntity(0, 300);
