@@ -97,11 +97,35 @@ protected:
         CG_PredictPlayerState(0);
         return PrintMark_TextSince();
     }
+    // Registers the weapon and lets the active client interpolate between its snapshots, which
+    // hold it; the weapon's index.
+    int InterpolateHolding(WeaponVariantDef *variant)
+    {
+        const int index = BG_GetNumWeapons();
+        EXPECT_EQ(index, BG_RegisterWeaponVariantDef(variant));
+        LocalClientState *state = CL_GetLocalClientState(0);
+        savedConnectionState = state->connectionState;
+        state->connectionState = CA_ACTIVE;
+        SetDvar("cg_nopredict", "1");
+        for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
+            snapshot->ps.weapon = BG_MakeWeapon(index);
+        return index;
+    }
+    void EndInterpolation(int index)
+    {
+        for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
+            snapshot->ps.weapon = Weapon{};
+        CL_GetLocalClientState(0)->connectionState = savedConnectionState;
+        SetDvar("cg_nopredict", "0");
+        bg_weaponVariantDefs[index] = nullptr;
+        bg_lastParsedWeaponIndex = index - 1;
+    }
 
     // The movement's collision queries take physics slots.
     PhysMemoryScope physMemory;
     CgHarness harness;
     CgameGlobals *cgameGlob = nullptr;
+    int32_t savedConnectionState = 0;
 };
 
 TEST_F(CgPredictTest, AReplayWithinATenthOfTheLastPredictionKeepsTheError)
@@ -412,15 +436,9 @@ TEST_F(CgPredictTest, TheSightsOverlayOffsetsTheAimOnceEachTimeItComesUp)
     variant.adsZoomOutFrac = 0.5f;
     def.adsViewErrorMin = 2.0f;
     def.adsViewErrorMax = 3.0f;
-    const int first = BG_GetNumWeapons();
-    ASSERT_EQ(first, BG_RegisterWeaponVariantDef(&variant));
-    LocalClientState *state = CL_GetLocalClientState(0);
-    const int32_t savedState = state->connectionState;
-    state->connectionState = CA_ACTIVE;
-    SetDvar("cg_nopredict", "1");
+    const int first = InterpolateHolding(&variant);
     cgameGlob->zoomingIn = 1;
     for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap}) {
-        snapshot->ps.weapon = BG_MakeWeapon(first);
         snapshot->ps.fWeaponPosFrac = 1.0f;
         snapshot->ps.otherFlags = 4;
         snapshot->ps.viewlocked_entNum = 1023;
@@ -444,12 +462,7 @@ TEST_F(CgPredictTest, TheSightsOverlayOffsetsTheAimOnceEachTimeItComesUp)
         snapshot->ps.fWeaponPosFrac = 0.0f;
     CG_UpdatePredictedPlayer(0);
     EXPECT_EQ(cgameGlob->adsViewErrorApplied, 0);
-    for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
-        snapshot->ps.weapon = Weapon{};
-    state->connectionState = savedState;
-    SetDvar("cg_nopredict", "0");
-    bg_weaponVariantDefs[first] = nullptr;
-    bg_lastParsedWeaponIndex = first - 1;
+    EndInterpolation(first);
 }
 
 // The prediction tells the field of view which way the aim moves: into the sight the fov narrows
@@ -464,12 +477,7 @@ TEST_F(CgPredictTest, TheAimsDirectionPicksTheZoomFractionOfTheFov)
     variant.adsZoomInFrac = 0.4f;
     variant.adsZoomOutFrac = 0.8f;
     def.aimDownSight = 1;
-    const int first = BG_GetNumWeapons();
-    ASSERT_EQ(first, BG_RegisterWeaponVariantDef(&variant));
-    LocalClientState *state = CL_GetLocalClientState(0);
-    const int32_t savedState = state->connectionState;
-    state->connectionState = CA_ACTIVE;
-    SetDvar("cg_nopredict", "1");
+    const int first = InterpolateHolding(&variant);
     struct Step {
         float posFrac;
         float fov; // of a 65 degree hip view zooming to 20
@@ -485,7 +493,6 @@ TEST_F(CgPredictTest, TheAimsDirectionPicksTheZoomFractionOfTheFov)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.posFrac);
         for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap}) {
-            snapshot->ps.weapon = BG_MakeWeapon(first);
             snapshot->ps.fWeaponPosFrac = step.posFrac;
             snapshot->ps.viewlocked_entNum = 1023;
         }
@@ -494,12 +501,7 @@ TEST_F(CgPredictTest, TheAimsDirectionPicksTheZoomFractionOfTheFov)
         ASSERT_FLOAT_EQ(ps.fWeaponPosFrac, step.posFrac);
         EXPECT_NEAR(CG_GetAdsFov(&ps, 0, BG_MakeWeapon(first), 65.0f, false), step.fov, 1e-3f);
     }
-    for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
-        snapshot->ps.weapon = Weapon{};
-    state->connectionState = savedState;
-    SetDvar("cg_nopredict", "0");
-    bg_weaponVariantDefs[first] = nullptr;
-    bg_lastParsedWeaponIndex = first - 1;
+    EndInterpolation(first);
 }
 
 // With render_player_collision the replay ends by drawing the player's collision shape: twelve
