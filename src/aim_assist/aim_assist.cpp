@@ -18,6 +18,7 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_weapon_vehicle.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
@@ -910,8 +911,11 @@ void AimAssist_UpdatePlayerState(int localClientNum, const player_state_t *ps)
     AimAssistGlobals &aa = Glob(localClientNum);
     AimPlayerState &out = aa.ps;
     Vec3Copy(ps->origin, out.origin);
-    out.aimAngles[0] = ps->viewangles[0];
-    out.aimAngles[1] = ps->viewangles[1];
+    // Where the weapon points: a gunner's barrel, a fixed gun's body, else the view.
+    vec3_t aim;
+    CG_GetPlayerAimVectors(localClientNum, ps, aim, nullptr, nullptr, nullptr);
+    out.aimAngles[0] = aim[0];
+    out.aimAngles[1] = aim[1];
     out.aimAngles[2] = 0.0f;
     if (ps->vehicleState.entity != ENTITYNUM_NONE)
         Vec3Copy(ps->vehicleState.velocity, out.velocity);

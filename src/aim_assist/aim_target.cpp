@@ -23,6 +23,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 #include "xanim/dobj.h"
@@ -298,6 +299,7 @@ void AimTarget_UpdateTargetList(int localClientNum)
 
 void AimTarget_ProcessEntity(int localClientNum, centity_t *cent)
 {
+    const PixNamedEventScope event("AimTarget_ProcessEntity");
     if (Demo_IsPlaying())
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -318,6 +320,7 @@ void AimTarget_GetTargetList(int localClientNum, AimTarget **targetList, int *ta
     ASSERT((targetList));
     ASSERT((targetCount));
     AimTargetGlob &glob = Glob(localClientNum);
+    const PixNamedEventScope event("aim target sort");
     std::sort(glob.targets, glob.targets + glob.targetCount,
               [](const AimTarget &a, const AimTarget &b) { return a.distSqr < b.distSqr; });
     *targetList = glob.targets;

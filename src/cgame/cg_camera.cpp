@@ -22,6 +22,7 @@
 #include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_play.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -330,6 +331,13 @@ void CG_SetCameraOverride(const float *origin, const float *angles)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     if (!cgameGlob)
         return;
+    // The editor's text may read as no number; the view cannot stand there.
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(origin[i]) || !std::isfinite(angles[i])) {
+            Com_PrintWarning(CON_CHANNEL_SYSTEM, "Editor camera move ignored: its origin or angles are not numbers\n");
+            return;
+        }
+    }
     Vec3Copy(origin, cgameGlob->editorCameraOrigin);
     Vec3Copy(angles, cgameGlob->editorCameraAngles);
     cgameGlob->editorCameraActive = 1;

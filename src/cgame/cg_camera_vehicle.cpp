@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "bgame/bg_user_cmd.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -89,7 +90,8 @@ void AddAlongAxes(const vec3_t axis[3], const vec3_t offset, vec3_t point)
 
 bool ViewJitterAllowed()
 {
-    return !CG_DvarBool("cl_paused", false) && !Demo_IsTimePaused();
+    // The pause is a number (0 to 2): read as a bool it would not be one.
+    return CG_DvarInt("cl_paused", 0) == 0 && !Demo_IsTimePaused();
 }
 
 void ApplyJitter(CgameGlobals *cgameGlob, const WeaponDef *weapon)
@@ -131,19 +133,22 @@ int CG_VehicleCameraTraceMask(int vehicleType)
     return vehicleType == VEH_TYPE_HELICOPTER ? 0x280ECB3 : 0x280EA33;
 }
 
-void CG_UpdateViewSway(const vec3_t angles, int weaponIndex, CgViewSway *sway, float scale, int frametime)
+void CG_UpdateViewSway(const vec3_t angles, Weapon weapon, CgViewSway *sway, float scale, int frametime)
 {
     if (frametime == 0)
         return;
     float maxAngle = 30.0f, speed = scale > 25.0f ? 2.0f : 6.0f;
     float pitchScale = 2.0f, yawScale = 2.0f, horizScale = 2.0f, vertScale = 2.0f;
-    if (const WeaponDef *weapon = BG_GetKnownWeaponDef(BG_MakeWeapon(weaponIndex))) {
-        maxAngle = weapon->swayMaxAngle;
-        speed = weapon->swayLerpSpeed;
-        pitchScale = weapon->swayPitchScale;
-        yawScale = weapon->swayYawScale;
-        horizScale = weapon->swayHorizScale;
-        vertScale = weapon->swayVertScale;
+    if (BG_GetKnownWeaponDef(weapon)) {
+        // An attachment that overrides the sway gives all six values.
+        float values[6];
+        BG_GetHipSway(weapon, values);
+        maxAngle = values[0];
+        speed = values[1];
+        pitchScale = values[2];
+        yawScale = values[3];
+        horizScale = values[4];
+        vertScale = values[5];
     }
     pitchScale *= scale;
     yawScale *= scale;
@@ -362,7 +367,7 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
     AddAlongAxes(barrel, offset, position);
     if (camera.vehicleCameraReset)
         Vec3Copy(ps.viewangles, state.gunnerSway.prevAngles);
-    CG_UpdateViewSway(ps.viewangles, weaponIndex, &state.gunnerSway, 4.0f, cgameGlob->frametime);
+    CG_UpdateViewSway(ps.viewangles, BG_MakeWeapon(weaponIndex), &state.gunnerSway, 4.0f, cgameGlob->frametime);
     cg_refdef_t &refdef = cgameGlob->refdef;
     Vec3Mad(position, state.gunnerSway.positional[0], barrel[0], refdef.vieworg);
     Vec3Mad(refdef.vieworg, state.gunnerSway.positional[1], barrel[1], refdef.vieworg);
@@ -420,7 +425,7 @@ struct DriverView {
     vec3_t seat[3];
     vec3_t seatOrigin;
     vec3_t rotation[3];
-    int weaponIndex;
+    Weapon weapon;
     bool helicopter;
     bool horse;
     bool hover;
@@ -477,7 +482,7 @@ void PlaceDriverEye(DriverView &v)
         AxisCopy(v.body, view);
         AxisCopy(v.body, v.seat);
     }
-    const WeaponDef *weaponDef = BG_GetKnownWeaponDef(BG_MakeWeapon(v.weaponIndex));
+    const WeaponDef *weaponDef = BG_GetKnownWeaponDef(v.weapon);
     if (weaponDef && cgameGlob->renderingThirdPerson == 1) {
         vec3_t offset;
         BG_CalcWeaponStanceOffset(ps.fWeaponPosFrac, weaponDef, offset);
@@ -487,8 +492,8 @@ void PlaceDriverEye(DriverView &v)
     if (v.swayFlag || v.horse || def->turretLockTurretToPlayerView) {
         CgViewSway &sway = s_state[v.localClientNum].driverSway;
         const float scale = cgameGlob->renderingThirdPerson != 1 ? 4.0f : (def->type == VEH_TYPE_BOAT ? 60.0f : 10.0f);
-        CG_UpdateViewSway(def->turretLockTurretToPlayerView ? ps.viewangles : v.vehicle->pose.angles, v.weaponIndex,
-                          &sway, scale, cgameGlob->frametime);
+        CG_UpdateViewSway(def->turretLockTurretToPlayerView ? ps.viewangles : v.vehicle->pose.angles, v.weapon, &sway,
+                          scale, cgameGlob->frametime);
         Vec3Mad(position, sway.positional[0], view[0], position);
         Vec3Mad(position, sway.positional[1], v.seat[1], position);
         Vec3Mad(position, -sway.positional[2], v.seat[2], position);
@@ -620,8 +625,7 @@ void CG_CalcVehicleDriverView(int localClientNum)
     v.hover = v.def->cameraMode == kCameraHover;
     v.swayFlag = SwayFollowsVehicle(v);
     TakeVehicleRotation(v);
-    const Weapon weapon = v.horse ? v.vehicle->nextState.weapon : CG_GetPlayerViewWeapon(v.ps, localClientNum);
-    v.weaponIndex = static_cast<int>(weapon.weaponData & 0xFF);
+    v.weapon = v.horse ? v.vehicle->nextState.weapon : CG_GetPlayerViewWeapon(v.ps, localClientNum);
     if (v.cgameGlob->inKillCam && v.helicopter && v.def->isDrivable && v.def->numberOfSeats == 1 &&
         v.def->numberOfGunners == 0)
         v.ps->otherFlags &= ~CG_OTHERFLAGS_FOLLOWING;

@@ -15,7 +15,7 @@ struct CgViewSway {
 };
 
 int CG_VehicleCameraTraceMask(int vehicleType);
-void CG_UpdateViewSway(const vec3_t angles, int weaponIndex, CgViewSway *sway, float scale, int frametime);
+void CG_UpdateViewSway(const vec3_t angles, Weapon weapon, CgViewSway *sway, float scale, int frametime);
 bool CG_VehicleCameraRecenterDue(int localClientNum, const VehicleDef *def);
 void CG_VehicleCameraPivot(const centity_t *vehicle, const VehicleDef *def, vec3_t out);
 bool CG_VehicleChaseCameraAngles(CgameGlobals *cgameGlob, const player_state_t *ps, const centity_t *vehicle,

@@ -518,8 +518,15 @@ void CG_UpdatePredictedPlayer(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cgameGlob->prevAimSpreadScale = cgameGlob->predictedPlayerState.aimSpreadScale;
+    const float prevWeaponPosFrac = cgameGlob->predictedPlayerState.fWeaponPosFrac;
     CG_PredictPlayerState(localClientNum);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
+    // The aim moving into the sight zooms by the weapon's in fraction, moving out by its out
+    // fraction; a still aim keeps the last direction.
+    if (ps->fWeaponPosFrac > prevWeaponPosFrac)
+        cgameGlob->zoomingIn = 1;
+    else if (ps->fWeaponPosFrac < prevWeaponPosFrac)
+        cgameGlob->zoomingIn = 0;
 
     // The player's number came with the snapshot.
     if (ps->clientNum < 0 || ps->clientNum >= CG_MAX_CLIENTS)

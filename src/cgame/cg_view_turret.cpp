@@ -40,7 +40,6 @@ void CG_OffsetTurretView(int localClientNum)
         return;
     }
     const centity_t *turret = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
-    const int weaponIndex = BG_GetWeaponIndex(turret->nextState.weapon);
     const WeaponDef *def = BG_GetKnownWeaponDef(turret->nextState.weapon);
     const bool firstPerson = cgameGlob->renderingThirdPerson == 0;
     if (def && firstPerson) {
@@ -59,7 +58,7 @@ void CG_OffsetTurretView(int localClientNum)
         Vec3Copy(ps.viewangles, view.sway.prevAngles);
         view.lastTime = time;
     }
-    CG_UpdateViewSway(ps.viewangles, weaponIndex, &view.sway, kTurretSwayScale, time - view.lastTime);
+    CG_UpdateViewSway(ps.viewangles, turret->nextState.weapon, &view.sway, kTurretSwayScale, time - view.lastTime);
     view.lastTime = time;
     vec3_t axis[3];
     AnglesToAxis(cgameGlob->refdefViewAngles, axis);

@@ -318,7 +318,8 @@ void CG_UpdateLastStandSway(CgameGlobals *cgameGlob)
     player_state_t &ps = cgameGlob->predictedPlayerState;
     const bool lastStand = ps.pm_type == PM_LASTSTAND || ps.pm_type == PM_REVIVEE;
     const bool timePaused = Demo_IsTimePaused();
-    if (lastStand && !CG_DvarBool("cl_paused", false) && !timePaused) {
+    // The pause is a number (0 to 2).
+    if (lastStand && CG_DvarInt("cl_paused", 0) == 0 && !timePaused) {
         float before = 0.0f;
         float after = 0.0f;
         for (int i = 0; i < 3; ++i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -18,8 +19,10 @@
 #include "cgame/cg_fov.h"
 #include "cgame/cg_main.h"
 #include "client/client.h"
+#include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/cg_world_fixture.h"
+#include "support/engine_env.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_matrix.h"
 #include "vehicle/vehicle_def.h"
@@ -85,6 +88,32 @@ protected:
         cmd.yawmove = static_cast<int8_t>(yawmove);
         cmd.buttons[0] = buttons;
     }
+    // A bullet weapon of these extra fields, registered for the test.
+    Weapon RegisterWeapon(const char *name, const WeaponFields &extra)
+    {
+        LocTest_SetFastFiles(false);
+        weapons.push_back(std::make_unique<WeaponFullDef>());
+        WeaponFullDef *full = weapons.back().get();
+        BG_InitWeaponFullDef(full);
+        WeaponFields fields = {{"weaponType", "bullet"}};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(BG_ParseWeaponDefFromString(full, name, WeaponDef_ConfigString(fields).c_str()));
+        const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+        EXPECT_GT(index, 0);
+        return BG_MakeWeapon(index);
+    }
+    void ClearWeapons()
+    {
+        BG_ClearWeaponDefs();
+        weapons.clear();
+        LocTest_SetFastFiles(true);
+    }
+    static void SetDvar(const char *name, const char *value)
+    {
+        Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_INTERNAL, 0);
+    }
+
+    std::vector<std::unique_ptr<WeaponFullDef>> weapons;
     CgHarness harness;
     InMemoryModel model;
     std::optional<CgWorldFixture> world;
@@ -287,6 +316,88 @@ TEST_F(CgCameraVehicleTest, AWeaponHeldInAVehicleAimsFromTheVehiclesCameraFov)
     vehicle->nextState.weapon = Weapon{0};
     BG_ClearWeaponDefs();
     LocTest_SetFastFiles(true);
+}
+
+// The seat's gun shakes the view while it fires, unless the client is paused; the pause is a
+// number, and reading it must not trip the dvar system's type check.
+TEST_F(CgCameraVehicleTest, AFiringSeatJittersTheViewUnlessTheClientIsPaused)
+{
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    const Weapon weapon = RegisterWeapon("jitter_gun_mp", {{"vertViewJitter", "2"}, {"horizViewJitter", "3"}});
+    def.gunnerWeaponIndex[0] = static_cast<int16_t>(BG_GetWeaponIndex(weapon));
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.vehiclePos = 1;
+    cgameGlob->frametime = 16;
+    vehicle->nextState.un2.vehicleState.flags = 1 << 5; // seat 1 fires
+    const EngineAssertCapture asserts;
+    for (const int paused : {0, 1}) {
+        SCOPED_TRACE(paused);
+        SetDvar("cl_paused", paused ? "1" : "0");
+        float largest = 0.0f;
+        for (int frame = 0; frame < 8; ++frame) {
+            cgameGlob->cameraData.vehicleCameraReset = 1;
+            Vec3Clear(ps.viewangles);
+            CG_CalcVehicleGunnerView(0, cgameGlob);
+            // The barrel is level and faces along x: what is left is the jitter.
+            EXPECT_LE(std::fabs(cgameGlob->refdefViewAngles[0]), 2.0f + 1e-4f);
+            EXPECT_LE(std::fabs(AngleNormalize180(cgameGlob->refdefViewAngles[1])), 3.0f + 1e-4f);
+            largest = std::max({largest, std::fabs(cgameGlob->refdefViewAngles[0]),
+                                std::fabs(AngleNormalize180(cgameGlob->refdefViewAngles[1]))});
+        }
+        if (paused)
+            EXPECT_EQ(largest, 0.0f);
+        else
+            EXPECT_GT(largest, 0.0f);
+    }
+    EXPECT_EQ(asserts.Count(), 0) << asserts.Text();
+    SetDvar("cl_paused", "0");
+    vehicle->nextState.un2.vehicleState.flags = 0;
+    ClearWeapons();
+}
+
+// The driver's view lags behind a turning vehicle by the view weapon's sway; an attachment that
+// overrides the sway replaces all of it.
+TEST_F(CgCameraVehicleTest, AnAttachmentThatOverridesTheSwayStillsTheDriversView)
+{
+    const Weapon plain = RegisterWeapon("sway_gun_mp", {{"swayMaxAngle", "30"},
+                                                        {"swayLerpSpeed", "6"},
+                                                        {"swayPitchScale", "2"},
+                                                        {"swayYawScale", "2"},
+                                                        {"swayHorizScale", "2"},
+                                                        {"swayVertScale", "2"}});
+    WeaponVariantDef *variant = BG_GetWeaponVariantDef(plain);
+    ASSERT_TRUE(variant);
+    WeaponAttachment still{};
+    still.attachmentType = 1;
+    still.swayOverride = 1;
+    still.swayMaxAngle = 30.0f;
+    still.swayLerpSpeed = 6.0f;
+    WeaponAttachment *table[ATTACHMENT_TYPE_COUNT + 1] = {};
+    table[1] = &still;
+    WeaponAttachment **savedTable = variant->attachments;
+    variant->attachments = table;
+    const Weapon withStill = BG_SetWeaponAttachmentField(plain, 1, 1);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.vehiclePos = 0;
+    ps.viewHeightCurrent = 0.0f;
+    cgameGlob->frametime = 50;
+    auto sideways = [&](Weapon held) {
+        ps.weapon = held;
+        vehicle->pose.angles[1] = 0.0f;
+        cgameGlob->cameraData.vehicleCameraReset = 1;
+        CG_CalcVehicleDriverView(0);
+        // Every tag sits at the vehicle's origin: the eye moves only by the sway.
+        vehicle->pose.angles[1] = 10.0f;
+        CG_CalcVehicleDriverView(0);
+        return Vec3Length(cgameGlob->refdef.vieworg);
+    };
+    // The still one first: the sway a turn leaves eases off over the next frames.
+    EXPECT_NEAR(sideways(withStill), 0.0f, 1e-4f);
+    EXPECT_GT(sideways(plain), 0.1f);
+    ps.weapon = Weapon{};
+    variant->attachments = savedTable;
+    ClearWeapons();
 }
 
 } // namespace

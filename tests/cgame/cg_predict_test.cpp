@@ -13,6 +13,7 @@
 #include "bgame/bg_vehicle_move.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_fov.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_servercmds.h"
@@ -96,11 +97,35 @@ protected:
         CG_PredictPlayerState(0);
         return PrintMark_TextSince();
     }
+    // Registers the weapon and lets the active client interpolate between its snapshots, which
+    // hold it; the weapon's index.
+    int InterpolateHolding(WeaponVariantDef *variant)
+    {
+        const int index = BG_GetNumWeapons();
+        EXPECT_EQ(index, BG_RegisterWeaponVariantDef(variant));
+        LocalClientState *state = CL_GetLocalClientState(0);
+        savedConnectionState = state->connectionState;
+        state->connectionState = CA_ACTIVE;
+        SetDvar("cg_nopredict", "1");
+        for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
+            snapshot->ps.weapon = BG_MakeWeapon(index);
+        return index;
+    }
+    void EndInterpolation(int index)
+    {
+        for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
+            snapshot->ps.weapon = Weapon{};
+        CL_GetLocalClientState(0)->connectionState = savedConnectionState;
+        SetDvar("cg_nopredict", "0");
+        bg_weaponVariantDefs[index] = nullptr;
+        bg_lastParsedWeaponIndex = index - 1;
+    }
 
     // The movement's collision queries take physics slots.
     PhysMemoryScope physMemory;
     CgHarness harness;
     CgameGlobals *cgameGlob = nullptr;
+    int32_t savedConnectionState = 0;
 };
 
 TEST_F(CgPredictTest, AReplayWithinATenthOfTheLastPredictionKeepsTheError)
@@ -411,15 +436,9 @@ TEST_F(CgPredictTest, TheSightsOverlayOffsetsTheAimOnceEachTimeItComesUp)
     variant.adsZoomOutFrac = 0.5f;
     def.adsViewErrorMin = 2.0f;
     def.adsViewErrorMax = 3.0f;
-    const int first = BG_GetNumWeapons();
-    ASSERT_EQ(first, BG_RegisterWeaponVariantDef(&variant));
-    LocalClientState *state = CL_GetLocalClientState(0);
-    const int32_t savedState = state->connectionState;
-    state->connectionState = CA_ACTIVE;
-    SetDvar("cg_nopredict", "1");
+    const int first = InterpolateHolding(&variant);
     cgameGlob->zoomingIn = 1;
     for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap}) {
-        snapshot->ps.weapon = BG_MakeWeapon(first);
         snapshot->ps.fWeaponPosFrac = 1.0f;
         snapshot->ps.otherFlags = 4;
         snapshot->ps.viewlocked_entNum = 1023;
@@ -443,12 +462,46 @@ TEST_F(CgPredictTest, TheSightsOverlayOffsetsTheAimOnceEachTimeItComesUp)
         snapshot->ps.fWeaponPosFrac = 0.0f;
     CG_UpdatePredictedPlayer(0);
     EXPECT_EQ(cgameGlob->adsViewErrorApplied, 0);
-    for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
-        snapshot->ps.weapon = Weapon{};
-    state->connectionState = savedState;
-    SetDvar("cg_nopredict", "0");
-    bg_weaponVariantDefs[first] = nullptr;
-    bg_lastParsedWeaponIndex = first - 1;
+    EndInterpolation(first);
+}
+
+// The prediction tells the field of view which way the aim moves: into the sight the fov narrows
+// by the weapon's in fraction, back out by its out fraction, and a still aim keeps the last way.
+TEST_F(CgPredictTest, TheAimsDirectionPicksTheZoomFractionOfTheFov)
+{
+    WeaponVariantDef variant{};
+    WeaponDef def{};
+    variant.szInternalName = "predict_zoom_rifle_mp";
+    variant.weapDef = &def;
+    variant.adsZoomFov1 = variant.adsZoomFov2 = variant.adsZoomFov3 = 20.0f;
+    variant.adsZoomInFrac = 0.4f;
+    variant.adsZoomOutFrac = 0.8f;
+    def.aimDownSight = 1;
+    const int first = InterpolateHolding(&variant);
+    struct Step {
+        float posFrac;
+        float fov; // of a 65 degree hip view zooming to 20
+    };
+    const Step steps[] = {
+        {0.8f, 42.5f},    // moving in: (0.8 - 0.6) / 0.4 of the way
+        {0.8f, 42.5f},    // held: still the in fraction
+        {0.5f, 48.125f},  // moving out: (0.5 - 0.2) / 0.8 of the way
+        {0.5f, 48.125f},
+        {0.7f, 53.75f},   // in again: (0.7 - 0.6) / 0.4
+    };
+    cgameGlob->predictedPlayerState.fWeaponPosFrac = 0.0f;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.posFrac);
+        for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap}) {
+            snapshot->ps.fWeaponPosFrac = step.posFrac;
+            snapshot->ps.viewlocked_entNum = 1023;
+        }
+        CG_UpdatePredictedPlayer(0);
+        const player_state_t &ps = cgameGlob->predictedPlayerState;
+        ASSERT_FLOAT_EQ(ps.fWeaponPosFrac, step.posFrac);
+        EXPECT_NEAR(CG_GetAdsFov(&ps, 0, BG_MakeWeapon(first), 65.0f, false), step.fov, 1e-3f);
+    }
+    EndInterpolation(first);
 }
 
 // With render_player_collision the replay ends by drawing the player's collision shape: twelve

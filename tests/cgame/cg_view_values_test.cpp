@@ -19,6 +19,7 @@
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "support/engine_env.h"
 #include "qcommon/com_sessionmode.h"
 #include "demo/demo.h"
 #include "universal/com_vector.h"
@@ -382,6 +383,33 @@ TEST_F(CgViewTest, AShorterBlendThanWhatIsLeftIsIgnored)
     EXPECT_EQ(camera.tweenStartPos[0], 7.0f);
     // The fov blend starts from at least 4 degrees.
     EXPECT_EQ(camera.tweenStartFov, 4.0f);
+}
+
+// In last stand the view drifts each frame; a paused client drops the drift. The pause is a
+// number, and reading it must not trip the dvar system's type check.
+TEST_F(CgViewTest, TheLastStandSwayStopsWhileTheClientIsPaused)
+{
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    const EngineAssertCapture asserts;
+    ps().pm_type = PM_LASTSTAND;
+    cgameGlob->frametime = 16;
+    for (const int paused : {1, 0}) {
+        SCOPED_TRACE(paused);
+        SetDvar("cl_paused", paused ? "1" : "0");
+        Vec3Set(cgameGlob->swayAngles, 1.0f, 2.0f, 0.0f);
+        Vec3Set(cgameGlob->swayVelocity, 0.5f, -0.25f, 0.0f);
+        Vec3Clear(ps().viewangles);
+        CG_UpdateLastStandSway(cgameGlob);
+        // Running, the sway moves on by its velocity and turns the view; paused, it is gone.
+        EXPECT_FLOAT_EQ(cgameGlob->swayAngles[0], paused ? 0.0f : 1.5f);
+        EXPECT_FLOAT_EQ(ps().viewangles[1], paused ? 0.0f : 1.75f);
+    }
+    EXPECT_EQ(asserts.Count(), 0) << asserts.Text();
+    SetDvar("cl_paused", "0");
+    ps().pm_type = PM_NORMAL;
+    Vec3Clear(cgameGlob->swayAngles);
+    Vec3Clear(cgameGlob->swayVelocity);
 }
 
 TEST_F(CgViewTest, TheFovIsScaledThenFloored)

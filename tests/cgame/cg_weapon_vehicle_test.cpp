@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../cgame_mp/hud_fixture.h"
+#include "aim_assist/aim_assist.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
@@ -223,6 +224,25 @@ TEST_F(CgWeaponVehicleTest, GunnersAimAlongTheirBarrelAndFixedGunDriversAlongThe
         ExpectVec(viewR, right, c.what);
         ExpectVec(Ps().viewangles, angles, c.what);
     }
+}
+
+// Aim assist works from where the weapon points: a gunner's barrel, not his view.
+TEST_F(CgWeaponVehicleTest, AimAssistTakesAGunnersAimFromHisBarrel)
+{
+    Ps().viewangles[0] = 30.0f;
+    Ps().viewangles[1] = -45.0f;
+    Ps().groundEntityNum = 1023;
+    const AimPlayerState &aim = AimAssist_GetGlobals(0)->ps;
+    Ps().vehiclePos = 2;
+    AimAssist_UpdatePlayerState(0, &Ps());
+    EXPECT_NEAR(aim.aimAngles[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(aim.aimAngles[1], 90.0f, 1e-3f);
+    // Out of the vehicle the view is the aim.
+    Ps().eFlags = 0;
+    AimAssist_UpdatePlayerState(0, &Ps());
+    EXPECT_NEAR(aim.aimAngles[0], 30.0f, 1e-3f);
+    EXPECT_NEAR(aim.aimAngles[1], -45.0f, 1e-3f);
+    EXPECT_EQ(aim.aimAngles[2], 0.0f);
 }
 
 TEST_F(CgWeaponVehicleTest, TurretScriptedAndBarrelShotsStampTheVehiclesFireTime)

@@ -293,6 +293,24 @@ TEST_F(VelmoorTest, MovingTheCameraPlacesTheClientGamesEditorCamera)
     EXPECT_EQ(cg->editorCameraAngles[1], 20.0f);
 }
 
+// A camera move whose text reads as no number leaves the editor camera where it was.
+TEST_F(VelmoorTest, ACameraMoveThatIsNoNumberIsIgnored)
+{
+    const char *blocks[] = {"\"origin\" \"nan 2 3\" \"angles\" \"10 20 0\"",
+                            "\"origin\" \"1 2 3\" \"angles\" \"10 inf 0\""};
+    for (const char *more : blocks) {
+        SCOPED_TRACE(more);
+        auto cg = std::make_unique<CgameGlobals>();
+        CgameGlobals *const saved = cgArray;
+        cgArray = cg.get();
+        Process(VELMOOR_CMD_MOVE_CAMERA, 1, Block("info_null", more));
+        cgArray = saved;
+        EXPECT_FALSE(cg->editorCameraActive);
+        EXPECT_EQ(cg->editorCameraOrigin[0], 0.0f);
+        EXPECT_EQ(cg->editorCameraAngles[1], 0.0f);
+    }
+}
+
 // The client game's frame applies the client's queue: a camera move of a client-only object
 // reaches the editor camera in the next drawn frame, and the queue is empty after it.
 TEST(VelmoorClientFrame, TheClientGameFrameRunsTheQueuedClientCommands)
