@@ -613,7 +613,10 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
     default:
         Com_Error(ERR_DROP, "\x15" "Bad entity type: %i\n", cent->nextState.eType);
     }
-    CG_CompassAddEntity(localClientNum, cent);
+    // Vehicles, helicopters and missiles enter the compass from their handlers, once drawn.
+    const int eType = cent->nextState.eType;
+    if (eType != ET_VEHICLE && eType != ET_HELICOPTER && eType != ET_MISSILE)
+        CG_CompassAddEntity(localClientNum, cent);
     // The scripts hear of each entity once.
     RunSpawnedCallback(localClientNum, cent);
     CG_ProcessClientFlags(cent, localClientNum);
