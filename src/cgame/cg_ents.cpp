@@ -172,19 +172,19 @@ void RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
     }
     if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap)
         return;
-    {
-        const PixNamedEventScope event("pending triggers");
-        CG_SoundUpdateAmbient();
-    }
+    const PixNamedEventScope pendingEvent("pending triggers");
+    CG_SoundUpdateAmbient();
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
-    const PixNamedEventScope event(CG_GetQueuedTriggerNotifyCount() ? "notify triggers" : nullptr);
-    // A notify held back waits for the threads it woke; each pass hands out at least one.
-    for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
-        const bool heldBack = CG_ProcessTriggerNotifies();
-        Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
-        if (!heldBack)
-            break;
+    {
+        const PixNamedEventScope notifyEvent(CG_GetQueuedTriggerNotifyCount() ? "notify triggers" : nullptr);
+        // A notify held back waits for the threads it woke; each pass hands out at least one.
+        for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
+            const bool heldBack = CG_ProcessTriggerNotifies();
+            Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
+            if (!heldBack)
+                break;
+        }
     }
     cgameGlob->triggerPassRun = 1;
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
