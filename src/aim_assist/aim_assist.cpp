@@ -578,8 +578,10 @@ void MoveAutoAim(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
 void AutoAim(AimAssistGlobals &aa, const AimInput *input, AimOutput *output)
 {
     const WeaponDef *def = BG_GetKnownWeaponDef(aa.ps.weapon);
-    const bool allowed = Zombies() && (input->buttons & BUTTON_ADS) && def && !(aa.ps.linkFlags & 4) &&
-                         def->weaponType != WEAPTYPE_RIOTSHIELD && AlternateAim(aa.localClientNum);
+    // Switched off, a running auto-aim lets go as when it is not allowed.
+    const bool allowed = Dvar_GetBool(aim_autoaim_enabled) && Zombies() && (input->buttons & BUTTON_ADS) && def &&
+                         !(aa.ps.linkFlags & 4) && def->weaponType != WEAPTYPE_RIOTSHIELD &&
+                         AlternateAim(aa.localClientNum);
     if (!allowed) {
         ClearAutoAim(aa);
         aa.autoAimPressed = false;
@@ -1086,8 +1088,7 @@ void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output)
     AimAssistGlobals &aa = *assist;
     TurnRates(aa, input, output);
     if (!NoAssistWeaponState(aa.ps.weaponstate)) {
-        if (Dvar_GetBool(aim_autoaim_enabled))
-            AutoAim(aa, input, output);
+        AutoAim(aa, input, output);
         AutoMelee(aa, input, output);
         LockOn(aa, input, output);
     }

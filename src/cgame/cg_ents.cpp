@@ -172,19 +172,19 @@ void RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
     }
     if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap)
         return;
-    {
-        const PixNamedEventScope event("pending triggers");
-        CG_SoundUpdateAmbient();
-    }
+    const PixNamedEventScope pendingEvent("pending triggers");
+    CG_SoundUpdateAmbient();
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
-    const PixNamedEventScope event(CG_GetQueuedTriggerNotifyCount() ? "notify triggers" : nullptr);
-    // A notify held back waits for the threads it woke; each pass hands out at least one.
-    for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
-        const bool heldBack = CG_ProcessTriggerNotifies();
-        Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
-        if (!heldBack)
-            break;
+    {
+        const PixNamedEventScope notifyEvent(CG_GetQueuedTriggerNotifyCount() ? "notify triggers" : nullptr);
+        // A notify held back waits for the threads it woke; each pass hands out at least one.
+        for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
+            const bool heldBack = CG_ProcessTriggerNotifies();
+            Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
+            if (!heldBack)
+                break;
+        }
     }
     cgameGlob->triggerPassRun = 1;
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
@@ -613,7 +613,10 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
     default:
         Com_Error(ERR_DROP, "\x15" "Bad entity type: %i\n", cent->nextState.eType);
     }
-    CG_CompassAddEntity(localClientNum, cent);
+    // Vehicles, helicopters and missiles enter the compass from their handlers, once drawn.
+    const int eType = cent->nextState.eType;
+    if (eType != ET_VEHICLE && eType != ET_HELICOPTER && eType != ET_MISSILE)
+        CG_CompassAddEntity(localClientNum, cent);
     // The scripts hear of each entity once.
     RunSpawnedCallback(localClientNum, cent);
     CG_ProcessClientFlags(cent, localClientNum);

@@ -275,7 +275,6 @@ void CG_Missile(int localClientNum, centity_t *cent)
     if (step != CgFlightEffects::None)
         StartFlightEffects(localClientNum, cent, def, time);
     cent->lastMissileTime = time;
-    CG_AddGrenadeIndicator(localClientNum, cent);
     if (!obj)
         return;
     if (def->guidedMissileType == kGuidedBallistic)
@@ -285,6 +284,8 @@ void CG_Missile(int localClientNum, centity_t *cent)
     lighting[2] += 4.0f;
     const uint32_t renderFlags = Demo_IsPlaying() ? Demo_GetLockHighlightFlags(cent) : 0;
     CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lighting, 0.0f);
+    CG_AddGrenadeIndicator(localClientNum, cent);
+    CG_CompassAddEntity(localClientNum, cent);
     if (def->isLaserSensor)
         CG_SensorGrenadeLasers(localClientNum, cent, time, def);
 }

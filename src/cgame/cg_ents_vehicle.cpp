@@ -25,6 +25,7 @@
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_triggers.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_cgame.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -350,6 +351,7 @@ void CG_Vehicle(int localClientNum, centity_t *cent)
     CG_AddEntityDObjToScene(localClientNum, cent, obj, CG_VehicleRenderFlags(localClientNum, cent), lighting,
                             materialTime, kVehicleTreadModelIndex,
                             &cent->scriptLooks.shaderConstants);
+    CG_CompassAddEntity(localClientNum, cent);
     if (Com_LocalClient_IsPrimary(localClientNum)) {
         for (int pass = CG_VehicleTouchTriggerPasses(localClientNum, cent); pass > 0; --pass)
             CG_DoTouchTriggers(cent, localClientNum);

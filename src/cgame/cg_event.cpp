@@ -1553,9 +1553,8 @@ void Dispatch(const EventContext &c)
 
 bool CG_IsEntityInNextSnapshot(const CgameGlobals *cgameGlob, int entnum)
 {
-    if (entnum < 0 || entnum >= CG_MAX_SNAPSHOT_ENTITIES)
-        return false;
-    return (cgameGlob->nextSnapEntityBits[entnum >> 5] >> (entnum & 31)) & 1;
+    // The bits are the snapshot pipeline's, read as it files them.
+    return CG_IsEntityInNextSnap(cgameGlob->localClientNum, entnum);
 }
 
 bool CG_IsLocalViewEntity(const CgameGlobals *cgameGlob, const centity_t *cent)

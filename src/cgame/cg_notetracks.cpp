@@ -154,6 +154,7 @@ void CG_NoteTrackFootstep(XAnimClientNotify *note, int localClientNum, centity_t
         return;
     const unsigned int id = note->HasNotifyName() ? note->GetNotifyName() : note->noteName;
     const int bone = CG_FootstepNoteBoneIndex(note->noteName, note->GetNoteName());
-    CG_AddFootstepEvent(localClientNum, cent, static_cast<uint16_t>(bone), static_cast<uint16_t>(id));
+    // The step sounds at the bone (the first tag); the note goes as the second.
+    CG_AddFootstepEvent(localClientNum, cent, static_cast<uint16_t>(id), static_cast<uint16_t>(bone));
 }
 

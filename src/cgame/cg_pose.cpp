@@ -439,7 +439,6 @@ void CG_PoseSetSkinDone(ClientEntityPose *pose)
 
 void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
 {
-    const PixNamedEventScope event("CG_DObjCalcBone");
     ASSERT(obj && pose);
     ASSERT(boneIndex >= 0 && boneIndex < DObjGetNumBones(obj));
     // The frame's skeleton answers for the one bone: nothing to do when it is computed already, or
@@ -447,6 +446,7 @@ void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
     DObjLock(obj);
     DObjAnimMat *mat = nullptr;
     if (!CL_AllocSkeleton(obj, boneIndex, &mat)) {
+        const PixNamedEventScope event("CG_DObjCalcBone");
         uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
         DObjGetHierarchyBits(obj, boneIndex, partBits);
         CG_DoControllers(pose, obj, partBits);

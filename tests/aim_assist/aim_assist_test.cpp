@@ -480,6 +480,12 @@ TEST_F(AimAssistTest, AutoAimNeverStartsWhileReloadingButKeepsOnThroughAReload)
     EXPECT_GT(started.yaw, 0.0f) << "towards the target at the left";
     press(12, false);
     EXPECT_TRUE(aa->autoAimActive);
+    // Switched off while it runs, it lets go of its target (which would keep lock-on off).
+    EngineEnv_SetBool("aim_autoaim_enabled", false);
+    press(12, false);
+    EXPECT_FALSE(aa->autoAimActive) << "switched off";
+    EXPECT_EQ(aa->autoAimTargetEnt, ENTITYNUM_NONE);
+    EngineEnv_SetBool("aim_autoaim_enabled", true);
     press(12, true);
     EXPECT_FALSE(aa->autoAimActive) << "released";
     cgameGlob->scriptMP.alternateAimParams = 0;

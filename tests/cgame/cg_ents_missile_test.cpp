@@ -16,6 +16,11 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "support/engine_test_env.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_ents.h"
+#include "support/cg_bullet_fixture.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -163,6 +168,58 @@ TEST(CgSensorGrenadeTest, TheLocalPlayersSensorMarksItsTargetOnTheCompass)
         EXPECT_EQ(actor.pingOrigin[0], owner == 0 ? 77.0f : 0.0f) << owner;
     }
     Dvar_SetFloat(cg_sensorGrenadeZOffset, savedOffset);
+    cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A drone the entity pass draws is on the compass; one the game hides, or one not yet launched,
+// is not.
+TEST(CgEntsMissileCompass, OnlyADrawnDroneIsOnTheCompass)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    InMemoryModel droneModel{1, "cg_test_drone_model"};
+    droneModel.NameBones({"tag_origin"});
+    WeaponDef def{};
+    def.guidedMissileType = 7;
+    def.weaponClass = 6;
+    def.projectileModel = droneModel.Get();
+    CgTestWeapon drone(def, "cg_test_drone_mp");
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    static snapshot_t snapshot;
+    cgameGlob->snap = cgameGlob->nextSnap = &snapshot;
+    centity_t *cent = CG_GetEntity(0, 202);
+    cent->nextState.number = 202;
+    cent->nextState.eType = ET_MISSILE;
+    cent->nextState.weapon = drone.weapon();
+    cent->nextState.lerp.faction.teamAndOwnerIndex = 3 << 4;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    cgameGlob->time = 5000;
+    struct Case {
+        const char *what;
+        int eFlags;
+        int launchTime;
+        bool onCompass;
+    } cases[] = {{"hidden", EF_MINIMAP_VISIBLE | EF_NODRAW, 4000, false},
+                 {"before its launch", EF_MINIMAP_VISIBLE, 6000, false},
+                 {"drawn", EF_MINIMAP_VISIBLE, 4000, true}};
+    for (const Case &c : cases) {
+        CG_CompassClearIcons();
+        cent->nextState.lerp.eFlags = c.eFlags;
+        cent->nextState.lerp.u.missile.launchTime = c.launchTime;
+        CG_AddEntityByType(0, cent);
+        bool found = false;
+        for (int i = 0; i < CG_COMPASS_MISSILES; ++i)
+            found |= CG_CompassGetGuidedMissiles(0)[i].entityNum == 202;
+        EXPECT_EQ(found, c.onCompass) << c.what;
+    }
+    CG_CompassClearIcons();
+    CG_FreeEntityDObj(0, 202);
+    cent->flags = 0;
     cgameGlob->snap = cgameGlob->nextSnap = nullptr;
 }
 

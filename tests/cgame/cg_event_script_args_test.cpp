@@ -114,10 +114,11 @@ TEST_F(CgEventScriptArgsTest, AnExplosionsNotifyGivesTheClientThePlaceTheCauseTh
     for (const Case &c : cases) {
         grenade->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>(7 << 4);
         Entity(7);
+        // Filed as the snapshot pipeline files entity 7: the first number in the top bit.
         if (c.ownerInSnapshot)
-            cgameGlob->nextSnapEntityBits[0] |= 1u << 7;
+            cgameGlob->nextSnapEntityBits[0] |= 0x80000000u >> 7;
         else
-            cgameGlob->nextSnapEntityBits[0] &= ~(1u << 7);
+            cgameGlob->nextSnapEntityBits[0] &= ~(0x80000000u >> 7);
         CG_RadiusDamageEvent(grenade, position, 0, 100.0f, 10.0f, 200.0f, MOD_GRENADE_SPLASH, "cgt_frag");
         // The frame's script pass runs the threads the notify woke.
         Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
@@ -128,7 +129,7 @@ TEST_F(CgEventScriptArgsTest, AnExplosionsNotifyGivesTheClientThePlaceTheCauseTh
         EXPECT_EQ(harness.ClientLevelInt("explodeweapon"), 1) << c.ownerInSnapshot;
         EXPECT_EQ(harness.ClientLevelInt("explodeowner"), c.owner) << c.ownerInSnapshot;
     }
-    cgameGlob->nextSnapEntityBits[0] &= ~(1u << 7);
+    cgameGlob->nextSnapEntityBits[0] &= ~(0x80000000u >> 7);
 }
 
 TEST_F(CgEventScriptArgsTest, AGibsCallbackGetsTheClientTheKindAndThePieces)

@@ -473,7 +473,8 @@ TEST_F(CgEventTest, ASensorGrenadeTracksTheEnemiesItSeesOnTheCompass)
         target->nextState.clientNum = kTarget;
         target->nextState.lerp.eFlags = static_cast<int>(c.stance);
         Vec3Set(target->pose.origin, c.target[0], c.target[1], 0.0f);
-        cgameGlob->nextSnapEntityBits[0] = 1u << kTarget;
+        // Filed as the snapshot pipeline files the target: the first number in the top bit.
+        cgameGlob->nextSnapEntityBits[0] = 0x80000000u >> kTarget;
         cgameGlob->bgs.clientinfo[kTarget].team = c.team;
         centity_t *grenade = Entity(50, ET_MISSILE);
         grenade->nextState.otherEntityNum = kSelf;

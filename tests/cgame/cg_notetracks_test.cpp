@@ -18,6 +18,15 @@
 #include "support/rumble_files.h"
 #include "support/engine_env.h"
 #include "xanim/xanim_clientnotify.h"
+#include "clientscript/scr_stringlist.h"
+#include "qcommon/com_dobj.h"
+#include "support/cl_debug_capture.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
+#include "universal/com_vector.h"
+#include "xanim/xanim_test_support.h"
+
+#include <optional>
 
 namespace {
 
@@ -102,7 +111,7 @@ TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
     CG_HandleEntityNoteTrack(&step, 60, cgameGlob, cent, 0);
     EXPECT_EQ(CG_GetFootstepEventCount(0), 1);
     EXPECT_TRUE(prints.Saw("Unknown note track string Footstep_left_small - could not convert to bone index.\n"));
-    EXPECT_EQ(CG_GetFootstepEvent(0, 0)->secondTag, 0) << "an unknown note takes the default bone";
+    EXPECT_EQ(CG_GetFootstepEvent(0, 0)->firstTag, 0) << "an unknown note takes the default bone";
     // A note of the game's footstep bone map steps on its bone.
     BoneNotetrackPair map[] = {{501, 601}, {502, 602}};
     BoneNotetrackPair *const savedMap = g_boneMap;
@@ -115,10 +124,89 @@ TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
     g_boneMap = savedMap;
     g_boneMapCount = savedCount;
     ASSERT_EQ(CG_GetFootstepEventCount(0), 2);
-    EXPECT_EQ(CG_GetFootstepEvent(0, 1)->secondTag, 602);
+    EXPECT_EQ(CG_GetFootstepEvent(0, 1)->firstTag, 602);
+    EXPECT_EQ(CG_GetFootstepEvent(0, 1)->secondTag, 502) << "the note goes with it";
     EXPECT_EQ(prints.Count("could not convert to bone index"), 1);
     cent->flags &= ~CENT_FLAG_NEXT_VALID;
     CG_ClearFootsteps(0);
+}
+
+} // namespace
+
+namespace {
+
+// An actor whose ankle stands 4 units above its origin, with the game's footstep map naming that
+// bone for its note.
+class CgNoteTrackFootstepTest : public XAnimTest {
+protected:
+    static constexpr int kActor = 61;
+    InMemoryModel model{2, "cg_notetrack_footstep_model"};
+    std::vector<DObjModel> models;
+    std::optional<CgHarness> harness;
+    std::optional<SkelMemoryScope> skelMemory;
+    BoneNotetrackPair map[1] = {};
+    BoneNotetrackPair *savedMap = nullptr;
+    int savedCount = 0;
+
+    void SetUp() override
+    {
+        harness.emplace();
+        XAnimTest::SetUp();
+        Com_InitDObj();
+        model.NameBones({"tag_origin", "j_ankle_le"});
+        model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 4.0f});
+        models.push_back({});
+        models[0].model = model.Get();
+        ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kActor, 0), nullptr);
+        skelMemory.emplace();
+        centity_t *cent = CG_GetEntity(0, kActor);
+        cent->nextState.number = kActor;
+        cent->nextState.eType = ET_ACTOR;
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        cent->scriptLooks.surfaceOverride = 5;
+        Vec3Set(cent->pose.origin, 100.0f, -20.0f, 8.0f);
+        Vec3Set(cent->pose.angles, 0.0f, 0.0f, 0.0f);
+        map[0] = {static_cast<uint16_t>(Intern("footstep_left_large")), static_cast<uint16_t>(Intern("j_ankle_le"))};
+        savedMap = g_boneMap;
+        savedCount = g_boneMapCount;
+        g_boneMap = map;
+        g_boneMapCount = 1;
+    }
+    void TearDown() override
+    {
+        g_boneMap = savedMap;
+        g_boneMapCount = savedCount;
+        CG_ClearFootsteps(0);
+        centity_t *cent = CG_GetEntity(0, kActor);
+        cent->flags &= ~CENT_FLAG_NEXT_VALID;
+        cent->scriptLooks.surfaceOverride = 0;
+        skelMemory.reset();
+        Com_SafeClientDObjFree(kActor, 0);
+        Com_ShutdownDObj();
+        model.ReleaseNames();
+        XAnimTest::TearDown();
+        harness.reset();
+    }
+};
+
+// The step sounds at the note's bone, and the note (no bone of the model) leaves the posture to
+// the speed: a standing actor walks, it does not crawl.
+TEST_F(CgNoteTrackFootstepTest, AnActorsNoteStepSoundsAtItsBoneAndStandsWhereItIs)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    XAnimClientNotify note = Note("footstep_left_large", 0);
+    note.noteName = map[0].notetrack;
+    EngineEnv_SetInt("cg_footprintsDebug", 1);
+    TestDebug_ClearStrings();
+    CG_HandleEntityNoteTrack(&note, kActor, cgameGlob, CG_GetEntity(0, kActor), 0);
+    CG_ProcessFootstepEvents(0, cgameGlob);
+    EngineEnv_SetInt("cg_footprintsDebug", 0);
+    ASSERT_EQ(TestDebug_StringCount(), 1);
+    EXPECT_STREQ(TestDebug_Strings()[0].text, "Walk");
+    EXPECT_FLOAT_EQ(TestDebug_Strings()[0].origin[0], 100.0f);
+    EXPECT_FLOAT_EQ(TestDebug_Strings()[0].origin[2], 12.0f) << "at the ankle, not the origin";
+    TestDebug_ClearStrings();
 }
 
 } // namespace

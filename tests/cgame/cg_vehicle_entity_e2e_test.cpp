@@ -28,6 +28,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_skel.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_dvars.h"
@@ -222,6 +223,50 @@ TEST(CgVehicleEntityEndToEnd, AHelicopterWithoutARotorBlurPartHidesOnlyItsStatic
     EXPECT_FLOAT_EQ(pose.rotors[0].speed, 4000.0f - 3 * 200.0f * 0.05f) << "slowing at 200 a second";
 
     CG_FreeClientVehicle(heli);
+    CG_FreeEntityDObj(0, 310);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[6] = nullptr;
+}
+
+// A helicopter of the snapshots is on the compass only while it is drawn: one the game hides, or
+// one without a model, is not.
+TEST(CgVehicleEntityEndToEnd, OnlyADrawnHelicopterIsOnTheCompass)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    VehicleTestModel model({{"tag_main_rotor", 0.0f, 0.0f, 60.0f}}, VehicleTestModel::kBoxCentre,
+                           VehicleTestModel::kBoxHalf);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cgs->gameModels[6] = model.Get();
+    VehicleDef def{};
+    def.name = "heli";
+    def.type = VEH_TYPE_HELICOPTER;
+    BG_AddVehicleDef(&def);
+
+    CgSnapshotFeed feed;
+    struct Case {
+        const char *what;
+        int eFlags;
+        uint16_t model;
+        bool onCompass;
+    } cases[] = {{"hidden", EF_NODRAW, 6, false}, {"without a model", 0, 0, false}, {"drawn", 0, 6, true}};
+    int time = 100;
+    for (const Case &c : cases) {
+        CG_CompassClearIcons();
+        entity_state_t &es = feed.AddEntity(feed.Add(time), 310, ET_HELICOPTER);
+        es.lerp.eFlags = c.eFlags;
+        es.un3 = c.model;
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1) << c.what;
+        const CompassHelicopter *helicopters = CG_CompassGetHelicopters(0);
+        bool found = false;
+        for (int i = 0; i < CG_COMPASS_HELICOPTERS; ++i)
+            found |= helicopters[i].entityNum == 310;
+        EXPECT_EQ(found, c.onCompass) << c.what;
+        time += 50;
+    }
+    CG_CompassClearIcons();
+    CG_FreeClientVehicle(CG_GetEntity(0, 310));
     CG_FreeEntityDObj(0, 310);
     BG_ClearVehicleDefs();
     cgs->gameModels[6] = nullptr;

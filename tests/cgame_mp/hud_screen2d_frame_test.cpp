@@ -35,6 +35,8 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/xanim.h"
 #include "support/engine_env.h"
 #include "support/ui_draw_recorder.h"
 #include "ui/ui_active.h"
@@ -201,6 +203,11 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
     def.projExplosionType = 0;
     def.showIndicator = 1;
     def.indicatorIcon = &fragIcon;
+    // The entity pass points at a grenade it draws: the frag has its model.
+    XAnim_InitStrings();
+    InMemoryModel fragModel{1, "frame_frag_model"};
+    fragModel.NameBones({"tag_origin"});
+    def.projectileModel = fragModel.Get();
     CgTestWeapon frag(def, "cg_test_frag_mp");
     DrawingFrames frames;
     // The grenade's pointer and icon at half strength, the damage marker at full.
