@@ -269,7 +269,7 @@ TEST_F(CgServerCommands, ClientDvarsByNumber)
     }
 }
 
-TEST_F(CgServerCommands, ExtraCameraFollowsOnlyEntitiesOfTheNextSnapshot)
+TEST_F(CgServerCommands, ExtraCameraTakesItsKindsAndRefusesWhatNamesNoEntityOrPlace)
 {
     Run("X 2 1 2 3 4 5 6");
     Run("X 1");
@@ -284,8 +284,12 @@ TEST_F(CgServerCommands, ExtraCameraFollowsOnlyEntitiesOfTheNextSnapshot)
     Run("X 4 7");
     EXPECT_EQ(cgameGlob->scrCam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_ENTITY);
     EXPECT_EQ(cgameGlob->scrCam.posEntityNum, 7);
+    // Whether the entity is in the snapshot is the drawing's question, not the command's.
     cent->flags &= ~CENT_FLAG_NEXT_VALID;
-    for (const char *command : {"X 16 7", "X 4 1792", "X 16 -1", "X 8 1 nan 3", "X 2 inf 0 0 0 0 0"}) {
+    Run("X 16 9");
+    EXPECT_EQ(cgameGlob->scrCam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_ENTITY | CG_SCRCAM_LOOK_ENTITY);
+    EXPECT_EQ(cgameGlob->scrCam.lookAtEntityNum, 9);
+    for (const char *command : {"X 4 1792", "X 16 -1", "X 8 1 nan 3", "X 2 inf 0 0 0 0 0"}) {
         Run("X 1");
         Run(command);
         EXPECT_EQ(cgameGlob->scrCam.flags & CG_SCRCAM_ACTIVE, 0u) << command;

@@ -23,6 +23,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_zbarrier.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
@@ -1241,6 +1242,59 @@ TEST_F(CgSnapshotBodyTest, AClientAMigratedSnapshotDropsLosesHisBody)
     CG_ProcessSnapshots(0);
     EXPECT_NE(Com_GetClientDObj(2, 0), nullptr);
     EXPECT_EQ(Com_GetClientDObj(5, 0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgSnapshotBodyTest, AClientGoneFromTheSnapshotsLosesHisBody)
+{
+    CgFedSnapshot &first = feed.Add(100);
+    feed.AddClient(first, 2, 1, 1);
+    feed.AddClient(first, 5, 1, 2);
+    CG_ProcessSnapshots(0);
+    ASSERT_TRUE(cgameGlob->clientinfo[2].infoValid);
+    DObjModel body{};
+    body.model = model.Get();
+    for (int clientNum : {2, 5})
+        ASSERT_NE(Com_ClientDObjCreate(&body, 1, nullptr, clientNum, 0), nullptr);
+    // Client 2 leaves; once his last snapshot is left behind his record and his body go.
+    feed.AddClient(feed.Add(150), 5, 1, 1);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_NE(Com_GetClientDObj(2, 0), nullptr);
+    cgameGlob->time = 160;
+    CG_ProcessSnapshots(0);
+    ASSERT_EQ(cgameGlob->snap->serverTime, 150);
+    EXPECT_FALSE(cgameGlob->clientinfo[2].infoValid);
+    EXPECT_EQ(Com_GetClientDObj(2, 0), nullptr);
+    EXPECT_NE(Com_GetClientDObj(5, 0), nullptr);
+}
+
+TEST_F(CgSnapshotTest, TheServersScriptCameraFollowsEntitiesOfTheSnapshotItCameWith)
+{
+    feed.AddEntity(feed.Add(100), 7, ET_GENERAL, 30.0f);
+    CG_ProcessSnapshots(0);
+    const int first = harness.AddServerCommand("X 1");
+    harness.AddServerCommand("X 4 7");
+    const int last = harness.AddServerCommand("X 16 9");
+    cgs->serverCommandSequence = first - 1;
+    CgFedSnapshot &second = feed.Add(150);
+    feed.AddEntity(second, 7, ET_GENERAL, 30.0f);
+    feed.AddEntity(second, 9, ET_GENERAL, 80.0f);
+    second.serverCommandSequence = last;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    ASSERT_EQ(cgs->serverCommandSequence, last);
+    const cg_scr_cam_t &cam = cgameGlob->scrCam;
+    ASSERT_EQ(cam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_ENTITY | CG_SCRCAM_LOOK_ENTITY);
+    EXPECT_EQ(cam.posEntityNum, 7);
+    EXPECT_EQ(cam.lookAtEntityNum, 9);
+    CG_CalcScrCamView(0);
+    EXPECT_TRUE(CG_ScrCamActive(0));
+    EXPECT_FLOAT_EQ(cgameGlob->refdef.vieworg[0], 30.0f);
+    EXPECT_NEAR(cgameGlob->refdef.viewaxis[0][0], 1.0f, 1e-5f);
 }
 
 } // namespace
