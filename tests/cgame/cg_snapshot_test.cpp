@@ -1298,3 +1298,72 @@ TEST_F(CgSnapshotTest, TheServersScriptCameraFollowsEntitiesOfTheSnapshotItCameW
 }
 
 } // namespace
+
+namespace {
+
+// The film's playback record, in use for the length of a scope.
+class FilmPlaybackScope {
+public:
+    FilmPlaybackScope() : m_saved(demo.playback), m_savedInited(demo.playbackInited)
+    {
+        demo.playback = &m_playback;
+        demo.playbackInited = 1;
+    }
+    ~FilmPlaybackScope()
+    {
+        demo.playbackInited = m_savedInited;
+        demo.playback = m_saved;
+    }
+
+private:
+    DemoPlayback m_playback{};
+    DemoPlayback *m_saved;
+    uint8_t m_savedInited;
+};
+
+TEST_F(CgSnapshotTest, AFilmsJumpInTimeGoesOnToTheSnapshotThatTakesIt)
+{
+    feed.Add(100);
+    feed.Add(150);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    ASSERT_EQ(cgameGlob->nextSnap->serverTime, 150);
+    FilmPlaybackScope film;
+    feed.Add(200);
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->nextSnap->serverTime, 150) << "no jump: the clock still lies before the next snapshot";
+    Demo_SetWorldReset(true);
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 150);
+    EXPECT_EQ(cgameGlob->nextSnap->serverTime, 200);
+    EXPECT_FALSE(Demo_IsWorldReset()) << "the new next snapshot took the jump";
+}
+
+TEST(CgSnapshotFilmTest, AFilmTakesTheListedStateOfThePlayerItFollows)
+{
+    struct Case {
+        bool film;
+        float x;
+        bool warned;
+    } cases[] = {{false, 10.0f, true}, {true, 40.0f, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.film ? "film" : "server");
+        CgHarness local;
+        CgSnapshotFeed localFeed;
+        const int state = demo.state;
+        if (c.film)
+            demo.state = DEMO_STATE_PLAYING;
+        CgFedSnapshot &s = localFeed.Add(100);
+        s.ps.otherFlags |= CG_OTHERFLAGS_FOLLOWING;
+        s.ps.origin[0] = 10.0f;
+        localFeed.AddEntity(s, 0, ET_PLAYER, 40.0f);
+        EnginePrintCapture capture;
+        CG_ProcessSnapshots(0);
+        demo.state = state;
+        ASSERT_TRUE(CG_GetLocalClientGlobals(0)->snap);
+        EXPECT_FLOAT_EQ(CG_GetEntity(0, 0)->nextState.lerp.pos.trBase[0], c.x);
+        EXPECT_EQ(capture.Saw("Snapshot lists entity 0 twice"), c.warned);
+    }
+}
+
+} // namespace
