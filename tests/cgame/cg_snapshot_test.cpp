@@ -37,6 +37,7 @@
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_trigger_notifies.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_zbarrier.h"
 #include "client/client.h"
@@ -1364,6 +1365,26 @@ TEST(CgSnapshotFilmTest, AFilmTakesTheListedStateOfThePlayerItFollows)
         EXPECT_FLOAT_EQ(CG_GetEntity(0, 0)->nextState.lerp.pos.trBase[0], c.x);
         EXPECT_EQ(capture.Saw("Snapshot lists entity 0 twice"), c.warned);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgSnapshotTest, AVehicleLeavingTheSnapshotsGivesBackItsClientRecord)
+{
+    feed.AddEntity(feed.Add(100), 100, ET_VEHICLE, 5.0f);
+    CG_ProcessSnapshots(0);
+    centity_t *vehicle = Entity(100);
+    ASSERT_NE(CG_AllocClientVehicle(0, vehicle, nullptr), nullptr);
+    feed.AddEntity(feed.Add(150), 100, ET_VEHICLE, 5.0f);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_NE(vehicle->vehicle, nullptr) << "still there: the record stays";
+    feed.Add(200);
+    cgameGlob->time = 160;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(vehicle->vehicle, nullptr);
 }
 
 } // namespace
