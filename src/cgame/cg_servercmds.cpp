@@ -40,6 +40,7 @@
 #include "demo/demo.h"
 #include "game/g_csindex.h"
 #include "DynEntity/dynent_client.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_view.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "glass/glass_client.h"
@@ -831,6 +832,8 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     cgameGlob->clientDvarText[0] = 0;
     CG_StopAllRumbles(localClientNum);
     if (Com_LocalClient_IsPrimary(localClientNum)) {
+        // A movie the last round's scripts started ends with it.
+        R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
         CG_RestartClientScripts(localClientNum);
         CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
     } else {

@@ -1,6 +1,7 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_vehicle_hud.h"
@@ -395,6 +396,21 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         EXPECT_EQ(CG_GetLinkAnchorEnt(0, 0), CG_MAX_ENTITIES - 1) << c.command;
         EXPECT_EQ(CScr_FakeEntsInUseCount(0), CG_LINK_ANCHOR_ENTS) << c.command;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgServerCommands, AMapRestartStopsTheMoviesTheLastRoundStarted)
+{
+    R_Cinematic_Init();
+    ASSERT_EQ(R_Cinematic_StartPlayback("cg_round_intro;cg_round_loop", CINEMATIC_PLAYBACK_FASTFILE, 1.0f, nullptr, 0), 2u);
+    ASSERT_TRUE(cinematicGlob.queue[1].commonflags & CINEMATIC_ACTIVE);
+    Run("U");
+    for (int i = 0; i < cinematicGlob.numQueued; ++i)
+        EXPECT_FALSE(cinematicGlob.queue[i].commonflags & CINEMATIC_ACTIVE) << i;
+    R_Cinematic_Shutdown();
 }
 
 } // namespace
