@@ -2,6 +2,7 @@
 
 #include "cgame/cg_dvars.h"
 #include "client/cl_gamestate.h"
+#include "client/client.h"
 
 #include <algorithm>
 #include <cmath>
@@ -331,8 +332,12 @@ void DropUnlistedPlayers(const CgameStatic *cgs, const uint64_t registered[SESSI
 void CG_ParsePlayerInfos(int localClientNum)
 {
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgs)
+        return;
+    // Addresses of an earlier server are none of this one's.
+    std::memset(cls.xnaddrs, 0, sizeof(cls.xnaddrs));
     // The session and the lobby of this process are the server's own with a local server.
-    if (!cgs || Demo_IsPlaying() || cgs->localServer)
+    if (Demo_IsPlaying() || cgs->localServer)
         return;
     uint64_t registered[SESSION_MAX_USERS] = {};
     for (int slot = 0; slot < SESSION_MAX_USERS; ++slot)
@@ -351,6 +356,8 @@ void CG_ParsePlayerInfos(int localClientNum)
         cgs->playerInfos[i] = info;
         if (!info.valid)
             continue;
+        static_assert(static_cast<int>(CG_MAX_CLIENTS) == static_cast<int>(CLIENT_MAX_CLIENTS));
+        cls.xnaddrs[i] = xnaddr;
         const int registeredSlot = Session_FindRegisteredUser(info.xuid);
         if (registeredSlot == i)
             CheckLobbyMember(i, info, xnaddr);

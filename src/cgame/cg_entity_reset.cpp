@@ -322,6 +322,9 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
             CG_FreeEntityDObj(localClientNum, number);
     }
     CG_ReleaseNitrousVehicle(cent);
+    // The client vehicle record (and its wheels' geometry cache) is the entity's no longer: a
+    // vehicle that comes into the slot builds its own.
+    CG_FreeClientVehicle(cent);
     CG_ReleasePlayerRigidBodies(cent);
     // The script side's records of the entity: a scripted animation, its link and its moves.
     CG_FreeScriptedRecord(localClientNum, cent);

@@ -38,6 +38,7 @@
 #include "vehicle/vehicle_def.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
@@ -310,6 +311,8 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
                 continue;
             if (!CL_GetUserCmd(localClientNum, number - 1, &pm->oldcmd))
                 continue;
+            const PixNamedEventScope event(PIXEventName("CL_GetUserCmd %d (%d,%d)", number, ps->commandTime,
+                                                        cgameGlob->lastPredicted.commandTime));
             RunCommand(localClientNum, cgameGlob, pm, number);
             // The server's link seats the rider on the vehicle after every frame.
             CG_SeatRiderOnPredictedVehicle(localClientNum, cgameGlob->clientNum, ps);
@@ -540,6 +543,7 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     const bool changed = cgameGlob->demoType ? cgameGlob->snap->ps.pm_type != cgameGlob->nextSnap->ps.pm_type
                                              : (!(own->flags & CENT_FLAG_NEXT_VALID) && ps->pm_type == PM_NORMAL);
     if (changed || cent->nextState.number != ps->clientNum) {
+        const PixNamedEventScope event("CScript: localClientChangedCB");
         cent->nextState.number = ps->clientNum;
         CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCAL_CLIENT_CHANGED, true);
     }

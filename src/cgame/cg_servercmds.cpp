@@ -40,6 +40,7 @@
 #include "demo/demo.h"
 #include "game/g_csindex.h"
 #include "DynEntity/dynent_client.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_view.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "glass/glass_client.h"
@@ -222,19 +223,18 @@ bool ReadFloats(int firstArg, int count, float *out)
     return true;
 }
 
-// An entity the extra camera follows must be in the next snapshot.
-bool ReadCameraEntity(int localClientNum, int *out)
+// An entity number the extra camera follows. The command runs while its snapshot's entities are
+// still being taken, so whether the entity is there is asked when the camera is drawn.
+bool ReadCameraEntity(int *out)
 {
     const int entity = atoi(Cmd_Argv(2));
     if (entity < 0 || entity >= CG_MAX_ENTITIES)
-        return false;
-    if (!(CG_GetEntity(localClientNum, entity)->flags & CENT_FLAG_NEXT_VALID))
         return false;
     *out = entity;
     return true;
 }
 
-void ScriptExtraCam(int localClientNum, CgameGlobals *cgameGlob)
+void ScriptExtraCam(CgameGlobals *cgameGlob)
 {
     cg_scr_cam_t &cam = cgameGlob->scrCam;
     const int kind = atoi(Cmd_Argv(1));
@@ -255,7 +255,7 @@ void ScriptExtraCam(int localClientNum, CgameGlobals *cgameGlob)
         break;
     }
     case 4:
-        ok = ReadCameraEntity(localClientNum, &cam.posEntityNum);
+        ok = ReadCameraEntity(&cam.posEntityNum);
         if (ok)
             cam.flags &= ~CG_SCRCAM_FIXED;
         break;
@@ -269,7 +269,7 @@ void ScriptExtraCam(int localClientNum, CgameGlobals *cgameGlob)
         break;
     }
     case 16:
-        ok = ReadCameraEntity(localClientNum, &cam.lookAtEntityNum);
+        ok = ReadCameraEntity(&cam.lookAtEntityNum);
         if (ok)
             cam.flags &= ~(CG_SCRCAM_LOOK_POINT | CG_SCRCAM_ENTITY_ANGLES);
         break;
@@ -693,7 +693,7 @@ void CG_ServerCommand(int localClientNum)
         OpenScriptMenu(localClientNum);
         return;
     case 'X':
-        ScriptExtraCam(localClientNum, cgameGlob);
+        ScriptExtraCam(cgameGlob);
         return;
     case '^':
         SetClientDvar(cgameGlob);
@@ -833,6 +833,8 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     cgameGlob->clientDvarText[0] = 0;
     CG_StopAllRumbles(localClientNum);
     if (Com_LocalClient_IsPrimary(localClientNum)) {
+        // A movie the last round's scripts started ends with it.
+        R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
         CG_RestartClientScripts(localClientNum);
         CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
     } else {

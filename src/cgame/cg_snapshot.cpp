@@ -190,8 +190,9 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int number = es->number;
     centity_t *cent = CG_GetEntity(localClientNum, number);
-    if (cent->flags & CENT_FLAG_NEXT_VALID) {
-        // A server listing one entity twice: the first copy stands.
+    // A server listing one entity twice: the first copy stands. A film lists the player it
+    // follows, whom the player state already put in: the film's entity is taken.
+    if ((cent->flags & CENT_FLAG_NEXT_VALID) && !Demo_IsPlaying()) {
         Com_PrintWarning(14, "Snapshot lists entity %i twice\n", number);
         return;
     }
@@ -414,13 +415,16 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
     if (playerSwitched)
         CG_RunClientCallback(localClientNum, CG_SCRIPT_PLAYER_SWITCH, true);
     CG_UpdateKillCamState(localClientNum);
-    for (int i = 0; i < s->numEntities; ++i) {
-        const int number = s->entities[i].number;
-        if (!ValidEntityNumber(number))
-            continue;
-        centity_t *cent = CG_GetEntity(localClientNum, number);
-        if (cent->flags & CENT_FLAG_NEXT_VALID)
-            CG_UpdateScriptMoverAnims(localClientNum, cent);
+    {
+        const PixNamedEventScope event("CG_UpdateEntityAnims");
+        for (int i = 0; i < s->numEntities; ++i) {
+            const int number = s->entities[i].number;
+            if (!ValidEntityNumber(number))
+                continue;
+            centity_t *cent = CG_GetEntity(localClientNum, number);
+            if (cent->flags & CENT_FLAG_NEXT_VALID)
+                CG_UpdateScriptMoverAnims(localClientNum, cent);
+        }
     }
     UpdateScores(localClientNum, s);
     for (int i = 0; i < s->numEntities; ++i) {
@@ -512,7 +516,9 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
             cgameGlob->nextSnapServerTime = snapshot->serverTime;
             break;
         }
-        if (cgameGlob->time - cgameGlob->snap->serverTime >= -1000 && cgameGlob->time < cgameGlob->nextSnap->serverTime)
+        // A film's jump in time goes on to the next snapshot, which takes the jump.
+        if (cgameGlob->time - cgameGlob->snap->serverTime >= -1000 &&
+            cgameGlob->time < cgameGlob->nextSnap->serverTime && !Demo_IsWorldReset())
             return;
         CG_TransitionSnapshot(localClientNum);
     }
@@ -572,6 +578,7 @@ snapshot_t *CG_ReadNextSnapshot(int localClientNum)
 
 void CG_ProcessSnapshots(int localClientNum)
 {
+    const PixNamedEventScope event("process snapshots");
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     g_nextSnapChanged[localClientNum] = false;
@@ -647,6 +654,7 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
 
 void CG_SetNextSnap(int localClientNum, snapshot_t *s)
 {
+    const PixNamedEventScope event("CG_SetNextSnap");
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     EntityBits wasInOldNext = {};
@@ -680,6 +688,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
 
 void CG_TransitionSnapshot(int localClientNum)
 {
+    const PixNamedEventScope event("CG_TransitionSnapshot");
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
     const snapshot_t *old = cgameGlob->snap;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bgame/bg_state.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_shoutcaster.h"
@@ -19,6 +20,7 @@
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -143,6 +145,13 @@ void CG_ForgetClientInfo(int localClientNum, int clientNum)
     XAnimTree_s *sharedTree = shared.pXAnimTree;
     shared = clientinfo_t{};
     shared.pXAnimTree = sharedTree;
+    // The trees wait for the next client of the slot with nothing playing, and his body is
+    // built afresh.
+    if (tree)
+        XAnimClearTree(tree);
+    if (sharedTree && sharedTree != tree)
+        XAnimClearTree(sharedTree);
+    CG_FreeEntityDObj(localClientNum, clientNum);
 }
 
 void CG_ResetSnapshotClientLists(int localClientNum)

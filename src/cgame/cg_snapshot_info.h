@@ -9,7 +9,8 @@ void CG_ResetSnapshotClientLists(int localClientNum);
 // Copies a snapshot's client state into the client game's record and the shared game's record
 // of the client (identity, team, model and attachments) that the player's body is built from.
 void CG_UpdateClientInfo(int localClientNum, const client_state_t *clientState);
-// A client no longer in the snapshots: both records are cleared; the animation trees stay.
+// A client no longer in the snapshots: both records are cleared, the animation trees stay with
+// nothing playing, and his body is freed.
 void CG_ForgetClientInfo(int localClientNum, int clientNum);
 void CG_UpdateActorInfo(int localClientNum, const actorState_t *actorState);
 void CG_SetMatchState(const match_state_t *matchState, int localClientNum);

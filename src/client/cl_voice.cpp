@@ -692,8 +692,19 @@ static int CL_VoicePacketLimit()
     return limit ? Dvar_GetInt(limit) : 100;
 }
 
-// The slot's platform address (the lobby's member table holds it) made into a new game address
-// through the peer transport; false when the transport gives none.
+// The slot's platform address: in the game the one the server listed for the client, before
+// that (or when the server listed none) the lobby member's.
+static const XNADDR &CL_SlotPlatformAddress(int clientNum)
+{
+    static const XNADDR kNoAddress = {};
+    if (CL_GetLocalClientConnectionState(0) > CA_PRIMED && clientNum >= 0 && clientNum < CLIENT_MAX_CLIENTS &&
+        std::memcmp(&cls.xnaddrs[clientNum], &kNoAddress, sizeof(XNADDR)))
+        return cls.xnaddrs[clientNum];
+    return g_lobbyData.members[clientNum].platformAddress;
+}
+
+// The slot's platform address made into a new game address through the peer transport; false
+// when the transport gives none.
 static bool CL_RebuildSecureConnection(SessionData *session, int clientNum)
 {
     const netadr_t to = VoiceAddress(session, clientNum);
@@ -701,9 +712,9 @@ static bool CL_RebuildSecureConnection(SessionData *session, int clientNum)
     Com_Printf(CON_CHANNEL_VOIP, "Got WSAEHOSTUNREACH while trying to talk to client %i (%llx) at %s:%i.\n",
                clientNum, static_cast<unsigned long long>(session->users[clientNum].xuid),
                AddressDigits(to, digits, sizeof(digits)), VOICE_PORT);
-    // A member the lobby holds no platform address for cannot be reached again: the empty record
-    // would name this machine and overwrite the slot's address.
-    const XNADDR &platform = g_lobbyData.members[clientNum].platformAddress;
+    // A slot with no platform address cannot be reached again: the empty record would name this
+    // machine and overwrite the slot's address.
+    const XNADDR &platform = CL_SlotPlatformAddress(clientNum);
     static const XNADDR kNoAddress = {};
     netadr_t rebuilt{};
     if (!std::memcmp(&platform, &kNoAddress, sizeof(XNADDR)) ||

@@ -74,6 +74,7 @@ enum : int {
     CLIENT_CMD_BACKUP = 128,
     CLIENT_ARCHIVE_SIZE = 256,
     CLIENT_MAX_ENTITIES = 1024,
+    CLIENT_MAX_CLIENTS = 18,
     CLIENT_SKEL_MEMORY_SIZE = 262144,
     CLIENT_LOCAL_SERVERS = 128,
     CLIENT_GAMESTATE_STRINGS = 2806,
@@ -344,6 +345,9 @@ struct ClientStatic {
     bool kickBanned;
     XNKID kickBanSessionId;
     ClientVidConfig vidConfig;
+    // The platform address of each client the server lists, as the client game read it from the
+    // player information; all zero for none.
+    XNADDR xnaddrs[CLIENT_MAX_CLIENTS];
     clientDebug_t debug;
     // Registered while the renderer runs (CL_StartRenderer), null otherwise.
     Material *whiteMaterial;

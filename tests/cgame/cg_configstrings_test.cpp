@@ -1,6 +1,9 @@
 // Config-string changes in the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "client/client.h"
+#include "qcommon/net_oob.h"
+
 #include "client/cl_gamestate.h"
 
 #include <string>
@@ -229,6 +232,10 @@ TEST_F(CgConfigStrings, APlayersLobbyMemberFollowsTheServersListAndIsChecked)
     EXPECT_EQ(member.status, PARTY_MEMBER_PRESENT);
     EXPECT_EQ(member.xuid, 0x11000010000abcdull);
     EXPECT_EQ(member.natType, 2);
+    // The client connection keeps the address the server listed for the client.
+    char listed[80] = {};
+    NET_XNAddrToString(&cls.xnaddrs[3], listed);
+    EXPECT_EQ(std::string(listed), address);
 
     struct Case {
         std::string text;
@@ -252,6 +259,8 @@ TEST_F(CgConfigStrings, APlayersLobbyMemberFollowsTheServersListAndIsChecked)
     harness.SetConfigString(CS_PLAYER_INFOS + 3, "");
     Modified(CS_PLAYER_INFOS + 3);
     EXPECT_EQ(member.status, PARTY_MEMBER_FREE) << "an unlisted player leaves the lobby";
+    const XNADDR none{};
+    EXPECT_TRUE(NET_CompareXNAddr(&cls.xnaddrs[3], &none)) << "nor is his address kept";
     EXPECT_FALSE(Session_IsClientRegistered(3));
     g_serverSession.dyn.sessionHandle = false;
     g_lobbyData.active = false;

@@ -1,6 +1,7 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_vehicle_hud.h"
@@ -269,7 +270,7 @@ TEST_F(CgServerCommands, ClientDvarsByNumber)
     }
 }
 
-TEST_F(CgServerCommands, ExtraCameraFollowsOnlyEntitiesOfTheNextSnapshot)
+TEST_F(CgServerCommands, ExtraCameraTakesItsKindsAndRefusesWhatNamesNoEntityOrPlace)
 {
     Run("X 2 1 2 3 4 5 6");
     Run("X 1");
@@ -284,8 +285,12 @@ TEST_F(CgServerCommands, ExtraCameraFollowsOnlyEntitiesOfTheNextSnapshot)
     Run("X 4 7");
     EXPECT_EQ(cgameGlob->scrCam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_ENTITY);
     EXPECT_EQ(cgameGlob->scrCam.posEntityNum, 7);
+    // Whether the entity is in the snapshot is the drawing's question, not the command's.
     cent->flags &= ~CENT_FLAG_NEXT_VALID;
-    for (const char *command : {"X 16 7", "X 4 1792", "X 16 -1", "X 8 1 nan 3", "X 2 inf 0 0 0 0 0"}) {
+    Run("X 16 9");
+    EXPECT_EQ(cgameGlob->scrCam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_ENTITY | CG_SCRCAM_LOOK_ENTITY);
+    EXPECT_EQ(cgameGlob->scrCam.lookAtEntityNum, 9);
+    for (const char *command : {"X 4 1792", "X 16 -1", "X 8 1 nan 3", "X 2 inf 0 0 0 0 0"}) {
         Run("X 1");
         Run(command);
         EXPECT_EQ(cgameGlob->scrCam.flags & CG_SCRCAM_ACTIVE, 0u) << command;
@@ -391,6 +396,21 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         EXPECT_EQ(CG_GetLinkAnchorEnt(0, 0), CG_MAX_ENTITIES - 1) << c.command;
         EXPECT_EQ(CScr_FakeEntsInUseCount(0), CG_LINK_ANCHOR_ENTS) << c.command;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgServerCommands, AMapRestartStopsTheMoviesTheLastRoundStarted)
+{
+    R_Cinematic_Init();
+    ASSERT_EQ(R_Cinematic_StartPlayback("cg_round_intro;cg_round_loop", CINEMATIC_PLAYBACK_FASTFILE, 1.0f, nullptr, 0), 2u);
+    ASSERT_TRUE(cinematicGlob.queue[1].commonflags & CINEMATIC_ACTIVE);
+    Run("U");
+    for (int i = 0; i < cinematicGlob.numQueued; ++i)
+        EXPECT_FALSE(cinematicGlob.queue[i].commonflags & CINEMATIC_ACTIVE) << i;
+    R_Cinematic_Shutdown();
 }
 
 } // namespace

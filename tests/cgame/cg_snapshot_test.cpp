@@ -23,6 +23,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_zbarrier.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
@@ -36,6 +37,7 @@
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_trigger_notifies.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_zbarrier.h"
 #include "client/client.h"
@@ -1241,6 +1243,148 @@ TEST_F(CgSnapshotBodyTest, AClientAMigratedSnapshotDropsLosesHisBody)
     CG_ProcessSnapshots(0);
     EXPECT_NE(Com_GetClientDObj(2, 0), nullptr);
     EXPECT_EQ(Com_GetClientDObj(5, 0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgSnapshotBodyTest, AClientGoneFromTheSnapshotsLosesHisBody)
+{
+    CgFedSnapshot &first = feed.Add(100);
+    feed.AddClient(first, 2, 1, 1);
+    feed.AddClient(first, 5, 1, 2);
+    CG_ProcessSnapshots(0);
+    ASSERT_TRUE(cgameGlob->clientinfo[2].infoValid);
+    DObjModel body{};
+    body.model = model.Get();
+    for (int clientNum : {2, 5})
+        ASSERT_NE(Com_ClientDObjCreate(&body, 1, nullptr, clientNum, 0), nullptr);
+    // Client 2 leaves; once his last snapshot is left behind his record and his body go.
+    feed.AddClient(feed.Add(150), 5, 1, 1);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_NE(Com_GetClientDObj(2, 0), nullptr);
+    cgameGlob->time = 160;
+    CG_ProcessSnapshots(0);
+    ASSERT_EQ(cgameGlob->snap->serverTime, 150);
+    EXPECT_FALSE(cgameGlob->clientinfo[2].infoValid);
+    EXPECT_EQ(Com_GetClientDObj(2, 0), nullptr);
+    EXPECT_NE(Com_GetClientDObj(5, 0), nullptr);
+}
+
+TEST_F(CgSnapshotTest, TheServersScriptCameraFollowsEntitiesOfTheSnapshotItCameWith)
+{
+    feed.AddEntity(feed.Add(100), 7, ET_GENERAL, 30.0f);
+    CG_ProcessSnapshots(0);
+    const int first = harness.AddServerCommand("X 1");
+    harness.AddServerCommand("X 4 7");
+    const int last = harness.AddServerCommand("X 16 9");
+    cgs->serverCommandSequence = first - 1;
+    CgFedSnapshot &second = feed.Add(150);
+    feed.AddEntity(second, 7, ET_GENERAL, 30.0f);
+    feed.AddEntity(second, 9, ET_GENERAL, 80.0f);
+    second.serverCommandSequence = last;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    ASSERT_EQ(cgs->serverCommandSequence, last);
+    const cg_scr_cam_t &cam = cgameGlob->scrCam;
+    ASSERT_EQ(cam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_ENTITY | CG_SCRCAM_LOOK_ENTITY);
+    EXPECT_EQ(cam.posEntityNum, 7);
+    EXPECT_EQ(cam.lookAtEntityNum, 9);
+    CG_CalcScrCamView(0);
+    EXPECT_TRUE(CG_ScrCamActive(0));
+    EXPECT_FLOAT_EQ(cgameGlob->refdef.vieworg[0], 30.0f);
+    EXPECT_NEAR(cgameGlob->refdef.viewaxis[0][0], 1.0f, 1e-5f);
+}
+
+} // namespace
+
+namespace {
+
+// The film's playback record, in use for the length of a scope.
+class FilmPlaybackScope {
+public:
+    FilmPlaybackScope() : m_saved(demo.playback), m_savedInited(demo.playbackInited)
+    {
+        demo.playback = &m_playback;
+        demo.playbackInited = 1;
+    }
+    ~FilmPlaybackScope()
+    {
+        demo.playbackInited = m_savedInited;
+        demo.playback = m_saved;
+    }
+
+private:
+    DemoPlayback m_playback{};
+    DemoPlayback *m_saved;
+    uint8_t m_savedInited;
+};
+
+TEST_F(CgSnapshotTest, AFilmsJumpInTimeGoesOnToTheSnapshotThatTakesIt)
+{
+    feed.Add(100);
+    feed.Add(150);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    ASSERT_EQ(cgameGlob->nextSnap->serverTime, 150);
+    FilmPlaybackScope film;
+    feed.Add(200);
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->nextSnap->serverTime, 150) << "no jump: the clock still lies before the next snapshot";
+    Demo_SetWorldReset(true);
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 150);
+    EXPECT_EQ(cgameGlob->nextSnap->serverTime, 200);
+    EXPECT_FALSE(Demo_IsWorldReset()) << "the new next snapshot took the jump";
+}
+
+TEST(CgSnapshotFilmTest, AFilmTakesTheListedStateOfThePlayerItFollows)
+{
+    struct Case {
+        bool film;
+        float x;
+        bool warned;
+    } cases[] = {{false, 10.0f, true}, {true, 40.0f, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.film ? "film" : "server");
+        CgHarness local;
+        CgSnapshotFeed localFeed;
+        const int state = demo.state;
+        if (c.film)
+            demo.state = DEMO_STATE_PLAYING;
+        CgFedSnapshot &s = localFeed.Add(100);
+        s.ps.otherFlags |= CG_OTHERFLAGS_FOLLOWING;
+        s.ps.origin[0] = 10.0f;
+        localFeed.AddEntity(s, 0, ET_PLAYER, 40.0f);
+        EnginePrintCapture capture;
+        CG_ProcessSnapshots(0);
+        demo.state = state;
+        ASSERT_TRUE(CG_GetLocalClientGlobals(0)->snap);
+        EXPECT_FLOAT_EQ(CG_GetEntity(0, 0)->nextState.lerp.pos.trBase[0], c.x);
+        EXPECT_EQ(capture.Saw("Snapshot lists entity 0 twice"), c.warned);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgSnapshotTest, AVehicleLeavingTheSnapshotsGivesBackItsClientRecord)
+{
+    feed.AddEntity(feed.Add(100), 100, ET_VEHICLE, 5.0f);
+    CG_ProcessSnapshots(0);
+    centity_t *vehicle = Entity(100);
+    ASSERT_NE(CG_AllocClientVehicle(0, vehicle, nullptr), nullptr);
+    feed.AddEntity(feed.Add(150), 100, ET_VEHICLE, 5.0f);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_NE(vehicle->vehicle, nullptr) << "still there: the record stays";
+    feed.Add(200);
+    cgameGlob->time = 160;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(vehicle->vehicle, nullptr);
 }
 
 } // namespace

@@ -747,9 +747,11 @@ TEST_F(ClientVoiceTest, AFailedSendRebuildsTheSecureConnectionFromThePlatformAdd
     msg_t msg;
     MSG_Init(&msg, buffer, sizeof(buffer));
     msg.cursize = 2;
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
     for (bool known : {true, false}) {
         SCOPED_TRACE(known ? "platform address known" : "no platform address");
         g_lobbyData.members[3].platformAddress = known ? xnaddr : XNADDR{};
+        cls.xnaddrs[3] = XNADDR{};
         const netadr_t unknown = NbLoopbackPeers::UnknownPeer();
         g_serverSession.users[3].address = unknown;
         g_serverSession.hearMask = 0x8;
@@ -763,6 +765,26 @@ TEST_F(ClientVoiceTest, AFailedSendRebuildsTheSecureConnectionFromThePlatformAdd
         EXPECT_EQ(g_serverSession.hearMask, known ? 0x8u : 0u);
         EXPECT_TRUE(NET_CompareAdr(g_serverSession.users[3].address, known ? real : unknown));
     }
+    // In the game the address is the one the server listed for the client; the lobby's is the
+    // fallback while the server lists none.
+    struct Case {
+        connstate_t state;
+        bool listed;
+        bool rebuilt;
+    } cases[] = {{CA_ACTIVE, true, true}, {CA_ACTIVE, false, false}, {CA_PRIMED, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.listed ? ", listed" : ", not listed"));
+        g_lobbyData.members[3].platformAddress = XNADDR{};
+        cls.xnaddrs[3] = c.listed ? xnaddr : XNADDR{};
+        CL_SetLocalClientConnectionState(0, c.state);
+        g_serverSession.users[3].address = NbLoopbackPeers::UnknownPeer();
+        g_serverSession.hearMask = 0x8;
+        ClearSent();
+        EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
+        EXPECT_EQ(SentTo(3).size(), c.rebuilt ? 1u : 0u);
+    }
+    CL_SetLocalClientConnectionState(0, savedState);
+    cls.xnaddrs[3] = XNADDR{};
     g_lobbyData.members[3].platformAddress = savedPlatform;
     g_serverSession.dyn.sessionID = savedId;
 }
