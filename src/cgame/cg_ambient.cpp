@@ -12,6 +12,7 @@
 #include "sound/snd_util.h"
 #include "sound/snd_tables.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -258,6 +259,7 @@ void CG_NoteAmbientTouch(int localClientNum, int trigger, int toucher)
 
 void CG_SoundUpdateAmbient()
 {
+    const PixNamedEventScope profile("CG_SoundUpdateAmbient");
     if (!PrimaryClientActive())
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(kLocalClient);

@@ -44,6 +44,8 @@
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
+#include "EffectsCore/fx_marks.h"
+#include "qcommon/com_dobj.h"
 
 namespace {
 
@@ -406,17 +408,22 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
         CG_QueueLaser(cent->nextState.number);
 }
 
-void CG_ApplyWeaponHideTags(centity_t *cent, int localClientNum, Weapon weapon)
+namespace {
+
+// The instance of the entity's model, made when it has none.
+DObj *WeaponModelDObj(int localClientNum, centity_t *cent)
 {
-    std::memset(cent->hidePartBits, 0, sizeof(cent->hidePartBits));
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     const int modelIndex = cent->nextState.index;
     XModel *model = modelIndex > 0 && modelIndex < CG_GAME_MODELS ? cgs->gameModels[modelIndex] : nullptr;
-    DObj *obj = model ? CG_UpdateEntityDObj(localClientNum, cent->nextState.number, cent->nextState.eType, model,
-                                            nullptr)
-                      : nullptr;
-    if (!obj)
-        return;
+    return model ? CG_UpdateEntityDObj(localClientNum, cent->nextState.number, cent->nextState.eType, model, nullptr)
+                 : nullptr;
+}
+
+// The bones the weapon lists become the entity's hidden parts, and the instance's.
+void HideWeaponTags(centity_t *cent, DObj *obj, Weapon weapon)
+{
+    std::memset(cent->hidePartBits, 0, sizeof(cent->hidePartBits));
     uint16_t tags[WEAP_HIDE_TAGS_OUT] = {};
     const int count = BG_GetWeaponHideTags(weapon, tags);
     for (int i = 0; i < count && i < WEAP_HIDE_TAGS_OUT && tags[i]; ++i) {
@@ -428,12 +435,41 @@ void CG_ApplyWeaponHideTags(centity_t *cent, int localClientNum, Weapon weapon)
     DObjSetHidePartBits(obj, cent->hidePartBits);
 }
 
+} // namespace
+
+void CG_ApplyWeaponHideTags(centity_t *cent, int localClientNum, Weapon weapon)
+{
+    std::memset(cent->hidePartBits, 0, sizeof(cent->hidePartBits));
+    DObj *obj = WeaponModelDObj(localClientNum, cent);
+    if (!obj)
+        return;
+    uint32_t before[CG_HIDE_PART_WORDS] = {};
+    DObjGetHidePartBits(obj, before);
+    HideWeaponTags(cent, obj, weapon);
+    // Marks on parts that are hidden now go.
+    FX_MarksPartsHidden(before, cent->hidePartBits, localClientNum, cent->nextState.number);
+}
+
 void CG_SetEntityWeaponModel(int localClientNum, centity_t *cent, int modelIndex, Weapon weapon)
 {
     if (modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
         return;
+    const int entnum = cent->nextState.number;
+    // The marks follow the models that stay and leave the parts the weapon hides.
+    const DObj *old = Com_GetClientDObj(entnum, localClientNum);
+    FxMarkDObjUpdateContext marks;
+    FX_SaveEntityMarkModels(&marks, old, false, 0);
+    uint32_t oldHidden[CG_HIDE_PART_WORDS] = {};
+    if (old)
+        DObjGetHidePartBits(old, oldHidden);
     cent->nextState.index = static_cast<uint16_t>(modelIndex);
     cent->nextState.weapon = weapon;
-    CG_FreeEntityDObj(localClientNum, cent->nextState.number);
-    CG_ApplyWeaponHideTags(cent, localClientNum, weapon);
+    CG_FreeEntityDObj(localClientNum, entnum);
+    std::memset(cent->hidePartBits, 0, sizeof(cent->hidePartBits));
+    DObj *obj = WeaponModelDObj(localClientNum, cent);
+    if (obj)
+        HideWeaponTags(cent, obj, weapon);
+    FX_CheckEntityMarkModels(&marks, localClientNum, entnum, obj, false, 0);
+    if (obj)
+        FX_MarksPartsHidden(oldHidden, cent->hidePartBits, localClientNum, entnum);
 }

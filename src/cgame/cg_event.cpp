@@ -944,11 +944,13 @@ void OnWeaponAlt(const EventContext &c) { PlayPair(c, c.weapDef->altSwitchSound,
 
 void OnPullbackWeapon(const EventContext &c)
 {
+    // The parameter is the weapon pulled back, whatever the prediction holds by now.
+    const Weapon pulled{static_cast<uint32_t>(c.parm)};
     if (c.es->eType == ET_PLAYER)
-        CG_PlayOffhandPullbackSound(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
+        CG_PlayOffhandPullbackSound(c.localClientNum, c.cent, pulled, c.localView);
     else
         PlayPair(c, c.weapDef->pullbackSound, c.weapDef->pullbackSoundPlayer);
-    CG_PullbackWeaponEffects(c.localClientNum, c.cent, c.weapon, c.localView);
+    CG_PullbackWeaponEffects(c.localClientNum, c.cent, pulled, c.localView);
 }
 
 void OnFireWeaponScripted(const EventContext &c)

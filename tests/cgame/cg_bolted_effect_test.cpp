@@ -1,5 +1,6 @@
 // An effect played relative to a tag of an entity's model starts at the tag moved by the offset
-// and stays bolted to the tag's bone; without the tag it is placed from the entity itself.
+// and stays bolted to the tag's bone; without the tag it is placed from the entity itself. Events
+// bolt their effects to the tags of a player or of the view model.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +9,8 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_system.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_event_handlers.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_event.h"
@@ -65,15 +68,17 @@ protected:
         XAnimTestEnv::End();
     }
 
-    // The effects alive in the system with the test's definition.
-    std::vector<const FxEffect *> Live()
+    // The effects alive in the system with the test's definition, or the one given.
+    std::vector<const FxEffect *> Live(const FxEffectDef *def = nullptr)
     {
+        if (!def)
+            def = m_effect.Def();
         std::vector<const FxEffect *> out;
         const FxSystemShared *shared = m_system->shared;
         for (int32_t i = shared->firstActiveEffect.load(); i != shared->firstNewEffect.load(); ++i) {
             const FxEffect *effect =
                 FX_EffectFromHandle(m_system, shared->allEffectHandles[i & (FX_EFFECT_LIMIT - 1)]);
-            if (effect && effect->def == m_effect.Def())
+            if (effect && effect->def == def)
                 out.push_back(effect);
         }
         return out;
@@ -137,6 +142,62 @@ TEST_F(CgBoltedEffectTest, AnotherPlayersDiveLandingRaisesDustOnHisElbow)
     EXPECT_EQ((live[0]->boltAndSortOrder >> FX_BOLT_BONE_SHIFT) & FX_BOLT_BONE_MASK, 1u) << "on the elbow";
     EXPECT_NEAR(live[0]->frameAtSpawn.origin[2], 32.0f, 1e-3f);
     cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+}
+
+// Pulling back a grenade shows the grenade's preparation effect on the view model, even when the
+// prediction already holds another weapon.
+TEST_F(CgBoltedEffectTest, APullBackShowsThePreparationEffectOfTheWeaponPulledBack)
+{
+    FxTestDef heldEffect{"test/held_preparation"};
+    FxElemDef &elem = heldEffect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
+    elem.visualCount = 1;
+    elem.visuals.instance.anonymous = &heldEffect;
+    WeaponDef defs[2]{};
+    WeaponVariantDef variants[2]{};
+    const char *const names[2] = {"pullback_rifle_mp", "pullback_frag_mp"};
+    defs[0].tagFlash_preparationEffect = heldEffect.Def();
+    defs[1].tagFlash_preparationEffect = m_effect.Def();
+    const int first = BG_GetNumWeapons();
+    for (int i = 0; i < 2; ++i) {
+        variants[i].szInternalName = names[i];
+        variants[i].weapDef = &defs[i];
+        ASSERT_EQ(first + i, BG_RegisterWeaponVariantDef(&variants[i]));
+    }
+    const Weapon held = BG_MakeWeapon(first);
+    const Weapon frag = BG_MakeWeapon(first + 1);
+
+    constexpr int kPlayer = 3;
+    // The view model the effects are bolted to, with its flash tag.
+    constexpr int kViewModel = CG_MAX_ENTITIES;
+    InMemoryModel gun{2, "pullback_view_model"};
+    gun.NameBones({"tag_origin", "tag_flash"});
+    DObjModel gunModel{};
+    gunModel.model = gun.Get();
+    ASSERT_NE(nullptr, Com_ClientDObjCreate(&gunModel, 1, nullptr, kViewModel, 0));
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+    cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+    cgameGlob->nextSnap->ps.clientNum = kPlayer;
+    cgameGlob->nextSnap->ps.otherFlags = 0x4;
+    cgameGlob->predictedPlayerState.clientNum = kPlayer;
+    cgameGlob->predictedPlayerState.weapon = held;
+    centity_t *player = CG_GetEntity(0, kPlayer);
+    player->nextState.number = kPlayer;
+    player->nextState.eType = ET_PLAYER;
+    player->nextState.weapon = held;
+    player->nextState.eventParm = static_cast<int32_t>(frag.weaponData);
+    CG_EntityEvent(0, player, EV_PULLBACK_WEAPON);
+
+    EXPECT_EQ(Live().size(), 1u) << "the grenade's effect";
+    EXPECT_TRUE(Live(heldEffect.Def()).empty()) << "not the predicted weapon's";
+    Com_SafeClientDObjFree(kViewModel, 0);
+    *player = centity_t{};
+    cgameGlob->predictedPlayerState = player_state_t{};
+    cgameGlob->activeSnapshots[1].ps = player_state_t{};
+    cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+    for (int index = first; index < BG_GetNumWeapons(); ++index)
+        bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 } // namespace

@@ -9,7 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "EffectsCore/fx_marks_test_support.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dobj.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/g_destructible.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
@@ -343,6 +347,99 @@ TEST_F(CgEntsGeneralTest, ADroppedWeaponShowsItsOwnersClanTag)
     EXPECT_EQ(33.0f, tag->value[1]);
     EXPECT_EQ(95.0f, tag->value[2]);
     EXPECT_NE(nullptr, adds[0].constants);
+}
+
+// An entity shown as a weapon keeps the impact marks of the model that stays, on the parts the
+// weapon leaves shown.
+class CgEntityWeaponModelMarksTest : public FxMarksTest {
+protected:
+    static constexpr int kEntity = 70;
+    static constexpr int kOldModel = 40;
+    static constexpr int kWeaponModel = 41;
+    void SetUp() override
+    {
+        FxMarksTest::SetUp();
+        m_oldModel.NameBones({"tag_origin", "tag_sight"});
+        m_weaponModel.NameBones({"tag_origin", "tag_sight"});
+        CgameStatic *cgs = CG_GetLocalClientStatics(0);
+        cgs->gameModels[kOldModel] = m_oldModel.Get();
+        cgs->gameModels[kWeaponModel] = m_weaponModel.Get();
+        m_hideTags[0] = static_cast<uint16_t>(SL_GetString("tag_sight", 0));
+        m_variant.szInternalName = "marks_scoped_rifle_mp";
+        m_variant.weapDef = &m_def;
+        m_variant.hideTags = m_hideTags;
+        m_first = BG_GetNumWeapons();
+        ASSERT_EQ(m_first, BG_RegisterWeaponVariantDef(&m_variant));
+    }
+    void TearDown() override
+    {
+        CG_FreeEntityDObj(0, kEntity);
+        *CG_GetEntity(0, kEntity) = centity_t{};
+        for (int index = m_first; index < BG_GetNumWeapons(); ++index)
+            bg_weaponVariantDefs[index] = nullptr;
+        bg_lastParsedWeaponIndex = m_first - 1;
+        SL_RemoveRefToString(m_hideTags[0]);
+        CgameStatic *cgs = CG_GetLocalClientStatics(0);
+        cgs->gameModels[kOldModel] = nullptr;
+        cgs->gameModels[kWeaponModel] = nullptr;
+        m_oldModel.ReleaseNames();
+        m_weaponModel.ReleaseNames();
+        FxMarksTest::TearDown();
+    }
+    // The bones of the entity's marks.
+    std::vector<int> MarkBones() const
+    {
+        std::vector<int> bones;
+        for (uint16_t h : FxTest_MarkList(m_marks->entFirstMarkHandles[kEntity]))
+            bones.push_back(m_marks->marks[h].context.lmapIndex);
+        return bones;
+    }
+
+    InMemoryModel m_oldModel{2, "marks_old_model"};
+    InMemoryModel m_weaponModel{2, "marks_weapon_model"};
+    uint16_t m_hideTags[2] = {};
+    WeaponDef m_def{};
+    WeaponVariantDef m_variant{};
+    int m_first = 0;
+};
+
+TEST_F(CgEntityWeaponModelMarksTest, TheMarksOfTheModelThatWentAndOfTheHiddenPartsGo)
+{
+    struct Case {
+        int shownModel;
+        bool hideTagsOnly; // the weapon's hide tags on the model the entity has
+        std::vector<int> bonesLeft;
+    } cases[] = {
+        {kOldModel, false, {}},    // another model: its marks go with it
+        {kWeaponModel, false, {0}}, // the same model: the mark on the hidden sight goes
+        {kWeaponModel, true, {0}},
+    };
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shownModel << (c.hideTagsOnly ? " hide tags" : " weapon model"));
+        CG_FreeEntityDObj(0, kEntity);
+        centity_t &cent = m_cg->Place(kEntity, origin);
+        cent.nextState.eType = ET_SCRIPTMOVER;
+        cent.nextState.index = static_cast<uint16_t>(c.shownModel);
+        XModel *shown = CG_GetLocalClientStatics(0)->gameModels[c.shownModel];
+        m_cg->GiveModel(kEntity, shown);
+        // Built again as the entity's own instance, as the frame builds it.
+        ASSERT_NE(CG_UpdateEntityDObj(0, kEntity, ET_SCRIPTMOVER, shown, nullptr), nullptr);
+        for (uint8_t bone = 0; bone < 2; ++bone)
+            FxTest_AddMark(1, origin, 1.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL, kEntity, bone));
+        ASSERT_EQ(MarkBones().size(), 2u);
+        if (c.hideTagsOnly) {
+            cent.nextState.weapon = BG_MakeWeapon(m_first);
+            CG_ApplyWeaponHideTags(&cent, 0, BG_MakeWeapon(m_first));
+        } else {
+            CG_SetEntityWeaponModel(0, &cent, kWeaponModel, BG_MakeWeapon(m_first));
+        }
+        ASSERT_NE(Com_GetClientDObj(kEntity, 0), nullptr);
+        EXPECT_EQ(cent.hidePartBits[0], 0x80000000u >> 1) << "the sight is hidden";
+        EXPECT_EQ(MarkBones(), c.bonesLeft);
+        EXPECT_TRUE(FxTest_MarksConsistent());
+        FX_FreeEntityMarks(0, kEntity);
+    }
 }
 
 } // namespace
