@@ -149,7 +149,8 @@ void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const
     if (!veh || !(engine.maxRpms > 0.0f))
         return;
     float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
-    const bool physics = active && CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
+    if (active)
+        CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
     veh->engine.mayShiftUp = CG_NitrousVehicleMayShiftUp(cent) ? 1 : 0;
     CG_VehicleEngineStep(engine, &veh->engine, Clamp01(x), CG_NitrousVehicleWheelSpin(cent));
     const float previousX = veh->engine.throttle;
@@ -157,7 +158,9 @@ void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const
     const float r = veh->engine.rpm;
     const float rpm = std::min(r, engine.maxRpms) / engine.maxRpms * (engine.maxRpms - engine.idleRpms) + engine.idleRpms;
     const float f = rpm / engine.maxRpms;
-    const float loadTarget = physics ? x - previousX : (rpm - r) / engine.maxRpms;
+    // The load follows the throttle's change whenever a physics vehicle drives the body, also for a
+    // standing tank whose throttle comes from its speed.
+    const float loadTarget = cent->nitrousVeh ? x - previousX : (rpm - r) / engine.maxRpms;
     veh->engine.load += (loadTarget - veh->engine.load) * engine.loadSmooting;
     float onVolume = 0.0f, offVolume = 0.0f;
     CG_VehicleEngineLoadVolumes(engine, veh->engine.load, &onVolume, &offVolume);

@@ -757,4 +757,40 @@ TEST_F(CgNitrousVehicle, AnOccupiedVehiclesEngineRunsAtItsNetworkedThrottle)
     }
 }
 
+TEST_F(CgNitrousVehicle, AStandingTanksEngineLoadFollowsItsThrottleOnlyWithAPhysicsVehicle)
+{
+    struct Case {
+        const char *what;
+        bool physicsVehicle;
+        float load;
+    };
+    // Idling at 1000 of 1000 .. 6000 rpm the sound model's rpm is 1833: without a physics vehicle
+    // the load is that lead over the engine's rpm (833 / 6000); with one it is the throttle's
+    // change, none.
+    const Case cases[] = {
+        {"with a physics vehicle", true, 0.0f},
+        {"without one", false, 833.3333f / 6000.0f},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        ASSERT_NE(nullptr, cent->nitrousVeh) << c.what;
+        if (!c.physicsVehicle)
+            CG_ReleaseNitrousVehicle(cent);
+        VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+        def->type = VEH_TYPE_TANK;
+        def->engine = {};
+        def->engine.maxRpms = 6000.0f;
+        def->engine.idleRpms = 1000.0f;
+        def->engine.loadSmooting = 1.0f;
+        CG_AllocClientVehicle(0, cent, CG_GetEntityDObj(0, kVehicle));
+        // Nobody rides it: the tank's engine runs passive.
+        CG_UpdateVehicleSounds(0, cent);
+        EXPECT_NEAR(c.load, cent->vehicle->engine.load, 1e-4f) << c.what;
+        EXPECT_NEAR(1000.0f, cent->vehicle->engine.rpm, 0.5f) << c.what;
+        CG_FreeClientVehicle(cent);
+        CG_ReleaseNitrousVehicle(cent);
+    }
+}
+
 } // namespace
