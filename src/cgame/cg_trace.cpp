@@ -19,6 +19,7 @@
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/cm_worldtrace.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj_utils.h"
@@ -166,6 +167,8 @@ void PointTraceToEntityDObj(const PointTraceClip *clip, centity_t *cent, DObj *o
         return;
     const bool geometry =
         !character || (cent->nextState.eType == ET_ACTOR && cent->nextState.lerp.u.actor.species == kSpeciesDog);
+    const char *modelName = DObjGetRootModelName(obj);
+    const PixNamedEventScope event(PIXEventName(geometry ? "non_char: %s" : "char: %s", modelName ? modelName : ""));
     uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
     if (geometry)
         DObjGeomTracelinePartBits(obj, clip->contentmask, partBits);
@@ -198,6 +201,7 @@ void PointTraceToEntityDObj(const PointTraceClip *clip, centity_t *cent, DObj *o
 
 void CG_PointTraceToEntity(const PointTraceClip *clip, int entityNum, TraceResults *results)
 {
+    const PixNamedEventScope event("CG_PointTraceToEntity");
     const IgnoreEntity *ignore = clip->ignoreEntParams;
     if (ignore->baseEntity != ENTITYNUM_NONE &&
         ((ignore->ignoreSelf && entityNum == ignore->baseEntity) ||
@@ -210,10 +214,13 @@ void CG_PointTraceToEntity(const PointTraceClip *clip, int entityNum, TraceResul
         return;
     if ((cent->nextState.lerp.eFlags & EF_NONSOLID) || cent->nextState.eType == ET_ZBARRIER)
         return;
-    if (obj)
+    if (obj) {
+        const PixNamedEventScope dobjEvent("dobj");
         PointTraceToEntityDObj(clip, cent, obj, results);
-    else
+    } else {
+        const PixNamedEventScope nonDobjEvent("non_dobj");
         PointTraceToEntityWithoutDObj(clip, cent, results);
+    }
 }
 
 // p1, p2: (x, y, z, fraction of the whole trace). False ends the whole walk.
@@ -265,6 +272,7 @@ bool CG_PointTraceToEntities_r(const PointTraceClip *clip, int sectorNum, const 
 
 void CG_PointTraceToEntities(const PointTraceClip *clip, TraceResults *results)
 {
+    const PixNamedEventScope event("cg_pointtracetoentities");
     vec4_t p1, p2;
     WalkEnds(&clip->extents, results, p1, p2);
     CG_PointTraceToEntities_r(clip, CG_COLL_ROOT_SECTOR, p1, p2, results);
@@ -378,6 +386,7 @@ bool CG_ClipMoveToEntities_r(const MoveClip *clip, int sectorNum, const float *p
 
 void CG_ClipMoveToEntities(const MoveClip *clip, TraceResults *results)
 {
+    const PixNamedEventScope event("cg_clipmovetoentities");
     vec4_t p1, p2;
     WalkEnds(&clip->extents, results, p1, p2);
     CG_ClipMoveToEntities_r(clip, CG_COLL_ROOT_SECTOR, p1, p2, results);
@@ -389,6 +398,7 @@ void CG_TracePoint(const IgnoreEntParams *params, const vec3_t start, const vec3
                    int passEntityNum, int contentmask, bool locational, bool checkStaticModels,
                    bool checkRopesAndGlass)
 {
+    const PixNamedEventScope event("CG_TracePoint");
     ASSERT(results);
     ASSERT(!CM_HasNan(start) && !CM_HasNan(end));
     if (NoWorld(results))
@@ -441,6 +451,7 @@ void CG_TracePointDefaultFilter(TraceResults *results, const vec3_t start, const
 void CG_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
                      int passEntityNum, int contentmask, const IgnoreEntParams *params)
 {
+    const PixNamedEventScope event("CG_TraceCapsule");
     ASSERT(results);
     ASSERT(!CM_HasNan(start) && !CM_HasNan(end) && !CM_HasNan(mins) && !CM_HasNan(maxs));
     ASSERT(mins[0] <= maxs[0] && mins[1] <= maxs[1] && mins[2] <= maxs[2]);

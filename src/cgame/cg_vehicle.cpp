@@ -21,6 +21,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -158,6 +159,7 @@ bool CG_VehicleSeatIsFiring(const centity_t *cent, int seat)
 
 ClientVehicle *CG_AllocClientVehicle(int, centity_t *cent, DObj *obj)
 {
+    const PixNamedEventScope event("CG_AllocClientVehicle");
     CG_FreeClientVehicle(cent);
     auto *veh = new ClientVehicle{};
     veh->driveBy[0].pending = -1;

@@ -17,6 +17,7 @@
 #include "cgame/cg_vehicle.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_banks.h"
+#include "universal/com_filters.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -148,7 +149,8 @@ void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const
     if (!veh || !(engine.maxRpms > 0.0f))
         return;
     float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
-    const bool physics = active && CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
+    if (active)
+        CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
     veh->engine.mayShiftUp = CG_NitrousVehicleMayShiftUp(cent) ? 1 : 0;
     CG_VehicleEngineStep(engine, &veh->engine, Clamp01(x), CG_NitrousVehicleWheelSpin(cent));
     const float previousX = veh->engine.throttle;
@@ -156,7 +158,9 @@ void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const
     const float r = veh->engine.rpm;
     const float rpm = std::min(r, engine.maxRpms) / engine.maxRpms * (engine.maxRpms - engine.idleRpms) + engine.idleRpms;
     const float f = rpm / engine.maxRpms;
-    const float loadTarget = physics ? x - previousX : (rpm - r) / engine.maxRpms;
+    // The load follows the throttle's change whenever a physics vehicle drives the body, also for a
+    // standing tank whose throttle comes from its speed.
+    const float loadTarget = cent->nitrousVeh ? x - previousX : (rpm - r) / engine.maxRpms;
     veh->engine.load += (loadTarget - veh->engine.load) * engine.loadSmooting;
     float onVolume = 0.0f, offVolume = 0.0f;
     CG_VehicleEngineLoadVolumes(engine, veh->engine.load, &onVolume, &offVolume);
@@ -364,6 +368,7 @@ int CG_VehicleDriveByFrame(const VehicleDef *def, int set, CgVehicleDriveBy *dri
 
 void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
 {
+    const PixNamedEventScope event("CG_UpdateVehicleSounds");
     const VehicleDef *def = CG_GetVehicleDef(cent);
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!def || !cent->vehicle || !cgameGlob)
@@ -404,8 +409,10 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
         return;
     const ClientEntityPoseVehicle &pose = cent->pose.u.vehicle;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    const bool inThisVehicle = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) &&
-                               ps.viewlocked_entNum == cent->nextState.number;
+    // The player variants are for the one who turns the turret: the local player in the driver's
+    // seat of this vehicle, not a gunner riding it.
+    const bool inTurret = (static_cast<uint32_t>(ps.eFlags) & EF_VEHICLE) &&
+                          ps.viewlocked_entNum == cent->nextState.number && ps.vehiclePos == 0;
     if (const WeaponDef *weapon = BG_GetWeaponDef(cent->nextState.weapon); weapon && cent->nextState.weapon.weaponData) {
         const float pitch = CG_ShortToAngle(pose.turretPitch), yaw = CG_ShortToAngle(pose.turretYaw);
         const float dp = AngleDelta(pitch, veh->prevTurretPitch), dy = AngleDelta(yaw, veh->prevTurretYaw);
@@ -418,7 +425,7 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
         const int fast = (veh->turretSpeeds[0] > 0.5f) + (veh->turretSpeeds[1] > 0.5f);
         const int e = fast == 2 ? 1 : fast == 1 ? 2 : 0;
         const bool rotating = veh->flags & CG_VEH_FLAG_TURRET_ROTATING;
-        const char *loop = inThisVehicle ? weapon->rotateLoopSoundPlayer : weapon->rotateLoopSound;
+        const char *loop = inTurret ? weapon->rotateLoopSoundPlayer : weapon->rotateLoopSound;
         if (c > 0.01f && (e == 1 || (rotating && e == 2))) {
             veh->flags |= CG_VEH_FLAG_TURRET_ROTATING;
             LoopByName(localClientNum, cent, cent->pose.origin, loop, 1.0f);
@@ -426,7 +433,7 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
             LoopByName(localClientNum, cent, cent->pose.origin, loop, 1.0f);
             veh->flags &= ~CG_VEH_FLAG_TURRET_ROTATING;
             PlayOnceByName(localClientNum, cent, cent->pose.origin,
-                           inThisVehicle ? weapon->rotateStopSoundPlayer : weapon->rotateStopSound);
+                           inTurret ? weapon->rotateStopSoundPlayer : weapon->rotateStopSound);
         }
     }
     for (int gunner = 0; gunner + 1 < SeatCount(def); ++gunner) {

@@ -4,7 +4,6 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_perks.h"
-#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_dvars.h"
@@ -12,11 +11,11 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_waypoints.h"
-#include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "demo/demo.h"
@@ -58,13 +57,6 @@ int TeamNibble(const centity_t *cent)
 int OwnerIndex(const centity_t *cent)
 {
     return cent->nextState.lerp.faction.teamAndOwnerIndex >> 4;
-}
-
-bool ScopeViewActive(const CgameGlobals *cg)
-{
-    const Weapon weapon = BG_GetViewmodelWeapon(&cg->predictedPlayerState);
-    return BG_GetWeaponVariantDef(weapon) && BG_WeaponHasAttachment(weapon, CG_ATTACHMENT_RANGEFINDER) &&
-           cg->predictedPlayerState.fWeaponPosFrac == 1.0f;
 }
 
 void HighlightColour(int localClientNum, const float *colour, const char *altDvar, float *out)
@@ -135,7 +127,7 @@ bool PlayerCandidate(int localClientNum, const CgameGlobals *cg, int c)
 void DrawEntity(int localClientNum, const CgameGlobals *cg, const centity_t *cent, const Material *material,
                 const float *colour)
 {
-    if (ScopeViewActive(cg) || cent->nextState.number == cg->predictedPlayerState.viewlocked_entNum)
+    if (CG_IsFullAdsWithAttachment19(localClientNum, cg) || cent->nextState.number == cg->predictedPlayerState.viewlocked_entNum)
         return;
     DrawAt(localClientNum, cg, cent->pose.origin, material, colour);
 }
@@ -230,7 +222,7 @@ bool CG_HighlightsAllowed(int localClientNum, int ownerDraw)
             CG_GetEntity(localClientNum, ps.viewlocked_entNum)->nextState.eType == ET_MISSILE)
             return false;
     }
-    return !ScopeViewActive(cg);
+    return !CG_IsFullAdsWithAttachment19(localClientNum, cg);
 }
 
 float CG_HighlightSize(float distance, float fovX)

@@ -10,8 +10,10 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose_vehicle.h"
 #include "cgame/cg_turret_sound.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_sound.h"
 #include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
 #include "turret/turret_placement.h"
@@ -251,6 +253,64 @@ TEST_F(CgTurretMinigunSounds, ATurningTurretLoopsItsRotateSoundInTheVariantOfIts
     }
     cgameGlob->nextSnap->ps.clientNum = kSelf;
     cgameGlob->predictedPlayerState.viewlocked_entNum = ENTITYNUM_NONE;
+}
+
+class CgVehicleTurretSounds : public CgWeaponSoundTest {
+protected:
+    void TearDown() override
+    {
+        BG_ClearVehicleDefs();
+        CgWeaponSoundTest::TearDown();
+    }
+};
+
+TEST_F(CgVehicleTurretSounds, OnlyTheDriverWhoTurnsTheTurretHearsItsPlayerVariants)
+{
+    static VehicleDef tank{};
+    tank.type = VEH_TYPE_TANK;
+    BG_AddVehicleDef(&tank);
+    WeaponDef def = Rifle();
+    def.rotateLoopSound = "cgt_veh_rotate";
+    def.rotateLoopSoundPlayer = "cgt_veh_rotate_plr";
+    def.rotateStopSound = "cgt_veh_rotate_stop";
+    def.rotateStopSoundPlayer = "cgt_veh_rotate_stop_plr";
+    const Weapon gun = AddWeapon(def);
+    centity_t *vehicle = Shooter(400, gun, false, ET_VEHICLE);
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = 0;
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    struct Case {
+        int eFlags;
+        int viewlocked;
+        int vehiclePos;
+        bool player;
+    } cases[] = {
+        {EF_VEHICLE, 400, 0, true},              // driving: the turret is his
+        {EF_VEHICLE, 400, 1, false},             // a gunner hears the turret as anyone does
+        {EF_VEHICLE, 401, 0, false},             // driving another vehicle
+        {0, ENTITYNUM_NONE, 0, false},           // on foot
+    };
+    for (const Case &c : cases) {
+        ps.eFlags = c.eFlags;
+        ps.viewlocked_entNum = c.viewlocked;
+        ps.vehiclePos = c.vehiclePos;
+        CG_AllocClientVehicle(0, vehicle, nullptr);
+        sounds.Clear();
+        // Two frames turning 5 degrees each start the loop, two still frames end it.
+        for (int frame = 1; frame <= 4; ++frame) {
+            vehicle->pose.u.vehicle.turretYaw = CG_AngleToShort(frame <= 2 ? 5.0f * static_cast<float>(frame) : 10.0f);
+            CG_VehicleTurretSounds(vehicle, 0);
+        }
+        const char *loop = c.player ? "cgt_veh_rotate_plr" : "cgt_veh_rotate";
+        const char *otherLoop = c.player ? "cgt_veh_rotate" : "cgt_veh_rotate_plr";
+        const char *stop = c.player ? "cgt_veh_rotate_stop_plr" : "cgt_veh_rotate_stop";
+        EXPECT_EQ(sounds.Count(loop), 2) << "turning, then once more as it stops: " << c.vehiclePos;
+        EXPECT_EQ(sounds.Count(otherLoop), 0) << c.vehiclePos;
+        EXPECT_EQ(sounds.Count(stop), 1) << c.vehiclePos;
+    }
+    CG_FreeClientVehicle(vehicle);
+    ps.eFlags = 0;
+    ps.viewlocked_entNum = ENTITYNUM_NONE;
+    ps.vehiclePos = 0;
 }
 
 } // namespace

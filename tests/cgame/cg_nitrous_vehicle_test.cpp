@@ -109,6 +109,23 @@ protected:
         return cent;
     }
     centity_t *PhysicsEntity() { return Entity({{"isNitrous", "1"}}); }
+    // A physics entity (or, without physicsVehicle, one whose physics vehicle was let go) with an
+    // engine of 1000 .. 6000 rpm and its client record; null when no physics vehicle was made.
+    centity_t *EngineEntity(bool physicsVehicle)
+    {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        if (!cent->nitrousVeh)
+            return nullptr;
+        if (!physicsVehicle)
+            CG_ReleaseNitrousVehicle(cent);
+        VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+        def->engine = {};
+        def->engine.maxRpms = 6000.0f;
+        def->engine.idleRpms = 1000.0f;
+        CG_AllocClientVehicle(0, cent, CG_GetEntityDObj(0, kVehicle));
+        return cent;
+    }
     static void Drive(int entnum)
     {
         player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
@@ -736,22 +753,43 @@ TEST_F(CgNitrousVehicle, AnOccupiedVehiclesEngineRunsAtItsNetworkedThrottle)
     };
     CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
     for (const Case &c : cases) {
-        centity_t *cent = PhysicsEntity();
-        CG_CalcEntityLerpPositions(0, cent);
-        ASSERT_NE(nullptr, cent->nitrousVeh) << c.what;
-        if (!c.physicsVehicle)
-            CG_ReleaseNitrousVehicle(cent);
-        VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
-        def->engine = {};
-        def->engine.maxRpms = 6000.0f;
-        def->engine.idleRpms = 1000.0f;
-        CG_AllocClientVehicle(0, cent, CG_GetEntityDObj(0, kVehicle));
+        centity_t *cent = EngineEntity(c.physicsVehicle);
+        ASSERT_NE(nullptr, cent) << c.what;
         cent->nextState.lerp.u.vehicle.throttle = 32767;
         cg.clientinfo[3].infoValid = 1;
         cg.clientinfo[3].attachedVehEntNum = kVehicle;
         CG_UpdateVehicleSounds(0, cent);
         EXPECT_NEAR(c.rpm, cent->vehicle->engine.rpm, 0.5f) << c.what;
         cg.clientinfo[3].infoValid = 0;
+        CG_FreeClientVehicle(cent);
+        CG_ReleaseNitrousVehicle(cent);
+    }
+}
+
+TEST_F(CgNitrousVehicle, AStandingTanksEngineLoadFollowsItsThrottleOnlyWithAPhysicsVehicle)
+{
+    struct Case {
+        const char *what;
+        bool physicsVehicle;
+        float load;
+    };
+    // Idling at 1000 of 1000 .. 6000 rpm the sound model's rpm is 1833: without a physics vehicle
+    // the load is that lead over the engine's rpm (833 / 6000); with one it is the throttle's
+    // change, none.
+    const Case cases[] = {
+        {"with a physics vehicle", true, 0.0f},
+        {"without one", false, 833.3333f / 6000.0f},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = EngineEntity(c.physicsVehicle);
+        ASSERT_NE(nullptr, cent) << c.what;
+        VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+        def->type = VEH_TYPE_TANK;
+        def->engine.loadSmooting = 1.0f;
+        // Nobody rides it: the tank's engine runs passive.
+        CG_UpdateVehicleSounds(0, cent);
+        EXPECT_NEAR(c.load, cent->vehicle->engine.load, 1e-4f) << c.what;
+        EXPECT_NEAR(1000.0f, cent->vehicle->engine.rpm, 0.5f) << c.what;
         CG_FreeClientVehicle(cent);
         CG_ReleaseNitrousVehicle(cent);
     }

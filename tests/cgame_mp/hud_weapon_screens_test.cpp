@@ -509,6 +509,29 @@ TEST_F(HighlightTest, OnlyFlaggedEnemiesGetTheFlaggedHighlight)
     hud = CgHudGlobals{};
 }
 
+// Through a fully aimed rangefinder scope the scope's own read-out replaces the highlights.
+TEST_F(HighlightTest, AFullyAimedRangefinderTakesTheHighlightsAway)
+{
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon weapon = weapons.Add("rangefinder_rifle_mp", &def);
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.weapon = weapon;
+    struct Case {
+        bool rangefinder;
+        float aim;
+        bool allowed;
+    } cases[] = {{true, 0.0f, true}, {true, 0.99f, true}, {true, 1.0f, false}, {false, 1.0f, true}};
+    for (const Case &c : cases) {
+        weapons.Variant(weapon).defaultAttachmentMask = c.rangefinder ? 1u << CG_ATTACHMENT_RANGEFINDER : 0u;
+        ps.fWeaponPosFrac = c.aim;
+        for (int ownerDraw : {335, 409})
+            EXPECT_EQ(c.allowed, CG_HighlightsAllowed(0, ownerDraw)) << c.rangefinder << " " << c.aim << " " << ownerDraw;
+    }
+    ps.weapon = Weapon{};
+    ps.fWeaponPosFrac = 0.0f;
+}
+
 TEST_F(HighlightTest, UnderAnEmpNothingIsHighlighted)
 {
     PutPlayer(3, 2, 100.0f, 0.0f);
