@@ -515,7 +515,8 @@ void R_GPU_DrawTimers()
         ResolveFrame(newest);
         s_gpu.resolvedFrame = newest;
     }
-    if (s_gpu.style == kStyleDrawsNothing)
+    // The first frame after the timers were switched on has nothing resolved to show yet.
+    if (s_gpu.style == kStyleDrawsNothing || !s_gpu.history.frameCount)
         return;
     // Text lines go to the console; only the on-screen graph needs its font. It is looked up each
     // frame: a font kept from an earlier frame may lie in a hunk or zone freed since.

@@ -284,4 +284,21 @@ TEST_F(RbTimerBarsTest, TheSummaryStyleDrawsItsRowsInItsOwnColours)
     EXPECT_NE(drawn[0], drawn[1]);
 }
 
+// Each frame's graph starts at the top of the screen again: the running position is the frame's
+// own, not the sum of every frame drawn so far.
+TEST_F(RbTimerBarsTest, EachFramesGraphStartsAtTheTop)
+{
+    R_GPU_SetDisplayStyle(12);
+    RbCommandList list;
+    const void *cmds = list.End();
+    float after[3] = {};
+    for (float &y : after) {
+        EnginePrintCapture prints;
+        Run(cmds);
+        y = R_PerfTimerLayoutY();
+    }
+    EXPECT_GT(after[1], 0.0f);
+    EXPECT_EQ(after[1], after[2]) << "the third frame draws the same lines as the second";
+}
+
 } // namespace
