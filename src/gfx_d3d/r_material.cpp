@@ -657,14 +657,25 @@ void Material_ReleaseTechniqueSet(MaterialTechniqueSet *techniqueSet)
             continue;
         for (int p = 0; p < technique->passCount; ++p) {
             MtlPass &pass = technique->passArray[p];
-            if (pass.pixelShader)
+            // The immediate context lets go of what it has bound before the object goes, and the
+            // back end forgets it: a later object made at the same address must still be bound.
+            if (pass.pixelShader) {
+                if (pass.pixelShader->prog.ps && pass.pixelShader->prog.ps == gfxCmdBufState.pixelShader)
+                    R_ClearPixelShader();
                 ReleaseDeviceObject<ID3D11PixelShader>(pass.pixelShader->prog.ps, pass.pixelShader->name);
-            if (pass.vertexShader)
+            }
+            if (pass.vertexShader) {
+                if (pass.vertexShader->prog.vs && pass.vertexShader->prog.vs == gfxCmdBufState.vertexShader)
+                    R_ClearVertexShader();
                 ReleaseDeviceObject<ID3D11VertexShader>(pass.vertexShader->prog.vs, pass.vertexShader->name);
+            }
             if (pass.vertexDecl && pass.vertexDecl->layoutsBuilt) {
                 pass.vertexDecl->layoutsBuilt = 0;
-                for (void *&layout : pass.vertexDecl->layouts)
+                for (void *&layout : pass.vertexDecl->layouts) {
+                    if (layout && layout == gfxCmdBufState.prim.vertexDecl)
+                        R_ClearVertexDecl();
                     ReleaseDeviceObject<ID3D11InputLayout>(layout, "layout");
+                }
             }
         }
     }

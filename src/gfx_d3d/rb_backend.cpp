@@ -490,6 +490,8 @@ void RB_CallExecuteRenderCommands()
     if (data->issueFlags & kIssueExecute) {
         const PixNamedEventScope event("RB_CallExecuteRenderCommands");
         RB_BeginGpuTimer("2D");
+        // The frame's timer graphs stack downwards from the top of the screen.
+        R_PerfTimerClearLayout();
         R_InitFrameBufferRenderTarget();
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();

@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_corona.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_print.h"
@@ -438,6 +439,8 @@ void R_DrawCall(GfxDrawCallback callback, const void *userData, GfxCmdBufSourceS
     // A deferred context starts with nothing bound: the shaders' constant buffers too.
     R_BindConstantBuffers(deferredContext);
     source->input.codeImages[kTextureSrcCodeUi3d] = gfxRenderTargets[R_RENDERTARGET_UI3D].image;
+    // A list drawn on a worker samples the extra camera as the main pass does.
+    R_SetExtraCamCodeImage(source);
     callback(userData, source, state.get(), viewInfo);
     R_ShutdownCmdBufState(state.get());
 }

@@ -1,5 +1,6 @@
 #include "gfx_d3d/rb_timers.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -155,7 +156,8 @@ struct GpuTimeStamp {
 };
 
 struct GpuTimer {
-    int start;
+    // Microseconds on the GPU's counter: 64 bits, as the counter runs past 2^31 µs in 36 minutes.
+    int64_t start;
     int duration;
     int parent;
     bool hadNested;
@@ -239,8 +241,18 @@ uint64_t QueryValue(ID3D11DeviceContext *context, ID3D11Query *query)
     return value;
 }
 
+uint64_t TicksToMicroseconds(uint64_t ticks, uint64_t frequency)
+{
+    return ticks / frequency * 1000000u + ticks % frequency * 1000000u / frequency;
+}
+
+int ClampToInt(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int>(value);
+}
+
 // A timer's measured time: the sum of its time stamps, in microseconds.
-void ResolveTimer(ID3D11DeviceContext *context, GpuTimer *timer, int previousStart)
+void ResolveTimer(ID3D11DeviceContext *context, GpuTimer *timer, int64_t previousStart)
 {
     if (!timer->firstTimeStamp)
         timer->start = previousStart;
@@ -253,11 +265,13 @@ void ResolveTimer(ID3D11DeviceContext *context, GpuTimer *timer, int previousSta
         for (int tries = 0; tries < 1000 && context->GetData(stamp->disjoint, &disjoint, sizeof(disjoint), 0) != S_OK;
              ++tries)
             Sys_Sleep(0);
-        const double f = static_cast<double>(disjoint.Frequency) / 1000000.0;
-        if (f <= 0.0)
+        if (!disjoint.Frequency)
             continue;
-        timer->start = static_cast<int>(static_cast<double>(begin) / f);
-        timer->duration += static_cast<int>(static_cast<double>(end - begin) / f);
+        const uint64_t beginUs = TicksToMicroseconds(begin, disjoint.Frequency);
+        const uint64_t endUs = TicksToMicroseconds(end, disjoint.Frequency);
+        timer->start = static_cast<int64_t>(beginUs & INT64_MAX);
+        const int64_t span = endUs > beginUs ? static_cast<int64_t>((endUs - beginUs) & INT64_MAX) : 0;
+        timer->duration = ClampToInt(static_cast<int64_t>(timer->duration) + span);
     }
     FreeTimeStamps(timer);
     timer->duration = timer->duration + timer->adjustment > 0 ? timer->duration + timer->adjustment : 0;
@@ -268,9 +282,9 @@ void ResolveFrame(int frameIndex)
     GpuTimerFrame &frame = s_gpu.frames[frameIndex];
     ID3D11DeviceContext *context = dx.context;
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    int previousStart = 0;
-    int earliest = 0x7FFFFFFF;
-    int latest = 0;
+    int64_t previousStart = 0;
+    int64_t earliest = INT64_MAX;
+    int64_t latest = 0;
     for (int t = 0; t < GPU_TIMER_COUNT; ++t) {
         GpuTimer &timer = frame.timers[t];
         const bool measured = timer.firstTimeStamp != nullptr;
@@ -282,7 +296,7 @@ void ResolveFrame(int frameIndex)
         }
     }
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
-    if (latest < earliest && earliest != 0x7FFFFFFF) {
+    if (latest < earliest && earliest != INT64_MAX) {
         for (GpuTimer &timer : frame.timers)
             timer.start -= 0x7FFFFFFF;
     }
@@ -290,11 +304,11 @@ void ResolveFrame(int frameIndex)
     history.frameCount = PERF_TIMER_MIN_FRAMES;
     history.currentFrame = (history.currentFrame + 1) % history.frameCount;
     PerfTimerFrame &out = history.frames[history.currentFrame];
-    out.total = earliest <= latest ? latest - earliest : 0;
+    out.total = earliest <= latest ? ClampToInt(latest - earliest) : 0;
     for (int t = 0; t < GPU_TIMER_COUNT; ++t) {
         const GpuTimer &timer = frame.timers[t];
         out.itemCount[t] = timer.used ? 1 : 0;
-        out.items[t][0] = {timer.used ? timer.start - earliest : 0, timer.duration, 0, 0};
+        out.items[t][0] = {timer.used ? ClampToInt(timer.start - earliest) : 0, timer.duration, 0, 0};
     }
     R_GPU_ComputeFrameTotals(&out, s_gpu.style);
     for (int t = 0; t < GPU_TIMER_COUNT; ++t)
@@ -515,7 +529,8 @@ void R_GPU_DrawTimers()
         ResolveFrame(newest);
         s_gpu.resolvedFrame = newest;
     }
-    if (s_gpu.style == kStyleDrawsNothing)
+    // The first frame after the timers were switched on has nothing resolved to show yet.
+    if (s_gpu.style == kStyleDrawsNothing || !s_gpu.history.frameCount)
         return;
     // Text lines go to the console; only the on-screen graph needs its font. It is looked up each
     // frame: a font kept from an earlier frame may lie in a hunk or zone freed since.

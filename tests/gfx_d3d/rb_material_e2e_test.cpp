@@ -19,6 +19,7 @@
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tech.h"
+#include "gfx_d3d/rb_tess.h"
 #include "support/render_zone_writer.h"
 #include "win32/win_critsect.h"
 
@@ -199,3 +200,45 @@ TEST_F(BackEndMaterialEndToEnd, LitUnlitAndTwoDimensionalDrawsBindEachChangeOnce
 }
 
 } // namespace
+
+// Releasing a technique set unbinds its shaders and layout from the immediate context's state: a
+// record kept past the release would point at a freed object, and a new one made at its address
+// would then never be bound.
+TEST_F(BackEndMaterialEndToEnd, ReleasingTheBoundTechniqueSetUnbindsItsShadersAndLayout)
+{
+    ASSERT_EQ("", LoadMaterialZone());
+    Material *material = DbTest_FindRecord<Material>(ASSET_TYPE_MATERIAL, "mtl_backend");
+    ASSERT_NE(nullptr, material);
+    MaterialTechniqueSet *set = material->techniqueSet;
+    const MaterialTechnique *technique = set->techniques[TECHNIQUE_UNLIT];
+    ASSERT_NE(nullptr, technique);
+    GfxBackEndData data = {};
+    gfxCmdBufState.prim.device = dx.context;
+    R_InitCmdBufState(&gfxCmdBufState, &data);
+    gfxCmdBufState.material = material;
+    gfxCmdBufState.techType = TECHNIQUE_UNLIT;
+    gfxCmdBufState.technique = technique;
+    gfxCmdBufState.prim.vertDeclType = VERTDECL_GENERIC;
+    ASSERT_TRUE(R_SetupPass({&gfxCmdBufSourceState, &gfxCmdBufState}, 0));
+    R_SetVertexDeclAndShader(&gfxCmdBufState);
+    ASSERT_NE(nullptr, gfxCmdBufState.pixelShader);
+    ASSERT_NE(nullptr, gfxCmdBufState.vertexShader);
+    ASSERT_NE(nullptr, gfxCmdBufState.prim.vertexDecl);
+
+    dx.context->StartRecording();
+    Material_ReleaseTechniqueSet(set);
+    dx.context->StopRecording();
+    EXPECT_EQ(nullptr, gfxCmdBufState.pixelShader);
+    EXPECT_EQ(nullptr, gfxCmdBufState.vertexShader);
+    EXPECT_EQ(nullptr, gfxCmdBufState.prim.vertexDecl);
+    EXPECT_EQ(1, dx.context->RecordedCount("PSSetShader"));
+    EXPECT_EQ(1, dx.context->RecordedCount("VSSetShader"));
+    EXPECT_EQ(1, dx.context->RecordedCount("IASetInputLayout"));
+
+    // A state that holds another set's shaders keeps them.
+    static ID3D11PixelShader *const kOther = reinterpret_cast<ID3D11PixelShader *>(0x2000);
+    gfxCmdBufState.pixelShader = kOther;
+    Material_ReleaseTechniqueSet(set);
+    EXPECT_EQ(kOther, gfxCmdBufState.pixelShader);
+    std::memset(&gfxCmdBufState, 0, sizeof(gfxCmdBufState));
+}

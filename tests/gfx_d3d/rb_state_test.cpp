@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_corona.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
@@ -281,17 +282,22 @@ TEST_F(BackEndStateTest, ADrawCallDrawsOnItsDeferredContextWithAStateOfItsOwn)
     ID3D11DeviceContext *deferred = nullptr;
     ASSERT_EQ(S_OK, dx.device->CreateDeferredContext(0, &deferred));
     GfxImage ui3d = {};
+    GfxImage missileCam = {};
     gfxRenderTargets[R_RENDERTARGET_UI3D].image = &ui3d;
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image = &missileCam;
     struct Seen {
         ID3D11DeviceContext *device;
         int depthRangeType;
         const GfxImage *ui3d;
+        const GfxImage *missileCam;
         GfxViewMode viewMode;
     } seen = {};
     const GfxDrawCallback look = [](const void *user, GfxCmdBufSourceState *source, GfxCmdBufState *state,
                                     const void *) {
         *static_cast<Seen *>(const_cast<void *>(user)) = {state->prim.device, state->depthRangeType,
-                                                          source->input.codeImages[33], source->viewMode};
+                                                          source->input.codeImages[33],
+                                                          source->input.codeImages[TEXTURE_SRC_CODE_MISSILE_CAM],
+                                                          source->viewMode};
     };
     SetScene(1.0f);
     const GfxSceneDef scene = {2000, 2.0f, {0, 0, 0}};
@@ -300,6 +306,7 @@ TEST_F(BackEndStateTest, ADrawCallDrawsOnItsDeferredContextWithAStateOfItsOwn)
     EXPECT_EQ(deferred, seen.device);
     EXPECT_EQ(-1, seen.depthRangeType);
     EXPECT_EQ(&ui3d, seen.ui3d);
+    EXPECT_EQ(&missileCam, seen.missileCam) << "the extra camera, as on the main pass";
     EXPECT_EQ(VIEW_MODE_3D, seen.viewMode);
     EXPECT_EQ(1, deferred->RecordedCount("VSSetConstantBuffers"));
     EXPECT_EQ(1, deferred->RecordedCount("IASetVertexBuffers")) << "shut down after the draw";

@@ -36,23 +36,27 @@ protected:
     }
 };
 
+// Also past 2^31 microseconds of the GPU's counter (36 minutes), beyond the range of an int.
 TEST_F(RbTimersTest, ATimerUsedTwiceInAFrameAddsBothDurations)
 {
-    const uint64_t times[] = {100, 400, 500, 700, 800, 1100};
-    D3D11Null_ScriptTimestamps(times, 6, 1000000);
-    R_GPU_SetDisplayStyle(12);
-    Timed(GPU_TIMER_DEPTH_PREPASS);
-    Timed(R_GPU_TimerForName("Lit"));
-    Timed(R_GPU_TimerForName("Lit"));
-    R_GPU_EndFrame();
-    EnginePrintCapture prints;
-    R_GPU_DrawTimers();
-    EXPECT_EQ(300, R_GPU_TimerDuration(GPU_TIMER_DEPTH_PREPASS));
-    EXPECT_EQ(500, R_GPU_TimerDuration(R_GPU_TimerForName("Lit")));
-    EXPECT_TRUE(prints.Saw("DepthPrepass  0.30")) << prints.Text();
-    EXPECT_TRUE(prints.Saw("Lit  0.50")) << prints.Text();
-    EXPECT_TRUE(prints.Saw("TOTAL  0.90")) << "from the first start to the end of the longest run";
-    EXPECT_FALSE(prints.Saw("Bloom")) << "this style shows only the timers used";
+    for (const uint64_t base : {uint64_t{0}, uint64_t{3} << 31}) {
+        const uint64_t times[] = {base + 100, base + 400, base + 500, base + 700, base + 800, base + 1100};
+        D3D11Null_ScriptTimestamps(times, 6, 1000000);
+        R_GPU_SetDisplayStyle(12);
+        Timed(GPU_TIMER_DEPTH_PREPASS);
+        Timed(R_GPU_TimerForName("Lit"));
+        Timed(R_GPU_TimerForName("Lit"));
+        R_GPU_EndFrame();
+        EnginePrintCapture prints;
+        R_GPU_DrawTimers();
+        EXPECT_EQ(300, R_GPU_TimerDuration(GPU_TIMER_DEPTH_PREPASS)) << base;
+        EXPECT_EQ(500, R_GPU_TimerDuration(R_GPU_TimerForName("Lit"))) << base;
+        EXPECT_TRUE(prints.Saw("DepthPrepass  0.30")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("Lit  0.50")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("TOTAL  0.90")) << "from the first start to the end of the longest run, " << base;
+        EXPECT_FALSE(prints.Saw("Bloom")) << "this style shows only the timers used";
+        R_GPU_ShutdownTimers();
+    }
 }
 
 TEST_F(RbTimersTest, StyleZeroMeasuresAndDrawsNothing)
@@ -282,6 +286,23 @@ TEST_F(RbTimerBarsTest, TheSummaryStyleDrawsItsRowsInItsOwnColours)
     fs.Stop();
     EXPECT_EQ(0xFF4040FEu, drawn[0]) << "the summary's shadow colour";
     EXPECT_NE(drawn[0], drawn[1]);
+}
+
+// Each frame's graph starts at the top of the screen again: the running position is the frame's
+// own, not the sum of every frame drawn so far.
+TEST_F(RbTimerBarsTest, EachFramesGraphStartsAtTheTop)
+{
+    R_GPU_SetDisplayStyle(12);
+    RbCommandList list;
+    const void *cmds = list.End();
+    float after[3] = {};
+    for (float &y : after) {
+        EnginePrintCapture prints;
+        Run(cmds);
+        y = R_PerfTimerLayoutY();
+    }
+    EXPECT_GT(after[1], 0.0f);
+    EXPECT_EQ(after[1], after[2]) << "the third frame draws the same lines as the second";
 }
 
 } // namespace
