@@ -442,7 +442,7 @@ void R_DrawEmissiveFX(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdB
 {
     const PixNamedEventScope event("R_DrawEmissiveFX");
     const PassDesc desc = {data,           drawListType, GFX_PRIM_STATS_STAGE_EMISSIVE_FX, false, true, Walker::Generic,
-                           renderTargetId, nullptr};
+                           renderTargetId, "emissive fx"};
     DrawListPass(desc, viewInfo, cmdBuf, EmissiveFXCallback);
 }
 

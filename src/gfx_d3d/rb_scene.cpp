@@ -397,6 +397,7 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
     if (!extra)
         PostOpaqueResolve(viewInfo);
     if (PostResolveLists(data, viewInfo) > 0 && !extra) {
+        const PixNamedEventScope event("depth resolve");
         Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         ResolveDepth(viewInfo);
         Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);

@@ -236,8 +236,9 @@ void R_DrawStaticModelsPrecompiledLightmapVC(GfxStaticModelDrawStream *stream, G
         const int lod = data && index < GFX_SMODEL_LOD_BYTES ? data->smodelLods[slot][index] : 0;
         if (lod >= GFX_STATIC_MODEL_LIGHTING_LODS)
             continue;
+        // The colours come from the map, which may store none for this level of detail: such an
+        // instance is left out rather than drawn with another's colours.
         const GfxStaticModelVertexLighting &vertexLighting = inst->vertexLighting[lod];
-        ASSERT(vertexLighting.colors);
         if (!vertexLighting.colors)
             continue;
         SetInstanceProbe(inst, stream, state);

@@ -133,9 +133,7 @@ const GfxImage *SecondaryLightmap(const GfxSurface *surf, const GfxImage *confli
     const GfxWorldDraw &draw = rgp.world->draw;
     if (draw.lightmapCount <= 0 || !draw.lightmaps)
         return R_GetBuiltinImage(3);
-    ASSERT_MSG(surf->lightmapIndex < draw.lightmapCount,
-               "lightmapIndex doesn't index g_worldDraw->lightmapCount\n\t%i not in [0, %i)", surf->lightmapIndex,
-               draw.lightmapCount);
+    // The index comes from the map: one past the world's light maps keeps the one bound.
     return surf->lightmapIndex < draw.lightmapCount ? draw.lightmaps[surf->lightmapIndex].secondary : nullptr;
 }
 
@@ -146,8 +144,8 @@ void BindSurfaceLighting(GfxCmdBufContext context, const GfxSurface *surf, const
         R_SetReflectionProbe(context.source, state, surf->reflectionProbeIndex);
     if (!PassSamples(state, CUSTOM_SAMPLER_LIGHTMAP_SECONDARY))
         return;
-    ASSERT_MSG(surf->lightmapIndex != GFX_LIGHTMAP_NONE, "(bspSurf->material->info.name) = %s",
-               surf->material ? surf->material->info.name : "");
+    // A map may put a material that samples the secondary light map on a surface without one: it
+    // keeps the light map bound.
     if (surf->lightmapIndex == GFX_LIGHTMAP_NONE)
         return;
     if (const GfxImage *image = SecondaryLightmap(surf, conflictImage))

@@ -4,6 +4,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/rb_smodel.h"
+#include "support/engine_env.h"
 #include "support/rb_frame_fixture.h"
 
 namespace {
@@ -117,6 +118,26 @@ TEST_F(RbStaticModelTest, AnUnknownVertexShaderWarnsAndDrawsNothing)
     rg.frontEndFrameCount = savedFrame;
     EXPECT_EQ(0, Draws());
     EXPECT_TRUE(prints.Saw("Unknown static model shader (world_smodel)"));
+}
+
+TEST_F(RbStaticModelTest, AnInstanceTheMapGaveNoVertexColoursIsLeftOutOfAVertexColourGroup)
+{
+    // Instance 1 carries its colours at every level of detail; instance 0, as a map may store it,
+    // carries none.
+    uint32_t colors[4] = {};
+    ID3D11Buffer *colorBuffer = Buffer(sizeof(colors));
+    for (GfxStaticModelVertexLighting &lighting : m_insts[1].vertexLighting) {
+        lighting.colors = colors;
+        lighting.vertexBuffer = colorBuffer;
+        lighting.count = 4;
+    }
+    m_pass.precompiledIndex = VERTEX_SHADER_MODEL_LIT_LIGHTMAP_VC;
+    const std::vector<uint32_t> stream = Stream({{0, 1}});
+    EngineAssertCapture asserts;
+    R_DrawStaticModelSurfLit(stream.data(), Context());
+    EXPECT_EQ(0, asserts.Count());
+    EXPECT_EQ(1, Draws()) << "only the instance with colours is drawn";
+    colorBuffer->Release();
 }
 
 TEST_F(RbStaticModelTest, TheWorldMatrixIsScaledAndRelativeToTheEye)

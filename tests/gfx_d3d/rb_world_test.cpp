@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_world.h"
@@ -101,6 +102,29 @@ TEST_F(RbWorldTest, ContiguousSurfacesOfOneVertexDataMergeAndAGapOrOtherDataBrea
         R_DrawBspDrawSurfsLit(stream.data(), Context());
         EXPECT_EQ(c.draws, DrawSizes()) << c.what;
     }
+}
+
+TEST_F(RbWorldTest, ASurfaceNamingNoUsableSecondaryLightMapKeepsTheOneBound)
+{
+    // The map's world has one light map; its second surface names one past it, its third none,
+    // both under a material whose pass samples the secondary light map.
+    GfxImage primary = {}, secondary = {};
+    GfxLightmapArray lightmaps[1] = {{&primary, &secondary}};
+    m_world.draw.lightmaps = lightmaps;
+    m_world.draw.lightmapCount = 1;
+    MtlPass pass = {};
+    pass.customSamplerFlags = 1u << CUSTOM_SAMPLER_LIGHTMAP_SECONDARY;
+    gfxCmdBufState.pass = &pass;
+    Surfaces({{0, 0, 2, 0, 0}, {0, 6, 3, 5, 0}, {0, 15, 1, GFX_LIGHTMAP_NONE, 0}});
+    const std::vector<uint32_t> stream = Stream(3);
+    EngineAssertCapture asserts;
+    R_DrawBspDrawSurfsLit(stream.data(), Context());
+    gfxCmdBufState.pass = nullptr;
+    m_world.draw.lightmaps = nullptr;
+    m_world.draw.lightmapCount = 0;
+    EXPECT_EQ(0, asserts.Count());
+    EXPECT_EQ((std::vector<int>{6, 9, 3}), DrawSizes()) << "each surface still draws";
+    EXPECT_EQ(&secondary, gfxCmdBufState.samplerTexture[13]);
 }
 
 TEST_F(RbWorldTest, UnlitDrawsBreakOnlyOnVertexDataOrIndices)
