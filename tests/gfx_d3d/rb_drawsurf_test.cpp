@@ -16,6 +16,7 @@
 #include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
@@ -484,6 +485,62 @@ TEST_F(RbDrawSurfTest, ShadowRigidRunsTakeTheirModelRecordAndKeepLitKeysApart)
     }
     R_SetMaterialTime(m_source.get(), 0.0f, 0.0f);
     R_ResetSceneFrameData();
+}
+
+// Static models in a depth walk place themselves through the world matrix: a later world run of
+// the same walk must set the identity placement again, not find it still current.
+TEST_F(RbDrawSurfTest, WorldRunsAfterStaticModelsInADepthWalkDrawAtTheIdentityPlacement)
+{
+    DepthPrepass();
+    Material *material = Sorted(0, "depth_mix", {TECHNIQUE_DEPTH_PREPASS});
+    auto world = std::make_unique<GfxWorld>();
+    GfxSurface surface = {};
+    surface.material = material;
+    surface.triCount = 1;
+    surface.vertexCount = 3;
+    world->dpvs.surfaces = &surface;
+    world->surfaceCount = 1;
+    GfxStaticModelDrawInst inst = {};
+    inst.origin[0] = 100.0f;
+    inst.origin[1] = 200.0f;
+    inst.origin[2] = 300.0f;
+    inst.scale = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        inst.axis[i][i] = 1.0f;
+    world->dpvs.smodelDrawInsts = &inst;
+    world->dpvs.smodelCount = 1;
+    rgp.world = world.get();
+    GfxPackedVertex verts[3] = {};
+    uint16_t tris[1][3] = {{0, 1, 2}};
+    XSurface xsurf = {};
+    xsurf.vertCount = 3;
+    xsurf.triCount = 1;
+    xsurf.triIndices = tris;
+    xsurf.verts0 = verts;
+
+    GfxDelayedCmdBuf delayed;
+    R_InitDelayedCmdBuf(&delayed, &m_frame.View()->viewParms);
+    GfxDrawSurf made[3] = {};
+    GfxDrawSurfList surfs = {made, made + 3};
+    const uint16_t indices[1] = {0};
+    R_AddBspDrawSurfRun(Key(SF_TRIANGLES, 0), indices, 1, &delayed, &surfs);
+    R_FlushDelayedDrawSurf(&delayed);
+    ASSERT_TRUE(R_AllocDrawSurf(&delayed, Key(SF_STATICMODEL_SKINNED, 0), &surfs, 3));
+    R_AddStaticModelDrawSurfRun(&delayed, &xsurf, indices, 1, 3);
+    R_FlushDelayedDrawSurf(&delayed);
+    R_AddBspDrawSurfRun(Key(SF_TRIANGLES, 0, 0, 0) | (1ull << 58), indices, 1, &delayed, &surfs);
+    R_FlushDelayedDrawSurf(&delayed);
+    ASSERT_EQ(3, surfs.current - made);
+
+    m_frame.List(DRAW_LIST_SUN_SHADOW_MAP0, {made[0], made[1], made[2]}, TECHNIQUE_DEPTH_PREPASS);
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_SUN_SHADOW_MAP0);
+    RB_DrawShadowSurfList(m_source.get(), &gfxCmdBufState, &info);
+    EXPECT_EQ((std::vector<int>{3, 3, 3}), DrawSizes()) << "world, model, world";
+    const float(*matrix)[4] = m_source->matrices[0];
+    EXPECT_EQ(0.0f, matrix[3][0]) << "the last world run kept the model's origin";
+    EXPECT_EQ(0.0f, matrix[3][1]);
+    EXPECT_EQ(0.0f, matrix[3][2]);
+    rgp.world = nullptr;
 }
 
 } // namespace
