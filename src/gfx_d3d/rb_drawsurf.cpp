@@ -258,7 +258,7 @@ void RB_DrawSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const 
     R_SetCodeConstant(source, CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR, 0.0f, 0.0f, 0.0f, 0.0f);
     if (r_lmcf_override_characterDissolveColor) {
         float color[4] = {};
-        Dvar_GetVec3(r_lmcf_override_characterDissolveColor, color);
+        Dvar_GetVec4(r_lmcf_override_characterDissolveColor, color);
         R_SetCodeConstantFromVec4(source, CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR, color);
     }
     SetListFrameConstants(source, info, true);

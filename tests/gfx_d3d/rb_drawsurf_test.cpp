@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_drawflags.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
@@ -21,6 +22,7 @@
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_state.h"
+#include "qcommon/dvar.h"
 #include "support/rb_backend_data.h"
 #include "support/rb_frame_fixture.h"
 
@@ -485,6 +487,21 @@ TEST_F(RbDrawSurfTest, ShadowRigidRunsTakeTheirModelRecordAndKeepLitKeysApart)
     }
     R_SetMaterialTime(m_source.get(), 0.0f, 0.0f);
     R_ResetSceneFrameData();
+}
+
+// The generic walker clears the character constants and takes the dissolve colour, all four
+// components, from its override.
+TEST_F(RbDrawSurfTest, AGenericListTakesTheWholeDissolveColourOverride)
+{
+    R_SetCodeConstant(m_source.get(), CONST_SRC_CODE_CHARACTER_CHARRED_AMOUNT, 5.0f, 5.0f, 5.0f, 5.0f);
+    Dvar_SetFromString(r_lmcf_override_characterDissolveColor, "0.25 0.5 0.75 1");
+    m_frame.List(DRAW_LIST_LIT, {});
+    Walk(DRAW_LIST_LIT);
+    const float charred[4] = {};
+    const float dissolve[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    EXPECT_EQ(0, std::memcmp(charred, m_source->input.consts[CONST_SRC_CODE_CHARACTER_CHARRED_AMOUNT], sizeof(charred)));
+    EXPECT_EQ(0, std::memcmp(dissolve, m_source->input.consts[CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR], sizeof(dissolve)));
+    Dvar_Reset(r_lmcf_override_characterDissolveColor, DVAR_SOURCE_INTERNAL);
 }
 
 // Static models in a depth walk place themselves through the world matrix: a later world run of
