@@ -98,10 +98,8 @@ void R_InitQuadMesh(GfxQuadMeshData *quadMesh, float x, float y, float width, fl
     if (auto *verts = reinterpret_cast<GfxVertex *>(mesh->vb.verts)) {
         const float corners[4][4] = {
             {x, y, s0, t0}, {x + width, y, s1, t0}, {x + width, y + height, s1, t1}, {x, y + height, s0, t1}};
-        for (int i = 0; i < 4; ++i) {
-            verts[i] = GfxVertex{{corners[i][0], corners[i][1], 0.0f, 1.0f}, color, {corners[i][2], corners[i][3]},
-                                 uint32_t(GFX_PACKED_NORMAL_2D)};
-        }
+        for (int i = 0; i < 4; ++i)
+            R_SetVertex2D(&verts[i], corners[i][0], corners[i][1], corners[i][2], corners[i][3], color);
     }
     R_UnlockMeshVerts(mesh);
     mesh->indexCount = 6;

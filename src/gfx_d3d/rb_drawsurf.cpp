@@ -97,6 +97,13 @@ void SetDepthForList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const 
     R_SetNormalDepth(source, state);
 }
 
+// Static models write the world matrix per instance, not through a placement: no placement stays
+// current, so the next identity or object placement sets its matrix again.
+void ForgetPlacement(GfxCmdBufSourceState *source)
+{
+    source->objectPlacement = nullptr;
+}
+
 void SetSamplerIfChanged(GfxCmdBufState *state, int slot, uint8_t code)
 {
     R_SetSamplerStateIfChanged(state, slot, code);
@@ -251,7 +258,7 @@ void RB_DrawSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const 
     R_SetCodeConstant(source, CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR, 0.0f, 0.0f, 0.0f, 0.0f);
     if (r_lmcf_override_characterDissolveColor) {
         float color[4] = {};
-        Dvar_GetVec3(r_lmcf_override_characterDissolveColor, color);
+        Dvar_GetVec4(r_lmcf_override_characterDissolveColor, color);
         R_SetCodeConstantFromVec4(source, CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR, color);
     }
     SetListFrameConstants(source, info, true);
@@ -339,6 +346,7 @@ void RB_DrawStaticModelSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *st
     BeginList(source, state, info);
     R_SetMaterialTime(source, 0.0f, 0.0f);
     SetDepthForList(source, state, info);
+    ForgetPlacement(source);
     SetSamplerIfChanged(state, 15, kSamplerLitModel);
     const int runs = Walk(info, [&](int index) { return RB_DrawStaticModelSurfListRun(index, source, state, info); });
     EndList(source, state, info, runs);
@@ -415,12 +423,14 @@ int DrawShadowRun(GfxDrawSurfListArgs *listArgs, uint32_t lowMask, uint32_t high
     case 2:
     case 3:
         R_SetPassStableCodeVertexArgs(context);
+        ForgetPlacement(context.source);
         R_SetPassPerObjArgs(context);
         for (int i = 0; i < count; ++i)
             R_DrawStaticModelSurf(R_GetPrimDrawSurfBuffer() + DrawSurf_Get(info->drawSurfs[first + i], DRAWSURF_OBJECT_ID),
                                   context);
         return count;
     case SF_STATICMODEL_SKINNED:
+        ForgetPlacement(context.source);
         R_DrawStaticModelSkinnedSurf(R_GetPrimDrawSurfBuffer() + DrawSurf_Get(key, DRAWSURF_OBJECT_ID), context);
         return 1;
     case SF_BMODEL:

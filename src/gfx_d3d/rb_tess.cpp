@@ -529,6 +529,7 @@ void RB_DrawViewFilter(const Material *material, const GfxViewport *sceneViewpor
 
 void RB_StretchPicCmd(const GfxCmdStretchPic *cmd)
 {
+    const PixNamedEventScope event(cmd->material && cmd->material->info.name ? cmd->material->info.name : "noname");
     RB_DrawStretchPicWithW(cmd->material, cmd->x, cmd->y, cmd->w, cmd->width, cmd->height, cmd->s0, cmd->t0, cmd->s1,
                            cmd->t1, cmd->color, TESS_STATS_2D);
 }

@@ -217,22 +217,26 @@ bool IsIconCode(char code)
 }
 
 // A button or HUD icon at "^B", "^H" or "^I": the bytes it takes, 0 when it is no icon (or runs
-// past the text: then it is drawn as letters). The width it takes goes to *width.
+// past the text: then it is drawn as letters). The width it takes goes to *width. Icons are drawn
+// with w 1 whatever the letters' w; a HUD icon in the off phase of a flashing region is measured
+// but not drawn, a button icon is drawn there too.
 int DrawTextIcon(const TextFrame &frame, const char *p, const char *text, const Font *font, float penX, float penY,
-                 float xScale, float yScale, uint32_t color, bool draw, bool checkWidth, float *width)
+                 float xScale, float yScale, uint32_t color, bool draw, bool flashedOut, bool checkWidth, float *width)
 {
+    TextFrame iconFrame = frame;
+    iconFrame.w = 1.0f;
     char name[kIconNameMax + 1];
     int used = 0;
     if (p[1] == 'B' && (used = ParseButtonIcon(p, name)) > 0) {
-        *width = DrawButtonIcon(frame, name, font, penX, penY, xScale, yScale, color, draw);
+        *width = DrawButtonIcon(iconFrame, name, font, penX, penY, xScale, yScale, color, draw);
     } else if (p[1] == 'H' || p[1] == 'I') {
         int wCode = 0, hCode = 0;
-        if ((used = ParseHudIcon(p, &wCode, &hCode, name)) > 0) {
-            *width = DrawHudIcon(frame, p, wCode, hCode, name, penX, penY, font, xScale, yScale, color, draw);
-            if (checkWidth)
-                CheckIconWidth(*width, text);
-        }
+        if ((used = ParseHudIcon(p, &wCode, &hCode, name)) > 0)
+            *width = DrawHudIcon(iconFrame, p, wCode, hCode, name, penX, penY, font, xScale, yScale, color,
+                                 draw && !flashedOut);
     }
+    if (used > 0 && checkWidth)
+        CheckIconWidth(*width, text);
     return used;
 }
 
@@ -595,7 +599,7 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
                 }
                 float width = 0.0f;
                 const int used = DrawTextIcon(frame, p, text, font, penX, penY, xScale, yScale, letterColor,
-                                              pass == 0 && !hidden, pass == 0, &width);
+                                              pass == 0, hidden, pass == 0, &width);
                 if (!used && !IsIconCode(code)) {
                     // Any other code character: the '^' is dropped.
                     ++p;
@@ -761,7 +765,7 @@ void RB_DrawTypedText(const char *text, float x, float y, float wrapWidth, const
                 break;
             float width = 0.0f;
             const int used =
-                DrawTextIcon(frame, p, text, font, penX, penY, xScale, yScale, letterColor, true, false, &width);
+                DrawTextIcon(frame, p, text, font, penX, penY, xScale, yScale, letterColor, true, false, true, &width);
             if (!used && !IsIconCode(code)) {
                 ++p;
                 ++position;

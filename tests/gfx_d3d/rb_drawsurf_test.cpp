@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_drawflags.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
@@ -16,10 +17,12 @@
 #include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_state.h"
+#include "qcommon/dvar.h"
 #include "support/rb_backend_data.h"
 #include "support/rb_frame_fixture.h"
 
@@ -484,6 +487,77 @@ TEST_F(RbDrawSurfTest, ShadowRigidRunsTakeTheirModelRecordAndKeepLitKeysApart)
     }
     R_SetMaterialTime(m_source.get(), 0.0f, 0.0f);
     R_ResetSceneFrameData();
+}
+
+// The generic walker clears the character constants and takes the dissolve colour, all four
+// components, from its override.
+TEST_F(RbDrawSurfTest, AGenericListTakesTheWholeDissolveColourOverride)
+{
+    R_SetCodeConstant(m_source.get(), CONST_SRC_CODE_CHARACTER_CHARRED_AMOUNT, 5.0f, 5.0f, 5.0f, 5.0f);
+    Dvar_SetFromString(r_lmcf_override_characterDissolveColor, "0.25 0.5 0.75 1");
+    m_frame.List(DRAW_LIST_LIT, {});
+    Walk(DRAW_LIST_LIT);
+    const float charred[4] = {};
+    const float dissolve[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    EXPECT_EQ(0, std::memcmp(charred, m_source->input.consts[CONST_SRC_CODE_CHARACTER_CHARRED_AMOUNT], sizeof(charred)));
+    EXPECT_EQ(0, std::memcmp(dissolve, m_source->input.consts[CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR], sizeof(dissolve)));
+    Dvar_Reset(r_lmcf_override_characterDissolveColor, DVAR_SOURCE_INTERNAL);
+}
+
+// Static models in a depth walk place themselves through the world matrix: a later world run of
+// the same walk must set the identity placement again, not find it still current.
+TEST_F(RbDrawSurfTest, WorldRunsAfterStaticModelsInADepthWalkDrawAtTheIdentityPlacement)
+{
+    DepthPrepass();
+    Material *material = Sorted(0, "depth_mix", {TECHNIQUE_DEPTH_PREPASS});
+    auto world = std::make_unique<GfxWorld>();
+    GfxSurface surface = {};
+    surface.material = material;
+    surface.triCount = 1;
+    surface.vertexCount = 3;
+    world->dpvs.surfaces = &surface;
+    world->surfaceCount = 1;
+    GfxStaticModelDrawInst inst = {};
+    inst.origin[0] = 100.0f;
+    inst.origin[1] = 200.0f;
+    inst.origin[2] = 300.0f;
+    inst.scale = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        inst.axis[i][i] = 1.0f;
+    world->dpvs.smodelDrawInsts = &inst;
+    world->dpvs.smodelCount = 1;
+    rgp.world = world.get();
+    GfxPackedVertex verts[3] = {};
+    uint16_t tris[1][3] = {{0, 1, 2}};
+    XSurface xsurf = {};
+    xsurf.vertCount = 3;
+    xsurf.triCount = 1;
+    xsurf.triIndices = tris;
+    xsurf.verts0 = verts;
+
+    GfxDelayedCmdBuf delayed;
+    R_InitDelayedCmdBuf(&delayed, &m_frame.View()->viewParms);
+    GfxDrawSurf made[3] = {};
+    GfxDrawSurfList surfs = {made, made + 3};
+    const uint16_t indices[1] = {0};
+    R_AddBspDrawSurfRun(Key(SF_TRIANGLES, 0), indices, 1, &delayed, &surfs);
+    R_FlushDelayedDrawSurf(&delayed);
+    ASSERT_TRUE(R_AllocDrawSurf(&delayed, Key(SF_STATICMODEL_SKINNED, 0), &surfs, 3));
+    R_AddStaticModelDrawSurfRun(&delayed, &xsurf, indices, 1, 3);
+    R_FlushDelayedDrawSurf(&delayed);
+    R_AddBspDrawSurfRun(Key(SF_TRIANGLES, 0, 0, 0) | (1ull << 58), indices, 1, &delayed, &surfs);
+    R_FlushDelayedDrawSurf(&delayed);
+    ASSERT_EQ(3, surfs.current - made);
+
+    m_frame.List(DRAW_LIST_SUN_SHADOW_MAP0, {made[0], made[1], made[2]}, TECHNIQUE_DEPTH_PREPASS);
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_SUN_SHADOW_MAP0);
+    RB_DrawShadowSurfList(m_source.get(), &gfxCmdBufState, &info);
+    EXPECT_EQ((std::vector<int>{3, 3, 3}), DrawSizes()) << "world, model, world";
+    const float(*matrix)[4] = m_source->matrices[0];
+    EXPECT_EQ(0.0f, matrix[3][0]) << "the last world run kept the model's origin";
+    EXPECT_EQ(0.0f, matrix[3][1]);
+    EXPECT_EQ(0.0f, matrix[3][2]);
+    rgp.world = nullptr;
 }
 
 } // namespace

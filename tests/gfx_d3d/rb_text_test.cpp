@@ -2,6 +2,8 @@
 // glow, over a small font whose glyphs tell their letters by their texture coordinate.
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/cl_challenges.h"
 #include "gfx_d3d/rb_fonticon.h"
@@ -212,6 +214,74 @@ TEST_F(TextTest, IconsAdvanceThePen)
     EXPECT_EQ(std::vector<int>{6}, DrawSizes());
     ASSERT_EQ(1, Glyphs());
     EXPECT_EQ(124.0f, XOf(0));
+}
+
+// Icons keep w 1 under letters of another w; in the off phase of a flashing region a HUD icon is
+// only measured while a button icon is still drawn; an icon without width is reported in either
+// kind of text.
+TEST_F(TextTest, IconsDrawAtW1BlinkOutOnlyAsHudIconsAndReportNoWidth)
+{
+    Unlit("hud_skull");
+    Material *button = Unlit("button_a");
+    FontIconEntry entries[2] = {{"button_a", 0, button, 16, 2.0f, 1.0f}, {"button_flat", 0, button, 16, 0.0f, 1.0f}};
+    for (FontIconEntry &entry : entries)
+        entry.hash = static_cast<int32_t>(Com_HashStringNoCase(entry.name, 0));
+    if (entries[1].hash < entries[0].hash)
+        std::swap(entries[0], entries[1]);
+    FontIcon icons = {"icons", 2, 0, entries, nullptr};
+    ASSERT_TRUE(R_AddFontIconAsset(&icons));
+    const auto drawAtW = [&](const char *text, float w) {
+        RB_LayoutAndDrawText(text, 100, 50, w, &m_font, 1, 1, 0, 1, kColor, 0x7fffffff, 0, 0, '|', 0, 0, 0, 0, 0, 0,
+                             0, 0, nullptr, nullptr);
+    };
+    for (const char *icon : {"^H\x20\x20\x09hud_skull", "^Bbutton_a^"}) {
+        drawAtW((std::string("x") + icon).c_str(), 0.5f);
+        ASSERT_EQ(1, Glyphs()) << icon;
+        EXPECT_EQ(1.0f, tess.verts[0].xyzw[3]) << icon;
+        RB_EndTessSurface();
+    }
+    drawAtW("x", 0.5f);
+    EXPECT_EQ(0.5f, tess.verts[0].xyzw[3]) << "the letters keep theirs";
+    RB_EndTessSurface();
+
+    // The blink phase is the process's: move the still clock until it is off.
+    EngineEnv_InstallFreshClock();
+    bool off = false;
+    for (int i = 0; i < 2 && !off; ++i) {
+        Draw("^Fa");
+        off = Glyphs() == 0;
+        RB_EndTessSurface();
+        EngineEnv_SetNow(EngineEnv_Now() + 176);
+    }
+    EngineEnv_SetNow(EngineEnv_Now() - 176);
+    ASSERT_TRUE(off);
+    struct Case {
+        const char *text;
+        std::vector<int> iconDraws;
+        float letterX;
+    };
+    const Case cases[] = {
+        {"^F^H\x20\x20\x09hud_skull^Fx", {}, 106.0f},
+        {"^F^Bbutton_a^^Fx", {6}, 124.0f},
+    };
+    for (const Case &c : cases) {
+        dx.context->StartRecording();
+        Draw(c.text);
+        EXPECT_EQ(c.iconDraws, DrawSizes()) << c.text;
+        ASSERT_EQ(1, Glyphs()) << c.text;
+        EXPECT_EQ(c.letterX, XOf(0)) << c.text;
+        RB_EndTessSurface();
+    }
+    EngineEnv_RemoveClock();
+
+    EnginePrintCapture capture;
+    Draw("^Bbutton_flat^x");
+    RB_EndTessSurface();
+    EXPECT_TRUE(capture.Saw("Invalid hud icon.  Text: \"^Bbutton_flat^x\"")) << "effect text";
+    EnginePrintCapture typed;
+    RB_DrawTypedText("^Bbutton_flat^y", 100, 50, 0, &m_font, 1, 1, kColor, 0, 0, '|', 0, 0, 1);
+    RB_EndTessSurface();
+    EXPECT_TRUE(typed.Saw("Invalid hud icon.  Text: \"^Bbutton_flat^y\"")) << "typed text";
 }
 
 TEST_F(TextTest, Redaction)
