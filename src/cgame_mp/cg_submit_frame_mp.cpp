@@ -129,6 +129,22 @@ void SceneFilmLut(float filmLut, GfxFilm *film)
     film->lutBlend[2] = film->lutBlend[3] = 0.0f;
 }
 
+// The vision set's revive look: the edge's colour temperature, saturation, per-channel scale,
+// contrast and offset, mask adjustment and amount.
+void SceneRevive(const cg_scene_vision_t &vision, GfxRevive *out)
+{
+    out->enabled = vision.reviveEnable ? 1.0f : 0.0f;
+    out->edgeColorTemp = FiniteOr(vision.reviveEdgeColorTemp, 0.0f);
+    out->edgeSaturation = FiniteOr(vision.reviveEdgeSaturation, 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        out->edgeScale[k] = FiniteOr(vision.reviveEdgeScale[k], 0.0f);
+        out->edgeContrast[k] = FiniteOr(vision.reviveEdgeContrast[k], 0.0f);
+        out->edgeOffset[k] = FiniteOr(vision.reviveEdgeOffset[k], 0.0f);
+    }
+    out->edgeMaskAdjust = FiniteOr(vision.reviveEdgeMaskAdjust, 0.0f);
+    out->edgeAmount = FiniteOr(vision.reviveEdgeAmount, 0.0f);
+}
+
 // The look of the vision set in use: its first 9 colour-correction vectors are the colour
 // levels, the other 14 the film's, and the primary lights' strengths. Vision files are outside
 // input: a value that is not finite counts 0, a strength 1. Before the first view chose a vision
@@ -150,6 +166,7 @@ void SceneVision(const cg_scene_vision_t &vision, GfxPostFxBlocks *out)
     }
     out->diffuseStrength = FiniteOr(vision.primaryLightDiffuseStrength, 1.0f);
     out->specularStrength = FiniteOr(vision.primaryLightSpecularStrength, 1.0f);
+    SceneRevive(vision, &out->revive);
 }
 
 bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **out)

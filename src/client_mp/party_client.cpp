@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "client/cl_connect_host.h"
+#include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/net_oob.h"
@@ -115,6 +116,11 @@ void Party_StopParty(PartyData *party, bool keepTogether)
     if (!keepTogether) {
         for (PartyMember &member : party->members)
             member = {};
+    }
+    // An invitation was into the lobby: once it stops, a later connection is no invited one.
+    if (party == &g_lobbyData) {
+        for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum)
+            CL_LocalClient_ClearFlags(localClientNum, LCF_INVITED);
     }
 }
 

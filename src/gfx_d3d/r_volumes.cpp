@@ -489,20 +489,14 @@ void R_SetupRevive(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms)
     r = sceneParms->postFx.revive;
     if (!Dvar_GetBool(r_reviveFX_debug))
         return;
-    // The scale, contrast and offset are vectors (the vision sets write all three components);
-    // the record takes their first.
-    vec3_t scale, contrast, offset;
-    Dvar_GetVec3(r_reviveFX_edgeScale, scale);
-    Dvar_GetVec3(r_reviveFX_edgeContrast, contrast);
-    Dvar_GetVec3(r_reviveFX_edgeOffset, offset);
-    r = {1.0f,
-         Dvar_GetFloat(r_reviveFX_edgeColorTemp),
-         Dvar_GetFloat(r_reviveFX_edgeSaturation),
-         scale[0],
-         contrast[0],
-         offset[0],
-         Dvar_GetFloat(r_reviveFX_edgeMaskAdjust),
-         Dvar_GetFloat(r_reviveFX_edgeAmount)};
+    r.enabled = 1.0f;
+    r.edgeColorTemp = Dvar_GetFloat(r_reviveFX_edgeColorTemp);
+    r.edgeSaturation = Dvar_GetFloat(r_reviveFX_edgeSaturation);
+    Dvar_GetVec3(r_reviveFX_edgeScale, r.edgeScale);
+    Dvar_GetVec3(r_reviveFX_edgeContrast, r.edgeContrast);
+    Dvar_GetVec3(r_reviveFX_edgeOffset, r.edgeOffset);
+    r.edgeMaskAdjust = Dvar_GetFloat(r_reviveFX_edgeMaskAdjust);
+    r.edgeAmount = Dvar_GetFloat(r_reviveFX_edgeAmount);
 }
 
 void R_SetupPoison(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms)

@@ -113,9 +113,10 @@ struct GfxRevive {
     float enabled;
     float edgeColorTemp;
     float edgeSaturation;
-    float edgeScale;
-    float edgeContrast;
-    float edgeOffset;
+    // Per colour channel.
+    float edgeScale[3];
+    float edgeContrast[3];
+    float edgeOffset[3];
     float edgeMaskAdjust;
     float edgeAmount;
 };

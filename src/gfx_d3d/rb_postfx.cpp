@@ -111,8 +111,12 @@ uint32_t ExclusiveEffect(const GfxViewInfo *viewInfo)
 
 void SsaoReconstruct(const GfxViewInfo *viewInfo)
 {
-    RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, viewInfo->viewParms.zNear, -1.0f, 1.0f, 0.0f);
-    RB_PostFxDraw(R_RENDERTARGET_SSAO_CSZ, "postfx_ssao_reconstruct");
+    {
+        const PixNamedEventScope event("Reconstruct CSZ");
+        RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, viewInfo->viewParms.zNear, -1.0f, 1.0f, 0.0f);
+        RB_PostFxDraw(R_RENDERTARGET_SSAO_CSZ, "postfx_ssao_reconstruct");
+    }
+    const PixNamedEventScope event("CSZ Minify");
     for (int level = 0; level < kCszLevels; ++level) {
         RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0, RB_PostFxImage(R_RENDERTARGET_SSAO_CSZ_0 + level));
         RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -122,6 +126,7 @@ void SsaoReconstruct(const GfxViewInfo *viewInfo)
 
 void SsaoRawAo(const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("Compute Raw AO");
     if (!RB_SetRenderTargetWithViewport(R_RENDERTARGET_SSAO_1))
         return;
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -139,6 +144,7 @@ void SsaoRawAo(const GfxViewInfo *viewInfo)
 
 void SsaoBlur(int target, int source, float dx, float dy)
 {
+    const PixNamedEventScope event(dx != 0.0f ? "Blur Horizontal" : "Blur Vertical");
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0, RB_PostFxImage(source));
     gfxCmdBufSourceState.input.codeImageSamplerStates[TEXTURE_SRC_CODE_TEXTURE_0] = kSsaoBlurSampler;
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, dx, dy, 0.0f, 0.0f);
@@ -497,18 +503,22 @@ void RB_ApplyPostEffects(const GfxViewInfo *viewInfo)
             Dvar_SetBool(r_txaa, false);
     }
     int bloomSource = R_RENDERTARGET_RESOLVED_SCENE;
-    const int dofMode = r_dofHDR ? Dvar_GetInt(r_dofHDR) : 0;
-    if ((dofMode == 1 || dofMode == 2) && (flags & GFX_POSTFX_DOF)) {
-        RB_DofHDR(viewInfo, dofMode);
-        flags &= ~GFX_POSTFX_DOF;
-        bloomSource = R_RENDERTARGET_DOF_SCENE_FINAL;
-    } else {
-        RB_SetRenderTargetWithViewport(R_RENDERTARGET_SCENE);
-        RB_PostFxResolveScene();
-    }
-    RB_SetColorGradingConstants(&viewInfo->postFxInfo.blocks.colorLevels[0][0]);
     const bool hq = Dvar_GetBool(r_bloomHiQuality);
-    const int bloomResult = Bloom(bloomSource, hq);
+    int bloomResult;
+    {
+        const PixNamedEventScope bloomEvent("Bloom");
+        const int dofMode = r_dofHDR ? Dvar_GetInt(r_dofHDR) : 0;
+        if ((dofMode == 1 || dofMode == 2) && (flags & GFX_POSTFX_DOF)) {
+            RB_DofHDR(viewInfo, dofMode);
+            flags &= ~GFX_POSTFX_DOF;
+            bloomSource = R_RENDERTARGET_DOF_SCENE_FINAL;
+        } else {
+            RB_SetRenderTargetWithViewport(R_RENDERTARGET_SCENE);
+            RB_PostFxResolveScene();
+        }
+        RB_SetColorGradingConstants(&viewInfo->postFxInfo.blocks.colorLevels[0][0]);
+        bloomResult = Bloom(bloomSource, hq);
+    }
     RB_SetLUTConstants(viewInfo);
     Composite(viewInfo, bloomSource, bloomResult, hq);
     if (Dvar_GetBool(r_fxaa)) {

@@ -320,11 +320,12 @@ void RB_ReviveFX(const GfxViewInfo *viewInfo)
     Com_WhiteBalanceMatrix(temperature, r.edgeColorTemp > 0.0f ? r.edgeColorTemp : 6500.0f);
     Com_SaturationMatrix(saturation, r.edgeSaturation);
     Mat4x4Multiply(temperature, saturation, m);
-    // One brightness, contrast and offset for the three channels: the view's revive block.
-    const float b = r.edgeScale, c = r.edgeContrast, o = r.edgeOffset;
-    for (int k = 0; k < 3; ++k)
-        RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0 + k, m[0][k] * b * c, m[1][k] * b * c, m[2][k] * b * c,
-                          (1.0f - c) * 0.5f + o);
+    // Channel k: its column of the matrix, scaled by its brightness and contrast.
+    for (int k = 0; k < 3; ++k) {
+        const float bc = r.edgeScale[k] * r.edgeContrast[k];
+        RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0 + k, m[0][k] * bc, m[1][k] * bc, m[2][k] * bc,
+                          (1.0f - r.edgeContrast[k]) * 0.5f + r.edgeOffset[k]);
+    }
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 3, r.edgeMaskAdjust, r.edgeAmount, 0.0f, 0.0f);
     RB_PostFxDraw(R_RENDERTARGET_SCENE, "postfx_revive");
 }

@@ -23,6 +23,7 @@
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_world.h"
+#include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar.h"
 #include "support/cg_mp_state_reset.h"
@@ -460,6 +461,45 @@ TEST_F(ClientGameScene, TheFilmsColourTableAndTheScriptsRowReachTheView)
         EXPECT_EQ(fx.lutScriptIndex, c.index) << c.filmLut;
     }
     CG_SetLutScriptIndex(0, 0);
+}
+
+// The vision set's revive look reaches the view: its switch and amount choose the effect, its
+// per-channel values stay per channel, and a value that is not finite counts 0.
+TEST_F(ClientGameScene, TheVisionSetsReviveLookReachesTheView)
+{
+    cg_scene_vision_t &vision = m_cg->visionSets.scene;
+    vision.mode = VISIONSETMODE_NAKED;
+    vision.reviveEnable = true;
+    vision.reviveEdgeColorTemp = 5000.0f;
+    vision.reviveEdgeSaturation = 0.5f;
+    const vec3_t scale = {1.0f, 2.0f, 3.0f};
+    const vec3_t contrast = {0.5f, std::numeric_limits<float>::infinity(), 1.5f};
+    const vec3_t offset = {-0.25f, 0.0f, 0.75f};
+    std::copy(scale, scale + 3, vision.reviveEdgeScale);
+    std::copy(contrast, contrast + 3, vision.reviveEdgeContrast);
+    std::copy(offset, offset + 3, vision.reviveEdgeOffset);
+    vision.reviveEdgeMaskAdjust = 0.4f;
+    vision.reviveEdgeAmount = 0.8f;
+    ClientFrame(1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+    const GfxRevive &r = view.postFxInfo.blocks.revive;
+    EXPECT_EQ(r.enabled, 1.0f);
+    EXPECT_EQ(r.edgeColorTemp, 5000.0f);
+    EXPECT_EQ(r.edgeSaturation, 0.5f);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.edgeScale[k], scale[k]) << k;
+        EXPECT_EQ(r.edgeContrast[k], k == 1 ? 0.0f : contrast[k]) << k;
+        EXPECT_EQ(r.edgeOffset[k], offset[k]) << k;
+    }
+    EXPECT_EQ(r.edgeMaskAdjust, 0.4f);
+    EXPECT_EQ(r.edgeAmount, 0.8f);
+    EXPECT_EQ(R_GetPostFxFlags(&view) & GFX_POSTFX_REVIVE, GFX_POSTFX_REVIVE);
+
+    vision.reviveEnable = false;
+    ClientFrame(1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    EXPECT_EQ(R_GetPostFxFlags(&frontEndDataOut->viewInfo[0]) & GFX_POSTFX_REVIVE, 0u);
 }
 
 TEST_F(ClientGameScene, AnExtraCameraTargetOutsideTheRendererIsNotRendered)

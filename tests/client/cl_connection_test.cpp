@@ -16,6 +16,7 @@
 #include "qcommon/netproto_test_support.h"
 #include "universal/info_string.h"
 #include "support/client_harness.h"
+#include "client_mp/party_client.h"
 #include "client_mp/party_data.h"
 #include "live/live_session.h"
 #include "qcommon/com_sessionmode.h"
@@ -363,6 +364,36 @@ TEST_F(ClientConnectionTest, LeavingAnOfflineGameStopsTheLobbiesAndTheSession)
     g_serverSession.dyn = {};
     CL_LocalClient_ClearFlags(0, LCF_RUNNING);
     sSessionModeState = sessionModes;
+}
+
+// An invitation is into the lobby: the party stopping keeps it, the lobby stopping ends it, and
+// the next connect request says so.
+TEST_F(ClientConnectionTest, AStoppedLobbyEndsTheInvitationTheConnectRequestCarries)
+{
+    NetProtoTest_Init();
+    NetProtoTest_DrainQueues();
+    const netadr_t loopServer = ClientHarness_LoopServerAddress();
+    const auto invitedOfNextRequest = [&]() -> std::string {
+        clc->serverAddress = loopServer;
+        CL_GetLocalClientState(0)->connectionState = CA_CHALLENGING;
+        clc->connectTime = -99999;
+        cls.realtime += 10000;
+        CL_ResendConnectPacket(0);
+        const std::vector<std::string> sent = ClientHarness_LoopPackets(NS_SERVER);
+        if (sent.size() != 1 || sent[0].rfind("connect \"", 0) != 0)
+            return "no request";
+        const std::string info = sent[0].substr(9, sent[0].size() - 10);
+        return Info_ValueForKey(info.c_str(), "invited");
+    };
+    CL_LocalClient_SetFlags(0, LCF_INVITED);
+    EXPECT_EQ("1", invitedOfNextRequest());
+    Party_StopParty(&g_partyData, false);
+    EXPECT_TRUE(CL_LocalClient_IsInvited(0));
+    Party_StopParty(&g_lobbyData, true);
+    EXPECT_FALSE(CL_LocalClient_IsInvited(0));
+    EXPECT_EQ("0", invitedOfNextRequest());
+    Party_ResetLobbies();
+    NetProtoTest_DrainQueues();
 }
 
 TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)

@@ -428,6 +428,36 @@ TEST_F(RbPostFxChainTest, OverlayAndWaterSheetingFadeByTheirTimers)
     EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, 0u);
 }
 
+// The revive effect grades each colour channel by its own brightness, contrast and offset; the
+// neutral temperature and a saturation of 1 leave the matrix the identity.
+TEST_F(RbPostFxChainTest, ReviveGradesEachChannelByItsOwnScaleContrastAndOffset)
+{
+    Unlit("postfx_revive");
+    GfxRevive &r = m_view.postFxInfo.blocks.revive;
+    r = {};
+    r.enabled = 1.0f;
+    r.edgeColorTemp = 6500.0f;
+    r.edgeSaturation = 1.0f;
+    const float scale[3] = {1.0f, 2.0f, 0.5f};
+    const float contrast[3] = {1.0f, 0.5f, 3.0f};
+    const float offset[3] = {0.0f, 0.25f, -1.0f};
+    std::copy(scale, scale + 3, r.edgeScale);
+    std::copy(contrast, contrast + 3, r.edgeContrast);
+    std::copy(offset, offset + 3, r.edgeOffset);
+    r.edgeMaskAdjust = 0.3f;
+    r.edgeAmount = 0.7f;
+    ASSERT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_REVIVE, GFX_POSTFX_REVIVE);
+    RB_ReviveFX(&m_view);
+    for (int k = 0; k < 3; ++k) {
+        const float *c = Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + k);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_NEAR(c[row], row == k ? scale[k] * contrast[k] : 0.0f, 1e-4f) << k << " " << row;
+        EXPECT_FLOAT_EQ(c[3], (1.0f - contrast[k]) * 0.5f + offset[k]) << k;
+    }
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 3)[0], 0.3f);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 3)[1], 0.7f);
+}
+
 // The generic filter runs the view's slots that are on and have a material: one full-screen quad
 // below one quad, otherwise that many quads (bounded) with the slot's intensity; each slot sets its
 // four vectors. A slot adds the filter's bit only with a material and a value.
