@@ -159,7 +159,8 @@ uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_cl
         const bool friendly = CG_IsEntityOnLocalTeam(localClientNum, cent);
         const int friendlies = CG_DvarInt("cg_infraredFriendlies", 0);
         if (friendly && friendlies > 0) {
-            if (!cent->infraredMarker)
+            // A marker that ended (its body's instance went with it) is started again.
+            if (!cent->infraredMarker || FX_IsEffectGone(localClientNum, static_cast<FxUniqueHandle>(cent->infraredMarker)))
                 cent->infraredMarker = PlayFriendlyMarker(localClientNum, cgameGlob, cent, obj);
             keepMarker = true;
         }

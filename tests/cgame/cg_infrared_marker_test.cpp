@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -116,6 +117,13 @@ TEST_F(CgInfraredMarkerTest, AFriendKeepsOneMarkerWhileHisCorpseIsDrawnToo)
     ASSERT_NE(player->infraredMarker, 0);
     EXPECT_FALSE(FX_IsEffectGone(0, static_cast<FxUniqueHandle>(player->infraredMarker)));
     EXPECT_EQ(corpse->infraredMarker, 0);
+    // A marker that ended is no marker: the next frame starts another.
+    const auto ended = static_cast<FxUniqueHandle>(player->infraredMarker);
+    FX_KillEffectDef(0, m_marker.Def());
+    ASSERT_TRUE(FX_IsEffectGone(0, ended));
+    Frame();
+    EXPECT_EQ(Markers(kFriend), 1u);
+    EXPECT_FALSE(FX_IsEffectGone(0, static_cast<FxUniqueHandle>(player->infraredMarker)));
 }
 
 // A marker the friend's corpse wears (it lies on his team) is the corpse's: the friend, back in
