@@ -145,6 +145,9 @@ struct centity_t {
     int32_t nextSlideEffectTime;
     // The laser sight's effect (0 for none).
     int32_t laserEffect;
+    // The heartbeat marker a friendly body wears in the infrared view (an effect handle, 0 for
+    // none): each body its own, a player's and his corpse's alike.
+    int32_t infraredMarker;
     // The animation tree the entity's instance plays (a player's is his client info's).
     XAnimTree_s *tree;
     // The server time of the snapshot the entity came into the snapshots with (0 for none yet).

@@ -330,8 +330,6 @@ struct cg_client_info_t {
     // The vision highlights: the infrared glow (0..1) and the sonar's ring of per-frame speed
     // samples with the origin of the last one.
     float infraredHeat;
-    // The heartbeat marker a friendly wears in the infrared view (an effect handle, 0 for none).
-    int32_t infraredMarker;
     vec3_t sonarLastOrigin;
     float sonarSamples[CG_SONAR_SAMPLES];
     int32_t sonarIndex;

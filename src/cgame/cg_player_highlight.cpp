@@ -159,17 +159,18 @@ uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_cl
         const bool friendly = CG_IsEntityOnLocalTeam(localClientNum, cent);
         const int friendlies = CG_DvarInt("cg_infraredFriendlies", 0);
         if (friendly && friendlies > 0) {
-            if (!ci->infraredMarker)
-                ci->infraredMarker = PlayFriendlyMarker(localClientNum, cgameGlob, cent, obj);
+            // A marker that ended (its body's instance went with it) is started again.
+            if (!cent->infraredMarker || FX_IsEffectGone(localClientNum, static_cast<FxUniqueHandle>(cent->infraredMarker)))
+                cent->infraredMarker = PlayFriendlyMarker(localClientNum, cgameGlob, cent, obj);
             keepMarker = true;
         }
         if (!CG_ClientHasPerk(localClientNum, ci->clientNum, CG_PERK_IMMUNE_THERMAL) && (!friendly || friendlies > 1))
             flags = InfraredGlow(cgameGlob, cent, ci, fade);
     }
-    if (ci->infraredMarker && !keepMarker) {
+    if (cent->infraredMarker && !keepMarker) {
         if (CG_EffectsRunning(localClientNum))
-            FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(ci->infraredMarker), false);
-        ci->infraredMarker = 0;
+            FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(cent->infraredMarker), false);
+        cent->infraredMarker = 0;
     }
     return flags;
 }

@@ -648,13 +648,15 @@ int CG_ApplyRumbles(int localClientNum, ActiveRumble *activeRumbles, const float
         maxHigh = high > maxHigh ? high : maxHigh;
         maxLow = low > maxLow ? low : maxLow;
     }
-    RumbleState &state = State(localClientNum);
     if (!counted) {
-        maxLow = 0.0f;
-        maxHigh = 0.0f;
+        // The debug print keeps showing what the last counted rumbles drove.
+        GPad_SetLowRumble(controller, 0.0f);
+        GPad_SetHighRumble(controller, 0.0f);
+        return controller;
     }
     GPad_SetLowRumble(controller, Clamp01(maxLow));
     GPad_SetHighRumble(controller, Clamp01(maxHigh));
+    RumbleState &state = State(localClientNum);
     state.lastLow = maxLow;
     state.lastHigh = maxHigh;
     return controller;

@@ -16,29 +16,22 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "gfx_d3d/r_test_support.h"
 #include "qcommon/com_dobj.h"
-#include "support/skel_memory_scope.h"
+#include "support/cg_model_effects_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
-#include "xanim/xanim_test_support.h"
 
 namespace {
 
 constexpr int kCrate = 61;
 
-class CgBoltedEffectTest : public ::testing::Test, protected XAnimTestEnv {
+class CgBoltedEffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RendererTest_EnsureDvars();
-        XAnimTestEnv::Begin();
-        Com_InitDObj();
-        CG_AllocLocalClientRecords();
-        m_skelMemory.emplace();
-        m_effects.emplace();
-        m_system = m_effects->System();
+        m_env.emplace();
+        m_system = m_env->System();
         FxElemDef &elem = m_effect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
         elem.visualCount = 1;
         elem.visuals.instance.anonymous = &m_effect;
@@ -59,13 +52,10 @@ protected:
     }
     void TearDown() override
     {
-        m_effects.reset();
+        m_env->StopEffects();
         Com_SafeClientDObjFree(kCrate, 0);
-        m_skelMemory.reset();
-        CG_FreeLocalClientRecords();
-        Com_ShutdownDObj();
         m_model.ReleaseNames();
-        XAnimTestEnv::End();
+        m_env.reset();
     }
 
     // The effects alive in the system with the test's definition, or the one given.
@@ -84,12 +74,11 @@ protected:
         return out;
     }
 
-    std::optional<FxRunningScope> m_effects;
+    std::optional<CgModelEffectsScope> m_env;
     FxSystem *m_system = nullptr;
     FxTestDef m_effect{"test/bolted_relative"};
     InMemoryModel m_model{2, "bolted_crate"};
     std::vector<DObjModel> m_models;
-    std::optional<SkelMemoryScope> m_skelMemory;
 };
 
 TEST_F(CgBoltedEffectTest, ARelativeEffectStartsAtItsTagMovedByTheOffset)

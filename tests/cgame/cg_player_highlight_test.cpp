@@ -189,9 +189,9 @@ TEST_F(CgPlayerHighlightTest, TheSonarReachesAsFarAsTheHeldWeaponsSonarDoes)
 TEST_F(CgPlayerHighlightTest, WithTheInfraredViewOffNothingGlowsAndAFriendlysMarkerStops)
 {
     ci->infraredHeat = 0.5f;
-    ci->infraredMarker = 77;
+    cent->infraredMarker = 77;
     EXPECT_EQ(CG_PlayerInfraredRenderFlags(0, cent, ci, nullptr, true, 0), 0u);
-    EXPECT_EQ(ci->infraredMarker, 0);
+    EXPECT_EQ(cent->infraredMarker, 0);
     EXPECT_EQ(ci->infraredHeat, 0.5f) << "the glow keeps its heat while unseen";
 }
 

@@ -229,6 +229,15 @@ TEST_F(CgRumbleTest, RumblesEndLoopAndFollowTheGraphOverTime)
     CG_UpdateRumble(0);
     EXPECT_EQ(ActiveCount(), 0);
     EXPECT_FLOAT_EQ(Motor(true), 0.0f);
+    // With nothing counted the motors stop, but the debug print keeps what the rumble last drove
+    // until everything is stopped.
+    float low = -2.0f, high = -2.0f;
+    CG_GetLastRumbleValues(0, &low, &high);
+    EXPECT_FLOAT_EQ(high, 0.5f);
+    EXPECT_FLOAT_EQ(low, 0.5f);
+    CG_StopAllRumbles(0);
+    CG_GetLastRumbleValues(0, &low, &high);
+    EXPECT_EQ(high, 0.0f);
     // A loop restarts while its entity keeps the loop flag and stops when the flag goes.
     CG_PlayRumbleLoopOnEntity(0, "shot", kSelf);
     cgameGlob->nextSnap->ps.eFlags = 0x1000;
