@@ -40,6 +40,7 @@
 #include "demo/demo.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_keyboard.h"
 #include "ui/ui_menus.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_gump.h"
@@ -990,6 +991,8 @@ void CL_InitCommands()
     // The client game's dvars and effect test commands exist from process start-up, local client or not.
     CG_RegisterDvars();
     CG_RegisterFxTestCommands();
+    // The on-screen keyboard's commands (and its e-mail dvar, once the client game's is there).
+    UI_Keyboard_AddCommands();
 }
 
 // The online front end's commands go at quit with the client's own.
@@ -1010,6 +1013,7 @@ void CL_RemoveCommands()
     CG_RemoveFxTestCommands();
     // Registered at client start with the client's own.
     UI_RemoveMenuCommands();
+    UI_Keyboard_RemoveCommands();
 }
 
 bool CL_CanOpenClassMenu(int localClientNum)

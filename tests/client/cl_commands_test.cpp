@@ -42,6 +42,7 @@
 #include "support/engine_env.h"
 #include "support/fastfile_writer.h"
 #include "support/nb_loopback_peers.h"
+#include "ui/ui_keyboard.h"
 #include "ui/ui_menu_data.h"
 #include "universal/q_shared.h"
 #include "win32/win_net.h"
@@ -792,6 +793,29 @@ TEST_F(ClientCommandsTest, TheOnlineFrontEndCommandsAreRegistered)
         Run(line);
     Run("lbreport kills");
     EXPECT_TRUE(prints.Saw("Tracker: entity id is invalid.\n"));
+}
+
+// The on-screen keyboard's commands come and go with the client's own, not with the menus: they
+// run where no menu has started (the dedicated server) and survive a menu shutdown.
+TEST_F(ClientCommandsTest, TheKeyboardCommandsComeAndGoWithTheClientsOwn)
+{
+    static const char *const names[] = {"ui_keyboard_new", "ui_keyboard_emailentry", "ui_keyboard_checkvalidemail",
+                                        "ui_keyboard_complete", "ui_keyboard_cancel"};
+    for (const char *name : names)
+        EXPECT_NE(nullptr, Cmd_FindCommand(name)) << name;
+    Run("ui_keyboard_new 7 Name text 16");
+    EXPECT_EQ(7, uiKeyboard.keyboardType);
+    Run("ui_keyboard_checkvalidemail");
+    Run("ui_keyboard_cancel");
+    EXPECT_EQ(KEYBOARD_TYPE_NONE, uiKeyboard.keyboardType);
+    Run("ui_keyboard_new 7 Name text 16");
+    UI_Keyboard_Close();
+    EXPECT_EQ(KEYBOARD_TYPE_NONE, uiKeyboard.keyboardType);
+    EXPECT_NE(nullptr, Cmd_FindCommand("ui_keyboard_new"));
+    CL_RemoveCommands();
+    for (const char *name : names)
+        EXPECT_EQ(nullptr, Cmd_FindCommand(name)) << name;
+    CL_InitCommands();
 }
 
 class ClientCommandFilesTest : public ClientCommandsTest {
