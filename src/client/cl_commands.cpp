@@ -421,16 +421,27 @@ static int CL_WantedPlayerCount()
     return wanted > PARTY_MAX_MEMBERS ? PARTY_MAX_MEMBERS : wanted;
 }
 
+static void CL_ResizeSession(SessionData *session, int publicSlots, int privateSlots)
+{
+    if (Session_IsModifyNeeded(session, publicSlots, privateSlots))
+        Session_Modify(session, session->dyn.flags, publicSlots, privateSlots);
+}
+
 static void CL_SessionUpdate_f()
 {
     PartyData *party = Com_SessionMode_IsPublicOnlineGame() ? &g_partyData : &g_lobbyData;
     if (party->privateSlots < Com_GetPrivateClients())
         party->privateSlots = Com_GetPrivateClients();
     party->maxPlayers = CL_WantedPlayerCount();
-    // The host resizes the hosted session: the private slots and the public rest.
+    // The host resizes the hosted sessions: the private slots and the public rest, in the game
+    // session and, in a public online game, in the party's presence session too.
     const int publicSlots = party->maxPlayers > party->privateSlots ? party->maxPlayers - party->privateSlots : 0;
-    if (Party_AreWeHost(party) && party->publicSlots != publicSlots)
+    if (Party_AreWeHost(party)) {
         party->publicSlots = publicSlots;
+        CL_ResizeSession(&g_serverSession, publicSlots, party->privateSlots);
+        if (Com_SessionMode_IsPublicOnlineGame())
+            CL_ResizeSession(g_partyData.session, publicSlots, party->privateSlots);
+    }
     const dvar_t *mapName = Dvar_FindVar("ui_mapname");
     const dvar_t *gameType = Dvar_FindVar("ui_gametype");
     I_strlcpy(g_lobbyData.mapName, mapName ? Dvar_GetString(mapName) : "", sizeof(g_lobbyData.mapName));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
@@ -704,6 +705,52 @@ TEST_F(ClientCommandsTest, SessionUpdateSetsTheWantedPlayersAndTheLobbysMapAndMa
     }
     Dvar_SetFromStringByName("ui_mapname", "");
     Dvar_SetFromStringByName("ui_gametype", "");
+}
+
+// The host's update resizes the sessions it advertises: the game session, and in a public online
+// game the party's presence session too; a member changes neither.
+TEST_F(ClientCommandsTest, SessionUpdateResizesTheHostsSessions)
+{
+    SessionData *presence = g_partyData.session;
+    ASSERT_TRUE(presence && presence != &g_serverSession);
+    const struct {
+        const char *name;
+        bool publicOnline;
+        bool weHost;
+        bool gameResized;
+        bool presenceResized;
+    } cases[] = {
+        {"private host", false, true, true, false},
+        {"public online host", true, true, true, true},
+        {"private member", false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ScopedSessionModes> online;
+        if (c.publicOnline)
+            online = std::make_unique<ScopedSessionModes>(std::initializer_list<int>{SESSIONMODE_ONLINE});
+        PartyData *party = c.publicOnline ? &g_partyData : &g_lobbyData;
+        harness.HostLobby(party, ClientHarness_PeerAddress(4), c.weHost);
+        party->privateSlots = 1;
+        for (SessionData *session : {&g_serverSession, presence}) {
+            session->dyn.sessionHandle = true;
+            session->dyn.flags = 0x22;
+            session->dyn.publicSlots = 3;
+            session->dyn.privateSlots = 0;
+            session->updateMarked = false;
+        }
+        Run("xsessionupdate");
+        const int wanted = party->maxPlayers;
+        EXPECT_EQ(c.gameResized ? wanted - 1 : 3, g_serverSession.dyn.publicSlots);
+        EXPECT_EQ(c.gameResized ? 1 : 0, g_serverSession.dyn.privateSlots);
+        EXPECT_EQ(c.gameResized, g_serverSession.updateMarked);
+        EXPECT_EQ(0x22, g_serverSession.dyn.flags);
+        EXPECT_EQ(c.presenceResized ? wanted - 1 : 3, presence->dyn.publicSlots);
+        EXPECT_EQ(c.presenceResized, presence->updateMarked);
+        Party_ResetLobbies();
+        g_serverSession.dyn = {};
+        presence->dyn = {};
+    }
 }
 
 TEST_F(ClientCommandsTest, NatOverridesAndPlaylistChoices)
