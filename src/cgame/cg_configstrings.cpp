@@ -165,8 +165,9 @@ void CG_ParseServerinfo(int localClientNum)
     cgs->privateClients = std::clamp(privateClients, 0, cgs->maxclients);
     // A client that does not host the lobby keeps its session's slots as the server has them.
     if (!Demo_IsPlaying() && Com_SessionMode_IsOnlineGame() && !Party_AreWeHost(&g_lobbyData) &&
-        Session_IsModifyNeeded(cgs->maxclients - cgs->privateClients, cgs->privateClients))
-        Session_Modify(g_serverSession.dyn.flags, cgs->maxclients - cgs->privateClients, cgs->privateClients);
+        Session_IsModifyNeeded(&g_serverSession, cgs->maxclients - cgs->privateClients, cgs->privateClients))
+        Session_Modify(&g_serverSession, g_serverSession.dyn.flags, cgs->maxclients - cgs->privateClients,
+                       cgs->privateClients);
     const char *mapName = Info_ValueForKey(info, "mapname");
     I_strlcpy(cgs->mapname, mapName, sizeof(cgs->mapname));
     if (mapName[0] && CG_IsSafeServerFileName(mapName) && !std::strpbrk(mapName, "/\\")) {

@@ -40,6 +40,7 @@
 #include "demo/demo.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_keyboard.h"
 #include "ui/ui_menus.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_gump.h"
@@ -420,16 +421,27 @@ static int CL_WantedPlayerCount()
     return wanted > PARTY_MAX_MEMBERS ? PARTY_MAX_MEMBERS : wanted;
 }
 
+static void CL_ResizeSession(SessionData *session, int publicSlots, int privateSlots)
+{
+    if (Session_IsModifyNeeded(session, publicSlots, privateSlots))
+        Session_Modify(session, session->dyn.flags, publicSlots, privateSlots);
+}
+
 static void CL_SessionUpdate_f()
 {
     PartyData *party = Com_SessionMode_IsPublicOnlineGame() ? &g_partyData : &g_lobbyData;
     if (party->privateSlots < Com_GetPrivateClients())
         party->privateSlots = Com_GetPrivateClients();
     party->maxPlayers = CL_WantedPlayerCount();
-    // The host resizes the hosted session: the private slots and the public rest.
+    // The host resizes the hosted sessions: the private slots and the public rest, in the game
+    // session and, in a public online game, in the party's presence session too.
     const int publicSlots = party->maxPlayers > party->privateSlots ? party->maxPlayers - party->privateSlots : 0;
-    if (Party_AreWeHost(party) && party->publicSlots != publicSlots)
+    if (Party_AreWeHost(party)) {
         party->publicSlots = publicSlots;
+        CL_ResizeSession(&g_serverSession, publicSlots, party->privateSlots);
+        if (Com_SessionMode_IsPublicOnlineGame())
+            CL_ResizeSession(g_partyData.session, publicSlots, party->privateSlots);
+    }
     const dvar_t *mapName = Dvar_FindVar("ui_mapname");
     const dvar_t *gameType = Dvar_FindVar("ui_gametype");
     I_strlcpy(g_lobbyData.mapName, mapName ? Dvar_GetString(mapName) : "", sizeof(g_lobbyData.mapName));
@@ -990,6 +1002,8 @@ void CL_InitCommands()
     // The client game's dvars and effect test commands exist from process start-up, local client or not.
     CG_RegisterDvars();
     CG_RegisterFxTestCommands();
+    // The on-screen keyboard's commands (and its e-mail dvar, once the client game's is there).
+    UI_Keyboard_AddCommands();
 }
 
 // The online front end's commands go at quit with the client's own.
@@ -1010,6 +1024,7 @@ void CL_RemoveCommands()
     CG_RemoveFxTestCommands();
     // Registered at client start with the client's own.
     UI_RemoveMenuCommands();
+    UI_Keyboard_RemoveCommands();
 }
 
 bool CL_CanOpenClassMenu(int localClientNum)

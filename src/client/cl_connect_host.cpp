@@ -223,20 +223,21 @@ void CL_OnLocalMapSpawn(const char *mapName)
     cl_waitingForMapLoad = 1;
     const bool active = CL_LocalClient_IsActive(0);
     const bool ownServer = !I_stricmp(cls.servername, "localhost");
-    if (ownServer && (!active || CL_GetLocalClientConnectionState(0) > CA_CHALLENGING)) {
-        if (active)
-            CL_RestartOwnServerConnection();
-        else
-            SND_StopSounds(0);
-    } else {
+    const bool restart = ownServer && (!active || CL_GetLocalClientConnectionState(0) > CA_CHALLENGING);
+    if (!restart) {
         if (const dvar_t *nextmap = Dvar_FindByName("nextmap"))
             Dvar_SetString(nextmap, "");
         I_strlcpy(cls.servername, "localhost", sizeof(cls.servername));
-        if (active)
-            CL_ConnectToOwnServer();
-        else
-            SND_StopSounds(0);
     }
+    // Nobody plays here: the sound fades and the map's client side is left alone.
+    if (!active) {
+        SND_FadeOut();
+        return;
+    }
+    if (restart)
+        CL_RestartOwnServerConnection();
+    else
+        CL_ConnectToOwnServer();
     ASSERT(mapName[0]);
     CL_SetMapChangeHandled(0, 0);
     SND_FadeOut();

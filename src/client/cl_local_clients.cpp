@@ -30,6 +30,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_main.h"
 #include "universal/assertive.h"
@@ -409,6 +410,8 @@ static void CL_EndClientSession(bool wasInGame)
     if (const dvar_t *disableConsole = Dvar_FindVar("sv_disableClientConsole"))
         Dvar_SetBool(disableConsole, false);
     cls.pureServer = 0;
+    // The packs' pure checksums no longer answer to that server's feed.
+    FS_SetChecksumFeed(0);
     if (!wasInGame)
         return;
     Com_Printf(CON_CHANNEL_CLIENT, "Calling XSessionEnd\n");

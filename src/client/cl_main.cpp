@@ -46,6 +46,9 @@ static const GfxConfiguration s_rendererConfig = GFX_DEDICATED_CONFIG;
 
 void CL_RegisterDvars()
 {
+    // The server game's variables exist before the configuration files run, so that these set
+    // them with their own types and ranges; the game's start registers them again.
+    G_RegisterDvars();
     // The engine table already holds the engine dvars the client reads; the client game's dynamic
     // entities register theirs.
     DynEnt_RegisterDvars();

@@ -29,6 +29,7 @@
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob_reliable.h"
 #include "universal/com_endian.h"
+#include "universal/com_filters.h"
 #include "qcommon/net_profile.h"
 #include "server/sv_main.h"
 #include "server/sv_net.h"
@@ -68,6 +69,7 @@ static int32_t CL_FirstWord(const msg_t *msg)
 
 bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t *msg, int time, bool connectionlessOnly)
 {
+    const PixNamedEventScope profile("CL_PacketEvent");
     if (msg->cursize >= 4 && CL_FirstWord(msg) == -1)
         return CL_ReceiveConnectionless(localClientNum, from, msg, time);
     if (connectionlessOnly)
@@ -583,6 +585,7 @@ bool CL_RowMatches(const ConnectionlessRow &row, const char *word)
 bool CL_ConnectionlessPacket(int localClientNum, netadr_t from, msg_t *msg)
 {
     const char *word = Cmd_Argv(0);
+    const PixNamedEventScope profile(PIXEventName("Dispatch: %s", word));
     for (const ConnectionlessRow &row : s_connectionlessRows) {
         if (CL_RowMatches(row, word) && row.handler(localClientNum, from, msg))
             return true;

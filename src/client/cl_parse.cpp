@@ -40,6 +40,7 @@
 #include "qcommon/huffman.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/com_constantconfigstrings.h"
+#include "universal/com_filters.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 #include "ui/ui_gameinfo.h"
@@ -94,6 +95,7 @@ static void CL_ParseServerCommand(ClientConnection *clc, msg_t *msg)
 
 void CL_ParseServerMessage(int localClientNum, msg_t *incoming)
 {
+    const PixNamedEventScope profile("CL_ParseServerMessage");
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!clc) {
         incoming->overflowed = 1;

@@ -52,21 +52,23 @@ bool Session_CreateHostSession(int flags, int privateSlots, int publicSlots)
     return true;
 }
 
-bool Session_IsModifyNeeded(int publicSlots, int privateSlots)
+bool Session_IsModifyNeeded(const SessionData *session, int publicSlots, int privateSlots)
 {
-    const SessionDynamicData &dyn = g_serverSession.dyn;
+    if (!session)
+        return false;
+    const SessionDynamicData &dyn = session->dyn;
     return dyn.sessionHandle && (dyn.publicSlots != publicSlots || dyn.privateSlots != privateSlots);
 }
 
-void Session_Modify(int flags, int publicSlots, int privateSlots)
+void Session_Modify(SessionData *session, int flags, int publicSlots, int privateSlots)
 {
-    SessionDynamicData &dyn = g_serverSession.dyn;
-    if (!dyn.sessionHandle)
+    if (!session || !session->dyn.sessionHandle)
         return;
+    SessionDynamicData &dyn = session->dyn;
     dyn.flags = flags;
     dyn.publicSlots = publicSlots;
     dyn.privateSlots = privateSlots;
-    g_serverSession.updateMarked = true;
+    session->updateMarked = true;
 }
 
 void Session_Delete()

@@ -58,10 +58,11 @@ extern SessionData g_serverSession;
 bool Session_CreateHostSession(int flags, int privateSlots, int publicSlots);
 // Forgets the session: its key leaves the router, its users are unregistered.
 void Session_Delete();
-// Whether the session's slot counts differ from the given ones (false while no session exists),
+// Whether a session's slot counts differ from the given ones (false while it does not exist),
 // and the request that gives it those counts, marking its advertisement for an update.
-bool Session_IsModifyNeeded(int publicSlots, int privateSlots);
-void Session_Modify(int flags, int publicSlots, int privateSlots);
+struct SessionData;
+bool Session_IsModifyNeeded(const SessionData *session, int publicSlots, int privateSlots);
+void Session_Modify(SessionData *session, int flags, int publicSlots, int privateSlots);
 
 // The session's id and key (zero while no session exists).
 void Session_GetKeys(XNKID *id, XNKEY *key);

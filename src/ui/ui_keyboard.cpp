@@ -302,6 +302,11 @@ void UI_Keyboard_RemoveCommands()
     Cmd_RemoveCommand("ui_keyboard_cancel");
     Cmd_RemoveCommand("ui_keyboard_emailentry");
     Cmd_RemoveCommand("ui_keyboard_checkvalidemail");
+    UI_Keyboard_Close();
+}
+
+void UI_Keyboard_Close()
+{
     Close();
     uiKeyboard = UiKeyboard{};
 }

@@ -22,9 +22,12 @@ struct UiKeyboard {
 };
 extern UiKeyboard uiKeyboard;
 
-// The keyboard commands and "ui_email_address"; removing them also closes the keyboard.
+// The keyboard commands and "ui_email_address", registered with the client's own commands (they
+// exist in the dedicated server too); removing them also closes the keyboard.
 void UI_Keyboard_AddCommands();
 void UI_Keyboard_RemoveCommands();
+// Closes an open keyboard and forgets its state (the menus' shutdown; the commands stay).
+void UI_Keyboard_Close();
 
 // The address rules of the e-mail entry (bytes of 128 and above count as control characters).
 bool UI_IsValidEmailAddress(const char *address);

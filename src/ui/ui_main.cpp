@@ -271,7 +271,6 @@ void UI_Init()
     }
     Menus_CloseAll(0, dc);
     UI_AddCommands();
-    UI_Keyboard_AddCommands();
     UI_RegisterDvars();
     UI_RegisterAssets();
     UI_LoadGameTypeScripts();
@@ -293,7 +292,7 @@ void UI_Shutdown(int localClientNum)
     // The menus live in the menu allocator or the fast file; the registry forgets them.
     Menus_Shutdown(dc);
     UI_RemoveCommands();
-    UI_Keyboard_RemoveCommands();
+    UI_Keyboard_Close();
     VRNTV_Shutdown();
     g_uiPlayerList = UiPlayerList{};
     for (bool &loaded : s_ingameMenusLoaded)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
@@ -42,6 +43,7 @@
 #include "support/engine_env.h"
 #include "support/fastfile_writer.h"
 #include "support/nb_loopback_peers.h"
+#include "ui/ui_keyboard.h"
 #include "ui/ui_menu_data.h"
 #include "universal/q_shared.h"
 #include "win32/win_net.h"
@@ -705,6 +707,52 @@ TEST_F(ClientCommandsTest, SessionUpdateSetsTheWantedPlayersAndTheLobbysMapAndMa
     Dvar_SetFromStringByName("ui_gametype", "");
 }
 
+// The host's update resizes the sessions it advertises: the game session, and in a public online
+// game the party's presence session too; a member changes neither.
+TEST_F(ClientCommandsTest, SessionUpdateResizesTheHostsSessions)
+{
+    SessionData *presence = g_partyData.session;
+    ASSERT_TRUE(presence && presence != &g_serverSession);
+    const struct {
+        const char *name;
+        bool publicOnline;
+        bool weHost;
+        bool gameResized;
+        bool presenceResized;
+    } cases[] = {
+        {"private host", false, true, true, false},
+        {"public online host", true, true, true, true},
+        {"private member", false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ScopedSessionModes> online;
+        if (c.publicOnline)
+            online = std::make_unique<ScopedSessionModes>(std::initializer_list<int>{SESSIONMODE_ONLINE});
+        PartyData *party = c.publicOnline ? &g_partyData : &g_lobbyData;
+        harness.HostLobby(party, ClientHarness_PeerAddress(4), c.weHost);
+        party->privateSlots = 1;
+        for (SessionData *session : {&g_serverSession, presence}) {
+            session->dyn.sessionHandle = true;
+            session->dyn.flags = 0x22;
+            session->dyn.publicSlots = 3;
+            session->dyn.privateSlots = 0;
+            session->updateMarked = false;
+        }
+        Run("xsessionupdate");
+        const int wanted = party->maxPlayers;
+        EXPECT_EQ(c.gameResized ? wanted - 1 : 3, g_serverSession.dyn.publicSlots);
+        EXPECT_EQ(c.gameResized ? 1 : 0, g_serverSession.dyn.privateSlots);
+        EXPECT_EQ(c.gameResized, g_serverSession.updateMarked);
+        EXPECT_EQ(0x22, g_serverSession.dyn.flags);
+        EXPECT_EQ(c.presenceResized ? wanted - 1 : 3, presence->dyn.publicSlots);
+        EXPECT_EQ(c.presenceResized, presence->updateMarked);
+        Party_ResetLobbies();
+        g_serverSession.dyn = {};
+        presence->dyn = {};
+    }
+}
+
 TEST_F(ClientCommandsTest, NatOverridesAndPlaylistChoices)
 {
     const struct {
@@ -792,6 +840,29 @@ TEST_F(ClientCommandsTest, TheOnlineFrontEndCommandsAreRegistered)
         Run(line);
     Run("lbreport kills");
     EXPECT_TRUE(prints.Saw("Tracker: entity id is invalid.\n"));
+}
+
+// The on-screen keyboard's commands come and go with the client's own, not with the menus: they
+// run where no menu has started (the dedicated server) and survive a menu shutdown.
+TEST_F(ClientCommandsTest, TheKeyboardCommandsComeAndGoWithTheClientsOwn)
+{
+    static const char *const names[] = {"ui_keyboard_new", "ui_keyboard_emailentry", "ui_keyboard_checkvalidemail",
+                                        "ui_keyboard_complete", "ui_keyboard_cancel"};
+    for (const char *name : names)
+        EXPECT_NE(nullptr, Cmd_FindCommand(name)) << name;
+    Run("ui_keyboard_new 7 Name text 16");
+    EXPECT_EQ(7, uiKeyboard.keyboardType);
+    Run("ui_keyboard_checkvalidemail");
+    Run("ui_keyboard_cancel");
+    EXPECT_EQ(KEYBOARD_TYPE_NONE, uiKeyboard.keyboardType);
+    Run("ui_keyboard_new 7 Name text 16");
+    UI_Keyboard_Close();
+    EXPECT_EQ(KEYBOARD_TYPE_NONE, uiKeyboard.keyboardType);
+    EXPECT_NE(nullptr, Cmd_FindCommand("ui_keyboard_new"));
+    CL_RemoveCommands();
+    for (const char *name : names)
+        EXPECT_EQ(nullptr, Cmd_FindCommand(name)) << name;
+    CL_InitCommands();
 }
 
 class ClientCommandFilesTest : public ClientCommandsTest {

@@ -35,6 +35,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_menus.h"
+#include "universal/q_shared.h"
 
 namespace {
 
@@ -285,6 +286,27 @@ TEST_F(ConnectToHostTest, TheOwnServersMapConnectsAtOnceAndItsRestartWaitsForThe
     CL_OnLocalMapSpawn("mp_yard");
     EXPECT_EQ(CA_CONNECTED, CL_GetLocalClientConnectionState(0));
     EXPECT_EQ(-9999, CL_GetLocalClientConnection(0)->lastPacketSentTime);
+    cl_waitingForMapLoad = 0;
+}
+
+// A running client that nobody plays on (online, not yet made active by its lobby) only hears the
+// sound fade: no connection starts and the map's client side is not marked as changed.
+TEST_F(ConnectToHostTest, AMapSpawnWithoutAnActiveLocalClientLeavesItsMapChangeAlone)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ONLINE, true);
+    for (const char *servername : {"", "localhost"}) {
+        SCOPED_TRACE(servername);
+        CL_SetLocalClientActive(0, false);
+        CL_GetLocalClientState(0)->connectionState = CA_DISCONNECTED;
+        I_strlcpy(cls.servername, servername, sizeof(cls.servername));
+        CL_SetMapChangeHandled(0, 1);
+        CL_OnLocalMapSpawn("mp_room");
+        EXPECT_EQ(1, CL_GetMapChangeHandled(0));
+        EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+        EXPECT_STREQ("localhost", cls.servername);
+        EXPECT_TRUE(cl_waitingForMapLoad);
+    }
+    CL_SetMapChangeHandled(0, 0);
     cl_waitingForMapLoad = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qcommon/files.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/net_chan.h"
@@ -352,8 +353,13 @@ TEST_F(ClientConnectionTest, LeavingAnOfflineGameStopsTheLobbiesAndTheSession)
         harness.HostLobby(&g_partyData, ClientHarness_PeerAddress(3), false);
         g_serverSession.dyn.sessionHandle = true;
         CL_GetLocalClientState(0)->connectionState = c.state;
+        cls.pureServer = 1;
+        FS_SetChecksumFeed(0x1234);
         EnginePrintCapture prints;
         CL_Disconnect(0, false);
+        // Whatever the state, the last server's purity and checksum feed go.
+        EXPECT_EQ(0, cls.pureServer) << c.state;
+        EXPECT_EQ(0, FS_GetChecksumFeed()) << c.state;
         EXPECT_EQ(c.stopped, prints.Saw("Calling XSessionEnd\n")) << c.state;
         EXPECT_EQ(c.stopped, prints.Saw("CL_Disconnect was called, calling Party_StopParty\n")) << c.state;
         EXPECT_EQ(!c.stopped, g_lobbyData.active) << c.state;

@@ -37,10 +37,13 @@ protected:
         FastFileTest::SetUp();
         m_goodWords = std::make_unique<CsvStringTable>("goodwords.csv", "class\n");
         Live_Base_Init();
+        // The client's start registers the keyboard's commands with its own.
+        UI_Keyboard_AddCommands();
     }
     void TearDown() override
     {
         UI_Shutdown(0);
+        UI_Keyboard_RemoveCommands();
         // The list overlay would paint in every later menu test.
         if (Dvar_FindByName("ui_showList"))
             Dvar_SetFromStringByName("ui_showList", "0");
