@@ -446,7 +446,9 @@ static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_
     }
     CL_SetStanceBits(localClientNum, cl, cmd);
     CL_SetButtonBit(cmd, BP_KEY_CATCHER);
-    const float t = static_cast<float>(frame_msec) * 0.001f;
+    // The cursor moves with the client game's time: it stands still while that time does.
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const float t = cgameGlob ? static_cast<float>(cgameGlob->frametime) * 0.001f : 0.0f;
     const float aspect = CL_LocationViewAspect(localClientNum);
     // What the keys and buttons decided this frame: 1 fire, 2 fire for a direction, 3 cancel.
     const int mode = Key_GetKeyboardState(localClientNum)->modeKeyState;

@@ -326,6 +326,7 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
     CgameGlobals *savedCgame = cgArray;
     cgArray = cgame.get();
     cgame->predictedPlayerState.locationSelectionInfo = 2;
+    cgame->frametime = frame_msec;
     CL_GetLocalClientState(0)->keyCatchers |= 0x4;
     Cl()->locationCursor[0] = 0.25f;
     Cl()->locationCursor[1] = 0.75f;
@@ -395,6 +396,7 @@ TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
     CgameGlobals *savedCgame = cgArray;
     cgArray = cgame.get();
     cgame->predictedPlayerState.locationSelectionInfo = 1;
+    cgame->frametime = frame_msec;
     CL_GetLocalClientState(0)->keyCatchers |= 0x4;
     ScreenPlacement *view = ScrPlace_GetViewForSetup(0);
     const ScreenPlacement savedView = *view;
@@ -420,6 +422,19 @@ TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
     EXPECT_GT(Cl()->locationCursor[0], 0.5f) << "the stick pushed right";
     cl_gamepadAxes[0].axisValues[0] = 0;
     CL_ResetAxisBindings(0);
+
+    // The cursor keeps the client game's time, not the client's frame: a client-game frame twice
+    // as long moves it twice as far, one of no length not at all.
+    view->viewportSize[0] = 640.0f;
+    for (const int cgameFrame : {2 * frame_msec, 0}) {
+        SCOPED_TRACE(cgameFrame);
+        cgame->frametime = cgameFrame;
+        Cl()->locationCursor[0] = Cl()->locationCursor[1] = 0.5f;
+        IN_MouseEvent(0, 0, 0, 0, 10);
+        CL_CreateCmd(0);
+        EXPECT_NEAR(Cl()->locationCursor[1] - 0.5f, moved[0] * static_cast<float>(cgameFrame) / frame_msec, 1e-6f);
+        NextFrame();
+    }
     *view = savedView;
     CL_GetLocalClientState(0)->keyCatchers &= ~0x4u;
     cgArray = savedCgame;
