@@ -18,6 +18,7 @@
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -200,6 +201,7 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
 
 void CL_ConfigstringModified(int localClientNum)
 {
+    const PixNamedEventScope event("CL_ConfigstringModified");
     const char *indexText = Cmd_Argv(1);
     char *end = nullptr;
     const long index = std::strtol(indexText, &end, 10);

@@ -119,7 +119,9 @@ static int CL_WriteCommands(int localClientNum, msg_t *msg, const ClientActive *
     MSG_WriteBits(msg, delta ? CLC_MOVE : CLC_MOVE_NODELTA, CLC_OP_BITS);
     MSG_WriteByte(msg, count);
     const int key = CL_MessageKey(clc);
-    const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
+    // A client game that is not running holds no view: its last player state may be stale.
+    const player_state_t *predicted =
+        CL_LocalClient_IsCGameInitialized(localClientNum) ? CG_GetPredictedPlayerState(localClientNum) : nullptr;
     const bool holdView = predicted && (predicted->eFlags2 & EF2_GUIDED_MISSILE_CAMERA) != 0;
     user_cmd_t base{};
     MSG_PlayerStateToUsercmd(&cl->snap.ps, &base);

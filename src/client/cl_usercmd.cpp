@@ -330,7 +330,9 @@ static float CL_CapTurn(float d, float cap)
     return d > most ? most : d < -most ? -most : d;
 }
 
-static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+// False when the mouse stops the frame before its aim-assist step: the view is locked, or a guided
+// missile's camera holds it still.
+static bool CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
 {
     float dx;
     float dy;
@@ -344,7 +346,7 @@ static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
     }
     const player_state_t &ps = cl->snap.ps;
     if ((ps.pm_flags & PMF_NO_LOOK) || ps.weaponstate == WEAPON_STATE_NO_LOOK)
-        return;
+        return false;
     dx *= sens;
     dy *= sens;
     if ((ps.otherFlags & OTHER_FLAG_FREEZE_MOVE) && !Demo_IsPlaying()) {
@@ -352,12 +354,14 @@ static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
         cmd->rightmove = 0;
         cmd->pitchmove = 0;
         cmd->yawmove = 0;
-        return;
+        return true;
     }
     const float savedPitch = cl->viewangles[0];
     const float savedYaw = cl->viewangles[1];
+    // The game holds the view still (not a film's camera).
+    const bool held = (ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && !Demo_IsPlaying();
     if (dx == 0.0f && dy == 0.0f)
-        return;
+        return !held;
     const bool limited = ps.pm_type == 1 && (ps.linkFlags & 1) == 0;
     const bool strafe = CL_Active(localClientNum, KB_STRAFE);
     int yawMove = 0;
@@ -383,11 +387,12 @@ static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
     }
     cmd->pitchmove = static_cast<int8_t>(CL_ClampChar(cmd->pitchmove + pitchMove));
     cmd->yawmove = static_cast<int8_t>(CL_ClampChar(cmd->yawmove + yawMove));
-    // The game holds the view still (not a film's camera).
-    if ((ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && !Demo_IsPlaying()) {
+    if (held) {
         cl->viewangles[0] = savedPitch;
         cl->viewangles[1] = savedYaw;
+        return false;
     }
+    return true;
 }
 
 static void CL_AirburstCheck(int localClientNum, user_cmd_t *cmd)
@@ -441,7 +446,9 @@ static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_
     }
     CL_SetStanceBits(localClientNum, cl, cmd);
     CL_SetButtonBit(cmd, BP_KEY_CATCHER);
-    const float t = static_cast<float>(frame_msec) * 0.001f;
+    // The cursor moves with the client game's time: it stands still while that time does.
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const float t = cgameGlob ? static_cast<float>(cgameGlob->frametime) * 0.001f : 0.0f;
     const float aspect = CL_LocationViewAspect(localClientNum);
     // What the keys and buttons decided this frame: 1 fire, 2 fire for a direction, 3 cancel.
     const int mode = Key_GetKeyboardState(localClientNum)->modeKeyState;
@@ -621,15 +628,16 @@ static void CL_AimAssistMove(int localClientNum, ClientActive *cl, user_cmd_t *c
 }
 
 // The gamepad's virtual axes add to the movement and view of the command: a square stick maps
-// onto a circle, the analog trigger fires past its threshold.
-static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+// onto a circle, the analog trigger fires past its threshold. False, as for the mouse, when the
+// frame stops before the aim-assist step.
+static bool CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
 {
     const player_state_t &ps = cl->snap.ps;
     if (ps.pm_type != 2 && ps.pm_type != 3 && ((ps.pm_flags & PMF_NO_LOOK) || ps.weaponstate == WEAPON_STATE_NO_LOOK))
-        return;
+        return false;
     const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
     if (controller < 0)
-        return;
+        return false;
     // The stick's pitch is inverted unless the player's profile asks for it as it is.
     const int invertSetting = GamerProfile_FindSetting("input_invertpitch");
     const bool asIs = invertSetting >= 0 && GamerProfile_GetBool(invertSetting, controller);
@@ -658,9 +666,10 @@ static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd
     if (cl_analog_attack_threshold && attack > 0.0f && attack >= Dvar_GetFloat(cl_analog_attack_threshold))
         CL_SetButtonBit(cmd, BP_ATTACK);
     if (!Demo_IsPlaying() && (ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA))
-        return;
+        return false;
     if (CG_AimAssistAllowed(localClientNum))
         CL_AimAssistMove(localClientNum, cl, cmd, true, pitch, -yaw, forward, side);
+    return true;
 }
 
 user_cmd_t CL_CreateCmd(int localClientNum)
@@ -676,18 +685,18 @@ user_cmd_t CL_CreateCmd(int localClientNum)
     if (!locating) {
         CL_CmdButtons(localClientNum, cl, &cmd);
         CL_KeyMove(localClientNum, cl, &cmd);
-        CL_MouseMove(localClientNum, cl, &cmd);
+        bool aimStep = CL_MouseMove(localClientNum, cl, &cmd);
         const bool gamepad = GPad_IsActive(localClientNum);
-        if (!gamepad && !(cl->snap.ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA) && CG_AimAssistAllowed(localClientNum))
+        if (aimStep && !gamepad && CG_AimAssistAllowed(localClientNum))
             CL_AimAssistMove(localClientNum, cl, &cmd, false, 0.0f, 0.0f, 0.0f, 0.0f);
-        if (gamepad)
-            CL_GamepadMove(localClientNum, cl, &cmd);
+        if (gamepad && CL_GamepadMove(localClientNum, cl, &cmd))
+            aimStep = true;
         const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
         if (CL_IsSpectator(predicted ? predicted : &cl->snap.ps))
             CL_SpectatorButtons(localClientNum, cl, predicted ? predicted : &cl->snap.ps, &cmd);
-        // The airburst mark follows the aim-assist step whether or not aim assist applies; only a
-        // guided missile's camera (outside a film) stops the frame before it.
-        if (Demo_IsPlaying() || !(cl->snap.ps.eFlags2 & EF2_GUIDED_MISSILE_CAMERA))
+        // The airburst mark follows the aim-assist step whether or not aim assist applies, once a
+        // command: not when both the mouse and the pad stopped the frame before it.
+        if (aimStep)
             CL_AirburstCheck(localClientNum, &cmd);
         CL_LimitPitchChange(cl, oldPitch);
         CL_ClampDemoCameraPitch(localClientNum, cl);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cgame/cg_local.h"
 #include "client/cl_connection.h"
 #include "client/cl_input.h"
 #include "client/client.h"
@@ -185,6 +187,46 @@ TEST_F(PacketWriterTest, WithOneDuplicateEveryPacketCarriesTheCurrentAndThePrevi
     const outPacket_t &record = Cl()->outPackets[(Clc()->netchan.outgoingSequence - 1) & Cl()->snapshotMask];
     EXPECT_EQ(1200, record.p_serverTime);
     EXPECT_EQ(4, record.p_cmdNumber);
+}
+
+// Under a guided missile's camera a command that changes nothing of the movement travels in its
+// one-bit form; the client game's player state says so only while the client game runs.
+TEST_F(PacketWriterTest, AnUnchangedCommandTakesItsShortFormUnderAMissileCameraWhileTheClientGameRuns)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    const bool wasRunning = CL_LocalClient_IsCGameInitialized(0);
+    EngineEnv_SetInt("cl_packetdup", 0);
+    const struct {
+        const char *name;
+        bool running;
+        bool camera;
+    } cases[] = {{"no camera", true, false}, {"camera", true, true}, {"camera, client game stopped", false, true}};
+    size_t sizes[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        cgame->predictedPlayerState.eFlags2 = cases[i].camera ? EF2_GUIDED_MISSILE_CAMERA : 0;
+        if (cases[i].running)
+            CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        else
+            CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+        for (int j = 0; j < 8; ++j)
+            AddCommand(1000 * (i + 1) + 50 * j);
+        std::vector<uint8_t> raw;
+        const DecodedPacket packet = SendAndDecode(&raw);
+        ASSERT_TRUE(packet.legible);
+        ASSERT_EQ(8u, packet.cmds.size());
+        EXPECT_EQ(100, packet.cmds.back().forwardmove);
+        sizes[i] = raw.size();
+    }
+    EXPECT_LT(sizes[1], sizes[0]) << "the short form under the camera";
+    EXPECT_EQ(sizes[0], sizes[2]) << "a stopped client game's stale camera flag";
+    if (wasRunning)
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    else
+        CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    cgArray = savedCgame;
 }
 
 TEST_F(PacketWriterTest, MoreThanThirtyTwoPendingSendTheLastThirtyTwo)

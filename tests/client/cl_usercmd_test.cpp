@@ -66,6 +66,49 @@ protected:
         clock.Advance(1000);
         Com_LocalClient_SetLastInputDevice(0, device);
     }
+    // A command made with the lase button (hold breath) held: whether the airburst step ran,
+    // which it remembers as the lase button seen down.
+    static bool AirburstStepRan()
+    {
+        CG_ResetAirburst(0);
+        Hold(KB_HOLDBREATH);
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        EXPECT_NE(0u, cmd.buttons[0] & CG_BUTTON_LASE);
+        const bool ran = CG_GetAirburstState(0)->laseButtonWasDown;
+        IN_ButtonUp(IN_GetKeyButton(0, KB_HOLDBREATH), 30 + KB_HOLDBREATH, com_clientFrameTime);
+        NextFrame();
+        return ran;
+    }
+};
+
+// A client game of its own with the aim assist not started (it stays set up from whatever set it
+// up last in this process); the player state is given back after.
+class AirburstWithoutAimAssist {
+public:
+    explicit AirburstWithoutAimAssist(player_state_t &ps)
+        : m_cgame(std::make_unique<CgameGlobals>()), m_savedCgame(cgArray),
+          m_aimAssist(AimAssist_GetGlobals(0)), m_aimAssistWasUp(m_aimAssist->initialized), m_ps(ps), m_savedPs(ps)
+    {
+        cgArray = m_cgame.get();
+        m_aimAssist->initialized = false;
+    }
+    ~AirburstWithoutAimAssist()
+    {
+        m_ps = m_savedPs;
+        CG_ResetAirburst(0);
+        m_aimAssist->initialized = m_aimAssistWasUp;
+        cgArray = m_savedCgame;
+    }
+    AirburstWithoutAimAssist(const AirburstWithoutAimAssist &) = delete;
+    AirburstWithoutAimAssist &operator=(const AirburstWithoutAimAssist &) = delete;
+
+private:
+    std::unique_ptr<CgameGlobals> m_cgame;
+    CgameGlobals *m_savedCgame;
+    AimAssistGlobals *m_aimAssist;
+    bool m_aimAssistWasUp;
+    player_state_t &m_ps;
+    player_state_t m_savedPs;
 };
 
 TEST_F(UserCmdTest, APitchJumpWithinOneCommandIsLimitedToNinetyDegrees)
@@ -283,6 +326,7 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
     CgameGlobals *savedCgame = cgArray;
     cgArray = cgame.get();
     cgame->predictedPlayerState.locationSelectionInfo = 2;
+    cgame->frametime = frame_msec;
     CL_GetLocalClientState(0)->keyCatchers |= 0x4;
     Cl()->locationCursor[0] = 0.25f;
     Cl()->locationCursor[1] = 0.75f;
@@ -352,6 +396,7 @@ TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
     CgameGlobals *savedCgame = cgArray;
     cgArray = cgame.get();
     cgame->predictedPlayerState.locationSelectionInfo = 1;
+    cgame->frametime = frame_msec;
     CL_GetLocalClientState(0)->keyCatchers |= 0x4;
     ScreenPlacement *view = ScrPlace_GetViewForSetup(0);
     const ScreenPlacement savedView = *view;
@@ -377,6 +422,19 @@ TEST_F(UserCmdTest, TheMapCursorFollowsTheViewsAspectAndTheLeftStick)
     EXPECT_GT(Cl()->locationCursor[0], 0.5f) << "the stick pushed right";
     cl_gamepadAxes[0].axisValues[0] = 0;
     CL_ResetAxisBindings(0);
+
+    // The cursor keeps the client game's time, not the client's frame: a client-game frame twice
+    // as long moves it twice as far, one of no length not at all.
+    view->viewportSize[0] = 640.0f;
+    for (const int cgameFrame : {2 * frame_msec, 0}) {
+        SCOPED_TRACE(cgameFrame);
+        cgame->frametime = cgameFrame;
+        Cl()->locationCursor[0] = Cl()->locationCursor[1] = 0.5f;
+        IN_MouseEvent(0, 0, 0, 0, 10);
+        CL_CreateCmd(0);
+        EXPECT_NEAR(Cl()->locationCursor[1] - 0.5f, moved[0] * static_cast<float>(cgameFrame) / frame_msec, 1e-6f);
+        NextFrame();
+    }
     *view = savedView;
     CL_GetLocalClientState(0)->keyCatchers &= ~0x4u;
     cgArray = savedCgame;
@@ -449,29 +507,43 @@ TEST_F(UserCmdTest, ASpectatorsToggleSwitchesThirdPersonThroughTheProfile)
 // it. The step reads the held lase button (hold breath), which it remembers.
 TEST_F(UserCmdTest, TheAirburstStepRunsWithoutAimAssistButNotUnderAMissilesCamera)
 {
-    auto cgame = std::make_unique<CgameGlobals>();
-    CgameGlobals *savedCgame = cgArray;
-    cgArray = cgame.get();
-    // Aim assist stays set up from whatever set it up last in this process: here it is not.
-    AimAssistGlobals *aimAssist = AimAssist_GetGlobals(0);
-    const bool aimAssistWasUp = aimAssist->initialized;
-    aimAssist->initialized = false;
+    const AirburstWithoutAimAssist scene(Cl()->snap.ps);
     ASSERT_FALSE(CG_AimAssistAllowed(0));
     for (const bool missileCamera : {false, true}) {
         SCOPED_TRACE(missileCamera);
-        CG_ResetAirburst(0);
         Cl()->snap.ps.eFlags2 = missileCamera ? EF2_GUIDED_MISSILE_CAMERA : 0;
-        Hold(KB_HOLDBREATH);
-        const user_cmd_t cmd = CL_CreateCmd(0);
-        ASSERT_NE(0u, cmd.buttons[0] & CG_BUTTON_LASE);
-        EXPECT_EQ(!missileCamera, CG_GetAirburstState(0)->laseButtonWasDown);
-        IN_ButtonUp(IN_GetKeyButton(0, KB_HOLDBREATH), 30 + KB_HOLDBREATH, com_clientFrameTime);
-        NextFrame();
+        EXPECT_EQ(!missileCamera, AirburstStepRan());
     }
-    Cl()->snap.ps.eFlags2 = 0;
-    CG_ResetAirburst(0);
-    aimAssist->initialized = aimAssistWasUp;
-    cgArray = savedCgame;
+}
+
+// The mouse's frame stops before its aim-assist step when the view is locked or a guided missile's
+// camera holds it; a frozen player skips the camera's hold. The airburst step goes with it.
+TEST_F(UserCmdTest, TheAirburstStepFollowsWhereTheMouseStopsTheFrame)
+{
+    const AirburstWithoutAimAssist scene(Cl()->snap.ps);
+    const struct {
+        const char *name;
+        int pmFlags;
+        int weaponState;
+        int otherFlags;
+        int eFlags2;
+        bool runs;
+    } cases[] = {
+        {"free", 0, 0, 0, 0, true},
+        {"view locked", 0x800, 0, 0, 0, false},
+        {"weapon state locks the view", 0, 44, 0, 0, false},
+        {"missile camera", 0, 0, 0, EF2_GUIDED_MISSILE_CAMERA, false},
+        {"frozen under a missile camera", 0, 0, 0x400, EF2_GUIDED_MISSILE_CAMERA, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        player_state_t &ps = Cl()->snap.ps;
+        ps.pm_flags = c.pmFlags;
+        ps.weaponstate = c.weaponState;
+        ps.otherFlags = c.otherFlags;
+        ps.eFlags2 = c.eFlags2;
+        EXPECT_EQ(c.runs, AirburstStepRan());
+    }
 }
 
 // Each command carries the device the player used last, 0 for the gamepad: what the server's game
