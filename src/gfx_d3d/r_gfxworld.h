@@ -391,6 +391,10 @@ struct GfxSurface {
 static_assert(sizeof(GfxSurface) == 80);
 static_assert(offsetof(GfxSurface, material) == 48);
 
+enum : int {
+    GFX_LIGHTMAP_NONE = 31, // the lightmapIndex of a surface drawn without a lightmap
+};
+
 struct GfxStaticModelVertexLighting {
     uint32_t *colors;
     void *vertexBuffer;

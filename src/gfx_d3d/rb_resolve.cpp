@@ -187,11 +187,10 @@ void RB_SaveScreen_BlendFlashed(const GfxBlendSaveScreenFlashedParam *blend)
 
 namespace {
 
-// Raises the fatal error; Com_Error unwinds to the thread's recovery point.
+// The fatal error names the back end's file and the line of the failed call.
 void CopyImageCreateFailed(int line, const char *call, HRESULT hr)
 {
-    Com_Error(ERR_FATAL, "c:\\q7\\code\\src\\gfx_d3d\\rb_backend (%i) %s failed: %s\n", line, call,
-              R_ErrorDescription(hr));
+    R_FatalDeviceError("c:\\q7\\code\\src\\gfx_d3d\\rb_backend", line, call, hr);
 }
 
 // A fresh 256 x 256 render-target texture with a full mip chain and its view, into the image.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_state.h"
 
@@ -73,7 +74,6 @@ void R_ApplyTextureOverrides(GfxCmdBufSourceState *source, GfxCmdBufState *state
 enum : int {
     CUSTOM_SAMPLER_REFLECTION_PROBE = 0,
     CUSTOM_SAMPLER_LIGHTMAP_SECONDARY = 1,
-    GFX_LIGHTMAP_NONE = 31,
     GFX_REFLECTION_PROBE_NONE = 255,
 };
 // The renderer's built-in (program) image of an index; null past the table.

@@ -199,17 +199,6 @@ const float *R_GetCodeConstant(int constant, GfxCmdBufContext context)
     return context.source->input.consts[constant];
 }
 
-bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, float x, float y, float z, float w)
-{
-    if (constant < 0 || constant >= CONST_SRC_CODE_COUNT_FLOAT4)
-        return false;
-    const float *c = source->input.consts[constant];
-    if (c[0] == x && c[1] == y && c[2] == z && c[3] == w)
-        return false;
-    R_SetCodeConstant(source, constant, x, y, z, w);
-    return true;
-}
-
 void R_SetCodeVertexArg(GfxCmdBufContext context, const MtlShaderArg *arg)
 {
     if (!ArgFits(arg))

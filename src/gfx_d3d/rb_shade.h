@@ -21,7 +21,6 @@ bool R_SetPixelConstants(GfxCmdBufState *state, int buffer, int offset, const vo
 bool R_SetMaterialVertexConstant(int buffer, GfxCmdBufState *state, int offset, int size, const void *data);
 bool R_SetMaterialPixelConstant(GfxCmdBufState *state, int buffer, int offset, int size, const void *data);
 const float *R_GetCodeConstant(int constant, GfxCmdBufContext context);
-bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, float x, float y, float z, float w);
 
 void R_SetCodeVertexArg(GfxCmdBufContext context, const MtlShaderArg *arg);
 bool R_IsCodePixelArgCurrent(const MtlShaderArg *arg, GfxCmdBufContext context);

@@ -336,15 +336,20 @@ void R_SetCodeConstantFromVec4(GfxCmdBufSourceState *source, int constant, const
     R_SetCodeConstant(source, constant, value[0], value[1], value[2], value[3]);
 }
 
-bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, const float *value)
+bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, float x, float y, float z, float w)
 {
     if (constant < 0 || constant >= CONST_SRC_CODE_COUNT_FLOAT4)
         return false;
     const float *c = source->input.consts[constant];
-    if (c[0] == value[0] && c[1] == value[1] && c[2] == value[2] && c[3] == value[3])
+    if (c[0] == x && c[1] == y && c[2] == z && c[3] == w)
         return false;
-    R_SetCodeConstantFromVec4(source, constant, value);
+    R_SetCodeConstant(source, constant, x, y, z, w);
     return true;
+}
+
+bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, const float *value)
+{
+    return R_SetCodeConstantIfChanged(source, constant, value[0], value[1], value[2], value[3]);
 }
 
 void R_Set3D(GfxCmdBufSourceState *source)

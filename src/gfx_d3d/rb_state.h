@@ -203,6 +203,7 @@ void RB_InitBackendCmdBufState(ID3D11DeviceContext *immediate, GfxBackEndData *b
 void R_SetCodeConstant(GfxCmdBufSourceState *source, int constant, float x, float y, float z, float w);
 void R_SetCodeConstantFromVec4(GfxCmdBufSourceState *source, int constant, const float *value);
 // Stores and bumps only when the value differs; whether it did.
+bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, float x, float y, float z, float w);
 bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, const float *value);
 
 void R_Set3D(GfxCmdBufSourceState *source);

@@ -125,6 +125,66 @@ TEST_F(Draw2DTest, UIQuadsMergeByMaterialAndStencil)
         << "the stencil is dropped from the cache after its draw";
 }
 
+// What the device holds at each draw: the bound blend and depth-stencil objects' settings.
+struct HeldAtDraw {
+    int colourWrites;
+    int stencilEnable;
+    int stencilWriteMask;
+    int stencilRef;
+};
+
+std::vector<HeldAtDraw> HeldAtDraws()
+{
+    std::vector<HeldAtDraw> held;
+    const ID3D11BlendState *blend = nullptr;
+    const ID3D11DepthStencilState *depth = nullptr;
+    int ref = 0;
+    int count = 0;
+    const D3D11NullCall *calls = dx.context->Recorded(&count);
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(calls[i].name, "OMSetBlendState")) {
+            blend = static_cast<const ID3D11BlendState *>(calls[i].objects[0]);
+        } else if (!std::strcmp(calls[i].name, "OMSetDepthStencilState")) {
+            depth = static_cast<const ID3D11DepthStencilState *>(calls[i].objects[0]);
+            ref = calls[i].values[0];
+        } else if (!std::strcmp(calls[i].name, "DrawIndexed") && blend && depth) {
+            held.push_back({blend->Desc().RenderTarget[0].RenderTargetWriteMask, depth->Desc().StencilEnable,
+                            depth->Desc().StencilWriteMask, ref});
+        }
+    }
+    return held;
+}
+
+// The one-draw stencil states stay on the device through every flush of their command, an
+// overflow flush inside it too, and the next command binds its material's own states again.
+TEST_F(Draw2DTest, UIStencilHoldsThroughItsCommandAndIsReplacedAfter)
+{
+    const RbPayload writing = Quads(m_ui, 20, 3, UI_STENCIL_WRITE); // 16 quads fit `tess`
+    const RbPayload masked = Quads(m_ui, 1, 3, 0);
+    const RbPayload plain = Quads(m_ui, 1, 0, 0);
+    RbCommandList list;
+    const GfxCmdProjectionSet twoD = {0};
+    list.Add(RC_PROJECTION_SET, twoD).Bytes(RC_DRAW_UI_QUADS, writing.Data(), writing.Size());
+    list.Bytes(RC_DRAW_UI_QUADS, masked.Data(), masked.Size());
+    list.Bytes(RC_DRAW_UI_QUADS, plain.Data(), plain.Size());
+    Run(list.End());
+    ASSERT_EQ((std::vector<int>{96, 24, 6, 6}), DrawSizes());
+    const std::vector<HeldAtDraw> expected = {
+        {0x0, 1, 0xFF, 3}, // writing the stencil, no colour
+        {0x0, 1, 0xFF, 3}, // the same command after its overflow flush
+        {0xF, 1, 0x00, 3}, // tested against the reference, not written
+        {0xF, 0, 0x00, 0}, // the material's own states
+    };
+    const std::vector<HeldAtDraw> held = HeldAtDraws();
+    ASSERT_EQ(expected.size(), held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(expected[i].colourWrites, held[i].colourWrites) << "draw " << i;
+        EXPECT_EQ(expected[i].stencilEnable, held[i].stencilEnable) << "draw " << i;
+        EXPECT_EQ(expected[i].stencilWriteMask, held[i].stencilWriteMask) << "draw " << i;
+        EXPECT_EQ(expected[i].stencilRef, held[i].stencilRef) << "draw " << i;
+    }
+}
+
 TEST_F(Draw2DTest, ReplacedImagesMergeWithTheFirstImage)
 {
     GfxImage first = {};
