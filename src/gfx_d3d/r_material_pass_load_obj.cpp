@@ -151,7 +151,7 @@ struct StreamSourceCell {
     uint8_t format;
 };
 #define N {-1, 0, 0}
-const StreamSourceCell s_streamSourceInfo[MTL_VERTEX_FORMAT_COUNT][STREAM_SRC_COUNT] = {
+constexpr StreamSourceCell s_streamSourceInfo[MTL_VERTEX_FORMAT_COUNT][STREAM_SRC_COUNT] = {
     {{0, 0, 2}, {0, 16, 28}, {0, 20, 16}, {0, 28, 24}, N, N, N, N, N, N, N},
     {{0, 0, 2}, {0, 16, 28}, {0, 20, 34}, {0, 24, 24}, {0, 28, 24}, N, N, N, N, N, N},
     {{0, 0, 2}, {0, 16, 28}, {0, 20, 34}, {0, 24, 24}, {0, 28, 24}, {2, 0, 28}, N, N, N, N, N},
@@ -174,6 +174,24 @@ const StreamSourceCell s_streamSourceInfo[MTL_VERTEX_FORMAT_COUNT][STREAM_SRC_CO
     {{0, 0, 6}, N, {0, 12, 34}, N, N, N, N, N, N, N, N},
 };
 #undef N
+
+// Every format feeds at most three input slots, and within a slot a later source never sits
+// before an earlier one: the layouts are built in source order.
+constexpr bool StreamSourceRowsValid()
+{
+    for (const auto &row : s_streamSourceInfo) {
+        for (int a = 0; a < STREAM_SRC_COUNT; ++a) {
+            if (row[a].slot >= 3)
+                return false;
+            for (int b = a + 1; b < STREAM_SRC_COUNT; ++b) {
+                if (row[a].slot >= 0 && row[b].slot == row[a].slot && row[b].offset < row[a].offset)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(StreamSourceRowsValid(), "a vertex format's sources are out of order or past input slot 2");
 
 const struct {
     const char *semantic;

@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_material_consts.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_state.h"
@@ -13,26 +14,6 @@
 #include "universal/assertive.h"
 
 namespace {
-
-struct ScriptableConstant {
-    const char *name;
-    uint8_t codeConstant;
-};
-
-constexpr ScriptableConstant s_scriptableConstants[SCRIPTABLE_CONSTANT_COUNT] = {
-    {"_characterCharredAmount", 106}, {"_characterDissolveColor", 164},
-    {"scriptVector0", 169},           {"scriptVector1", 170},
-    {"scriptVector2", 171},           {"scriptVector3", 172},
-    {"scriptVector4", 173},           {"scriptVector5", 174},
-    {"scriptVector6", 175},           {"scriptVector7", 176},
-    {"heroLightingR", 151},           {"heroLightingG", 152},
-    {"heroLightingB", 153},           {"weaponParam0", 179},
-    {"weaponParam1", 180},            {"weaponParam2", 181},
-    {"weaponParam3", 182},            {"weaponParam4", 183},
-    {"weaponParam5", 184},            {"weaponParam6", 185},
-    {"weaponParam7", 186},            {"weaponParam8", 187},
-    {"weaponParam9", 188},
-};
 
 // A model draw surface keeps its own two low bits of the custom index; the set index is above.
 constexpr uint32_t kCustomIndexOwnBits = 2;
@@ -60,33 +41,20 @@ uint32_t StoredSetIndex(GfxDrawSurf drawSurf)
     return DrawSurf_Get(drawSurf, DRAWSURF_CUSTOM_INDEX) >> kCustomIndexOwnBits;
 }
 
+// The scriptable code constant of that name (by its case-free hash); -1 when the name is not one.
+int ScriptableConstantForName(const char *name)
+{
+    int index;
+    return name && R_GetScriptableConstantByName(name, &index) ? index : -1;
+}
+
 } // namespace
-
-int R_ScriptableConstantForName(const char *name)
-{
-    if (!name)
-        return -1;
-    for (const ScriptableConstant &constant : s_scriptableConstants) {
-        if (!std::strcmp(constant.name, name))
-            return constant.codeConstant;
-    }
-    return -1;
-}
-
-const char *R_ScriptableConstantName(int codeConstant)
-{
-    for (const ScriptableConstant &constant : s_scriptableConstants) {
-        if (constant.codeConstant == codeConstant)
-            return constant.name;
-    }
-    return nullptr;
-}
 
 bool R_ShaderConstantSetMapConstant(GfxShaderConstantSet *set, int index, const char *name)
 {
     if (static_cast<unsigned>(index) >= GFX_SHADER_CONSTANT_SET_SLOTS)
         return false;
-    const int constant = R_ScriptableConstantForName(name);
+    const int constant = ScriptableConstantForName(name);
     if (constant < 0)
         return false;
     for (int slot = 0; slot < GFX_SHADER_CONSTANT_SET_SLOTS; ++slot) {
@@ -101,7 +69,7 @@ bool R_ShaderConstantSetMapConstant(GfxShaderConstantSet *set, int index, const 
 
 int R_ShaderConstantSetAddConstant(GfxShaderConstantSet *set, const char *name)
 {
-    const int constant = R_ScriptableConstantForName(name);
+    const int constant = ScriptableConstantForName(name);
     if (constant < 0)
         return -1;
     for (int slot = 0; slot < GFX_SHADER_CONSTANT_SET_SLOTS; ++slot) {
@@ -175,7 +143,7 @@ bool R_ShaderConstantSetApply(GfxCmdBufSourceState *source, const GfxShaderConst
         if (!SlotUsed(set, slot))
             continue;
         // Only scriptable constants may be fed; a set copied from elsewhere is held to that.
-        if (!R_ScriptableConstantName(set->constants[slot]))
+        if (!R_GetScriptableConstantName(set->constants[slot]))
             continue;
         changed |= R_SetCodeConstantIfChanged(source, set->constants[slot], set->values[slot]);
     }
@@ -195,7 +163,7 @@ void R_SaveShaderConstantSetState(GfxShaderConstantSetScope *scope, GfxCmdBufSou
     if (!set)
         return;
     for (int slot = 0; slot < GFX_SHADER_CONSTANT_SET_SLOTS; ++slot) {
-        if (!SlotUsed(set, slot) || !R_ScriptableConstantName(set->constants[slot]))
+        if (!SlotUsed(set, slot) || !R_GetScriptableConstantName(set->constants[slot]))
             continue;
         scope->saved.constants[slot] = set->constants[slot];
         std::memcpy(scope->saved.values[slot], source->input.consts[set->constants[slot]], sizeof(float[4]));
@@ -230,7 +198,7 @@ void R_ShaderConstantSetDebugShow(const float viewOrigin[3], const float modelOr
     DebugGlobals *debug = R_GetFrameDebugGlobals();
     R_AddDebugLine(debug, modelOrigin, at, color, 0);
     for (int slot = 0; slot < GFX_SHADER_CONSTANT_SET_SLOTS; ++slot) {
-        const char *name = SlotUsed(set, slot) ? R_ScriptableConstantName(set->constants[slot]) : nullptr;
+        const char *name = SlotUsed(set, slot) ? R_GetScriptableConstantName(set->constants[slot]) : nullptr;
         if (!name)
             continue;
         const float *v = set->values[slot];

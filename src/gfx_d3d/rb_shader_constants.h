@@ -10,15 +10,6 @@
 struct GfxBackEndData;
 struct GfxCmdBufSourceState;
 
-enum : int {
-    SCRIPTABLE_CONSTANT_COUNT = 23,
-};
-
-// The scriptable code constant of that name; -1 when the name is not one.
-int R_ScriptableConstantForName(const char *name);
-// The name of a scriptable code constant; null for any other constant.
-const char *R_ScriptableConstantName(int codeConstant);
-
 // Maps slot index (0 to 6) to the named scriptable constant; false for an index above 6, a name
 // that is no scriptable constant, or a name already mapped to another slot.
 bool R_ShaderConstantSetMapConstant(GfxShaderConstantSet *set, int index, const char *name);

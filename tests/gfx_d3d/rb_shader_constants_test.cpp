@@ -89,6 +89,19 @@ TEST_F(RbShaderConstantsTest, SlotsMapOnlyScriptableNamesOnce)
     EXPECT_TRUE(prints.Saw("failed to allocate shader constant _characterDissolveColor - all constants are used"));
 }
 
+// Names are found through the material system's scriptable-constant table, by their case-free hash.
+TEST_F(RbShaderConstantsTest, NamesResolveThroughTheMaterialTableWhateverTheirCase)
+{
+    GfxShaderConstantSet set = {};
+    EXPECT_TRUE(R_ShaderConstantSetMapConstant(&set, 1, "SCRIPTVECTOR2"));
+    EXPECT_EQ(171, set.constants[1]);
+    EXPECT_EQ(1, R_ShaderConstantSetAddConstant(&set, "scriptvector2")) << "the same constant";
+    EXPECT_EQ(0, R_ShaderConstantSetAddConstant(&set, "_CharacterCharredAmount"));
+    EXPECT_EQ(106, set.constants[0]);
+    EXPECT_EQ(-1, R_ShaderConstantSetAddConstant(&set, "cameraLook")) << "a code constant, not scriptable";
+    EXPECT_EQ(-1, R_ShaderConstantSetAddConstant(&set, nullptr));
+}
+
 TEST_F(RbShaderConstantsTest, OnlyModelSurfacesCarryASetIndex)
 {
     for (uint32_t type = 0; type < SF_TYPE_COUNT; ++type) {
