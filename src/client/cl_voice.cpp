@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_shoutcaster.h"
 #include "client/cl_dvars.h"
@@ -212,6 +214,13 @@ bool AllHear(const SessionData *session, uint32_t mask, int candidate)
             return false;
     }
     return true;
+}
+
+// The talker's team as the client game knows it (0 before its client info arrives).
+int TalkerTeam(int localClientNum, int talker)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && talker >= 0 && talker < CG_MAX_CLIENTS ? cgameGlob->clientinfo[talker].team : 0;
 }
 
 } // namespace
@@ -951,8 +960,10 @@ bool CL_IsTalkerMuted(const SessionData *session, int localClientNum, int talker
     ASSERT(IsPeerSlot(talker));
     if (CL_IsSessionClientMuted(session, localClientNum, talker))
         return true;
+    // A shoutcaster hears the other shoutcasters, and of the players only those it listens in to.
     return CG_IsShoutcaster(localClientNum) && CL_GetLocalClientGlobals(localClientNum) &&
            CL_GetLocalClientState(localClientNum)->flags & LCF_CGAME_INITIALIZED &&
+           TalkerTeam(localClientNum, talker) != VOICE_TEAM_SHOUTCASTER &&
            !CG_IsShoutcasterListeningTo(localClientNum, talker);
 }
 
