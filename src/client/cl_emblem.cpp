@@ -20,7 +20,6 @@ EmblemSlug s_emblemSlugs[EMBLEM_SLUG_COUNT];
 namespace {
 
 ID3D11Query *s_currentQuery;
-int s_queryIndex;
 
 // The GPU has passed the render when the fence answers with a non-zero result.
 bool FencePassed()
@@ -209,8 +208,10 @@ void CL_UpdateEmblemCompositing()
 
 void CL_EmblemRenderCallback(const GfxImage *image)
 {
-    s_currentQuery = backEnd.endFrameQueries[s_queryIndex];
-    s_queryIndex = (s_queryIndex + 1) % RB_END_FRAME_QUERY_COUNT;
+    // The next query of the ring the frame ends take too, so the two fences never share one.
+    const int index = static_cast<unsigned>(backEnd.endFrameQueryIndex) % RB_END_FRAME_QUERY_COUNT;
+    s_currentQuery = backEnd.endFrameQueries[index];
+    backEnd.endFrameQueryIndex = (index + 1) % RB_END_FRAME_QUERY_COUNT;
     if (s_currentQuery) {
         Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
         if (dx.context)
@@ -261,7 +262,6 @@ void CL_ResetEmblemCompositing()
         slug = {};
     }
     s_currentQuery = nullptr;
-    s_queryIndex = 0;
 }
 
 void CL_Compositing_ResetLayer(CompositeEmblemLayer *layer)

@@ -264,13 +264,17 @@ void CL_LoadRankTierTable()
     if (!table)
         return;
     int columns = std::atoi(StringTable_GetColumnValueForRow(table, 1, 1));
-    int topTier = std::atoi(StringTable_GetColumnValueForRow(table, 2, 1));
-    if (columns > MAX_RANK_TIER_COLUMNS || topTier >= MAX_RANK_TIERS) {
-        Com_PrintWarning(CON_CHANNEL_DDL, "Rank tier table %s has %i tiers of %i values, cut to %i of %i\n",
-                         table->name, topTier, columns, MAX_RANK_TIERS - 1, MAX_RANK_TIER_COLUMNS);
+    const int topTier = std::max(std::atoi(StringTable_GetColumnValueForRow(table, 2, 1)), 0);
+    // More tiers than the record holds: the table is refused and no level is given.
+    if (topTier >= MAX_RANK_TIERS) {
+        Com_PrintError(CON_CHANNEL_DDL, "Rank tier table %s has %i tiers, fewer than %i are allowed\n", table->name,
+                       topTier, MAX_RANK_TIERS);
+        return;
     }
+    if (columns > MAX_RANK_TIER_COLUMNS)
+        Com_PrintWarning(CON_CHANNEL_DDL, "Rank tier table %s has %i values a tier, cut to %i\n", table->name,
+                         columns, MAX_RANK_TIER_COLUMNS);
     columns = std::clamp(columns, 0, static_cast<int>(MAX_RANK_TIER_COLUMNS));
-    topTier = std::clamp(topTier, 0, MAX_RANK_TIERS - 1);
     s_rankTierData.columns = columns;
     s_rankTierData.topTier = topTier;
     for (int tier = 0; tier <= topTier; ++tier) {

@@ -49,6 +49,7 @@
 #include "ui/ui_refresh.h"
 #include "universal/assertive.h"
 #include "universal/blackbox_profilelog.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_events.h"
@@ -266,6 +267,7 @@ bool CL_CGameRendering(int localClientNum)
 {
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
         return false;
+    const PixNamedEventScope rendering(PIXEventName("CL_CGameRendering(cl=%d)", localClientNum));
     R_SetViewCmdsEnd();
     R_BeginViewCmds();
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
@@ -282,12 +284,16 @@ bool CL_CGameRendering(int localClientNum)
         CG_DrawExtraCamFrame(localClientNum, serverTime, demoType, 0, 0, renderScreen);
     // The views the client game rendered get their draw-list batches.
     R_QueueAddDrawCalls();
-    // The server's foreground HUD elements go over everything the client game drew.
-    CG_Draw2dHudElems(localClientNum, true);
-    if (Key_IsCatcherActive(localClientNum, CATCH_UI)) {
-        UI_Refresh(localClientNum);
-        s_uiRefreshFrame[localClientNum] = cl_screenRefresh.frameCount;
+    {
+        const PixNamedEventScope client2d("Client 2D");
+        // The server's foreground HUD elements go over everything the client game drew.
+        CG_Draw2dHudElems(localClientNum, true);
+        if (Key_IsCatcherActive(localClientNum, CATCH_UI)) {
+            UI_Refresh(localClientNum);
+            s_uiRefreshFrame[localClientNum] = cl_screenRefresh.frameCount;
+        }
     }
+    const PixNamedEventScope waitDraw2d("wait Draw2D");
     // The view's own commands end here; its view runs them and the frame's pass goes past them.
     R_EndViewCmds();
     return true;
@@ -301,6 +307,7 @@ bool CL_UIRefreshedThisFrame(int localClientNum)
 
 void CL_DrawScreen(int localClientNum)
 {
+    const PixNamedEventScope drawScreen("CL_DrawScreen");
     CL_SetFullScreenViewport();
     R_AddCmdProjectionSet();
     // The client game's developer column in a game, and the version line.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_shoutcaster.h"
 #include "client/cl_dvars.h"
@@ -149,19 +151,6 @@ int PartyDigit(const PartyData *party)
     return party == &g_partyData ? 1 : 0;
 }
 
-// The slot of the session's host: the registered user at the reporting party's host address;
-// slot 0 when none is.
-int HostNum(const SessionData *session)
-{
-    const PartyData *party = ReportParty();
-    for (int slot = 0; slot < VOICE_PEER_SLOTS; ++slot) {
-        if (session->users[slot].registered && Party_IsActive(party) &&
-            NET_CompareBaseAdrIgnoringSource(session->users[slot].address, party->hostAddress))
-            return slot;
-    }
-    return 0;
-}
-
 // For the lobby's or the party's session, the member in the slot has joined with an address;
 // for any other session only slot 0 passes.
 bool IsPartyMemberSlot(const SessionData *session, int slot)
@@ -212,6 +201,13 @@ bool AllHear(const SessionData *session, uint32_t mask, int candidate)
             return false;
     }
     return true;
+}
+
+// The talker's team as the client game knows it (0 before its client info arrives).
+int TalkerTeam(int localClientNum, int talker)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && talker >= 0 && talker < CG_MAX_CLIENTS ? cgameGlob->clientinfo[talker].team : 0;
 }
 
 } // namespace
@@ -279,7 +275,7 @@ void CL_SetVoiceConnectivity(uint32_t mask, SessionData *session, int localClien
     if (VoiceDebug())
         Com_Printf(CON_CHANNEL_VOIP, "Setting voiceconnectivity for us from %i to %i\n", session->hearMask, mask);
     session->hearMask = mask;
-    const int host = HostNum(session);
+    const int host = Session_HostNum(session);
     if (IsRegistered(session, host))
         session->hearMask |= CL_GetHearableMask(session, host);
     session->hearMask |= CL_GetLocalAddressMask(session);
@@ -319,7 +315,7 @@ void CL_CheckClientVoiceConnectivity(int localClientNum, int clientNum, const ch
     if (bits == user.hearMask)
         return;
     if (CL_LocalClient_IsCGameInitialized(localClientNum)) {
-        if (bits == 0 || bits == SlotBit(HostNum(session))) {
+        if (bits == 0 || bits == SlotBit(Session_HostNum(session))) {
             Com_Printf(CON_CHANNEL_VOIP, "%s cannot talk to anyone but the server\n", name);
         } else {
             Com_Printf(CON_CHANNEL_VOIP, "%i can get packets from ", clientNum);
@@ -431,7 +427,7 @@ bool CL_CanHear(const SessionData *session, int from, int to)
 
 int CL_FindVoiceRelay(const SessionData *session, const VoiceRoutes *routes, int us, int target)
 {
-    const int host = HostNum(session);
+    const int host = Session_HostNum(session);
     if (IsRegistered(session, host) && CL_GetHearableMask(session, host) == session->users[target].hearMask)
         return host;
     for (int step = 0; step < VOICE_PEER_SLOTS - 1; ++step) {
@@ -459,7 +455,7 @@ int CL_FindGroupRelay(const SessionData *session, const VoiceRoutes *routes, int
                 return slot;
         }
     }
-    return HostNum(session);
+    return Session_HostNum(session);
 }
 
 static void CL_ClassifyVoiceRecipients(const SessionData *session, int localClientNum, int us, VoiceRoutes *routes,
@@ -560,7 +556,7 @@ static void CL_MergeSmallDestinations(const SessionData *session, int us, VoiceR
 // What still does not fit goes through the host.
 static void CL_MergeIntoHost(const SessionData *session, int us, VoiceRoutes *routes)
 {
-    const int host = HostNum(session);
+    const int host = Session_HostNum(session);
     if (!IsPeerSlot(host) || host == us)
         return;
     while (routes->count > VOICE_MAX_DESTINATIONS) {
@@ -915,7 +911,7 @@ void CL_WriteVoicePacket(int localClientNum)
         Com_PrintWarning(CON_CHANNEL_VOIP, "We can't find our own clientNum, so not sending voice packet\n");
         return;
     }
-    const int host = HostNum(session);
+    const int host = Session_HostNum(session);
     if (!(session->users[us].hearMask & SlotBit(host))) {
         const uint32_t widened = session->users[us].hearMask | CL_GetHearableMask(session, host);
         if (VoiceDebug())
@@ -951,8 +947,10 @@ bool CL_IsTalkerMuted(const SessionData *session, int localClientNum, int talker
     ASSERT(IsPeerSlot(talker));
     if (CL_IsSessionClientMuted(session, localClientNum, talker))
         return true;
+    // A shoutcaster hears the other shoutcasters, and of the players only those it listens in to.
     return CG_IsShoutcaster(localClientNum) && CL_GetLocalClientGlobals(localClientNum) &&
            CL_GetLocalClientState(localClientNum)->flags & LCF_CGAME_INITIALIZED &&
+           TalkerTeam(localClientNum, talker) != VOICE_TEAM_SHOUTCASTER &&
            !CG_IsShoutcasterListeningTo(localClientNum, talker);
 }
 

@@ -115,6 +115,24 @@ TEST_F(EmblemCompositingTest, OneJobGoesThroughEveryStateToASlugWithMips)
     EXPECT_FALSE(s_emblemSlugs[0].inUse);
 }
 
+// The render's fence is the next query of the ring the frame ends use, and it moves the ring on.
+TEST_F(EmblemCompositingTest, TheRendersFenceIsTheRingsNextQuery)
+{
+    const int job = CL_RequestEmblemComposite(m_layers, 1);
+    ASSERT_EQ(job, 0);
+    CL_UpdateEmblemCompositing();
+    backEnd.endFrameQueryIndex = 5;
+    RunFrame();
+    ASSERT_EQ(State(job), EMBLEM_JOB_RENDERED);
+    EXPECT_NE(backEnd.endFrameQueryIndex, 5) << "the ring moved past the render's query";
+    // Only the render's query has been passed.
+    for (ID3D11Query *query : backEnd.endFrameQueries)
+        query->value = 0;
+    backEnd.endFrameQueries[5]->value = 1;
+    CL_UpdateEmblemCompositing();
+    EXPECT_EQ(State(job), EMBLEM_JOB_COPYING);
+}
+
 TEST_F(EmblemCompositingTest, TheSecondJobWaitsForTheCompositeTarget)
 {
     const int first = CL_RequestEmblemComposite(m_layers, 1);

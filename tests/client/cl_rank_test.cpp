@@ -154,21 +154,36 @@ TEST_F(RankTierTableTest, TimePlayedPicksTheTierAndTheRatioItsLevel)
         EXPECT_EQ(CL_GetZombieRankLevel(c.timePlayed, c.b, c.c), c.level) << c.timePlayed << " " << c.c;
 }
 
-TEST_F(RankTierTableTest, ATableLargerThanTheRecordIsCutToIt)
+// A tier table of `tiers` tiers (and the first row again per tier) of 20 values each.
+std::vector<std::vector<std::string>> WideTierRows(int tiers)
 {
-    EnginePrintCapture prints;
     std::vector<std::string> wide = {"0", "1"};
     for (int i = 1; i <= 20; ++i)
         wide.push_back(std::to_string(i));
-    std::vector<std::vector<std::string>> rows = {{"tiers"}, {"columns", "20"}, {"tiers", "12"}};
-    for (int tier = 0; tier < 12; ++tier)
+    std::vector<std::vector<std::string>> rows = {{"tiers"}, {"columns", "20"}, {"tiers", std::to_string(tiers)}};
+    for (int tier = 0; tier <= tiers; ++tier)
         rows.push_back(wide);
-    Load(rows);
-    EXPECT_TRUE(prints.Saw("cut to 7 of 16"));
+    return rows;
+}
+
+TEST_F(RankTierTableTest, ValuesPastTheRecordAreCut)
+{
+    EnginePrintCapture prints;
+    Load(WideTierRows(7));
+    EXPECT_TRUE(prints.Saw("cut to 16"));
     // Only 16 values are read: a ratio above all 20 stops at the sixteenth.
     EXPECT_EQ(CL_GetZombieRankLevel(0, 1000, 100), 16);
     EXPECT_EQ(CL_GetZombieRankLevel(INT_MAX, 1000, 100), 16);
     EXPECT_EQ(CL_GetZombieRankLevel(0, 1000, 3), 2);
+}
+
+TEST_F(RankTierTableTest, EightTiersRefuseTheTable)
+{
+    EnginePrintCapture prints;
+    Load(WideTierRows(8));
+    EXPECT_TRUE(prints.Saw("fewer than 8 are allowed"));
+    EXPECT_EQ(CL_GetZombieRankLevel(0, 1000, 100), 0) << "no level from a refused table";
+    EXPECT_EQ(CL_GetZombieRankLevel(INT_MAX, 1000, 3), 0);
 }
 
 TEST_F(RankTableTest, AnOversizedOrMissingTableLeavesNoRankData)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
 #include "client/cl_net_profile.h"
@@ -787,4 +789,47 @@ TEST_F(ClientVoiceTest, AFailedSendRebuildsTheSecureConnectionFromThePlatformAdd
     cls.xnaddrs[3] = XNADDR{};
     g_lobbyData.members[3].platformAddress = savedPlatform;
     g_serverSession.dyn.sessionID = savedId;
+}
+
+// A shoutcaster hears the other shoutcasters whether it listens in to them or not, and of the
+// players only those it listens in to.
+TEST_F(ClientVoiceTest, AShoutcasterHearsShoutcastersAndThePlayersItListensInTo)
+{
+    Peers(0, {2}, VOICE_ALL_PEERS_MASK);
+    const bool hadRecords = CG_GetLocalClientGlobals(0) != nullptr;
+    if (!hadRecords)
+        CG_AllocLocalClientRecords();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    snapshot_t *const savedNextSnap = cgameGlob->nextSnap;
+    const int savedClientNum = cgameGlob->clientNum;
+    const int savedTeams[2] = {cgameGlob->clientinfo[0].team, cgameGlob->clientinfo[2].team};
+    const auto savedListen = cgameGlob->shoutcasterListenMask;
+    cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+    cgameGlob->clientNum = 0;
+    cgameGlob->clientinfo[0].team = 9;
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    EngineEnv_SetDvar(xenon_voiceDebug, 1);
+    struct Case {
+        int talkerTeam;
+        bool listening;
+        bool played;
+    };
+    const Case cases[] = {{9, false, true}, {9, true, true}, {1, true, true}, {1, false, false}};
+    for (const Case &c : cases) {
+        cgameGlob->clientinfo[2].team = c.talkerTeam;
+        cgameGlob->shoutcasterListenMask = c.listening ? 1u << 2 : 0u;
+        NetPrintCapture prints;
+        EXPECT_TRUE(Deliver(g_serverSession.users[2].address, "v", VoiceBody(2, 0, 1, {{1, 2}})));
+        EXPECT_EQ(!c.played, prints.Saw("as a shoutcaster, we're not listening-in to client 2"))
+            << "team " << c.talkerTeam << " listening " << c.listening;
+    }
+    EngineEnv_SetDvar(xenon_voiceDebug, 0);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    cgameGlob->nextSnap = savedNextSnap;
+    cgameGlob->clientNum = savedClientNum;
+    cgameGlob->clientinfo[0].team = savedTeams[0];
+    cgameGlob->clientinfo[2].team = savedTeams[1];
+    cgameGlob->shoutcasterListenMask = savedListen;
+    if (!hadRecords)
+        CG_FreeLocalClientRecords();
 }
