@@ -1,6 +1,8 @@
 // A whole fast file (header, then a chain of raw-deflate blocks holding the zone stream) loaded
-// as a zone; every font it registered is then used as the client uses its fonts.
+// as a zone; every font it registered is then used as the client uses its fonts, and its models
+// and animations as the server uses them.
 #include "database/db_assettypes.h"
+#include "dobj_use.h"
 #include "fastfile_load.h"
 #include "font_use.h"
 #include "gfx_d3d/r_dvars.h"
@@ -19,6 +21,7 @@ void UseFontEntry(const XAssetEntry *entry, void *)
 void Fuzz_Init()
 {
     Fuzz_InitFastFiles();
+    Fuzz_InitObjects();
     if (!Dvar_FindByName("r_loadForRenderer"))
         R_RegisterDvars();
     R_Init(&GFX_DEDICATED_CONFIG);
@@ -30,6 +33,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
         Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
         DB_ForEachXAssetEntry(ASSET_TYPE_FONT, false, UseFontEntry, nullptr);
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        Fuzz_UseZoneModelsAndAnimations();
     });
 }
 

@@ -1,22 +1,19 @@
 // Loose animation files ("xanim/...", version 19) as the animation system reads one it found,
 // then played: the input is "xanim/fuzz", the one leaf of an anim list, weighted in on an object
 // of the fixture's two-bone model and on one of a missing model (the default model), whose
-// skeletons are evaluated and computed and whose root motion is taken.
+// skeletons are evaluated and computed, whose root motion is taken and which are traced.
 #include "fuzz_harness.h"
 
 #include <cstring>
 #include <vector>
 
-#include "clientscript/scr_memorytree.h"
+#include "dobj_use.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/xanim_writer.h"
 #include "support/xmodel_writer.h"
 #include "universal/com_hunk.h"
 #include "universal/hunk_user.h"
-#include "universal/memtrack.h"
-#include "xanim/dobj.h"
-#include "xanim/dobj_skel.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
 
@@ -26,56 +23,6 @@ void *Fuzz_ModelAlloc(int size)
 {
     return Hunk_Alloc(size, "Fuzz_ModelAlloc", TRACK_RENDERER_MODELS);
 }
-
-void *Fuzz_TreeAlloc(int size)
-{
-    return MT_Alloc(size, 5);
-}
-
-void Fuzz_TreeFree(void *p, int size)
-{
-    MT_Free(p, size);
-}
-
-// An object over one model and a tree of the list; both released however the input ends.
-class FuzzObject {
-public:
-    FuzzObject(XModel *model, XAnim_s *anims)
-    {
-        std::memset(&m_obj, 0, sizeof(m_obj));
-        DObjModel entry = {};
-        entry.model = model;
-        m_tree = XAnimCreateTree(anims, Fuzz_TreeAlloc);
-        DObjCreate(&entry, 1, m_tree, &m_obj, 0, true, false, -1);
-    }
-    ~FuzzObject()
-    {
-        DObjFree(&m_obj);
-        XAnimFreeTree(m_tree, Fuzz_TreeFree);
-    }
-    FuzzObject(const FuzzObject &) = delete;
-    FuzzObject &operator=(const FuzzObject &) = delete;
-
-    void Play()
-    {
-        XAnimSetGoalWeightNoParents(&m_obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
-        std::vector<DObjAnimMat> skeleton(m_obj.numBones ? m_obj.numBones : 1);
-        DObjCreateSkel(&m_obj, skeleton.data(), 1);
-        uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
-        for (int bone = 0; bone < m_obj.numBones; ++bone)
-            DObjPartBitsSet(bits, bone);
-        XAnimEvalSkeleton(&m_obj, bits);
-        DObjCalcSkel(&m_obj, bits);
-        float rot[2];
-        float pos[3];
-        XAnimCalcDelta(&m_obj, 1, rot, pos, true);
-        DObjSkelClearAll(&m_obj);
-    }
-
-private:
-    DObj m_obj;
-    XAnimTree *m_tree = nullptr;
-};
 
 } // namespace
 
@@ -95,13 +42,10 @@ void Fuzz_One(const uint8_t *input, size_t size)
 {
     FuzzHunk hunk;
     Fuzz_WriteFile("main_shared/xanim/fuzz", input, size);
-    XAnim_s *anims = XAnimCreateAnimList("fuzz", 2, Hunk_AllocXAnimPrecache);
-    XAnimBlend(anims, 0, "root", 1, 1, 0);
-    XAnimCreate(anims, 1, "fuzz");
-    XAnimProcessListFlags(anims);
+    XAnim_s *anims = Fuzz_AnimList("fuzz");
     for (const char *model : {XModelFixture::kModel, "fuzz_missing_model"}) {
         FuzzObject object(XModelPrecache(model, Fuzz_ModelAlloc, Fuzz_ModelAlloc), anims);
-        object.Play();
+        object.Use();
     }
 }
 

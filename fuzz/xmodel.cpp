@@ -2,15 +2,16 @@
 // rest is the file. A model ("xmodel/", version 64) loads its parts and collision map by name
 // from the folder, where the fixture's two-bone model lies, and is then used: an object over it,
 // its whole skeleton, a hit-box and a triangle trace through it; parts ("xmodelparts/"), pieces
-// ("xmodelpieces/", which name that model) and collision maps ("collmaps/", text) load alone.
+// ("xmodelpieces/", which name that model) and collision maps ("collmaps/", text) load alone,
+// and parts are then used as the skeleton of a model: an object over it, used the same way.
 #include "fuzz_harness.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "dobj_use.h"
 #include "qcommon/cm_trace.h"
-
 #include "support/files_test_support.h"
 #include "support/xmodel_writer.h"
 #include "universal/com_hunk.h"
@@ -41,47 +42,29 @@ void Fuzz_Init()
     XAnim_InitStrings();
 }
 
-// An object over the model, freed however the input ends.
-struct FuzzModelObject {
-    DObj obj;
-    explicit FuzzModelObject(XModel *model)
-    {
-        std::memset(&obj, 0, sizeof(obj));
-        DObjModel entry = {};
-        entry.model = model;
-        DObjCreate(&entry, 1, nullptr, &obj, 0, true, false, -1);
-    }
-    ~FuzzModelObject() { DObjFree(&obj); }
-    FuzzModelObject(const FuzzModelObject &) = delete;
-    FuzzModelObject &operator=(const FuzzModelObject &) = delete;
-};
-
+// An object over the model, used.
 static void Fuzz_UseModel(XModel *model)
 {
-    FuzzModelObject object(model);
-    DObj *obj = &object.obj;
-    std::vector<DObjAnimMat> skeleton(obj->numBones ? obj->numBones : 1);
-    DObjCreateSkel(obj, skeleton.data(), 1);
-    uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
-    for (int bone = 0; bone < obj->numBones; ++bone)
-        DObjPartBitsSet(bits, bone);
-    DObjCalcSkel(obj, bits);
-    DObjGetRadius(obj);
-    uint8_t priorities[256];
-    std::memset(priorities, DOBJ_PRIORITY_BLOCK, sizeof(priorities));
-    const float starts[2][3] = {{-200.0f, 0.0f, 20.0f}, {0.0f, 0.0f, 300.0f}};
-    const float ends[2][3] = {{200.0f, 0.0f, 20.0f}, {0.0f, 0.0f, -300.0f}};
-    for (int i = 0; i < 2; ++i) {
-        DObjTrace trace = {};
-        trace.fraction = 1.0f;
-        DObjTraceline(obj, starts[i], ends[i], priorities, &trace);
-        trace.fraction = 1.0f;
-        DObjGeomTraceline(obj, starts[i], ends[i], -1, &trace);
-        TraceResults results = {};
-        results.fraction = 1.0f;
-        XModelTraceLine(model, &results, starts[i], ends[i], -1);
-    }
-    DObjSkelClearAll(obj);
+    FuzzObject object(model, nullptr);
+    object.Use();
+}
+
+// Parts loaded outside the cache are freed here, however the input ends.
+struct FuzzPartsGuard {
+    XModelSkeleton *skeleton;
+    ~FuzzPartsGuard() { XModelPartsFree(skeleton); }
+};
+
+// Parts alone are used as the skeleton of a model with empty hit boxes and nothing else.
+static void Fuzz_UseSkeleton(const XModelSkeleton *skeleton)
+{
+    XModel model = {};
+    model.name = "fuzz";
+    XModelCopySkeleton(&model, skeleton);
+    std::vector<XBoneBounds> bounds(skeleton->numBones);
+    model.boneBounds = bounds.data();
+    model.numLods = 1;
+    Fuzz_UseModel(&model);
 }
 
 enum FuzzModelFile : uint8_t { FUZZ_MODEL, FUZZ_PARTS, FUZZ_PIECES, FUZZ_COLLMAP, FUZZ_MODEL_FILES };
@@ -101,8 +84,10 @@ void Fuzz_One(const uint8_t *input, size_t size)
         break;
     case FUZZ_PARTS:
         // Loaded outside the cache, whose clear would release the bone names.
-        if (XModelSkeleton *skeleton = XModelSkeletonLoadFile("fuzz", file, length, &owner, Fuzz_ModelAlloc))
-            XModelPartsFree(skeleton);
+        if (XModelSkeleton *skeleton = XModelSkeletonLoadFile("fuzz", file, length, &owner, Fuzz_ModelAlloc)) {
+            FuzzPartsGuard guard{skeleton};
+            Fuzz_UseSkeleton(skeleton);
+        }
         break;
     case FUZZ_PIECES: XModelPiecesLoadFile("fuzz", file, length, Fuzz_ModelAlloc); break;
     default: {

@@ -2,14 +2,18 @@
 // records with their pointer codes) wrapped in a valid fast file as the fixture writer makes
 // one, so that every input reaches the stream loader. The DDL definitions a zone brings are then
 // used as the DDL layer uses them: every member of every struct is reached by name from the
-// root and read and written in a buffer made for the definition.
+// root and read and written in a buffer made for the definition. Its models and animations are
+// used as the server uses them: an object over each model, its skeleton, radius and traces, and
+// each animation played on an object of each model.
 #include "ddl/ddl_runtime.h"
+#include "dobj_use.h"
 #include "fastfile_load.h"
 #include "support/zone_asset_writer.h"
 
 void Fuzz_Init()
 {
     Fuzz_InitFastFiles();
+    Fuzz_InitObjects();
 }
 
 namespace {
@@ -56,7 +60,10 @@ void Fuzz_One(const uint8_t *input, size_t size)
     writer.level = 0;
     writer.blockRawSize = 32000;
     const FuzzBytes file = writer.Write(FuzzBytes(input, input + size));
-    Fuzz_LoadFastFileThen(file.data(), file.size(), [] { DB_ForEachXAssetEntry(ASSET_TYPE_DDL, false, UseDefinition, nullptr); });
+    Fuzz_LoadFastFileThen(file.data(), file.size(), [] {
+        DB_ForEachXAssetEntry(ASSET_TYPE_DDL, false, UseDefinition, nullptr);
+        Fuzz_UseZoneModelsAndAnimations();
+    });
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

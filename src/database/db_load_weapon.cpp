@@ -3,6 +3,8 @@
 // The records are large and mostly plain data; what follows them is strings and asset pointers.
 #include "database/db_load.h"
 
+#include <cmath>
+#include <cstddef>
 #include <initializer_list>
 
 WeaponVariantDef **varWeaponVariantDefPtr;
@@ -15,6 +17,18 @@ FootstepTable **varFootstepTablePtr;
 FootstepFXTable **varFootstepFXTablePtr;
 
 // ---- weapon definitions -----------------------------------------------------------------------
+
+// The offsets and angles that place a weapon's attached models on a skeleton (every float from
+// first to last, a run of the record): each is a number, or the object built from them is not.
+static bool DB_WeaponModelOffsetsFinite(const void *record, size_t first, size_t last)
+{
+    const float *values = reinterpret_cast<const float *>(static_cast<const uint8_t *>(record) + first);
+    for (size_t i = 0; i <= (last - first) / sizeof(float); ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
 
 static void Load_flameTableRef(flameTable **field)
 {
@@ -129,6 +143,14 @@ static void Load_WeaponVariantDefFields(WeaponVariantDef *variant)
     Load_XStringField(&variant->ammoName);
     Load_XStringField(&variant->clipName);
     Load_AssetRefs(ASSET_TYPE_MATERIAL, &variant->adsOverlayShader, 3);
+    // The attached view and world models' offsets and angles, then the stowed model's: one run.
+    static_assert(offsetof(WeaponVariantDef, stowedModelOffsetsF) ==
+                  offsetof(WeaponVariantDef, attachWorldModelOffsetRoll8) + sizeof(float));
+    static_assert(offsetof(WeaponVariantDef, attachWorldModelOffsetRoll8) ==
+                  offsetof(WeaponVariantDef, attachViewModelOffsetX1) + 95 * sizeof(float));
+    if (!DB_WeaponModelOffsetsFinite(variant, offsetof(WeaponVariantDef, attachViewModelOffsetX1),
+                                     offsetof(WeaponVariantDef, stowedModelOffsetsRoll)))
+        DB_ZoneCorrupt();
 }
 
 void Load_WeaponVariantDefPtr(bool atStreamStart)
@@ -168,6 +190,15 @@ static void Load_WeaponAttachmentUniqueFields(WeaponAttachmentUnique *unique)
     Load_AssetRef(ASSET_TYPE_FX, &unique->worldFlashEffect);
     Load_AssetRef(ASSET_TYPE_TRACER, &unique->tracerType);
     Load_AssetRef(ASSET_TYPE_TRACER, &unique->enemyTracerType);
+    static_assert(offsetof(WeaponAttachmentUnique, worldModelAddOffsetRoll) ==
+                  offsetof(WeaponAttachmentUnique, viewModelOffsetX) + 23 * sizeof(float));
+    static_assert(offsetof(WeaponAttachmentUnique, worldModelOffsetBaseAttachmentZ) ==
+                  offsetof(WeaponAttachmentUnique, viewModelOffsetBaseAttachmentX) + 5 * sizeof(float));
+    if (!DB_WeaponModelOffsetsFinite(unique, offsetof(WeaponAttachmentUnique, viewModelOffsetX),
+                                     offsetof(WeaponAttachmentUnique, worldModelAddOffsetRoll)) ||
+        !DB_WeaponModelOffsetsFinite(unique, offsetof(WeaponAttachmentUnique, viewModelOffsetBaseAttachmentX),
+                                     offsetof(WeaponAttachmentUnique, worldModelOffsetBaseAttachmentZ)))
+        DB_ZoneCorrupt();
 }
 
 void Load_WeaponAttachmentUniquePtr(bool atStreamStart)

@@ -76,8 +76,8 @@ int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool i
     const float dist = LodDistance(lod, inst);
     const float scaled = dist * lod.ramp[0].rigid.scale + lod.ramp[0].rigid.bias;
     *distOut = dist;
-    // Placements the map gives are finite once loaded; anything else is never drawn.
-    if (!std::isfinite(scaled))
+    // A placement or scale that is no number gives no distance to choose by: never drawn.
+    if (!std::isfinite(scaled) || !std::isfinite(inst.scale))
         return -1;
     if (!ignoreCullDist && inst.cullDist <= scaled)
         return -1;

@@ -572,6 +572,10 @@ static void SV_TraceEntityModel(game_entity_t *ent, DObj *obj, const TraceExtent
     vec3_t localEnd;
     Mat4x3InverseTransformPoint(extents->start, frame, localStart);
     Mat4x3InverseTransformPoint(extents->end, frame, localEnd);
+    // Ends far past the float range from the entity (finite, as scripts may give them) leave a
+    // line that is no number in its frame: it cannot be traced and hits nothing of the model.
+    if (!Vec3IsFinite(localStart) || !Vec3IsFinite(localEnd))
+        return;
     uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
     if (ent->r.svFlags & SVF_DOBJ_GEOMETRY) {
         DObjGeomTracelinePartBits(obj, contentmask, partBits);

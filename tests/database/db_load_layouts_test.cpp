@@ -379,6 +379,53 @@ TEST_F(AssetLayouts, ParsedWeaponLoadsBackFromItsZone)
     ASSERT_NE(def->locationDamageMultipliers, nullptr);
 }
 
+// The offsets and angles that place a weapon's attached and stowed models on a player's skeleton
+// are numbers: a variant or a unique attachment with one that is not refuses its zone, the same
+// records with plain numbers load.
+TEST_F(AssetLayouts, WeaponModelOffsetsThatAreNoNumberRefuseTheirZone)
+{
+    const std::string file = WeaponDef_WeaponFile({{"weaponType", "bullet"}, {"inventoryType", "primary"}});
+    const auto variant = [&](size_t offset, float value) {
+        ZoneAsset asset = ZoneAsset_WeaponFile("offset_rifle_mp", file);
+        std::memcpy(asset.record.data() + offset, &value, sizeof(value));
+        return asset;
+    };
+    const auto unique = [](size_t offset, float value) {
+        return ZoneAsset{ASSET_TYPE_ATTACHMENT_UNIQUE,
+                         ZoneRecord(sizeof(WeaponAttachmentUnique))
+                             .U32(offsetof(WeaponAttachmentUnique, szInternalName), ZONE_PTR_INLINE)
+                             .Put(offset, &value, sizeof(value))
+                             .Bytes(),
+                         [](ZoneStreamBuilder &b) { b.String("offset_rifle_mp_reflex"); }};
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char *what;
+        ZoneAsset (*make)(size_t, float);
+        size_t offset;
+    } cases[] = {
+        {"the stowed model's forward offset", nullptr, offsetof(WeaponVariantDef, stowedModelOffsetsF)},
+        {"the stowed model's roll", nullptr, offsetof(WeaponVariantDef, stowedModelOffsetsRoll)},
+        {"the first attached view model's offset", nullptr, offsetof(WeaponVariantDef, attachViewModelOffsetX1)},
+        {"the last attached world model's roll", nullptr, offsetof(WeaponVariantDef, attachWorldModelOffsetRoll8)},
+        {"a unique's view model offset", +unique, offsetof(WeaponAttachmentUnique, viewModelOffsetX)},
+        {"a unique's world model offset", +unique, offsetof(WeaponAttachmentUnique, worldModelOffsetY)},
+        {"a unique's second world model's roll", +unique, offsetof(WeaponAttachmentUnique, worldModelAddOffsetRoll)},
+        {"a unique's base attachment offset", +unique,
+         offsetof(WeaponAttachmentUnique, worldModelOffsetBaseAttachmentZ)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const float bad : {nan, inf}) {
+            AssetRegistryTest_Reset();
+            EXPECT_EQ(Load({c.make ? c.make(c.offset, bad) : variant(c.offset, bad)}), kCorruptZone);
+        }
+        AssetRegistryTest_Reset();
+        EXPECT_EQ(Load({c.make ? c.make(c.offset, -12.5f) : variant(c.offset, -12.5f)}), "");
+    }
+}
+
 // A definition of two versions loads back as the DDL layer's own records and is what it finds by
 // name; a version with a member past its struct is refused with the zone.
 TEST_F(AssetLayouts, DdlAssetLoadsBackAndTheDdlLayerFindsItsNewestVersion)

@@ -527,6 +527,21 @@ TEST_F(PlayerBulletTraceTest, TheScriptsBulletTraceHitsTheHitBoxes)
     EXPECT_NE(head.find("\"position\":(-106"), std::string::npos) << head;
 }
 
+// Points a script may give (finite, however far) can lie so far from a body that the line in the
+// body's own frame is no number: such a line passes its hit boxes, and the body is hit as before
+// once it stands back where lines reach it.
+TEST_F(PlayerBulletTraceTest, ALineBeyondTheFloatRangeFromTheBodyPassesItsHitBoxes)
+{
+    m_target->r.currentOrigin[0] = 2.0e38f;
+    SV_LinkEntity(m_target);
+    const std::string far = Value("playerbullettrace", {V(-2.0e38f, 0, 60), V(3.0e38f, 0, 60), E(0)});
+    EXPECT_NE(far.find("\"entity\":undefined"), std::string::npos) << far;
+    m_target->r.currentOrigin[0] = -100.0f;
+    SV_LinkEntity(m_target);
+    const std::string head = Value("playerbullettrace", {V(-200, 0, 60), V(0, 0, 60), E(0)});
+    EXPECT_EQ(head.find("\"entity\":undefined"), std::string::npos) << head;
+}
+
 // A planted riot shield stops the bullet, even a rifle round, and takes the damage itself; the
 // shot does not ricochet here.
 TEST_F(BulletHitBoxTest, PlantedShieldStopsTheBulletAndTakesItsDamage)

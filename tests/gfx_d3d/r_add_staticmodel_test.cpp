@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ TEST_F(StaticModelEmission, DistanceChoosesTheLodAndTheCullDistanceDropsFarOnes)
     R_ResetDrawSurfFrame();
     R_AddAllStaticModelSurfacesCamera(0, 0, {}, true, false, &m_viewParms);
     EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SMODEL_LIT, 0)), (std::vector<uint32_t>{1, 2}));
+}
+
+// An instance whose scale is no number has no distance to choose a LOD by: it is not drawn, the
+// others are.
+TEST_F(StaticModelEmission, AnInstanceWhoseScaleIsNoNumberIsNotDrawn)
+{
+    Build(2);
+    m_world.smodelDrawInsts[1].scale = std::numeric_limits<float>::quiet_NaN();
+    Emit();
+    ASSERT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1);
+    EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SMODEL_LIT, 0)), (std::vector<uint32_t>{1}));
 }
 
 // The developer displays of drawn static models: the name within the names distance, the LOD
