@@ -627,14 +627,14 @@ void R_DebugAlloc(void **ptr, int size, const char *name)
 {
     ASSERT(ptr && !*ptr);
     ASSERT(size > 0 && size % 4 == 0);
-    *ptr = Z_Malloc(size, name, TRACK_DEBUG);
+    // Address space that may be refused: debug drawing goes without rather than end the process.
+    *ptr = Z_TryVirtualAlloc(size, name, TRACK_DEBUG);
     if (!*ptr)
         R_WarnOncePerFrame(R_WARN_DEBUG_ALLOC, name);
 }
 
 void R_DebugFree(void **ptr)
 {
-    if (*ptr)
-        Z_Free(*ptr, TRACK_DEBUG);
+    Z_VirtualFree(*ptr);
     *ptr = nullptr;
 }

@@ -125,7 +125,7 @@ int ButtonGlyph(const char *text, const Font *font, int *width)
     float widthScale = 0.0f;
     float heightScale = 0.0f;
     R_GetFontIcon(buffer, font->pixelHeight, &material, &widthScale, &heightScale);
-    *width = material ? static_cast<int>(static_cast<float>(font->pixelHeight) * widthScale) : 0;
+    *width = static_cast<int>(static_cast<float>(font->pixelHeight) * widthScale);
     return 2 + n + (name[n] == '^' ? 1 : 0);
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_cinematic.h"
@@ -123,6 +127,49 @@ TEST_F(DebugStores, TheClientsCopiesKeepAtMostTheirCapacity)
     R_CopyDebugLines(lines, 3, lines, 3, 4);
     EXPECT_EQ(R_GetDebugLineCopy(&copied), 4);
     R_FreeDebugCopies();
+}
+
+// The private writable memory in use now, in bytes.
+rlim_t DataInUse()
+{
+    unsigned long kilobytes = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), status)) {
+            if (std::sscanf(line, "VmData: %lu kB", &kilobytes) == 1)
+                break;
+        }
+        std::fclose(status);
+    }
+    return static_cast<rlim_t>(kilobytes) * 1024;
+}
+
+// With 16 MB of data memory left, the client's copy of a million lines (44 MB) gets its address
+// space but not the memory behind it: it is refused with the debug-memory warning and leaves no
+// lines, and the process goes on.
+void CopyLinesWithoutMemory()
+{
+    EnginePrintCapture prints;
+    rg.frontEndFrameCount = 1;
+    const rlim_t limit = DataInUse() + (16u << 20);
+    const rlimit data{limit, limit};
+    setrlimit(RLIMIT_DATA, &data);
+    R_CopyDebugLines(nullptr, 0, nullptr, 0, 1000000);
+    const trDebugLine_t *copied = nullptr;
+    const int count = R_GetDebugLineCopy(&copied);
+    const bool warned = prints.Saw("Out of debug memory for (R_CopyDebugLines)");
+    _exit(count == 0 && !copied && warned ? 0 : 1);
+}
+
+TEST_F(DebugStores, ARefusedArrayWarnsAndLeavesItsStoreEmpty)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker's shadow memory counts against the data limit";
+#endif
+    const std::string savedStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CopyLinesWithoutMemory(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, savedStyle);
 }
 
 // The frame's record emptied and given the start-up's limits for the test, put back after.

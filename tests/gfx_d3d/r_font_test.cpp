@@ -193,6 +193,26 @@ TEST_F(LooseFonts, ASecondRegistrationInOtherCaseReadsNoFile)
     EXPECT_EQ(R_RegisterFont("FONTS/720/SMALL", 0), font);
 }
 
+// A button glyph is as wide as the font is high times its width ratio, 1 for a name the icon
+// table lacks, whether or not a material stands behind it.
+TEST_F(LooseFonts, AButtonIsTheFontHeightTimesItsWidthRatio)
+{
+    WriteFont("fonts/720/small");
+    const Font *font = R_RegisterFont("fonts/720/small", 0);
+    ASSERT_NE(font, nullptr);
+    const struct {
+        const char *text;
+        int maxChars;
+        int width;
+    } cases[] = {
+        {"a^BBUTTON_UNKNOWN^b", 0, 10 + 24 + 10},
+        {"a^BBUTTON_UNKNOWN", 0, 10 + 24}, // the name runs to the text's end
+        {"^BBUTTON_UNKNOWN^ab", 1, 24 + 10}, // the button does not count as a letter
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(R_TextWidth(0, c.text, c.maxChars, font), c.width) << c.text;
+}
+
 TEST_F(LooseFonts, MissingShortAndSeventeenthFontsAreDropErrors)
 {
     EnginePrintCapture prints;
