@@ -531,12 +531,6 @@ bool PollPendingOpen(bool seamless)
     return true;
 }
 
-void AdvanceClockByWallTime(int now)
-{
-    cinematicGlob.currentTime += now - cinematicGlob.clockStepTime;
-    cinematicGlob.clockStepTime = now;
-}
-
 int Smallest(int a, int b, int c)
 {
     const int ab = a < b ? a : b;
@@ -568,8 +562,11 @@ bool SyncClockToSound()
                 cinematicGlob.currentTime += Smallest(2 * sinceCheck, soundTime - cinematicGlob.currentTime, 100);
         }
     } else {
+        // Once the sound has ended the clock runs on from where the sound was last heard, by
+        // the wall time since then; the step time stays there.
         current.soundHandle = -1;
-        AdvanceClockByWallTime(now);
+        const int lastSoundTime = cinematicGlob.soundTime > 0 ? cinematicGlob.soundTime : 0;
+        cinematicGlob.currentTime = lastSoundTime + (now - cinematicGlob.clockStepTime);
     }
     cinematicGlob.lastSoundCheck = now;
     if (current.movieHandle && current.backend)

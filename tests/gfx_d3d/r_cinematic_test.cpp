@@ -17,6 +17,7 @@
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_state.h"
 #include "support/bink_container_writer.h"
+#include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/files_test_support.h"
 #include "universal/com_stream.h"
@@ -364,6 +365,32 @@ TEST_F(CinematicTest, AKeptMovieSurvivesAnEarlyStop)
     ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return cinematicGlob.currentTime >= 100; }));
     EXPECT_TRUE(R_Cinematic_StopPlayback(id, false));
     ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
+}
+
+// When a movie's sound ends, its clock goes on from the last time the sound reported, not from
+// where the clock had got to while catching up with it.
+TEST_F(CinematicTest, AfterItsSoundEndsTheClockRunsOnFromTheLastSoundTime)
+{
+    WriteMovie("long", {8, 8, 75, 30, 1, 0});
+    R_Cinematic_StartPlayback("long", 0, 1.0f, nullptr, 0);
+    ASSERT_TRUE(RunFrames(m_clock, *m_sound, [] { return cinematicGlob.currentTime >= 100; }));
+    ASSERT_TRUE(cinematicGlob.current.playbackFlags & CINEMATIC_PLAYBACK_SOUND_CLOCK);
+    SndPlayback *playback = SND_FindPlayback(cinematicGlob.current.soundHandle);
+    ASSERT_NE(playback, nullptr);
+    // The sound jumps ahead: the clock moves toward it by a bounded step only.
+    playback->playbackTime.store(1000);
+    m_clock.Advance(20);
+    R_Cinematic_UpdateFrame(false);
+    ASSERT_EQ(cinematicGlob.soundTime, 1000);
+    ASSERT_LT(cinematicGlob.currentTime, 1000);
+    SND_FreePlayback(playback);
+    m_clock.Advance(20);
+    R_Cinematic_UpdateFrame(false);
+    EXPECT_EQ(cinematicGlob.current.soundHandle, -1);
+    EXPECT_EQ(cinematicGlob.currentTime, 1020);
+    m_clock.Advance(20);
+    R_Cinematic_UpdateFrame(false);
+    EXPECT_EQ(cinematicGlob.currentTime, 1040);
 }
 
 // The back end alone: its memory set up, one movie opened and started, closed at the end.
