@@ -480,7 +480,8 @@ void Con_PrintText(int localClientNum, conChannel_t channel, const char *text, i
     ASSERT(text);
     if (!text || (cl_noprint && Dvar_GetBool(cl_noprint)) || channel == CON_CHANNEL_LOGFILEONLY)
         return;
-    if (static_cast<unsigned>(channel) >= static_cast<unsigned>(CON_MAX_CHANNELS))
+    // No window shows a channel that was never opened; its text is not kept either.
+    if (!Con_IsChannelOpen(channel))
         return;
     if (localClientNum != 0)
         return;

@@ -136,6 +136,13 @@ TEST_F(ConsoleTest, TextWithoutNewlineStaysPendingUntilAnotherChannelOrTheDraw)
     Con_FlushPendingLine(0);
     for (int dest = 0; dest <= CON_DEST_GAME_LAST; ++dest)
         EXPECT_EQ(before[dest], Con_GetWindow(dest, 0)->activeLineCount) << dest;
+
+    // Text on a channel no one opened is not even kept pending.
+    const EngineAssertCapture asserts;
+    Con_PrintText(0, CON_MAX_CHANNELS - 1, "stray", 0, 0, 0);
+    EXPECT_EQ(0u, con.lineOffset);
+    Con_FlushPendingLine(0);
+    EXPECT_EQ(0, asserts.Count()) << asserts.Text();
 }
 
 TEST_F(ConsoleTest, GameWindowWithFourLinesFadesItsOldestMessageOnTheFifth)
