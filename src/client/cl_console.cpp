@@ -238,11 +238,8 @@ bool Con_CycleAutoComplete(int step)
     const int count = conDrawInputGlob.matchIndex;
     if (count < 2 || count >= kMaxMatchesShown)
         return false;
-    if (conDrawInputGlob.hasExactMatch) {
-        const char *space = std::strchr(g_consoleField.buffer, ' ');
-        if (space && space[1])
-            return false;
-    }
+    if (conDrawInputGlob.hasExactMatch && Con_LineHasArguments())
+        return false;
     int choice = conDrawInputGlob.autoCompleteChoice + step;
     if (choice < 0)
         choice = count - 1;
@@ -478,9 +475,14 @@ void Con_TabMatch(void *, const char *name)
     }
 }
 
+// A loose pass lists the names that hold the completed text; otherwise those that start with it
+// (even where matching allows gaps).
 void Con_PrintMatch(void *, const char *name)
 {
-    if (Con_IsMatch(name, s_tab.shortestMatch, static_cast<int>(std::strlen(s_tab.shortestMatch))))
+    const int length = static_cast<int>(std::strlen(s_tab.shortestMatch));
+    const bool listed = s_matchLoose && Con_PrefixOnly() ? Con_IsMatch(name, s_tab.shortestMatch, length)
+                                                         : !I_strnicmp(name, s_tab.shortestMatch, length);
+    if (listed)
         Com_Printf(CON_CHANNEL_DONT_FILTER, "    %s\n", name);
 }
 
@@ -540,17 +542,6 @@ void Con_CompleteArgument(const char *name, const char *typed, char *line, int s
         return;
     line[length - typedLen] = 0;
     I_strncat(line, size, completed);
-}
-
-bool Con_HasTextAfterFirstWord(const char *line)
-{
-    while (*line == '\\' || *line == '/' || *line == ' ')
-        ++line;
-    while (*line && *line != ' ')
-        ++line;
-    while (*line == ' ')
-        ++line;
-    return *line != 0;
 }
 
 } // namespace
@@ -695,7 +686,7 @@ void Con_CompleteCommandLine(int localClientNum)
     char oldLine[FIELD_BUFFER_SIZE];
     I_strlcpy(oldLine, g_consoleField.buffer, sizeof(oldLine));
     const bool final = dvarCommand || s_tab.matchCount == 1 ||
-                       (s_tab.shortestMatchIsName && Con_HasTextAfterFirstWord(oldLine));
+                       (s_tab.shortestMatchIsName && Con_LineHasArguments());
     char line[1024];
     if (final && dvarCommand)
         std::snprintf(line, sizeof(line), "\\%s %s", firstWord, s_tab.shortestMatch);

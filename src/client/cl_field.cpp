@@ -270,10 +270,8 @@ void Field_DrawText(int localClientNum, const field_t *field, int x, int y, int 
         }
         style = 3;
     }
-    float px = static_cast<float>(x);
-    float py = static_cast<float>(y) + static_cast<float>(R_TextHeight(font)) * yScale;
-    float w = 0.0f;
-    float h = 0.0f;
-    ScrPlace_ApplyRect(placement, &px, &py, &w, &h, horzAlign, vertAlign);
-    CL_DrawTextWithCursor(text, drawLen, font, px, py, xScale, yScale, kWhite, style, cursorPos, cursorChar);
+    // The placement maps the scale with the position; "noscale" leaves both as computed above.
+    CL_DrawText3(placement, text, drawLen, font, static_cast<float>(x),
+                 static_cast<float>(y) + static_cast<float>(R_TextHeight(font)) * yScale, horzAlign, vertAlign, xScale,
+                 yScale, kWhite, style, cursorPos, cursorChar);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "client/cl_console.h"
@@ -463,16 +464,18 @@ void CL_TypewriterPulseSound(int localClientNum, int now, int charCount, int sta
                              int decayStartTime, int *lastSoundTime)
 {
     const int elapsed = now - startTime;
-    if (elapsed < 0 || letterTime <= 0)
+    if (elapsed < 0)
         return;
-    const int typingTime = charCount * letterTime;
-    const int decay = std::max(decayStartTime, typingTime);
+    // The letter time comes with the text's element: only the typing needs it above 0.
+    const int64_t typingTime = static_cast<int64_t>(charCount) * letterTime;
+    const int64_t decay = std::max<int64_t>(decayStartTime, typingTime);
     if (elapsed > decay) {
         if (*lastSoundTime - startTime < decay) {
             PlayLocalSound(localClientNum, "uin_pulse_text_delete");
             *lastSoundTime = now;
         }
-    } else if (elapsed < typingTime && *lastSoundTime - startTime < letterTime * (elapsed / letterTime)) {
+    } else if (letterTime > 0 && elapsed < typingTime &&
+               *lastSoundTime - startTime < letterTime * (elapsed / letterTime)) {
         PlayLocalSound(localClientNum, "uin_pulse_text_type");
         *lastSoundTime = now;
     }

@@ -14,7 +14,6 @@
 #include "client/cl_keys.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
-#include "client_mp/party_data.h"
 #include "demo/demo.h"
 #include "demo/demo_controls.h"
 #include "devgui/devgui.h"
@@ -25,13 +24,13 @@
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
-#include "qcommon/net_oob.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_input.h"
 #include "gfx_d3d/r_font.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -338,6 +337,7 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
 
 void CL_CharEvent(int localClientNum, int key)
 {
+    const PixNamedEventScope profile("CL_CharEvent");
     if (DevGui_IsActive())
         return;
     const int ch = key & 0xFF;
@@ -396,12 +396,9 @@ void CL_DrawChatLine(int localClientNum, int x, int y)
     Font *font = UI_GetFontHandle(placement, 0, scale);
     const float textScale = R_NormalizedTextScale(font, scale);
     static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float px = static_cast<float>(x);
-    float py = static_cast<float>(y) + static_cast<float>(R_TextHeight(font)) * textScale;
-    float w = 0.0f;
-    float h = 0.0f;
-    ScrPlace_ApplyRect(placement, &px, &py, &w, &h, 1, 1);
-    CL_DrawTextPhysical(prompt, 0x7FFFFFFF, font, px, py, textScale, textScale, kWhite, 3);
+    CL_DrawText(placement, prompt, 0x7FFFFFFF, font, static_cast<float>(x),
+                static_cast<float>(y) + static_cast<float>(R_TextHeight(font)) * textScale, 1, 1, textScale, textScale,
+                kWhite, 3);
     const int promptWidth = static_cast<int>(static_cast<float>(R_TextWidth(localClientNum, prompt, 0, font)) * textScale);
     Field_Draw(localClientNum, &state->chatField, x + promptWidth, y, 1, 1, true);
 }
@@ -425,13 +422,4 @@ int Com_CountBits32(uint32_t value)
     value = (value & 0x0F0F0F0Fu) + ((value >> 4) & 0x0F0F0F0Fu);
     value = (value & 0x00FF00FFu) + ((value >> 8) & 0x00FF00FFu);
     return static_cast<int>((value & 0x0000FFFFu) + (value >> 16));
-}
-
-bool Party_IsHostAddress(const PartyData *party, const netadr_t *address, int addressType)
-{
-    if (!party)
-        return false;
-    if (party->active && address && NET_CompareAdr(*address, party->hostAddress))
-        return true;
-    return addressType == 2 && party->areWeHost;
 }

@@ -28,10 +28,5 @@ void CL_DrawChatLine(int localClientNum, int x, int y);
 void CL_AddChatCommands();
 void CL_RemoveChatCommands();
 
-struct PartyData;
-struct netadr_t;
-
-// Helpers of the lobby code: the number of set bits of a word; whether an address is the lobby's
-// host (addressType 2 also when this machine hosts the lobby).
+// The number of set bits of a word.
 int Com_CountBits32(uint32_t value);
-bool Party_IsHostAddress(const PartyData *party, const netadr_t *address, int addressType);

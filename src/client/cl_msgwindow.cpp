@@ -7,6 +7,7 @@
 #include "client/cl_console.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_scrplace.h"
+#include "client/con_channels.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/com_dvars.h"
@@ -282,6 +283,7 @@ void Con_AddLineToWindow(MessageWindow *msgwnd, int localClientNum, bool finishe
 
 void Con_UpdateWindows(int localClientNum, conChannel_t channel, bool finished, uint32_t flags)
 {
+    ASSERT_MSG(Con_IsChannelOpen(channel), "%s", "(Con_IsChannelOpen(channel))");
     Con_ForEachDestination(localClientNum, channel, flags, true, [&](int, MessageWindow *msgwnd) {
         Con_AddLineToWindow(msgwnd, localClientNum, finished, flags);
     });
@@ -297,6 +299,7 @@ void Con_FinishLine(int localClientNum, conChannel_t channel, uint32_t flags)
 
 void Con_StartMessages(int localClientNum, conChannel_t channel, int duration, uint32_t flags)
 {
+    ASSERT_MSG(Con_IsChannelOpen(channel), "%s", "(Con_IsChannelOpen(channel))");
     Con_ForEachDestination(localClientNum, channel, flags, false, [&](int dest, MessageWindow *msgwnd) {
         msgwnd->messageIndex = (msgwnd->messageIndex + 1) % msgwnd->lineCount;
         Message &message = msgwnd->messages[msgwnd->messageIndex];
@@ -477,7 +480,8 @@ void Con_PrintText(int localClientNum, conChannel_t channel, const char *text, i
     ASSERT(text);
     if (!text || (cl_noprint && Dvar_GetBool(cl_noprint)) || channel == CON_CHANNEL_LOGFILEONLY)
         return;
-    if (static_cast<unsigned>(channel) >= static_cast<unsigned>(CON_MAX_CHANNELS))
+    // No window shows a channel that was never opened; its text is not kept either.
+    if (!Con_IsChannelOpen(channel))
         return;
     if (localClientNum != 0)
         return;

@@ -32,11 +32,18 @@ bool Party_AreWeHost(const PartyData *party)
     return party && party->areWeHost;
 }
 
+bool Party_IsHostAddress(const PartyData *party, const netadr_t *address, int addressType)
+{
+    if (!party)
+        return false;
+    if (party->active && address && NET_CompareAdr(*address, party->hostAddress))
+        return true;
+    return addressType == NA_LOOPBACK && party->areWeHost;
+}
+
 bool Party_IsFromHost(const PartyData *party, netadr_t from)
 {
-    if (!Party_IsActive(party))
-        return false;
-    return NET_CompareAdr(from, party->hostAddress) || (from.type == NA_LOOPBACK && party->areWeHost);
+    return Party_IsActive(party) && Party_IsHostAddress(party, &from, from.type);
 }
 
 bool Party_IsFromJoinTarget(const PartyData *party, netadr_t from)

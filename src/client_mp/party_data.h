@@ -105,6 +105,9 @@ bool Party_IsActive(const PartyData *party);
 // Active and in a party.
 bool Party_IsInParty(const PartyData *party);
 bool Party_AreWeHost(const PartyData *party);
+// Whether an address is the lobby's host: the host address of a lobby in use, or, for addressType
+// 2 (loopback), any address while this machine hosts the lobby.
+bool Party_IsHostAddress(const PartyData *party, const netadr_t *address, int addressType);
 // The address is the active party's host: its host address, or a loopback address while this
 // machine hosts it.
 bool Party_IsFromHost(const PartyData *party, netadr_t from);

@@ -17,6 +17,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/console_test_support.h"
@@ -135,6 +136,13 @@ TEST_F(ConsoleTest, TextWithoutNewlineStaysPendingUntilAnotherChannelOrTheDraw)
     Con_FlushPendingLine(0);
     for (int dest = 0; dest <= CON_DEST_GAME_LAST; ++dest)
         EXPECT_EQ(before[dest], Con_GetWindow(dest, 0)->activeLineCount) << dest;
+
+    // Text on a channel no one opened is not even kept pending.
+    const EngineAssertCapture asserts;
+    Con_PrintText(0, CON_MAX_CHANNELS - 1, "stray", 0, 0, 0);
+    EXPECT_EQ(0u, con.lineOffset);
+    Con_FlushPendingLine(0);
+    EXPECT_EQ(0, asserts.Count()) << asserts.Text();
 }
 
 TEST_F(ConsoleTest, GameWindowWithFourLinesFadesItsOldestMessageOnTheFifth)
@@ -233,6 +241,66 @@ TEST_F(ConsoleTest, TwoTabsInARowCycleThePickedMatch)
     Con_KeyEvent(0, KEYNUM_ENTER);
     EXPECT_EQ(picked + " ", g_consoleField.buffer) << "ENTER only takes the pick";
     EXPECT_EQ("", Pending());
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
+// A name typed in full with white space after it is no longer a choice to pick from, and TAB on it
+// completes it as it is; white space in front of the name does not count.
+TEST_F(ConsoleTest, WhiteSpaceAfterAFullNameEndsThePickingButNotWhiteSpaceBeforeIt)
+{
+    static char names[26][16];
+    std::snprintf(names[0], sizeof(names[0]), "vrnexa");
+    for (int i = 1; i < 26; ++i)
+        std::snprintf(names[i], sizeof(names[i]), "vrnexa_%d", i);
+    for (int i = 0; i < 3; ++i)
+        Dvar_RegisterInt(names[i], 0, 0, 1, 0, "");
+    KeyRecord &ctrl = Key_GetKeyboardState(0)->keys[KEYNUM_CTRL];
+    const auto pick = [&](const char *typed) {
+        Field_Clear(&g_consoleField);
+        Con_CancelAutoComplete();
+        OpenAndType(typed);
+        Con_DrawInput(0);
+        ctrl.down = 1;
+        Con_KeyEvent(0, KEYNUM_DOWNARROW);
+        ctrl.down = 0;
+        return Con_GetAutoCompleteChoice();
+    };
+    EXPECT_EQ(0, pick("vrnexa")) << "three names start with it";
+    EXPECT_EQ(-1, pick("vrnexa ")) << "the name is complete";
+    EXPECT_EQ(0, pick(" vrnexa")) << "nothing follows the name";
+
+    // With more than 24 matches a partial completion lists them; a full name and a space is final.
+    for (int i = 3; i < 26; ++i)
+        Dvar_RegisterInt(names[i], 0, 0, 1, 0, "");
+    Field_Clear(&g_consoleField);
+    Con_CancelAutoComplete();
+    OpenAndType("vrnexa ");
+    EnginePrintCapture prints;
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_FALSE(prints.Saw("    vrnexa_1")) << prints.Text();
+    EXPECT_EQ(0u, std::string(g_consoleField.buffer).find("\\vrnexa ")) << g_consoleField.buffer;
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
+// Where matching allows gaps, a partial completion still lists only the names that start with the
+// completed text.
+TEST_F(ConsoleTest, WithGapsAllowedTheTabListShowsOnlyNamesStartingWithTheCompletion)
+{
+    ASSERT_TRUE(con_matchPrefixOnly);
+    static char names[25][16];
+    for (int i = 0; i < 25; ++i) {
+        std::snprintf(names[i], sizeof(names[i]), "vrngap_%d", i);
+        Dvar_RegisterInt(names[i], 0, 0, 1, 0, "");
+    }
+    Dvar_RegisterInt("v_r_n_g_a_p_x", 0, 0, 1, 0, "");
+    Dvar_SetBool(con_matchPrefixOnly, false);
+    OpenAndType("vrngap");
+    EnginePrintCapture prints;
+    Con_KeyEvent(0, KEYNUM_TAB);
+    Dvar_SetBool(con_matchPrefixOnly, true);
+    EXPECT_STREQ("\\vrngap_", g_consoleField.buffer);
+    EXPECT_TRUE(prints.Saw("    vrngap_24\n")) << prints.Text();
+    EXPECT_FALSE(prints.Saw("v_r_n_g_a_p_x")) << "a gapped match does not start with the text";
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 

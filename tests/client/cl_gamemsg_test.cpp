@@ -323,6 +323,13 @@ TEST(GameMessagePulseSound, TypingSoundsFollowTheLettersAndTheDeleteSoundPlaysOn
         CL_TypewriterPulseSound(0, step.now, 4, start, 50, 1000, &last);
         EXPECT_EQ(last, step.lastAfter) << step.now;
     }
+
+    // A text shown whole at once (no letter time) types nothing but is still deleted.
+    last = start;
+    CL_TypewriterPulseSound(0, 1500, 4, start, 0, 1000, &last);
+    EXPECT_EQ(last, start);
+    CL_TypewriterPulseSound(0, 2100, 4, start, 0, 1000, &last);
+    EXPECT_EQ(last, 2100);
 }
 
 } // namespace

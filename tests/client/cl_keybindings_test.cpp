@@ -13,6 +13,7 @@
 #include "client/cl_gamepad.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "devgui/devgui.h"
@@ -25,6 +26,7 @@
 #include "qcommon/dvar_table.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/ui_draw_recorder.h"
 #include "win32/win_events.h"
 
 namespace {
@@ -177,6 +179,15 @@ TEST(KeyLobbyHelpers, CountBitsAndHostAddress)
     EXPECT_FALSE(Party_IsHostAddress(&party, &other, 0));
     party.areWeHost = true;
     EXPECT_TRUE(Party_IsHostAddress(&party, &other, 2));
+
+    // The lobby's own test takes the address type from the address and wants a lobby in use.
+    netadr_t loopback{};
+    loopback.type = NA_LOOPBACK;
+    EXPECT_TRUE(Party_IsFromHost(&party, loopback));
+    EXPECT_FALSE(Party_IsFromHost(&party, other));
+    party.active = false;
+    EXPECT_FALSE(Party_IsFromHost(&party, loopback));
+    EXPECT_FALSE(Party_IsFromHost(&party, party.hostAddress));
 }
 
 class KeyEventsTest : public KeyBindingsTest {
@@ -389,6 +400,42 @@ TEST_F(KeyEventsTest, ChatLineSendsSayOnEnterAndClosesWhenEmpty)
     Run("chatmodeteam");
     Run("chatmodeteam");
     EXPECT_EQ(0u, Catchers()) << "a second command closes the line";
+}
+
+// On a screen twice the virtual size the chat prompt and the typed line are drawn twice as large,
+// not only twice as far from the corner.
+TEST_F(KeyEventsTest, TheChatLineTakesTheScreensScale)
+{
+    Run("chatmodepublic");
+    for (char c : std::string("hi"))
+        CL_CharEvent(0, c);
+    const auto draw = [](float scale) {
+        const ScreenPlacement saved = g_scrPlaceFull;
+        g_scrPlaceFull.virtualToRealScale[0] = g_scrPlaceFull.virtualToRealScale[1] = scale;
+        g_scrPlaceFull.hudScale = 1.0f;
+        std::vector<RecordedDraw> texts;
+        {
+            UiDrawRecorder recorder;
+            CL_DrawChatLine(0, 10, 20);
+            for (const RecordedDraw &call : recorder.Draws())
+                if (call.kind == CL_DRAW_TEXT || call.kind == CL_DRAW_TEXT_WITH_CURSOR)
+                    texts.push_back(call);
+        }
+        g_scrPlaceFull = saved;
+        return texts;
+    };
+    const std::vector<RecordedDraw> plain = draw(1.0f);
+    const std::vector<RecordedDraw> doubled = draw(2.0f);
+    ASSERT_EQ(2u, plain.size()) << "the prompt and the line";
+    ASSERT_EQ(2u, doubled.size());
+    EXPECT_EQ(CL_DRAW_TEXT_WITH_CURSOR, doubled[1].kind);
+    EXPECT_EQ("hi", doubled[1].text);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(plain[i].xScale, 0.0f) << i;
+        EXPECT_FLOAT_EQ(2.0f * plain[i].xScale, doubled[i].xScale) << i;
+        EXPECT_FLOAT_EQ(2.0f * plain[i].yScale, doubled[i].yScale) << i;
+    }
+    Run("chatmodepublic");
 }
 
 class EditFieldTest : public KeyBindingsTest {
