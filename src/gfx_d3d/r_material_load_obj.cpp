@@ -1076,7 +1076,10 @@ int Material_CompareTechniquePresence(const Material *a, const Material *b)
 
 MaterialTechniqueSet *Material_GetTechniqueSet(const Material *material)
 {
-    ASSERT(material->techniqueSet);
+    ASSERT_MSG(material, "(material)");
+    ASSERT_MSG(material->techniqueSet,
+               "material '%s' missing techset. If you are building fastfile, check Launcher for error messages.",
+               material->info.name);
     return material->techniqueSet;
 }
 

@@ -5,26 +5,13 @@
 
 #include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_state.h"
 #include "universal/assertive.h"
 #include "universal/com_rsqrt.h"
 #include "universal/com_vector.h"
 
 GfxWind frontendWind;
-
-namespace {
-
-void SetConstant(GfxCmdBufInput *input, int constant, float x, float y, float z, float w)
-{
-    ASSERT(constant >= 0 && constant < CONST_SRC_CODE_COUNT_FLOAT4);
-    float *c = input->consts[constant];
-    c[0] = x;
-    c[1] = y;
-    c[2] = z;
-    c[3] = w;
-}
-
-} // namespace
 
 void R_SetWindDirection(const float *direction, float strength)
 {
@@ -66,15 +53,15 @@ void R_SetWindShaderConstants(GfxCmdBufInput *input)
 {
     ASSERT(input);
     if (gfxDrawMethod.drawScene != GFX_DRAW_SCENE_STANDARD || !input->data) {
-        SetConstant(input, CONST_SRC_CODE_WIND_DIRECTION, 0.0f, 0.0f, 0.0f, 0.0f);
+        R_SetInputCodeConstant(input, CONST_SRC_CODE_WIND_DIRECTION, 0.0f, 0.0f, 0.0f, 0.0f);
         for (int i = 0; i < GFX_WIND_SLOT_COUNT; ++i)
-            SetConstant(input, CONST_SRC_CODE_VARIANT_WIND_SPRING_0 + i, 0.0f, 0.0f, 0.0f, 0.0f);
+            R_SetInputCodeConstant(input, CONST_SRC_CODE_VARIANT_WIND_SPRING_0 + i, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
     const GfxWind &wind = input->data->wind;
-    SetConstant(input, CONST_SRC_CODE_WIND_DIRECTION, wind.windDirection[0], wind.windDirection[1],
-                wind.windDirection[2], wind.windStrength);
+    R_SetInputCodeConstant(input, CONST_SRC_CODE_WIND_DIRECTION, wind.windDirection[0], wind.windDirection[1],
+                           wind.windDirection[2], wind.windStrength);
     for (int i = 0; i < GFX_WIND_SLOT_COUNT; ++i)
-        SetConstant(input, CONST_SRC_CODE_VARIANT_WIND_SPRING_0 + i, wind.windSpringAngle[i],
-                    wind.windRustleAngle[i][0], wind.windRustleAngle[i][1], wind.windRustleAngle[i][2]);
+        R_SetInputCodeConstant(input, CONST_SRC_CODE_VARIANT_WIND_SPRING_0 + i, wind.windSpringAngle[i],
+                               wind.windRustleAngle[i][0], wind.windRustleAngle[i][1], wind.windRustleAngle[i][2]);
 }

@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_statemap.h"
 #include "gfx_d3d/r_utils.h"
 #include "r_material_files_support.h"
+#include "support/engine_env.h"
 #include "support/xmodel_writer.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -283,6 +284,16 @@ TEST_F(LooseModelMaterials, CollisionSurfacesReadTheirMaterialFiles)
     ASSERT_EQ(model->collSurfCount, 2);
     EXPECT_EQ(model->collSurfs[0].contents, 0x2000000) << "the loader drops 0x20000000 and 0x4";
     EXPECT_EQ(model->collSurfs[1].surfFlags, 0x00700000);
+}
+
+TEST(MaterialTechniqueSets, AMaterialWithoutASetIsNamedInTheReport)
+{
+    EngineAssertCapture asserts;
+    Material material{};
+    material.info.name = "wall_plain";
+    EXPECT_EQ(Material_GetTechniqueSet(&material), nullptr);
+    EXPECT_TRUE(asserts.Saw("material 'wall_plain' missing techset. If you are building fastfile, check Launcher"))
+        << asserts.Text();
 }
 
 } // namespace
