@@ -102,13 +102,11 @@ void MarkLightVisible(uint32_t light)
         frontEndDataOut->shadowableLightIsVisible[light] = 1;
 }
 
-// A surface index of the world's sorted list, or -1 past what the world holds.
+// The surface at a position of the world's surface lists, or -1 past what the world holds. The
+// lists are ranges of the sorted surfaces themselves (the tree's slot map is not walked here).
 int SortedSurface(const GfxWorldDpvs &dpvs, uint32_t position)
 {
-    if (position >= dpvs.staticSurfaceCount || !dpvs.sortedSurfIndex)
-        return -1;
-    const uint16_t s = dpvs.sortedSurfIndex[position];
-    return s < dpvs.staticSurfaceCount ? s : -1;
+    return position < dpvs.staticSurfaceCount ? static_cast<int>(position) : -1;
 }
 
 // The range clipped to the world's static surfaces: map data may give any bounds.

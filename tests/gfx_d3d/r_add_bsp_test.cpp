@@ -178,6 +178,42 @@ TEST_F(WorldEmission, SunPartitionsTakeOnlyCastersTheyShow)
     EXPECT_EQ(Count(DRAW_SURF_SUNSHADOW_1_BSP), 1);
 }
 
+// The surface lists are ranges of the sorted surfaces themselves; the tree's slot map
+// (sortedSurfIndex) has no part in walking them. A map whose sort moved surfaces must still
+// emit each list's own surfaces, camera and sun alike.
+TEST_F(WorldEmission, ListsWalkTheSortedSurfacesNotTheTreeSlotMap)
+{
+    m_world.Build(4, &m_material.material);
+    GfxWorldDpvs &dpvs = m_world.world.dpvs;
+    dpvs.litSurfsEnd = 2;
+    dpvs.litDecalSurfsBegin = 2;
+    dpvs.litDecalSurfsEnd = 4;
+    m_world.sortedSurfIndex = {2, 3, 0, 1};
+    dpvs.sortedSurfIndex = m_world.sortedSurfIndex.data();
+    for (int v = 0; v < 3; ++v)
+        std::fill(m_world.surfaceVis[v].begin(), m_world.surfaceVis[v].end(), 1);
+    std::fill(m_world.castsSun.begin(), m_world.castsSun.end(), 1);
+    // The indices of a draw surface's single run.
+    auto runIndices = [](GfxDrawSurf key) {
+        const uint32_t *prim = R_GetPrimDrawSurfBuffer() + DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+        std::vector<uint32_t> indices;
+        for (uint32_t i = 0; i < prim[0]; ++i)
+            indices.push_back((prim[2 + i / 2] >> (16 * (i & 1))) & 0xFFFF);
+        return indices;
+    };
+    R_AddAllBspDrawSurfacesCamera(ADD_ALL_BSP_SURFACES_LIT, {}, false, &m_viewParms);
+    R_AddAllBspDrawSurfacesCamera(ADD_ALL_BSP_SURFACES_DECAL, {}, false, &m_viewParms);
+    ASSERT_EQ(Count(DRAW_SURF_BSP_LIT), 1);
+    EXPECT_EQ(runIndices(Surf(DRAW_SURF_BSP_LIT, 0)), (std::vector<uint32_t>{0, 1}));
+    ASSERT_EQ(Count(DRAW_SURF_BSP_DECAL), 1);
+    EXPECT_EQ(runIndices(Surf(DRAW_SURF_BSP_DECAL, 0)), (std::vector<uint32_t>{2, 3}));
+    GfxSunShadow views{};
+    views.partition[0].shadowViewParms = views.partition[1].shadowViewParms = m_viewParms;
+    R_AddAllBspSurfacesSunShadow(&views);
+    ASSERT_EQ(Count(DRAW_SURF_SUNSHADOW_0_BSP), 1);
+    EXPECT_EQ(runIndices(Surf(DRAW_SURF_SUNSHADOW_0_BSP, 0)), (std::vector<uint32_t>{0, 1}));
+}
+
 TEST_F(WorldEmission, DecalAndEmissiveTransparentStagesAreAlwaysSorted)
 {
     GfxDrawSurf *decal = g_sceneDrawSurfs.drawSurfs[DRAW_SURF_BSP_DECAL];
