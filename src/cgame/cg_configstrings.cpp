@@ -13,6 +13,7 @@
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "live/live_leaderboard.h"
 #include "live/live_players.h"
@@ -74,7 +75,7 @@ void ApplyServerRenderFloat()
     char text[64];
     CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
     const float value = static_cast<float>(std::atof(text));
-    R_SetServerRenderFloat(value);
+    R_DpvsSetDefaultFarDist(value);
 }
 
 // A material the server names; one whose name could leave the material folder is refused.
