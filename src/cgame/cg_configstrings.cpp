@@ -13,6 +13,7 @@
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "live/live_leaderboard.h"
 #include "live/live_players.h"
@@ -69,13 +70,17 @@ constexpr ConfigStringRange s_appliedElsewhere[] = {
 constexpr int kMaterialImageTrack = 7;
 constexpr int kScriptMenuFlags = 7;
 
-void ApplyServerRenderFloat()
+} // namespace
+
+void CG_ParseConfigString7()
 {
     char text[64];
     CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
     const float value = static_cast<float>(std::atof(text));
-    R_SetServerRenderFloat(value);
+    R_DpvsSetDefaultFarDist(value);
 }
+
+namespace {
 
 // A material the server names; one whose name could leave the material folder is refused.
 void RegisterMaterial(int configStringIndex)
@@ -460,7 +465,7 @@ void CG_SetConfigValues(int localClientNum)
     if (!cgs || !cgameGlob)
         return;
     CL_ReadConfigVector();
-    ApplyServerRenderFloat();
+    CG_ParseConfigString7();
     R_SwitchFog(localClientNum, FOG_NONE, cgameGlob->time, 0);
     LoadScriptMenus(localClientNum);
     for (int i = 0; i < CS_MATERIAL_COUNT; ++i)
@@ -573,7 +578,7 @@ void CG_ApplyConfigString(int localClientNum, int n)
         cgs->configString22 = CG_ConfigStringInt(CS_22);
         return;
     case CS_SERVER_RENDER_FLOAT:
-        ApplyServerRenderFloat();
+        CG_ParseConfigString7();
         return;
     case CS_FOG:
         CG_ParseFog(localClientNum);

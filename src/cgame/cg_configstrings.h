@@ -45,6 +45,8 @@ void CG_ParseFog(int localClientNum);
 // The start-up pass over the config strings: renderer value, fog off, script menus (one that
 // does not load drops the connection), materials, vision sets and leaderboard definitions.
 void CG_SetConfigValues(int localClientNum);
+// The level's cull distance (config string 7) becomes the camera's default far distance.
+void CG_ParseConfigString7();
 // Registers server material configStringIndex (CS_SERVER_MATERIALS ..) when it is named.
 void CG_RegisterServerMaterial(int configStringIndex);
 

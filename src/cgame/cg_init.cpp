@@ -650,8 +650,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ResetWeaponSpins(localClientNum);
     CG_ResetAirburst(localClientNum);
     CG_ParseFog(localClientNum);
-    // The scripts' hidden cells and far distance of the last map go.
+    // The scripts' hidden cells of the last map go; the far distance is this map's cull distance,
+    // which the start-up pass over the config strings read before the reset.
     R_ResetSceneScriptState();
+    CG_ParseConfigString7();
     AimTarget_Init(localClientNum);
     AimAssist_Init(localClientNum);
     CG_AllocTagCaches(localClientNum);

@@ -807,12 +807,14 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         if (Phys_IsInited())
             Phys_Init();
     }
-    // The server marks the new round's HUD targets afresh; the scripts hide cells and set the far
-    // distance afresh too.
+    // The server marks the new round's HUD targets afresh; the scripts hide cells afresh too.
     CG_ClearTargets(localClientNum);
     // The compass forgets the last round's players, vehicles, strikes and deaths.
     CG_CompassClearIcons();
     R_ResetSceneScriptState();
+    // The server does not send the cull distance again when the new round's scripts set the same
+    // value, so the one it holds stays.
+    CG_ParseConfigString7();
     if (!Demo_IsPlaying()) {
         CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED);
         CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED + 1);

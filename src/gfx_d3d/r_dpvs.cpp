@@ -286,7 +286,7 @@ float R_DpvsGetFarDist()
 
 void R_DpvsSetDefaultFarDist(float value)
 {
-    dpvsGlob.defaultFarDist = value > 0.0f ? value : 0.0f;
+    dpvsGlob.defaultFarDist = std::isfinite(value) && value > 0.0f ? value : 0.0f;
 }
 
 void R_DpvsResetScript()

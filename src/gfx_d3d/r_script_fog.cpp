@@ -4,13 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_init.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
 namespace {
-
-float s_serverRenderFloat;
 
 GfxClientFog &ClientFog(int localClientNum)
 {
@@ -79,12 +78,8 @@ bool R_SwitchFog(int localClientNum, int fogvar, int time, int transitionTime)
     return true;
 }
 
-void R_SetServerRenderFloat(float value)
-{
-    s_serverRenderFloat = std::isfinite(value) && value > 0.0f ? value : 0.0f;
-}
-
+// The server's cull distance is the far distance the camera uses while r_zfar is 0.
 float R_GetServerRenderFloat()
 {
-    return s_serverRenderFloat;
+    return dpvsGlob.defaultFarDist;
 }

@@ -24,7 +24,6 @@ void R_GetScriptFog(float *out);
 // density is 0, which also drops the transition) and FOG_TARGET fogvar's record, blended over
 // transitionTime ms from time. False (nothing changed) for a fogvar outside [0, FOG_COUNT).
 bool R_SwitchFog(int localClientNum, int fogvar, int time, int transitionTime);
-// The renderer float the server sets in config string 7 (the level's cull distance): stored as
-// given when positive and finite, else 0.
-void R_SetServerRenderFloat(float value);
+// The level's cull distance the server sets in config string 7: the camera's default far
+// distance (R_DpvsSetDefaultFarDist stores it, 0 when not positive and finite).
 float R_GetServerRenderFloat();

@@ -13,6 +13,7 @@
 #include "cgame/cg_main.h"
 #include "client_mp/party_data.h"
 #include "live/live_session.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "qcommon/cmd.h"
@@ -322,6 +323,8 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
         EnginePrintCapture capture;
         Modified(c.number);
         EXPECT_EQ(R_GetServerRenderFloat(), c.renderFloat) << c.number << " " << c.text;
+        // The cull distance is what the camera's far plane falls back to.
+        EXPECT_EQ(dpvsGlob.defaultFarDist, c.renderFloat) << c.number << " " << c.text;
         EXPECT_EQ(clientFog.fogVar, c.fogVar < 0 ? fogVarBefore : c.fogVar) << c.number << " " << c.text;
         EXPECT_FALSE(capture.Saw("Unsupported")) << c.number;
         EXPECT_EQ(capture.Saw("malformed fog"), c.number == CS_FOG && c.fogVar < 0) << c.text;

@@ -581,12 +581,14 @@ TEST_F(CgInitSoundTest, TheFirstStartUpResetsTheGameSoundAndEveryStartUpTheViewS
     LeaveGameSound();
     dpvsGlob.cellForceInvisible[0] = 1;
     R_DpvsSetDefaultFarDist(800.0f);
+    // The new map's cull distance (config string 7) is the far distance, not the last map's.
+    harness.SetConfigString(7, "2500");
     cg_sceneRefdefs[0].volumesWorld = reinterpret_cast<const GfxWorld *>(&harness);
     cg_sceneRefdefs[0].refdef.fogVolumes.currentVolume = 3;
     harness.Init();
     EXPECT_FALSE(GameSoundLeft());
     EXPECT_EQ(dpvsGlob.cellForceInvisible[0], 0);
-    EXPECT_EQ(dpvsGlob.defaultFarDist, 0.0f);
+    EXPECT_EQ(dpvsGlob.defaultFarDist, 2500.0f);
     EXPECT_EQ(cg_sceneRefdefs[0].volumesWorld, nullptr) << "the next frame starts the fog state at the view";
     EXPECT_EQ(cg_sceneRefdefs[0].refdef.fogVolumes.currentVolume, 0);
 

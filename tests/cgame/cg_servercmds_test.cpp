@@ -375,10 +375,12 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         ASSERT_EQ(CG_CompassGetArtillery(0)[0].trueOrigin[0], 100.0f);
         dpvsGlob.cellForceInvisible[0] = 1;
         R_DpvsSetDefaultFarDist(800.0f);
+        harness.SetConfigString(CS_SERVER_RENDER_FLOAT, "2500");
         Run(c.command);
-        // The old round's hidden cells and far distance go with it.
+        // The old round's hidden cells go with it; the far distance is the cull distance the
+        // server holds, which it does not send again when the new round sets the same one.
         EXPECT_EQ(dpvsGlob.cellForceInvisible[0], 0) << c.command;
-        EXPECT_EQ(dpvsGlob.defaultFarDist, 0.0f) << c.command;
+        EXPECT_EQ(dpvsGlob.defaultFarDist, 2500.0f) << c.command;
         // The old round's HUD targets go.
         EXPECT_EQ(CG_GetTargets(0)[0].entityNum, ENTITYNUM_NONE) << c.command;
         // So do the compass's records of it.
