@@ -96,6 +96,35 @@ TEST_P(WorkerCmds, SkinningNeverWaitsAndATypeWithoutBodyFinishes)
     EXPECT_FALSE(jqPoll(&r_draw_litModule.Group));
 }
 
+// A wait for one type whose commands wait for another queued type ends: inline, the main thread
+// runs the other type's commands too.
+TEST_P(WorkerCmds, WaitingForATypeRunsTheQueuedTypeItWaitsFor)
+{
+    struct Case {
+        WorkerCmdType *waited;
+        WorkerCmdType *awaited;
+        int awaitedBodyRuns;
+    };
+    const Case cases[] = {
+        {&fx_update_remainingWorkerCmd, &fx_update_spotWorkerCmd, 0},
+        {&r_add_bspWorkerCmd, &r_dpvs_staticWorkerCmd, 1},
+    };
+    g_releaseStatic = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.waited->Module->Name);
+        g_staticRuns = 0;
+        GfxWorkerCmdEmit data[2] = {};
+        data[0].surfaceList = ADD_ALL_BSP_SURFACES_EMISSIVE_TRANS;
+        // The waiting command is queued first, so that it is taken (and put back) first.
+        Com_AddWorkerCmd(c.waited, data, nullptr);
+        Com_AddWorkerCmd(c.awaited, data, nullptr);
+        Com_WaitWorkerCmdsOfType(c.waited);
+        EXPECT_FALSE(jqPoll(&c.waited->Module->Group));
+        EXPECT_FALSE(jqPoll(&c.awaited->Module->Group));
+        EXPECT_EQ(g_staticRuns.load(), c.awaitedBodyRuns);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(InlineAndWorkers, WorkerCmds, testing::Values(1u, 0x7u));
 
 } // namespace

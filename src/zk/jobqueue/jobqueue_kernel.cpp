@@ -241,13 +241,19 @@ static jqRunResult jqRunBatch(jqWorker *worker, jqBatch *batch, bool *defaultAll
     return JQ_RAN_REQUEUED;
 }
 
-// One round of the worker loop: run batches while any are found.
-static void jqRunBatches(jqWorker *worker, jqBatchGroup *filter)
+// One round of a wait: runs the batches found, at most `limit` of them, since a batch put back
+// is found again at once. Returns how many finished.
+static int jqRunBatches(jqWorker *worker, jqBatchGroup *filter, int32_t limit)
 {
     bool defaultAllowed = true;
     jqBatch batch;
-    while (jqTakeBatch(worker, filter, &defaultAllowed, &batch))
-        jqRunBatch(worker, &batch, &defaultAllowed);
+    int finished = 0;
+    for (int32_t taken = 0; taken < limit && jqTakeBatch(worker, filter, &defaultAllowed, &batch); ++taken) {
+        if (jqRunBatch(worker, &batch, &defaultAllowed) == JQ_RAN_DONE)
+            ++finished;
+    }
+    jqFlushDone(); // a round that ends at its limit makes no last take
+    return finished;
 }
 
 void jqWorkerThreadLoop(jqWorker *worker)
@@ -363,7 +369,12 @@ void jqWait(jqBatchGroup *group, int reserved0, int reserved1)
             continue;
         jqWorker *saved = t_jq.Worker;
         t_jq.Worker = runner;
-        jqRunBatches(runner, group);
+        const int32_t queued = jqGetQueuedBatchCount(counts);
+        // A group's batches may wait for batches of other groups; when none of them finished,
+        // every queued batch gets one run, or with no other thread to take those the wait
+        // would never end.
+        if (jqRunBatches(runner, group, queued) == 0 && group && queued > 0 && !jqGroupIdle(counts))
+            jqRunBatches(runner, nullptr, jqGetQueuedBatchCount(&g_jq.Pool));
         t_jq.Worker = saved;
     }
     if (borrowed)
