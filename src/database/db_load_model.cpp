@@ -47,8 +47,11 @@ static void Load_XSurface(XSurface *surface)
 {
     Load_XSurfaceVertexInfo(&surface->vertInfo);
     const int vertBytes = surface->vertCount * static_cast<int>(sizeof(GfxPackedVertex));
+    // A surface without vertex data keeps no pointer: its field holds whatever the file stored.
     if (!(surface->flags & XSURFACE_FLAG_NO_VERTS0))
         Load_FullDataPtr(DB_Field(&surface->verts0), 15, vertBytes);
+    else
+        surface->verts0 = nullptr;
     Load_VertexBuffer(&surface->vertexBuffer, surface->verts0, vertBytes);
     Load_XSurfaceVertList(surface);
     Load_FullDataPtr(DB_Field(&surface->triIndices), 15, surface->triCount * 6);

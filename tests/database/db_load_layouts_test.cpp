@@ -337,6 +337,31 @@ TEST_F(AssetLayouts, ModelsAndAnimationsTheSkeletonCannotTakeRefuseTheirZone)
     EXPECT_STREQ(SL_ConvertToString(still->partNames[DOBJ_MAX_PARTS - 1]), "tag_eye");
 }
 
+// A surface flagged as having no vertex data loads without a vertex pointer, whatever bytes the
+// file stored in the field.
+TEST_F(AssetLayouts, ASurfaceWithoutVertexDataKeepsNoVertexPointer)
+{
+    ASSERT_EQ(Load({ZoneAsset_SurfacedXModel("bare", [](ZoneStreamBuilder &b) {
+                  b.Align(15);
+                  b.Write(ZoneRecord(sizeof(XSurface))
+                              .U16(offsetof(XSurface, flags), XSURFACE_FLAG_NO_VERTS0)
+                              .U16(offsetof(XSurface, vertCount), 1)
+                              .U32(offsetof(XSurface, verts0), 0x12345678u)
+                              .Bytes()
+                              .data(),
+                          sizeof(XSurface));
+                  b.Align(3);
+                  const ZoneAsset material = ZoneAsset_Material("mtl_bare");
+                  b.U32(material.code);
+                  ZoneStream_WriteRef(b, material);
+              })}),
+              "");
+    const XModel *bare = Record<XModel>(ASSET_TYPE_XMODEL, "bare");
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(bare->surfs, nullptr);
+    EXPECT_EQ(bare->surfs[0].verts0, nullptr);
+}
+
 // A second variant names the first one's weapon definition by offset and shares it; the two
 // materials of the definition are read +1632 first, then +948.
 TEST_F(AssetLayouts, WeaponDefinitionByOffsetIsSharedAndItsMaterialsReadInOrder)
