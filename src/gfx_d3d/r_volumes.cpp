@@ -425,6 +425,8 @@ void R_SetupPrimaryLightStrength(GfxViewInfo *viewInfo, const GfxSceneParms *sce
         b.diffuseStrength = sceneParms->postFx.diffuseStrength;
         b.specularStrength = sceneParms->postFx.specularStrength;
     }
+    R_SetInputCodeConstant(&viewInfo->input, CONST_SRC_CODE_LIGHT_HERO_SCALE, b.diffuseStrength, b.specularStrength,
+                           1.0f, 1.0f);
 }
 
 void R_SetupRimIntensity(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms)

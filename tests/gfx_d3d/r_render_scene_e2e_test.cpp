@@ -846,3 +846,37 @@ TEST_F(RenderSceneEndToEnd, TheViewsInputCarriesTheLightingLookupAndTheAdsDepthS
     EXPECT_EQ(input.consts[157][0], 0.25f) << "adsZScale";
     EXPECT_EQ(input.consts[157][1], 0.0f);
 }
+
+// The hero light scale the shaders read is the view's diffuse and specular strength: the client's,
+// the tweak dvars' or 1 without hero lighting.
+TEST_F(RenderSceneEndToEnd, TheViewsHeroLightScaleCarriesItsPrimaryLightStrengths)
+{
+    const struct {
+        bool heroLighting, useTweaks;
+        float diffuse, specular;
+    } cases[] = {
+        {true, false, 0.5f, 2.0f},
+        {true, true, 3.0f, 0.25f},
+        {false, false, 1.0f, 1.0f},
+    };
+    m_editRefdef = [](refdef_t *refdef) {
+        refdef->postFx.diffuseStrength = 0.5f;
+        refdef->postFx.specularStrength = 2.0f;
+    };
+    Dvar_SetFloat(r_primaryLightTweakDiffuseStrength, 3.0f);
+    Dvar_SetFloat(r_primaryLightTweakSpecularStrength, 0.25f);
+    for (const auto &c : cases) {
+        Dvar_SetBool(r_heroLighting, c.heroLighting);
+        Dvar_SetBool(r_primaryLightUseTweaks, c.useTweaks);
+        Frame(1);
+        const float *scale = frontEndDataOut->viewInfo[0].input.consts[CONST_SRC_CODE_LIGHT_HERO_SCALE];
+        EXPECT_EQ(scale[0], c.diffuse) << c.heroLighting << c.useTweaks;
+        EXPECT_EQ(scale[1], c.specular) << c.heroLighting << c.useTweaks;
+        EXPECT_EQ(scale[2], 1.0f);
+        EXPECT_EQ(scale[3], 1.0f);
+    }
+    m_editRefdef = nullptr;
+    for (const dvar_t *dvar : {r_heroLighting, r_primaryLightUseTweaks, r_primaryLightTweakDiffuseStrength,
+                               r_primaryLightTweakSpecularStrength})
+        Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+}
