@@ -663,8 +663,11 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         data->spotLightCount = 0;
         R_CopyPrimaryLightsToFrame();
     }
-    // The spot-light effect may move the light the view's dynamic lights lead with.
+    // The spot-light effect may move the light the view's dynamic lights lead with, and the
+    // effects' non-sprite draw adds their light elements: both are done before the lights are
+    // partitioned, or an effect's light would miss the frame it was added for.
     Com_WaitLabelled("wait & assist fx_update_spot", &fx_update_spotWorkerCmd);
+    R_WaitForFXNonSpriteWorkerCmds();
     // An extra camera sees no dynamic lights.
     if (!viewInfo->isExtraCam)
         SetupVisibleLights(viewInfo, lit);
@@ -721,7 +724,6 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     }
     R_DrawViewLightDebug(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
-    R_WaitForFXNonSpriteWorkerCmds();
     R_DpvsFinishSceneEnts(viewInfo);
     // The scene objects' camera surfaces are added by their jobs while the frame goes on.
     R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());

@@ -17,6 +17,8 @@
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_surfs.h"
+#include "gfx_d3d/r_workercmds.h"
+#include "gfx_d3d/r_workercmds_glue.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_extracam.h"
@@ -879,4 +881,24 @@ TEST_F(RenderSceneEndToEnd, TheViewsHeroLightScaleCarriesItsPrimaryLightStrength
     for (const dvar_t *dvar : {r_heroLighting, r_primaryLightUseTweaks, r_primaryLightTweakDiffuseStrength,
                                r_primaryLightTweakSpecularStrength})
         Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+}
+
+// A light the effects' non-sprite draw adds while the frame is built lights that frame's view.
+TEST_F(RenderSceneEndToEnd, ALightAnEffectAddsBeforeTheViewLightsIt)
+{
+    R_BindWorkerCmdBody(&fx_draw_nonspriteWorkerCmd, [](void *) {
+        const float origin[3] = {50, 0, 0};
+        R_AddOmniLightToScene(origin, 40.0f, 1, 1, 1, 1);
+    });
+    m_addToScene = [] {
+        const uint8_t cmd[32] = {};
+        Com_AddWorkerCmd(&fx_draw_nonspriteWorkerCmd, cmd, nullptr);
+    };
+    Frame(1);
+    m_addToScene = nullptr;
+    R_BindWorkerCmdBody(&fx_draw_nonspriteWorkerCmd, R_ProcessCmd_FxDrawNonSprite);
+    const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+    ASSERT_EQ(view.visibleLightCount, 1);
+    EXPECT_EQ(view.visibleLights[0].origin[0], 50.0f);
+    R_ResetVisibleDLights();
 }
