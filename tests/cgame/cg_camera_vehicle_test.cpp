@@ -396,6 +396,11 @@ TEST_F(CgCameraVehicleTest, AnAttachmentThatOverridesTheSwayStillsTheDriversView
     EXPECT_NEAR(sideways(withStill), 0.0f, 1e-4f);
     EXPECT_GT(sideways(plain), 0.1f);
     ps.weapon = Weapon{};
+    // The sway the turn left eases off while the vehicle stands, so that a later driver's view
+    // starts without it.
+    for (int frame = 0; frame < 200; ++frame)
+        CG_CalcVehicleDriverView(0);
+    EXPECT_NEAR(Vec3Length(cgameGlob->refdef.vieworg), 0.0f, 1e-4f);
     variant->attachments = savedTable;
     ClearWeapons();
 }
