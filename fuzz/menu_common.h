@@ -9,6 +9,7 @@
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_localvars.h"
+#include "ui/ui_main.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_precomp.h"
@@ -50,7 +51,12 @@ inline void Fuzz_DriveMenu(UiContext *dc, MenuDef *menu)
             UI_DynamicFeederAddRow(list, "action", "focus", j & 1, 2, args);
             UI_DynamicFeederSetRowStatus(list, 0, 2);
         }
-        UI_MouseEvent(0, item->window.rect.x + item->window.rect.w * 0.5f, item->window.rect.y + item->window.rect.h * 0.5f);
+        int realX = 0, realY = 0;
+        if (UI_CursorToRealPixels(dc, item->window.rect.x + item->window.rect.w * 0.5f,
+                                  item->window.rect.y + item->window.rect.h * 0.5f, &realX, &realY)) {
+            UI_MouseEvent(0, realX, realY);
+            UI_MouseMoved(0);
+        }
         for (int key : keys) {
             Menu_HandleKey(0, dc, menu, key, 1);
             Menu_RunCaptureCallback(0, dc);

@@ -768,15 +768,3 @@ int UI_KeyEvent(int localClientNum, int key, bool down)
     return Menus_GetFocusedMenu(dc) ? 1 : 0;
 }
 
-void UI_MouseEvent(int localClientNum, float x, float y)
-{
-    UiContext *dc = UI_GetContext(localClientNum);
-    // The cursor stays on the virtual screen; a non-finite position keeps the last one.
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return;
-    dc->cursorX = x < 0.0f ? 0.0f : (x > 640.0f ? 640.0f : x);
-    dc->cursorY = y < 0.0f ? 0.0f : (y > 480.0f ? 480.0f : y);
-    dc->cursorActive = 1;
-    if (dc->openMenuCount)
-        Menus_HandleMouseMove(localClientNum, dc);
-}

@@ -102,9 +102,7 @@ void UI_SetBindingItem(ItemDef *item);
 // True while the given item's thumb is being dragged.
 bool UI_IsThumbCaptured(const ItemDef *item);
 
-// The key layer's entry: keys and characters for the top menu of the local client's context;
-// the cursor in virtual pixels.
+// The key layer's entry: keys and characters for the top menu of the local client's context.
 // Routes a key to the focused menu when its control rules let the client in; non-zero when a
 // menu still has the focus afterwards. With no menu focused the UI lets go of the keys.
 int UI_KeyEvent(int localClientNum, int key, bool down);
-void UI_MouseEvent(int localClientNum, float x, float y);

@@ -323,14 +323,15 @@ void UI_MouseEvent(int localClientNum, int x, int y)
     const float scale = ScrPlace_GetScaleFactor();
     dc->cursorX = static_cast<float>(x) / (scale * placement->virtualToRealScale[0]);
     dc->cursorY = static_cast<float>(y) / (scale * placement->virtualToRealScale[1]);
-    dc->cursorInBounds = dc->cursorX >= 0.0f && dc->cursorX <= 640.0f && dc->cursorY >= 0.0f && dc->cursorY <= 480.0f;
-    CL_ShowSystemCursor(!dc->cursorInBounds);
+    // The menus use the cursor only while it is on the virtual screen; off it the system's shows.
+    dc->cursorActive = dc->cursorX >= 0.0f && dc->cursorX <= 640.0f && dc->cursorY >= 0.0f && dc->cursorY <= 480.0f;
+    CL_ShowSystemCursor(!dc->cursorActive);
 }
 
 void UI_MouseMoved(int localClientNum)
 {
     UiContext *dc = UI_GetContext(localClientNum);
-    if (dc->cursorInBounds && dc->menuCount)
+    if (dc->cursorActive && dc->menuCount)
         Menus_HandleMouseMove(localClientNum, dc);
 }
 
@@ -338,7 +339,7 @@ void UI_UpdateCursorVisibility(int localClientNum)
 {
     UiContext *dc = UI_GetContext(localClientNum);
     const LocalClientState *client = CL_GetLocalClientState(localClientNum);
-    const bool wanted = dc->cursorInBounds && Com_LocalClient_GetLastInputDevice(localClientNum) != INPUT_DEVICE_GAMEPAD &&
+    const bool wanted = dc->cursorActive && Com_LocalClient_GetLastInputDevice(localClientNum) != INPUT_DEVICE_GAMEPAD &&
                         dc->activeMenu != UIMENU_SCOREBOARD && client &&
                         (client->keyCatchers & (UI_KEYCATCH_UI | UI_KEYCATCH_UI_EXTRA));
     if (wanted == s_cursorWanted)

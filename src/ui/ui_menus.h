@@ -82,7 +82,6 @@ struct UiContext {
     // The real time of the last frame the UI timed: the client game sets realTime to its own
     // clock for the menus it draws.
     int32_t frameRealTime;
-    uint8_t cursorInBounds;
     float extraValue;
     // The UIMENU number last set (0: no UI), the flag script popups read (1 except while one
     // closes; scripts send script-menu responses only while it is set), the player the lobby

@@ -87,7 +87,7 @@ TEST_F(FrameTest, ThePresentShowsTheSystemCursorOnlyWhenAskedOrForTheMenus)
     LocalClientState *client = CL_GetLocalClientState(0);
     const uint32_t savedCatchers = client->keyCatchers;
     UiContext *dc = UI_GetContext(0);
-    const bool savedInBounds = dc->cursorInBounds;
+    const int savedActive = dc->cursorActive;
     const int savedDevice = clientGameStates[0].lastInputDevice;
     ShowCursor(true);
     ShowCursor(true);
@@ -99,7 +99,7 @@ TEST_F(FrameTest, ThePresentShowsTheSystemCursorOnlyWhenAskedOrForTheMenus)
     RB_Present();
     EXPECT_EQ(0, displayCount()) << "the input layer asked for it";
     g_wmv.cursorShown = false;
-    dc->cursorInBounds = true;
+    dc->cursorActive = 1;
     client->keyCatchers |= UI_KEYCATCH_UI;
     clientGameStates[0].lastInputDevice = INPUT_DEVICE_MOUSE;
     UI_UpdateCursorVisibility(0);
@@ -108,7 +108,7 @@ TEST_F(FrameTest, ThePresentShowsTheSystemCursorOnlyWhenAskedOrForTheMenus)
     EXPECT_EQ(0, displayCount()) << "the menus show their cursor";
 
     client->keyCatchers = savedCatchers;
-    dc->cursorInBounds = savedInBounds;
+    dc->cursorActive = savedActive;
     clientGameStates[0].lastInputDevice = savedDevice;
     UI_UpdateCursorVisibility(0);
     g_wmv.cursorShown = savedRequest;

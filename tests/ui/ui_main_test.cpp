@@ -142,7 +142,7 @@ TEST_F(UiMain, ACursorOffTheScreenShowsTheSystemCursor)
     const Case cases[] = {{-1, 100, false}, {320, 240, true}, {640, 480, true}, {641, 0, false}, {0, -5, false}};
     for (const Case &c : cases) {
         UI_MouseEvent(0, c.x, c.y);
-        EXPECT_EQ(c.inBounds, uiInfoArray.cursorInBounds != 0) << c.x << "," << c.y;
+        EXPECT_EQ(c.inBounds, uiInfoArray.cursorActive != 0) << c.x << "," << c.y;
         EXPECT_EQ(!c.inBounds, CL_IsSystemCursorShown()) << c.x << "," << c.y;
     }
     EXPECT_EQ(0.0f, UI_GetContextExtraValue(0));

@@ -10,6 +10,7 @@
 #include "client/cl_field.h"
 #include "client/cl_keys.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_usercmd.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
@@ -35,6 +36,7 @@
 #include "support/menu_fixtures.h"
 #include "support/ui_draw_recorder.h"
 #include "support/ui_visibility_in_game.h"
+#include "ui/ui_active.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_feeders.h"
@@ -42,6 +44,7 @@
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_listbox.h"
+#include "ui/ui_main.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_menus.h"
@@ -105,7 +108,14 @@ protected:
         Menu_HandleKey(0, &uiInfoArray, menu, key, 1);
         Menu_HandleKey(0, &uiInfoArray, menu, key, 0);
     }
-    static void MoveMouse(float x, float y) { UI_MouseEvent(0, x, y); }
+    // The pointer at the real pixel of a virtual point, handed to the menus as the client does.
+    static void MoveMouse(float x, float y)
+    {
+        int realX = 0, realY = 0;
+        ASSERT_TRUE(UI_CursorToRealPixels(&uiInfoArray, x, y, &realX, &realY));
+        UI_MouseEvent(0, realX, realY);
+        UI_MouseMoved(0);
+    }
     static void RunWithItem(ItemDef *item, const char *text)
     {
         Cbuf_ExecuteBufferWithItem(0, 0, reinterpret_cast<itemDef *>(item), text);
@@ -667,6 +677,35 @@ TEST_F(UiRuntime, KeysMoveTheFocusAndRunHandlers)
     EXPECT_TRUE(Flags(Item(menu, 3)->window) & WF_HASFOCUS);
     Key(menu, K_MOUSE1);
     EXPECT_EQ("c", DvarText("rt_action"));
+}
+
+// The client's pointer road: a move over an item focuses it and a click runs its action; a
+// pointer off the screen leaves the menus alone.
+TEST_F(UiRuntime, ThePointerFocusesTheItemItIsOverAndClicksIt)
+{
+    MenuDef *menu = Load(kButtons);
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "buttons");
+    // Nothing has moved the pointer yet.
+    uiInfoArray.cursorActive = 0;
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const uint32_t savedCatchers = client->keyCatchers;
+    client->keyCatchers |= UI_KEYCATCH_UI;
+    int realX = 0, realY = 0;
+    ASSERT_TRUE(UI_CursorToRealPixels(&uiInfoArray, 10.0f, 95.0f, &realX, &realY));
+    EXPECT_EQ(0, IN_MouseEvent(0, realX, realY, 1, 1)) << "the menus take the motion";
+    EXPECT_TRUE(Flags(Item(menu, 3)->window) & WF_HASFOCUS);
+    SetDvar("rt_action", "");
+    Key(menu, K_MOUSE1);
+    EXPECT_EQ("c", DvarText("rt_action"));
+
+    ASSERT_TRUE(UI_CursorToRealPixels(&uiInfoArray, 10.0f, 65.0f, &realX, &realY));
+    IN_MouseEvent(0, -realX, realY, -1, 0);
+    EXPECT_FALSE(uiInfoArray.cursorActive) << "off the screen";
+    EXPECT_TRUE(Flags(Item(menu, 3)->window) & WF_HASFOCUS) << "a pointer off the screen moves no focus";
+    IN_MouseEvent(0, realX, realY, 1, 0);
+    EXPECT_TRUE(Flags(Item(menu, 2)->window) & WF_HASFOCUS);
+    client->keyCatchers = savedCatchers;
 }
 
 const char *const kFocusMenu =
@@ -1848,12 +1887,12 @@ TEST_F(UiRuntimeEndToEnd, OpenDriveAndCloseThroughTheConsoleAndKeys)
     EXPECT_TRUE(CL_GetLocalClientState(0)->keyCatchers & 8u);
     Dvar_SetFromStringByName("flow_clicked", "0");
     Dvar_SetFromStringByName("flow_other", "0");
-    UI_MouseEvent(0, 120.0f, 115.0f);
+    MoveMouse(120.0f, 115.0f);
     EXPECT_TRUE(Flags(flow->items[0]->window) & WF_HASFOCUS);
     CL_KeyEvent(0, K_MOUSE1, 1, 0);
     CL_KeyEvent(0, K_MOUSE1, 0, 0);
     EXPECT_EQ("1", DvarText("flow_clicked"));
-    UI_MouseEvent(0, 600.0f, 20.0f);
+    MoveMouse(600.0f, 20.0f);
     CL_KeyEvent(0, K_TAB, 1, 0);
     CL_KeyEvent(0, K_TAB, 0, 0);
     CL_KeyEvent(0, K_ENTER, 1, 0);
