@@ -1,6 +1,7 @@
 #include "ui/ui_loadscreen.h"
 
 #include "cgame_mp/cg_loadingtext.h"
+#include "client/cl_scrn.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "database/db_file_load.h"
@@ -100,7 +101,7 @@ bool UI_IsMapLoaded()
     return s_mapLoaded;
 }
 
-const char *UI_GetConnectionStatusText(int state, int connectCount, bool awaitingHost)
+const char *UI_GetConnectionStatusText(int state, int connectCount, bool texturesLoaded)
 {
     switch (state) {
     case CA_CONNECTING:
@@ -114,7 +115,7 @@ const char *UI_GetConnectionStatusText(int state, int connectCount, bool awaitin
     case CA_LOADING:
         return UI_TranslateString("EXE_AWAITINGHOST");
     case CA_PRIMED:
-        return UI_TranslateString(awaitingHost ? "EXE_AWAITINGHOST" : "EXE_AWAITINGTEXTURES");
+        return UI_TranslateString(texturesLoaded ? "EXE_AWAITINGHOST" : "EXE_AWAITINGTEXTURES");
     default:
         return "";
     }
@@ -122,9 +123,8 @@ const char *UI_GetConnectionStatusText(int state, int connectCount, bool awaitin
 
 void UI_UpdateLoadScreen(int localClientNum)
 {
-    const int state = CL_GetLocalClientConnectionState(localClientNum);
-    const ClientConnection *connection = CL_GetLocalClientConnection(localClientNum);
-    const LocalClientState *client = CL_GetLocalClientState(localClientNum);
+    ClientUIState connection;
+    CL_GetClientState(localClientNum, &connection);
     SetLoadScreenDvar("ls_gametype", "");
     SetLoadScreenDvar("ls_mapname", "");
     if (s_mapName[0]) {
@@ -134,10 +134,11 @@ void UI_UpdateLoadScreen(int localClientNum)
         if (Demo_IsPlaying())
             SetDemoDvars();
         if (s_loadingProgressOverride || DB_GetLoadProgress() >= 1.0f)
-            SetLoadScreenDvar("ls_status", Demo_IsPlaying() ? DemoStatusText()
-                                                            : UI_GetConnectionStatusText(
-                                                                  state, connection ? connection->connectPacketCount : 0,
-                                                                  client && client->migrationState != 0));
+            SetLoadScreenDvar("ls_status", Demo_IsPlaying()
+                                               ? DemoStatusText()
+                                               : UI_GetConnectionStatusText(connection.connState,
+                                                                            connection.connectPacketCount,
+                                                                            connection.areTexturesLoaded != 0));
     }
     CG_DrawLoadScreen(localClientNum);
     // The map-load profiler's figures over the whole screen, while "profile_show_loading" is on.

@@ -14,8 +14,9 @@ bool UI_IsMapLoaded();
 
 // Fills the "ls_" dvars for the local client, then draws the client game's load screen.
 void UI_UpdateLoadScreen(int localClientNum);
-// The status text of a connection state while loading has finished ("" for the others).
-const char *UI_GetConnectionStatusText(int state, int connectCount, bool awaitingHost);
+// The status text of a connection state while loading has finished ("" for the others); a primed
+// client whose textures are in waits for the host.
+const char *UI_GetConnectionStatusText(int state, int connectCount, bool texturesLoaded);
 
 // While set the loading progress reads full (the zombies intro holds the load screen).
 void UI_SetLoadingProgressOverride(bool on);

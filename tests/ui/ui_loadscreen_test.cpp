@@ -9,6 +9,7 @@
 #include "demo/demo.h"
 #include "qcommon/com_profilemapload.h"
 #include "qcommon/dvar.h"
+#include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "support/engine_test_env.h"
 #include "support/ui_draw_recorder.h"
@@ -88,7 +89,7 @@ TEST_F(LoadScreenTest, ConnectionStatesNameTheirStatus)
 {
     struct Case {
         int state;
-        bool awaitingHost;
+        bool texturesLoaded;
         const char *reference;
     };
     const Case cases[] = {
@@ -98,10 +99,40 @@ TEST_F(LoadScreenTest, ConnectionStatesNameTheirStatus)
     };
     for (const Case &c : cases) {
         const std::string expected = UI_TranslateString(c.reference);
-        EXPECT_EQ(UI_GetConnectionStatusText(c.state, 0, c.awaitingHost), expected) << c.state;
+        EXPECT_EQ(UI_GetConnectionStatusText(c.state, 0, c.texturesLoaded), expected) << c.state;
     }
     EXPECT_STREQ(UI_GetConnectionStatusText(CA_ACTIVE, 0, false), "");
     EXPECT_STREQ(UI_GetConnectionStatusText(CA_DISCONNECTED, 0, false), "");
+}
+
+// The load screen reads the status from the client's connection record: the attempts so far while
+// connecting, and whether the textures are in once primed.
+TEST_F(LoadScreenTest, TheStatusComesFromTheClientsConnectionRecord)
+{
+    ClientHarness client;
+    client.AllocateLocalClients();
+    client.ActivateLocalClient(0, CA_PRIMED);
+    UI_SetMapInfo("mp_room", "dm");
+    UI_SetLoadingProgressOverride(true);
+    struct Case {
+        connstate_t state;
+        int attempts;
+        uint8_t texturesLoaded;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {CA_PRIMED, 0, 1, "EXE_AWAITINGHOST"},
+        {CA_PRIMED, 0, 0, "EXE_AWAITINGTEXTURES"},
+        {CA_CONNECTING, 3, 0, "EXE_AWAITINGCONNECTION"},
+    };
+    for (const Case &c : cases) {
+        CL_SetLocalClientConnectionState(0, c.state);
+        clientConnections[0].connectPacketCount = c.attempts;
+        clientConnections[0].areTexturesLoaded = c.texturesLoaded;
+        UI_UpdateLoadScreen(0);
+        EXPECT_EQ(Value("ls_status"), UI_FormatWithIntArg(UI_TranslateString(c.expected), c.attempts)) << c.expected;
+    }
+    UI_SetLoadingProgressOverride(false);
 }
 
 // With "profile_show_loading" on, the load screen shows the map-load profiler's figures: the
