@@ -8,7 +8,6 @@
 #include "live/live_base.h"
 #include "live/live_eventlog.h"
 #include "live/live_win.h"
-#include "bgame/bg_unlockable_items_mp.h"
 #include "client/cl_rank.h"
 #include "client_mp/party_members.h"
 #include "ddl/livestats_history.h"
@@ -22,7 +21,6 @@
 #include "ui/ui_commands.h"
 #include "ui/ui_gameinfo.h"
 #include "universal/com_filters.h"
-#include "universal/com_stringtable.h"
 #include "universal/com_utf8.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -324,7 +322,7 @@ void UI_SetClanTag(int controllerIndex, const char *text)
 static void UI_SetClanName_f()
 {
     if (Cmd_Argc() != 2) {
-        Com_Printf(CON_CHANNEL_UI, "Syntax - SetClanName <ClanTag>\n");
+        Com_PrintError(CON_CHANNEL_UI, "Syntax - SetClanName <ClanTag>\n");
         return;
     }
     UI_SetClanTag(0, Cmd_Argv(1));
@@ -377,7 +375,6 @@ void UI_RemoveCommands()
 
 enum : int {
     UI_PLAYLIST_COUNT = 200,
-    RANK_COLUMN_ID = 0,
     RANK_COLUMN_DISPLAY_NAME = 5,
     RANK_COLUMN_SHORT_NAME = 14,
 };
@@ -386,18 +383,6 @@ enum : int {
 static int UI_Magnitude(int value)
 {
     return value >= 0 ? value : (value == INT32_MIN ? INT32_MAX : -value);
-}
-
-// A cell of the session's rank table, in the row of the rank; "" when there is none.
-static const char *UI_GetRankCell(int rank, int column)
-{
-    const StringTable *table =
-        BG_UnlockablesFindTable(Com_SessionMode_IsZombiesGame() ? "mp/rankTable_zm.csv" : "mp/rankTable.csv");
-    if (!table)
-        return "";
-    char key[16];
-    std::snprintf(key, sizeof(key), "%i", rank);
-    return StringTable_Lookup(table, RANK_COLUMN_ID, key, column);
 }
 
 // The controller of the local client, or -1 after a warning.
@@ -423,9 +408,9 @@ const char *UI_GetPlaylistRankLockText(int localClientNum, int playlistId)
     const int xp = Playlist_GetXpRequirement(controllerIndex, playlistId);
     const int rank = CL_GetRankForXp(UI_Magnitude(xp));
     char rankName[UI_TRANSLATE_BUFFER_SIZE];
-    I_strlcpy(rankName, UI_TranslateString(UI_GetRankCell(rank, RANK_COLUMN_DISPLAY_NAME)), sizeof(rankName));
+    I_strlcpy(rankName, UI_TranslateString(CL_GetRankData(rank, RANK_COLUMN_DISPLAY_NAME)), sizeof(rankName));
     char shortName[5];
-    I_strlcpy(shortName, UI_GetRankCell(rank, RANK_COLUMN_SHORT_NAME), sizeof(shortName));
+    I_strlcpy(shortName, CL_GetRankData(rank, RANK_COLUMN_SHORT_NAME), sizeof(shortName));
     if (!rankName[0])
         Com_PrintWarning(CON_CHANNEL_UI, "Empty rank string for rank %i\n", rank);
     UI_SubstitutionArgs arguments{};

@@ -11,6 +11,7 @@
 #include "qcommon/dvar.h"
 #include "support/csv_string_table.h"
 #include "support/ddl_builder.h"
+#include "support/rank_tables.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
 #include "stringed/stringed_hooks.h"
@@ -127,7 +128,8 @@ TEST_F(UiText, ReservedClanTags)
 TEST_F(UiText, PlaylistLockTextsByState)
 {
     // No playlists are loaded: no description, party sizes 0, requirements INT_MAX.
-    CsvStringTable ranks("mp/rankTable.csv", "0,x,x,x,x,RANK_PVT,x,x,x,x,x,x,x,x,PVTXX");
+    // The client's rank data gives the rank's names.
+    RankTables ranks({{0, 0, 100, "", {{5, "RANK_PVT"}, {14, "PVTXX"}}}}, 0);
     LocTest_LinkLocalize("MPUI_UNLOCKXP", "Unlock at &&1 (&&2)");
     LocTest_LinkLocalize("CLASS_PRESTIGE_UNLOCK_DESC", "Prestige &&1");
     LocTest_LinkLocalize("MPUI_MAXPARTYSIZE", "At most &&1");
@@ -191,7 +193,7 @@ TEST_F(UiTextCommands, ClanNameCommandsEndWithTheOnlineClanName)
         FilesPrintCapture prints;
         Run("setClanName");
         Run("setClanName a b");
-        EXPECT_TRUE(prints.Saw("Syntax - SetClanName <ClanTag>\n")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("^1Error: Syntax - SetClanName <ClanTag>\n")) << "an error: " << prints.Text();
     }
     // An empty tag and the empty online clan name change nothing.
     Run("setClanName \"\"");
