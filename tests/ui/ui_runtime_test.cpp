@@ -1437,6 +1437,8 @@ TEST_F(UiRuntime, ASliderTakesItsValueWhereItIsDrawn)
                          "dvarFloat rt_wide_slider 0 0 88 } }");
     ASSERT_TRUE(menu);
     ItemDef *slider = Item(menu, 0);
+    // The thumb sits at the value's place: from 0 it marks the track's start.
+    SetDvar("rt_wide_slider", "0");
     cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
     ScrPlace_SetupFullScreenPlacements();
     // The track starts 6 into the bar: the point 44 along it is the value 44 of 0..88.
