@@ -26,6 +26,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
@@ -1427,6 +1428,36 @@ TEST_F(UiRuntime, DecimalFieldsShowTheirFloatInPlainDecimals)
         Frame(10);
         EXPECT_EQ(1, m_draws.CountText(c.shown)) << c.value;
         EXPECT_EQ(0, m_draws.CountText("e-")) << c.value << ": never an exponent";
+    }
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
+// A decimal field takes digits and the locale's separator (kept as '.'); any other character,
+// another separator among them, is refused and ends the editing.
+TEST_F(UiRuntime, DecimalFieldsTakeOnlyTheLocalesSeparator)
+{
+    MenuDef *menu = Load("menuDef { name decedit rect 0 0 640 480 itemDef { type 30 visible 1 rect 0 0 200 20 "
+                         "dvar rt_decimal_text } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "decedit");
+    uiInfoArray.cursorActive = 0;
+    ASSERT_EQ('.', Com_GetDecimalSeparator());
+    ItemDef *field = Item(menu, 0);
+    const struct {
+        const char *typed;
+        const char *stored;
+        bool editing;
+    } cases[] = {{"1.5", "1.5", true}, {"1,", "1", false}, {"2a", "2", false}, {"-", "", false}};
+    for (const auto &c : cases) {
+        SetDvar("rt_decimal_text", "");
+        Item_SetFocus(0, &uiInfoArray, field, 0.0f, 0.0f);
+        Key(menu, K_ENTER);
+        ASSERT_EQ(field, UI_GetEditingItem()) << c.typed;
+        for (const char *p = c.typed; *p; ++p)
+            Menu_HandleKey(0, &uiInfoArray, menu, *p | UI_KEY_CHAR_BIT, 1);
+        EXPECT_EQ(c.stored, DvarText("rt_decimal_text")) << c.typed;
+        EXPECT_EQ(c.editing, UI_GetEditingItem() == field) << c.typed;
+        UI_StopEditing();
     }
     Menus_CloseAll(0, &uiInfoArray);
 }
