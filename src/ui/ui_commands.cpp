@@ -372,7 +372,10 @@ void RefreshFeederSelection_f()
         Com_Printf(CON_CHANNEL_UI, "refreshFeederSelection: No list box found for itemdef.\n");
         return;
     }
+    // A list box a fast file brought may have no list data; the getter has said so.
     listBoxDef *list = Item_GetListBoxDef(item);
+    if (!list)
+        return;
     const int rows = ListBox_RowCount(0, dc->contextIndex, item);
     const int row = list->cursorPos[0] >= 0 && list->cursorPos[0] < rows ? list->cursorPos[0] : 0;
     UI_FeederSetSelection(0, dc->contextIndex, list->feeder, row);

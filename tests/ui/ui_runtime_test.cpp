@@ -1195,6 +1195,26 @@ TEST_F(UiRuntime, KickPlayerKicksAMemberOfAPartyHostedHere)
     Party_ResetLobbies();
 }
 
+// A list box a fast file brought without list data answers "refreshFeederSelection" with the
+// type error and nothing more.
+TEST_F(UiRuntime, RefreshingTheSelectionOfAListWithoutListDataChangesNothing)
+{
+    MenuDef *menu = Load("menuDef { name nolistdata rect 0 0 640 480 itemDef { name lb type 4 feeder 0 visible 1 "
+                         "rect 0 0 200 100 elementheight 20 } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "nolistdata");
+    ItemDef *list = Item(menu, 0);
+    void *const data = list->typeData.data;
+    list->typeData.data = nullptr;
+    {
+        FilesPrintCapture prints;
+        RunWithItem(list, "refreshFeederSelection lb\n");
+        EXPECT_TRUE(prints.Saw("Menu Error: Expecting type: ITEM_TYPE_LISTBOX\n")) << prints.Text();
+    }
+    list->typeData.data = data;
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 // "menuarea" builds the rows a script fills, as "menuItemsDef" does, one column a line; "userarea"
 // lays out the columns of the rows' cells.
 TEST_F(UiRuntime, AreaKeywordsBuildTheRowsAndPlaceTheColumns)
