@@ -8,6 +8,7 @@
 #include "client_mp/party_host.h"
 #include "live/live_base.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -402,7 +403,7 @@ void ValidatePrivateMatchGametype_f()
             return;
     }
     if (count > 0)
-        Dvar_SetFromStringByName("ui_gametype", g_uiGameInfo.gameTypes[0].name);
+        Com_GametypeSettings_SetGametype(g_uiGameInfo.gameTypes[0].name, true);
 }
 
 void SetActiveMenu_f()

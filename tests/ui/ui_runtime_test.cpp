@@ -24,6 +24,7 @@
 #include "gfx_d3d/rb_text.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
@@ -33,6 +34,7 @@
 #include "support/asset_registry_reset.h"
 #include "support/files_test_support.h"
 #include "support/gamerprofile_ddl.h"
+#include "support/gametype_settings_ddl.h"
 #include "support/menu_fixtures.h"
 #include "support/ui_draw_recorder.h"
 #include "support/ui_visibility_in_game.h"
@@ -40,6 +42,7 @@
 #include "ui/ui_draw.h"
 #include "ui/ui_feeders.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_listbox.h"
@@ -1193,6 +1196,32 @@ TEST_F(UiRuntime, KickPlayerKicksAMemberOfAPartyHostedHere)
     }
     Dvar_SetInt(show, oldShow);
     Party_ResetLobbies();
+}
+
+// A game type the loaded list lacks is replaced by the first loaded one, selected with its
+// settings started afresh; a known one is left alone, settings and all.
+TEST_F(UiRuntime, APrivateMatchGameTypeIsValidatedAgainstTheLoadedList)
+{
+    GametypeSettingsTest_Install();
+    GametypeSettingsTest_Reset();
+    const UiGameInfo saved = g_uiGameInfo;
+    I_strlcpy(g_uiGameInfo.gameTypes[0].name, "dm", sizeof(g_uiGameInfo.gameTypes[0].name));
+    I_strlcpy(g_uiGameInfo.gameTypes[1].name, "tdm", sizeof(g_uiGameInfo.gameTypes[1].name));
+    g_uiGameInfo.gameTypeCount = 2;
+    const struct {
+        const char *current, *after;
+        bool settingsKept;
+    } cases[] = {{"tdm", "tdm", true}, {"TDM", "dm", false}, {"bogus", "dm", false}};
+    for (const auto &c : cases) {
+        SetDvar("ui_gametype", c.current);
+        ASSERT_TRUE(Com_GametypeSettings_SetValueByName("teamCount", 9));
+        EnginePrintCapture quiet;
+        Cbuf_ExecuteBufferWithItem(0, 0, nullptr, "validatePrivateMatchGametype\n");
+        EXPECT_EQ(c.after, DvarText("ui_gametype")) << c.current;
+        EXPECT_EQ(c.settingsKept, Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT) == 9u) << c.current;
+    }
+    g_uiGameInfo = saved;
+    GametypeSettingsTest_Reset();
 }
 
 // A list box a fast file brought without list data answers "refreshFeederSelection" with the
