@@ -190,6 +190,15 @@ TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
     EXPECT_EQ(IntOf("aimingatfriendly", {Int(0)}), 1);
     cg.predictedPlayerState.weapFlags &= ~CG_WEAPFLAG_CROSSHAIR_FRIEND;
 
+    // The camera's angles are the view's own: looking up is a negative pitch.
+    const vec3_t viewAngles = {-10.0f, 30.0f, 0.0f};
+    Vec3Copy(viewAngles, cg.refdefViewAngles);
+    AnglesToAxis(viewAngles, cg.refdef.viewaxis);
+    CScrHarness::CallResult camera = H().Call("getcamanglesbylocalclientnum", {Int(0)});
+    ASSERT_EQ(camera.returned.size(), 1u);
+    EXPECT_FLOAT_EQ(camera.returned[0].u.vectorValue[0], -10.0f);
+    EXPECT_FLOAT_EQ(camera.returned[0].u.vectorValue[1], 30.0f);
+    Release(camera);
     EXPECT_EQ(IntOf("clienthassnapshot", {Int(0)}), 1);
     EXPECT_NE(ErrorOf("getlocalclientpos", {Int(1)}), "");
 
