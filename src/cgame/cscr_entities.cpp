@@ -40,6 +40,7 @@
 #include "qcommon/msg.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
+#include "cgame_mp/cg_names_mp.h"
 
 namespace {
 
@@ -451,7 +452,8 @@ void CScr_GetLocalClientAngles()
 
 void CScr_AimingAtFriendly()
 {
-    AddPredictedBool([](const player_state_t &ps) { return (ps.weapLockFlags & 8) != 0; });
+    // The crosshair scan marks a friendly under the crosshair in the weapon flags.
+    AddPredictedBool([](const player_state_t &ps) { return (ps.weapFlags & CG_WEAPFLAG_CROSSHAIR_FRIEND) != 0; });
 }
 
 void CScr_IsThrowingGrenade()
