@@ -429,6 +429,37 @@ TEST_F(VcsMachine, DividerPeriods)
     }
 }
 
+// Which generator a control value selects shows in how long the channel's pattern is: the
+// 4-bit, 5-bit and 9-bit shift registers repeat after 15, 31 and 511 steps, the pure tone after
+// 2, and control 0 holds the volume. With the fastest divider a step lasts two ring samples.
+TEST_F(VcsMachine, ControlSelectsTheGenerator)
+{
+    struct Case {
+        uint8_t audc;
+        int period; // ring samples
+    } cases[] = {{0, 1}, {4, 4}, {1, 30}, {0x18, 62}, {8, 1022}};
+    for (const Case &c : cases) {
+        Assemble("NOP");
+        VCS_TIA_WriteRegister(m, 0x15, c.audc);
+        VCS_TIA_WriteRegister(m, 0x17, 0);
+        VCS_TIA_WriteRegister(m, 0x19, 9);
+        constexpr int kWarmUp = 4;
+        constexpr int kSamples = 3000;
+        VCS_Audio_Run(114 * (kWarmUp + kSamples), &m->TIA);
+        const uint8_t *levels = m->TIA.ring + kWarmUp;
+        int period = 1;
+        for (; period < kSamples / 2; ++period) {
+            if (std::equal(levels, levels + kSamples - period, levels + period))
+                break;
+        }
+        EXPECT_EQ(period, c.period) << "AUDC " << int(c.audc);
+        EXPECT_TRUE(std::all_of(levels, levels + kSamples, [](uint8_t v) { return v == 0 || v == 9; }));
+        if (c.audc == 0) {
+            EXPECT_EQ(levels[0], 9);
+        }
+    }
+}
+
 TEST_F(VcsMachine, ReaderAskingTooMuchFallsBackBehindTheWriter)
 {
     Assemble("NOP");
