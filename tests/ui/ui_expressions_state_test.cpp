@@ -629,6 +629,9 @@ TEST_F(ExpressionState, ItemsAttachmentsUnlocksAndEmblems)
         {"(GridMove(2, 3, 10, 7, \"page_right\"))", "1", nullptr},
         {"(GridMove(0, 3, 10, 7, \"down\"))", "0", nullptr},
         {"(GridMove(2, -1, 10, -2147483647 - 1, \"down\"))", "0", nullptr},
+        // Pages larger than an int holds: one page of 65535 x 65535 cells.
+        {"(GridMove(65535, 65535, 2147483647, 5, \"right\"))", "6", nullptr},
+        {"(GridMove(65535, 65535, 2147483647, 5, \"page_left\"))", "5", nullptr},
         {"(EmblemIconState(-1))", "4", nullptr},
         {"(EmblemPlayerBackgroundMaterial(1, 2))", "emblem_bg_default", nullptr},
         {"(EmblemPlayerBackgroundMaterial(1))", "", nullptr},
