@@ -297,6 +297,22 @@ TEST_F(CScrTriggers, IsTouchingRefusesTwoShapesAndTeamThreeActorsTouchNothing)
 
 namespace {
 
+// istouching takes the entity of self's number: on the local player its snapshot entity, not
+// the predicted one.
+TEST_F(CScrTriggers, IsTouchingTakesTheEntityOfTheNumber)
+{
+    Trigger(20, CG_CENT_FLAG_CYLINDER_TRIGGER, 50.0f, 100.0f);
+    CgameGlobals &cg = H().Globals();
+    const int player = cg.clientNum;
+    Cent(player).nextState.eType = ET_PLAYER;
+    Vec3Set(Cent(player).pose.origin, 0.0f, 0.0f, 0.0f);
+    Vec3Set(cg.predictedPlayerEntity.pose.origin, 1000.0f, 0.0f, 0.0f);
+    EXPECT_EQ(IntOfMethod("istouching", player, {Ent(20)}), 1);
+    Vec3Set(Cent(player).pose.origin, 1000.0f, 0.0f, 0.0f);
+    Vec3Set(cg.predictedPlayerEntity.pose.origin, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(IntOfMethod("istouching", player, {Ent(20)}), 0);
+}
+
 TEST_F(CScrTriggers, TheTagCacheAnswersOncePerClientTime)
 {
     centity_t &cent = Cent();
