@@ -768,10 +768,39 @@ TEST_F(CScrAnim, BlendFormsCheckTheirArguments)
     // Without an animated model nothing can blend.
     EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1)}), "No model exists.");
     EXPECT_EQ(MethodErrorOf("setanimknoball", m_ent, {Anim(1), Anim(1)}), "root anim is not an ancestor of the anim");
-    const int bare = SpawnFake();
-    EXPECT_EQ(MethodErrorOf("setanimknob", bare, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)}),
-              "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree");
     EXPECT_EQ(MethodErrorOf("setentityanimrate", m_ent, {Float(2.0f)}), "must be < 1");
+}
+
+// Without an own tree and without a model the tree lookup itself refuses; a model without a tree
+// gets each method's own text.
+TEST_F(CScrAnim, TheTreeLookupRefusesAnEntityWithNeitherTreeNorModel)
+{
+    const int bare = SpawnFake();
+    const struct {
+        const char *method;
+        std::vector<VariableValue> args;
+        const char *withModelOnly;
+    } cases[] = {
+        {"setanim", {Anim(1)}, "SetAnim*: Entity does not have an animtree."},
+        {"setanimknob", {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)},
+         "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree"},
+        {"setanimknoball", {Anim(1), Anim(0)},
+         "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree"},
+        {"clearanimlimited", {Anim(0), Float(0.0f)},
+         "ClearAnimLimited called on an entity that doesn't have an anim tree"},
+        {"getanimtime", {Anim(1)}, "Client entity has no model or animtree."},
+        {"setanimtime", {Anim(1), Float(0.5f)}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MethodErrorOf(c.method, bare, c.args), "Client entity has no model or animtree.") << c.method;
+    EXPECT_EQ(MethodErrorOf("getanimcurrframecount", bare, {Anim(1)}), "Client entity has no model or animtree.");
+
+    GiveModel();
+    CScr_SetEntityOwnAnimTree(0, m_ent, nullptr);
+    ASSERT_EQ(CScr_GetEntityAnimTree(0, m_ent), nullptr);
+    for (const auto &c : cases)
+        EXPECT_EQ(MethodErrorOf(c.method, m_ent, c.args), c.withModelOnly) << c.method;
+    EXPECT_EQ(IntOfMethod("getanimcurrframecount", m_ent, {Anim(1)}), 0);
 }
 
 // The client script's rate of an entity is the client side's: the players' and anim states'
