@@ -1175,10 +1175,10 @@ void CScr_SetMixerSpinModels(scr_entref_t entref)
     int refEnt = 0;
     if (!CScr_GetEntityArg(0, "setmixerspinmodels: the reference must be a client entity", &refEnt))
         return;
-    const int on = CScr_ModelIndexArg(1, mixer->localClientNum, "Spin model '%s' not precached\n");
+    const int on = CScr_ModelIndexArg(1, mixer->localClientNum, "Spin model '%s' not precached\n", true);
     if (on < 0)
         return;
-    const int off = CScr_ModelIndexArg(2, mixer->localClientNum, "Spin model '%s' not precached\n");
+    const int off = CScr_ModelIndexArg(2, mixer->localClientNum, "Spin model '%s' not precached\n", true);
     if (off < 0)
         return;
     mixer->spinRef = refEnt;
@@ -1207,7 +1207,7 @@ void CScr_SetMixerLightModels(scr_entref_t entref)
         return;
     int models[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        models[i] = CScr_ModelIndexArg(1 + i, mixer->localClientNum, "Light model '%s' not precached\n");
+        models[i] = CScr_ModelIndexArg(1 + i, mixer->localClientNum, "Light model '%s' not precached\n", true);
         if (models[i] < 0)
             return;
     }

@@ -657,6 +657,27 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
     EXPECT_EQ(H().LevelInt("stopped_count"), 0);
 }
 
+// A lamp or spin model that is not precached ends the scripts, as a missing asset of theirs does.
+TEST_F(CScrMixers, ModelsNotPrecachedAreTerminal)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    const int lamp = SpawnFake();
+    const struct {
+        const char *method;
+        const char *error;
+    } cases[] = {
+        {"setmixerlightmodels", "Light model 'lamp_on' not precached\n"},
+        {"setmixerspinmodels", "Spin model 'lamp_on' not precached\n"},
+    };
+    for (const auto &c : cases) {
+        CScrHarness::CallResult r = H().CallMethod(c.method, Self(entnum), {Ent(lamp), Str("lamp_on"), Str("")});
+        EXPECT_EQ(r.error, c.error) << c.method;
+        EXPECT_TRUE(r.dropped) << c.method;
+        Release(r);
+    }
+}
+
 TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
 {
     EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(2)}), "");
