@@ -25,6 +25,7 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_methods.h"
+#include "cgame/cscr_movers.h"
 #include "cgame/cscr_playback.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_linker.h"
@@ -857,16 +858,9 @@ void CScr_UpdateLightMixers(int localClientNum)
             // A period shorter than a millisecond turns once a millisecond, so the speed stays a number.
             const int periodMs = SecondsMs(mixer->spinPeriod) > 0 ? SecondsMs(mixer->spinPeriod) : 1;
             mixer->nextSpinTime = now + periodMs;
-            centity_t *light = LightEntity(mixer);
-            trajectory_t &apos = light->nextState.lerp.apos;
-            apos.trType = TR_LINEAR_STOP;
-            apos.trTime = now;
-            apos.trDuration = periodMs;
-            for (int k = 0; k < 3; ++k) {
-                apos.trBase[k] = light->pose.angles[k];
-                apos.trDelta[k] = 0.0f;
-            }
-            apos.trDelta[1] = 360.0f * 1000.0f / static_cast<float>(periodMs);
+            // A whole turn of yaw as a script rotation, which ends with "rotatedone".
+            const vec3_t turn = {0.0f, 360.0f, 0.0f};
+            CScr_RotateEntity(localClientNum, LightEntity(mixer), turn, static_cast<float>(periodMs) / 1000.0f, now);
         }
         AimLight(mixer, now);
         UpdateSpinModels(mixer);

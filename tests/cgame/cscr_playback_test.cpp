@@ -657,6 +657,31 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
     EXPECT_EQ(H().LevelInt("stopped_count"), 0);
 }
 
+// A spin turn is a script rotation of the light: the entity update ends each turn with its
+// "rotatedone".
+TEST_F(CScrMixers, ASpinTurnIsARotationTheEntityUpdateEnds)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    centity_t &light = Cent(entnum);
+    Vec3Set(light.pose.angles, 10.0f, 30.0f, 0.0f);
+    EXPECT_EQ(MethodErrorOf("setmixerlightrotatetime", entnum, {Float(2.0f)}), "");
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    CScr_UpdateLightMixers(0);
+    EXPECT_TRUE(light.flags & 0x80000000u) << "a rotation is under way";
+    const CScrMoverStages &stages = CScr_GetMover(0, entnum).rotations;
+    EXPECT_FLOAT_EQ(stages.final[1], 390.0f);
+    EXPECT_FLOAT_EQ(stages.linearTime, 2.0f);
+    EXPECT_EQ(light.nextState.lerp.apos.trDuration, 2000);
+
+    cg.time = 3001;
+    CG_UpdateFakeEntityAngles(&cg, &light, 0);
+    EXPECT_FALSE(light.flags & 0x80000000u) << "the turn ended";
+    EXPECT_EQ(light.nextState.lerp.apos.trType, TR_STATIONARY);
+    EXPECT_FLOAT_EQ(light.pose.angles[1], 390.0f);
+}
+
 // A lamp or spin model that is not precached ends the scripts, as a missing asset of theirs does.
 TEST_F(CScrMixers, ModelsNotPrecachedAreTerminal)
 {
