@@ -481,10 +481,8 @@ struct CgameGlobals {
     // Set by the camera code that places the view itself: no step smoothing this frame.
     uint8_t noStepSmoothing;
 
-    // What client scripts set: the post-process stage, the view model's shader constants, the
-    // poisoned flag and the footstep choices.
+    // What client scripts set: the post-process stage, the poisoned flag and the footstep choices.
     CScrFilterState scriptFilters;
-    GfxShaderConstantSet viewModelShaderConstants;
     uint8_t poisoned;
     CScrFootstepState scriptFootsteps;
     // What the multiplayer client scripts set.

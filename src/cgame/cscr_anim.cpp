@@ -132,12 +132,29 @@ void ReportNotifyError(int result, unsigned int notify, float weight)
         Scr_Error(kInst, "cannot flag anim since it has 0 effective goal weight", false);
 }
 
+// The tree a method works on: the entity's own, else its model's. An entity with neither raises
+// the lookup's error (raised is set); a model without a tree gives null for the method's own.
+XAnimTree_s *MethodTree(scr_entref_t entref, bool *raised)
+{
+    *raised = false;
+    if (XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum))
+        return tree;
+    if (!Com_GetClientDObj(entref.entnum, entref.client)) {
+        Scr_Error(kInst, "Client entity has no model or animtree.", false);
+        *raised = true;
+    }
+    return nullptr;
+}
+
 void SetAnimInternal(scr_entref_t entref, unsigned mode, bool flagged, bool scripted)
 {
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
+    bool raised = false;
+    XAnimTree_s *tree = MethodTree(entref, &raised);
+    if (raised)
+        return;
     if (!tree) {
         Scr_Error(kInst, "SetAnim*: Entity does not have an animtree.", false);
         return;
@@ -184,7 +201,10 @@ void SetAnimKnobInternal(scr_entref_t entref, unsigned mode, bool flagged)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
+    bool raised = false;
+    XAnimTree_s *tree = MethodTree(entref, &raised);
+    if (raised)
+        return;
     if (!tree) {
         Scr_Error(kInst, "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree", false);
         return;
@@ -226,7 +246,10 @@ void SetAnimKnobAllInternal(scr_entref_t entref, unsigned mode, bool flagged)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
+    bool raised = false;
+    XAnimTree_s *tree = MethodTree(entref, &raised);
+    if (raised)
+        return;
     if (!tree) {
         Scr_Error(kInst, "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree", false);
         return;
@@ -285,7 +308,10 @@ void ClearAnimInternal(scr_entref_t entref, bool limited)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
+    bool raised = false;
+    XAnimTree_s *tree = MethodTree(entref, &raised);
+    if (raised)
+        return;
     if (!tree) {
         Scr_Error(kInst,
                   limited ? "ClearAnimLimited called on an entity that doesn't have an anim tree"
@@ -549,7 +575,10 @@ void CScr_GetAnimTime(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
+    bool raised = false;
+    XAnimTree_s *tree = MethodTree(entref, &raised);
+    if (raised)
+        return;
     if (!tree) {
         Scr_Error(kInst, "Client entity has no model or animtree.", false);
         return;
@@ -569,7 +598,8 @@ void CScr_SetAnimTime(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
+    bool raised = false;
+    XAnimTree_s *tree = MethodTree(entref, &raised);
     if (!tree)
         return;
     const unsigned int anim = AnimArg(0, tree);
@@ -601,7 +631,10 @@ void CScr_GetAnimCurrFrameCount(scr_entref_t entref)
         Scr_ParamError(kInst, 0, "non-primitive animation has no concept of length");
         return;
     }
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
+    bool raised = false;
+    XAnimTree_s *tree = MethodTree(entref, &raised);
+    if (raised)
+        return;
     const float time = tree && XAnimGetAnims(tree) == anims ? XAnimGetTime(tree, anim) : 0.0f;
     Scr_AddInt(kInst, static_cast<int>(time * static_cast<float>(XAnimGetNumFrames(anims, anim))));
 }

@@ -40,6 +40,7 @@
 #include "qcommon/msg.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
+#include "cgame_mp/cg_names_mp.h"
 
 namespace {
 
@@ -451,7 +452,8 @@ void CScr_GetLocalClientAngles()
 
 void CScr_AimingAtFriendly()
 {
-    AddPredictedBool([](const player_state_t &ps) { return (ps.weapLockFlags & 8) != 0; });
+    // The crosshair scan marks a friendly under the crosshair in the weapon flags.
+    AddPredictedBool([](const player_state_t &ps) { return (ps.weapFlags & CG_WEAPFLAG_CROSSHAIR_FRIEND) != 0; });
 }
 
 void CScr_IsThrowingGrenade()
@@ -794,7 +796,7 @@ void CScr_FakeEntStopLoopSound()
     cent->loopSoundFade = 0;
 }
 
-int CScr_ModelIndexArg(unsigned int index, int localClientNum, const char *notPrecached)
+int CScr_ModelIndexArg(unsigned int index, int localClientNum, const char *notPrecached, bool terminal)
 {
     const char *name = Scr_GetString(kInst, index);
     if (!name[0])
@@ -811,7 +813,10 @@ int CScr_ModelIndexArg(unsigned int index, int localClientNum, const char *notPr
     }
     const int model = CG_FindModelIndex(name, localClientNum);
     if (model < 0 || model >= CG_GAME_MODELS) {
-        Scr_ParamErrorf(kInst, index, notPrecached, name);
+        if (terminal)
+            Scr_Error(kInst, Scr_FormatErrorText(notPrecached, name).text, true);
+        else
+            Scr_ParamErrorf(kInst, index, notPrecached, name);
         return -1;
     }
     return model;
@@ -840,7 +845,7 @@ void CScr_SpawnPlane()
     const char *teamWord = Scr_GetString(kInst, 3);
     const int number = Scr_GetInt(kInst, 4);
     const char *icon = Scr_GetString(kInst, 5);
-    const int modelIndex = CScr_ModelIndexArg(2, localClientNum, "model '%s' was not precached");
+    const int modelIndex = CScr_ModelIndexArg(2, localClientNum, "model '%s' was not precached", false);
     if (modelIndex < 0)
         return;
     centity_t *cent = CG_AllocFakeEntity(localClientNum);

@@ -71,8 +71,9 @@ bool CScr_AnglesFromForwardUp(const vec3_t forward, const vec3_t up, vec3_t angl
 // value ..." on it.
 bool CScr_FadeArg(unsigned int index, const char *builtin, int *fadeMs);
 // A model argument as a model index: "" none (0), "*" and a number that brush model, else a
-// precached model's index; -1 after the argument error (notPrecached takes the name).
-int CScr_ModelIndexArg(unsigned int index, int localClientNum, const char *notPrecached);
+// precached model's index; -1 after the argument error (notPrecached takes the name; with
+// terminal a model not precached ends the scripts, as a missing asset of theirs does).
+int CScr_ModelIndexArg(unsigned int index, int localClientNum, const char *notPrecached, bool terminal);
 // The looping-effect values a client-only entity keeps beside its cull distance and period.
 struct CScrLoopFx {
     float cullDist;

@@ -89,14 +89,17 @@ Material *MappedMaterial(const CScrFilterState *state, int index, const char *mi
     return material;
 }
 
-// The resolved self, and whether it is the local player's own entity.
-centity_t *SelfWithPlayer(scr_entref_t entref, bool *isLocalPlayer)
+// The resolved self, and for the local player's own entity the constant set its view model is
+// drawn with (its snapshot entity's; self is the predicted one), else null.
+centity_t *SelfWithPlayer(scr_entref_t entref, GfxShaderConstantSet **viewModel)
 {
+    *viewModel = nullptr;
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return nullptr;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(entref.client);
-    *isLocalPlayer = cgameGlob && cgameGlob->nextSnap && cent->nextState.number == cgameGlob->nextSnap->ps.clientNum;
+    if (cgameGlob && cgameGlob->nextSnap && entref.entnum == cgameGlob->nextSnap->ps.clientNum)
+        *viewModel = &CG_GetEntity(entref.client, entref.entnum)->scriptLooks.shaderConstants;
     return cent;
 }
 
@@ -276,8 +279,8 @@ bool MapConstant(GfxShaderConstantSet *set, int slot, const char *name)
 
 void CScr_MapShaderConstant(scr_entref_t entref)
 {
-    bool isLocalPlayer = false;
-    centity_t *cent = SelfWithPlayer(entref, &isLocalPlayer);
+    GfxShaderConstantSet *viewModel = nullptr;
+    centity_t *cent = SelfWithPlayer(entref, &viewModel);
     if (!cent || CScr_GetLocalClientNumArg(0) < 0)
         return;
     int slot = 0;
@@ -293,18 +296,15 @@ void CScr_MapShaderConstant(scr_entref_t entref)
         return;
     }
     R_ShaderConstantSetSetFloat4(set, slot, values[0], values[1], values[2], values[3]);
-    if (isLocalPlayer) {
-        GfxShaderConstantSet *viewModel = &CG_GetLocalClientGlobals(entref.client)->viewModelShaderConstants;
-        MapConstant(viewModel, slot, name);
+    if (viewModel && MapConstant(viewModel, slot, name))
         R_ShaderConstantSetSetFloat4(viewModel, slot, values[0], values[1], values[2], values[3]);
-    }
     Scr_AddInt(kInst, 1);
 }
 
 void CScr_SetShaderConstant(scr_entref_t entref)
 {
-    bool isLocalPlayer = false;
-    centity_t *cent = SelfWithPlayer(entref, &isLocalPlayer);
+    GfxShaderConstantSet *viewModel = nullptr;
+    centity_t *cent = SelfWithPlayer(entref, &viewModel);
     if (!cent || CScr_GetLocalClientNumArg(0) < 0)
         return;
     int slot = 0;
@@ -312,7 +312,6 @@ void CScr_SetShaderConstant(scr_entref_t entref)
     if (!SlotArg(1, &slot) || !ConstantValues(2, values))
         return;
     R_ShaderConstantSetSetFloat4(&cent->scriptLooks.shaderConstants, slot, values[0], values[1], values[2], values[3]);
-    if (isLocalPlayer)
-        R_ShaderConstantSetSetFloat4(&CG_GetLocalClientGlobals(entref.client)->viewModelShaderConstants, slot,
-                                     values[0], values[1], values[2], values[3]);
+    if (viewModel)
+        R_ShaderConstantSetSetFloat4(viewModel, slot, values[0], values[1], values[2], values[3]);
 }

@@ -25,6 +25,7 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_methods.h"
+#include "cgame/cscr_movers.h"
 #include "cgame/cscr_playback.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_linker.h"
@@ -857,16 +858,9 @@ void CScr_UpdateLightMixers(int localClientNum)
             // A period shorter than a millisecond turns once a millisecond, so the speed stays a number.
             const int periodMs = SecondsMs(mixer->spinPeriod) > 0 ? SecondsMs(mixer->spinPeriod) : 1;
             mixer->nextSpinTime = now + periodMs;
-            centity_t *light = LightEntity(mixer);
-            trajectory_t &apos = light->nextState.lerp.apos;
-            apos.trType = TR_LINEAR_STOP;
-            apos.trTime = now;
-            apos.trDuration = periodMs;
-            for (int k = 0; k < 3; ++k) {
-                apos.trBase[k] = light->pose.angles[k];
-                apos.trDelta[k] = 0.0f;
-            }
-            apos.trDelta[1] = 360.0f * 1000.0f / static_cast<float>(periodMs);
+            // A whole turn of yaw as a script rotation, which ends with "rotatedone".
+            const vec3_t turn = {0.0f, 360.0f, 0.0f};
+            CScr_RotateEntity(localClientNum, LightEntity(mixer), turn, static_cast<float>(periodMs) / 1000.0f, now);
         }
         AimLight(mixer, now);
         UpdateSpinModels(mixer);
@@ -1175,10 +1169,10 @@ void CScr_SetMixerSpinModels(scr_entref_t entref)
     int refEnt = 0;
     if (!CScr_GetEntityArg(0, "setmixerspinmodels: the reference must be a client entity", &refEnt))
         return;
-    const int on = CScr_ModelIndexArg(1, mixer->localClientNum, "Spin model '%s' not precached\n");
+    const int on = CScr_ModelIndexArg(1, mixer->localClientNum, "Spin model '%s' not precached\n", true);
     if (on < 0)
         return;
-    const int off = CScr_ModelIndexArg(2, mixer->localClientNum, "Spin model '%s' not precached\n");
+    const int off = CScr_ModelIndexArg(2, mixer->localClientNum, "Spin model '%s' not precached\n", true);
     if (off < 0)
         return;
     mixer->spinRef = refEnt;
@@ -1207,7 +1201,7 @@ void CScr_SetMixerLightModels(scr_entref_t entref)
         return;
     int models[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        models[i] = CScr_ModelIndexArg(1 + i, mixer->localClientNum, "Light model '%s' not precached\n");
+        models[i] = CScr_ModelIndexArg(1 + i, mixer->localClientNum, "Light model '%s' not precached\n", true);
         if (models[i] < 0)
             return;
     }

@@ -109,8 +109,9 @@ void StartValue(const trajectory_t &tr, int now, const float *current, vec3_t st
 }
 
 // The first stage towards target (or along velocity when target is null) from the current value;
-// the plan reaches the entity only when every number of it is finite.
-void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStages *stages, const float *target,
+// the plan reaches the entity only when every number of it is finite (false, nothing changed,
+// otherwise).
+bool PlanStages(trajectory_t *tr, float *current, CScrMoverStages *stages, const float *target,
                 const float *velocityArg, const MoveTimes &times, int now)
 {
     trajectory_t plan = *tr;
@@ -164,14 +165,12 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
     if (CanEvaluate(plan))
         BG_EvaluateTrajectoryFast(&plan, now, value);
     if (!CanEvaluate(plan) || !Vec3IsFinite(value) || !Vec3IsFinite(info.accelEnd) ||
-        !Vec3IsFinite(info.decelStart) || !std::isfinite(info.speed)) {
-        Scr_ParamError(kInst, 0, "the move is too large");
-        return;
-    }
+        !Vec3IsFinite(info.decelStart) || !std::isfinite(info.speed))
+        return false;
     *tr = plan;
     *stages = info;
     Vec3Copy(value, current);
-    (void)cent;
+    return true;
 }
 
 enum class Kind { Move, Rotate, Velocity };
@@ -197,10 +196,12 @@ template <class Target> void Start(scr_entref_t entref, Kind kind, Target &&make
         return;
     // A refused plan raises before anything of the entity changes.
     CScrMoverStages *stages = rotate ? &mover.rotations : &mover.moves;
-    if (kind == Kind::Velocity)
-        PlanStages(cent, tr, current, stages, nullptr, target, times, now);
-    else
-        PlanStages(cent, tr, current, stages, target, nullptr, times, now);
+    const bool planned = kind == Kind::Velocity ? PlanStages(tr, current, stages, nullptr, target, times, now)
+                                                : PlanStages(tr, current, stages, target, nullptr, times, now);
+    if (!planned) {
+        Scr_ParamError(kInst, 0, "the move is too large");
+        return;
+    }
     cent->flags |= rotate ? kFlagRotating : kFlagMoving;
 }
 
@@ -223,6 +224,21 @@ void RotateAbout(scr_entref_t entref, int axis)
 }
 
 } // namespace
+
+bool CScr_RotateEntity(int localClientNum, centity_t *cent, const vec3_t turn, float seconds, int now)
+{
+    MoveTimes times{seconds < 0.001f ? 0.001f : seconds, 0.0f, 0.0f};
+    if (!std::isfinite(times.total) || static_cast<int64_t>(now) + Msec(times.total) + 1 > INT_MAX)
+        return false;
+    vec3_t start, target;
+    StartValue(cent->nextState.lerp.apos, now, cent->pose.angles, start);
+    Vec3Add(start, turn, target);
+    CScrMover &mover = CScr_GetMover(localClientNum, cent->nextState.number);
+    if (!PlanStages(&cent->nextState.lerp.apos, cent->pose.angles, &mover.rotations, target, nullptr, times, now))
+        return false;
+    cent->flags |= kFlagRotating;
+    return true;
+}
 
 bool CScr_CanEvaluateTrajectory(const trajectory_t &tr)
 {

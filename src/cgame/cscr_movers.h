@@ -26,6 +26,11 @@ static_assert(sizeof(CScrMover) == 96);
 // numbers, a duration where it divides by one).
 bool CScr_CanEvaluateTrajectory(const trajectory_t &tr);
 
+// Turns the entity by turn from its angles now over seconds (at least a millisecond), without
+// acceleration, as the rotation methods start a rotation: the entity update ends it with
+// "rotatedone". False, and nothing changed, for a turn or a time the trajectory cannot hold.
+bool CScr_RotateEntity(int localClientNum, centity_t *cent, const vec3_t turn, float seconds, int now);
+
 // The stage record of a client entity.
 CScrMover &CScr_GetMover(int localClientNum, int entnum);
 

@@ -22,7 +22,6 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/com_filters.h"
-#include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -293,12 +292,9 @@ void CScr_GetCamPosByLocalClientNum()
 
 void CScr_GetCamAnglesByLocalClientNum()
 {
-    const CgameGlobals *cgameGlob = ViewArg();
-    if (!cgameGlob)
-        return;
-    vec3_t angles;
-    AxisToAngles(cgameGlob->refdef.viewaxis, angles);
-    Scr_AddVector(kInst, angles);
+    // The view's own angles: its axis turned back would give the same turn in other numbers.
+    if (const CgameGlobals *cgameGlob = ViewArg())
+        Scr_AddVector(kInst, cgameGlob->refdefViewAngles);
 }
 
 void CScr_GetScreenWidth()

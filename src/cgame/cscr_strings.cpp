@@ -1,13 +1,12 @@
 #include "cgame/cscr_strings.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "clientscript/scr_arrays.h"
+#include "clientscript/scr_cast_builtins.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "qcommon/com_localclients.h"
@@ -45,37 +44,12 @@ void CScr_IsArray()
 
 void CScr_CastInt()
 {
-    switch (Scr_GetType(kInst, 0)) {
-    case VAR_STRING:
-        Scr_AddInt(kInst, std::atoi(Scr_GetString(kInst, 0)));
-        return;
-    case VAR_FLOAT:
-        Scr_AddInt(kInst, Scr_GetFloatAsInt(kInst, 0));
-        return;
-    case VAR_INTEGER:
-        Scr_AddInt(kInst, Scr_GetInt(kInst, 0));
-        return;
-    default:
-        Scr_ParamErrorf(kInst, 0, "cannot cast %s to int", Scr_GetTypeName(kInst, 0));
-    }
+    Scr_CastToInt(kInst);
 }
 
 void CScr_CastFloat()
 {
-    switch (Scr_GetType(kInst, 0)) {
-    case VAR_STRING: {
-        const float value = static_cast<float>(std::atof(Scr_GetString(kInst, 0)));
-        // A text of a number beyond the float range reads as 0: a script float is finite.
-        Scr_AddFloat(kInst, std::isfinite(value) ? value : 0.0f);
-        return;
-    }
-    case VAR_FLOAT:
-    case VAR_INTEGER:
-        Scr_AddFloat(kInst, Scr_GetFloat(kInst, 0));
-        return;
-    default:
-        Scr_ParamErrorf(kInst, 0, "cannot cast %s to float", Scr_GetTypeName(kInst, 0));
-    }
+    Scr_CastToFloat(kInst);
 }
 
 void CScr_CastIString()

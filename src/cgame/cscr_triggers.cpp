@@ -6,6 +6,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_trigger_notifies.h"
+#include "cgame/cscr_appearance.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
 #include "clientscript/scr_animtree.h"
@@ -277,7 +278,8 @@ void CScr_SoundPlayUiDecodeLoop(const char *text, int value)
 
 void CScr_IsTouching(scr_entref_t entref)
 {
-    centity_t *self = CScr_GetSelf(entref);
+    // The entity of the number itself: the local player's snapshot entity, not its prediction.
+    centity_t *self = CScr_GetDirectSelf(entref);
     if (!self)
         return;
     centity_t *other = CScr_GetEntityArg(0, "istouching: argument is not an entity");

@@ -50,6 +50,7 @@
 #include "demo/demo_play.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
+#include "ui/ui_frame.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -237,6 +238,8 @@ void CL_InitCGame(int localClientNum)
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INIT_CALLED);
     CL_ClearBigConfigString();
     CG_SetServerCommandSource(CL_CGameNeedsServerCommand);
+    // Bits the menus set over the last game do not carry into this one.
+    UI_ClearVisibilityBits(localClientNum);
     CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
     cg_mediaLoaded = true;

@@ -1,16 +1,13 @@
 #include "game/g_scr_types.h"
 
-#include <cctype>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "clientscript/scr_cast_builtins.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
@@ -90,50 +87,6 @@ bool IsFloatSetting(int type)
     return type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE;
 }
 
-bool IsDigit(char c)
-{
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-const char *SkipDigits(const char *p)
-{
-    while (IsDigit(*p))
-        ++p;
-    return p;
-}
-
-// The number the longest leading decimal part of the text spells (blanks, sign, digits, point,
-// exponent), 0 when there is none. The C library would also read hexadecimal numbers and the
-// words "inf" and "nan": none of them is a decimal number.
-float DecimalTextToFloat(const char *text)
-{
-    const char *p = text;
-    while (std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    const char *start = p;
-    if (*p == '+' || *p == '-')
-        ++p;
-    const char *mantissa = p;
-    p = SkipDigits(p);
-    bool digits = p != mantissa;
-    if (*p == '.') {
-        const char *fraction = p + 1;
-        p = SkipDigits(fraction);
-        digits = digits || p != fraction;
-    }
-    if (!digits)
-        return 0.0f;
-    if (*p == 'e' || *p == 'E') {
-        const char *exponent = p + 1;
-        if (*exponent == '+' || *exponent == '-')
-            ++exponent;
-        if (IsDigit(*exponent))
-            p = SkipDigits(exponent);
-    }
-    const std::string number(start, p);
-    return static_cast<float>(std::strtod(number.c_str(), nullptr));
-}
-
 } // namespace
 
 game_entity_t *GScr_GetEntityValue(unsigned int index)
@@ -206,37 +159,12 @@ void GScr_GetTime()
 
 void GScr_CastInt()
 {
-    switch (Scr_GetType(INST, 0)) {
-    case VAR_STRING:
-        Scr_AddInt(INST, std::atoi(Scr_GetString(INST, 0)));
-        return;
-    case VAR_FLOAT:
-        Scr_AddInt(INST, Scr_GetFloatAsInt(INST, 0));
-        return;
-    case VAR_INTEGER:
-        Scr_AddInt(INST, Scr_GetInt(INST, 0));
-        return;
-    default:
-        Scr_ParamErrorf(INST, 0, "cannot cast %s to int", Scr_GetTypeName(INST, 0));
-    }
+    Scr_CastToInt(INST);
 }
 
 void GScr_CastFloat()
 {
-    switch (Scr_GetType(INST, 0)) {
-    case VAR_STRING: {
-        // A number beyond a float's range reads as no number: a script float is finite.
-        const float value = DecimalTextToFloat(Scr_GetString(INST, 0));
-        Scr_AddFloat(INST, std::isfinite(value) ? value : 0.0f);
-        return;
-    }
-    case VAR_FLOAT:
-    case VAR_INTEGER:
-        Scr_AddFloat(INST, Scr_GetFloat(INST, 0));
-        return;
-    default:
-        Scr_ParamErrorf(INST, 0, "cannot cast %s to float", Scr_GetTypeName(INST, 0));
-    }
+    Scr_CastToFloat(INST);
 }
 
 void GScr_CastIString()

@@ -8,6 +8,7 @@
 #include "client_mp/party_host.h"
 #include "live/live_base.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -372,7 +373,10 @@ void RefreshFeederSelection_f()
         Com_Printf(CON_CHANNEL_UI, "refreshFeederSelection: No list box found for itemdef.\n");
         return;
     }
+    // A list box a fast file brought may have no list data; the getter has said so.
     listBoxDef *list = Item_GetListBoxDef(item);
+    if (!list)
+        return;
     const int rows = ListBox_RowCount(0, dc->contextIndex, item);
     const int row = list->cursorPos[0] >= 0 && list->cursorPos[0] < rows ? list->cursorPos[0] : 0;
     UI_FeederSetSelection(0, dc->contextIndex, list->feeder, row);
@@ -399,7 +403,7 @@ void ValidatePrivateMatchGametype_f()
             return;
     }
     if (count > 0)
-        Dvar_SetFromStringByName("ui_gametype", g_uiGameInfo.gameTypes[0].name);
+        Com_GametypeSettings_SetGametype(g_uiGameInfo.gameTypes[0].name, true);
 }
 
 void SetActiveMenu_f()

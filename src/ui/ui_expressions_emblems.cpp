@@ -1,6 +1,7 @@
 // Built-in functions of the emblem editor's menus: layers, icons and backgrounds, the icon
 // filters and categories, and the grid cursor of the pickers.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -308,17 +309,18 @@ EXPRESSION_HANDLER(Expr_EmblemFilterIconID)
     Expression_PushInt(stack, static_cast<int16_t>(icon));
 }
 
-// The picker's cursor over pages of rows x columns cells.
+// The picker's cursor over pages of rows x columns cells. Menu files may give any sizes, so the
+// page arithmetic runs in 64 bits.
 static int Expression_GridMove(int rows, int columns, int total, int current, const char *direction)
 {
     // A grid without cells has no cursor (and nothing to divide by).
-    if (rows <= 0 || columns <= 0 || total <= 0 || rows > 0xFFFF || columns > 0xFFFF)
+    if (rows <= 0 || columns <= 0 || total <= 0)
         return 0;
-    const int pageSize = rows * columns;
-    const int pages = (total + pageSize - 1) / pageSize;
-    int page = current / pageSize;
-    int column = current % columns;
-    int row = (current / columns) % rows;
+    const int64_t pageSize = static_cast<int64_t>(rows) * columns;
+    const int64_t pages = (total + pageSize - 1) / pageSize;
+    int64_t page = current / pageSize;
+    int64_t column = current % columns;
+    int64_t row = (current / columns) % rows;
     if (!I_stricmp(direction, "up")) {
         row = row > 0 ? row - 1 : row;
     } else if (!I_stricmp(direction, "down")) {
@@ -346,7 +348,8 @@ static int Expression_GridMove(int rows, int columns, int total, int current, co
         page += pages;
     else if (page >= pages)
         page -= pages;
-    return std::min(total - 1, (page * rows + row) * columns + column);
+    const int64_t index = (page * rows + row) * columns + column;
+    return static_cast<int>(std::clamp<int64_t>(index, INT32_MIN, total - 1));
 }
 
 EXPRESSION_HANDLER(Expr_GridMove)

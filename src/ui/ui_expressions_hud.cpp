@@ -28,6 +28,7 @@
 #include "ui/ui_expressions_functions.h"
 #include "cgame_mp/cg_menu_state_mp.h"
 #include "cgame/cg_visionsets.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "bgame/bg_weapon_value.h"
 #include "client/cl_rank.h"
@@ -44,7 +45,8 @@ enum : int {
     TEAM_SPECTATOR_NUM = 9,
     WEAPON_CLASS_GUIDED = 6,
     PM_INTERMISSION = 6,
-    PMF_STEERING_MISSILE = 0x40000,
+    // The player-state flag of steering a guided weapon without a linked entity.
+    EF_STEERING_GUIDED = 0x40000,
     WEAPON_STATE_ALT_FIRST = 22,
     WEAPON_STATE_ALT_LAST = 29,
     NAME_SIZE = 38,
@@ -472,7 +474,7 @@ EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
         const bool holdsGuided = held && held->weaponClass == WEAPON_CLASS_GUIDED && ps.fWeaponPosFrac >= 0.95f;
         // On a turret the linked entity is the turret the player uses.
         if ((ps.eFlags & EF_TURRET) == 0)
-            guided = holdsGuided || (ps.pm_flags & PMF_STEERING_MISSILE);
+            guided = holdsGuided || (ps.eFlags & EF_STEERING_GUIDED);
         else
             guided = holdsGuided || LinkedEntityWeaponClass(localClientNum, ps) == WEAPON_CLASS_GUIDED;
     }
@@ -497,8 +499,10 @@ EXPRESSION_HANDLER(Expr_IsAirburstWeapon)
 
 EXPRESSION_HANDLER(Expr_GetAirburstMeters)
 {
-    const player_state_t *ps = PlayerState(localClientNum);
-    const float meters = ps ? InchesToMeters(static_cast<uint32_t>(ps->airburstDistance)) : 0.0f;
+    // The distance the client game lased last: the player state's copy lasts only while the
+    // command that carried it is predicted.
+    const CgAirburstState *airburst = ClientGame(localClientNum) ? CG_GetAirburstState(localClientNum) : nullptr;
+    const float meters = airburst ? InchesToMeters(airburst->lasedDistance) : 0.0f;
     Expression_Trace("GetAirburstMeters() = %f\n", meters);
     Expression_PushFloat(stack, meters);
 }

@@ -762,14 +762,17 @@ bool ItemParse_exp(ItemDef *item, int handle)
         }
         return Menu_ReadExpression(handle, text->textExpData);
     }
-    if (!I_stricmp(target, "material") || !I_stricmp(target, "ownerdata")) {
-        const bool material = !I_stricmp(target, "material");
+    if (!I_stricmp(target, "material")) {
         Item_SetupTypeData(item, item->type);
-        if (material && item->dataType != ITEM_TYPE_IMAGE)
+        if (item->dataType != ITEM_TYPE_IMAGE)
             Com_Error(ERR_DROP, "set type to ITEM_TYPE_IMAGE if using keyword \"material\" \n");
-        if (!material && item->dataType != ITEM_TYPE_OWNERDRAW)
-            return false;
         return item->typeData.imageDef && Menu_ReadExpression(handle, item->typeData.imageDef);
+    }
+    if (!I_stricmp(target, "ownerdata")) {
+        // The accessor reports an item of another type.
+        Item_SetupTypeData(item, item->type);
+        ExpressionStatement *data = Item_GetOwnerDrawData(item);
+        return data && Menu_ReadExpression(handle, data);
     }
     if (!I_stricmp(target, "rect")) {
         if (!Source_ReadToken(handle, &token)) {

@@ -198,8 +198,9 @@ bool InsertCharacter(int localClientNum, UiContext *dc, ItemDef *item, editField
         return true;
     if (item->type == ITEM_TYPE_NUMERICFIELD && !std::isdigit(c))
         return false;
+    // A decimal field takes the locale's separator and keeps it as '.'.
     if (item->type == ITEM_TYPE_DECIMALFIELD) {
-        if (c == '.' || c == ',')
+        if (c == Com_GetDecimalSeparator())
             c = '.';
         else if (!std::isdigit(c))
             return false;

@@ -22,12 +22,6 @@ static bool VCS_DeviceIsCpuWritable(GfxImage *image)
     return R_ImageTextureDesc(image, &desc) && desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
 }
 
-static void VCS_DeviceName(ID3D11DeviceChild *object, const GfxImage *image)
-{
-    const char *name = image->name ? image->name : "";
-    object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
-}
-
 static int VCS_DeviceCreateTexture2D(GfxImage *image)
 {
     if (ID3D11ShaderResourceView *view = ViewOf(image)) {
@@ -38,7 +32,7 @@ static int VCS_DeviceCreateTexture2D(GfxImage *image)
                                                   static_cast<uint32_t>(image->height), &s_newTexture);
     if (FAILED(hr))
         return hr;
-    VCS_DeviceName(s_newTexture, image);
+    R_SetDebugObjectName(s_newTexture, image->name ? image->name : "");
     return S_OK;
 }
 
@@ -54,7 +48,7 @@ static int VCS_DeviceCreateShaderResourceView(GfxImage *image)
     texture->Release();
     if (FAILED(hr))
         return hr;
-    VCS_DeviceName(view, image);
+    R_SetDebugObjectName(view, image->name ? image->name : "");
     image->texture.basemap = view;
     return S_OK;
 }

@@ -166,6 +166,13 @@ TEST_F(CScrBuiltins, ArraysStringsAndCasts)
     EXPECT_EQ(digits.returned[0].u.intValue, 42);
     Release(digits);
     EXPECT_EQ(Call("int", {Vec(kClient, 1, 2, 3)}).error, "cannot cast vector to int");
+    // float() reads the decimal number a text begins with, as the server's cast does: no
+    // hexadecimal form and no infinity.
+    const std::pair<const char *, float> floats[] = {
+        {"1.5e1x", 15.0f}, {"0x10", 0.0f}, {" 0x1p4", 0.0f}, {"-inf", 0.0f}, {"1e39", 0.0f}};
+    for (const auto &[text, expected] : floats)
+        EXPECT_FLOAT_EQ(FloatOf("float", {Str(text)}), expected) << text;
+    EXPECT_EQ(Call("float", {Vec(kClient, 1, 2, 3)}).error, "cannot cast vector to float");
     Result localized = Call("isstring", {IStr("MENU_X")});
     ASSERT_EQ(localized.returned.size(), 1u);
     EXPECT_EQ(localized.returned[0].u.intValue, 0);

@@ -18,6 +18,7 @@
 #include "gfx_d3d/r_material.h"
 #include "ragdoll/tracer.h"
 #include "cgame/cscr_entities.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "server/server.h"
 #include "cgame/cg_ents_links.h"
 #include "clientscript/scr_entity.h"
@@ -180,6 +181,24 @@ TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
     EXPECT_EQ(IntOf("ismeleeing", {Int(0)}), 1);
     EXPECT_EQ(IntOf("isthrowinggrenade", {Int(0)}), 0);
     EXPECT_EQ(IntOf("isswitchingweapons", {Int(0)}), 0);
+    // A friendly under the crosshair is the crosshair scan's weapon flag; the lock-on word's
+    // bits say nothing about it.
+    cg.predictedPlayerState.weapLockFlags = 8;
+    EXPECT_EQ(IntOf("aimingatfriendly", {Int(0)}), 0);
+    cg.predictedPlayerState.weapLockFlags = 0;
+    cg.predictedPlayerState.weapFlags |= CG_WEAPFLAG_CROSSHAIR_FRIEND;
+    EXPECT_EQ(IntOf("aimingatfriendly", {Int(0)}), 1);
+    cg.predictedPlayerState.weapFlags &= ~CG_WEAPFLAG_CROSSHAIR_FRIEND;
+
+    // The camera's angles are the view's own: looking up is a negative pitch.
+    const vec3_t viewAngles = {-10.0f, 30.0f, 0.0f};
+    Vec3Copy(viewAngles, cg.refdefViewAngles);
+    AnglesToAxis(viewAngles, cg.refdef.viewaxis);
+    CScrHarness::CallResult camera = H().Call("getcamanglesbylocalclientnum", {Int(0)});
+    ASSERT_EQ(camera.returned.size(), 1u);
+    EXPECT_FLOAT_EQ(camera.returned[0].u.vectorValue[0], -10.0f);
+    EXPECT_FLOAT_EQ(camera.returned[0].u.vectorValue[1], 30.0f);
+    Release(camera);
     EXPECT_EQ(IntOf("clienthassnapshot", {Int(0)}), 1);
     EXPECT_NE(ErrorOf("getlocalclientpos", {Int(1)}), "");
 

@@ -76,6 +76,31 @@ TEST_F(CScrLooks, MapShaderConstantWithoutValuesStoresZeros)
     EXPECT_NE(MethodErrorOf("mapshaderconstant", kEnt, {Int(0), Int(7), S("weaponParam1")}), "");
 }
 
+// On the local player the constants go to its predicted entity (self) and to the set the view
+// model is drawn with, its snapshot entity's.
+TEST_F(CScrLooks, ShaderConstantsOfTheLocalPlayerReachTheViewModelsSet)
+{
+    CgameGlobals &cg = H().Globals();
+    const int player = cg.clientNum;
+    ASSERT_EQ(cg.nextSnap->ps.clientNum, player);
+    EXPECT_EQ(IntOfMethod("mapshaderconstant", player, {Int(0), Int(1), S("weaponParam1"), Float(0.5f),
+                                                        Float(0.25f)}), 1);
+    const GfxShaderConstantSet &viewModel = Cent(player).scriptLooks.shaderConstants;
+    EXPECT_TRUE(viewModel.usedMask & (1u << 1));
+    EXPECT_EQ(viewModel.values[1][0], 0.5f);
+    EXPECT_EQ(viewModel.values[1][1], 0.25f);
+    EXPECT_TRUE(cg.predictedPlayerEntity.scriptLooks.shaderConstants.usedMask & (1u << 1));
+
+    EXPECT_EQ(MethodErrorOf("setshaderconstant", player, {Int(0), Int(1), Float(1), Float(2), Float(3), Float(4)}),
+              "");
+    EXPECT_EQ(viewModel.values[1][3], 4.0f);
+    EXPECT_EQ(cg.predictedPlayerEntity.scriptLooks.shaderConstants.values[1][3], 4.0f);
+    // Another entity's constants stay its own.
+    const int other = player + 1;
+    EXPECT_EQ(MethodErrorOf("setshaderconstant", other, {Int(0), Int(1), Float(9), Float(9), Float(9), Float(9)}), "");
+    EXPECT_EQ(viewModel.values[1][0], 1.0f);
+}
+
 TEST_F(CScrLooks, SetModelScaleAndAttachmentsOnScriptMovers)
 {
     Cent().nextState.eType = ET_SCRIPTMOVER;
@@ -296,6 +321,22 @@ TEST_F(CScrTriggers, IsTouchingRefusesTwoShapesAndTeamThreeActorsTouchNothing)
 } // namespace
 
 namespace {
+
+// istouching takes the entity of self's number: on the local player its snapshot entity, not
+// the predicted one.
+TEST_F(CScrTriggers, IsTouchingTakesTheEntityOfTheNumber)
+{
+    Trigger(20, CG_CENT_FLAG_CYLINDER_TRIGGER, 50.0f, 100.0f);
+    CgameGlobals &cg = H().Globals();
+    const int player = cg.clientNum;
+    Cent(player).nextState.eType = ET_PLAYER;
+    Vec3Set(Cent(player).pose.origin, 0.0f, 0.0f, 0.0f);
+    Vec3Set(cg.predictedPlayerEntity.pose.origin, 1000.0f, 0.0f, 0.0f);
+    EXPECT_EQ(IntOfMethod("istouching", player, {Ent(20)}), 1);
+    Vec3Set(Cent(player).pose.origin, 1000.0f, 0.0f, 0.0f);
+    Vec3Set(cg.predictedPlayerEntity.pose.origin, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(IntOfMethod("istouching", player, {Ent(20)}), 0);
+}
 
 TEST_F(CScrTriggers, TheTagCacheAnswersOncePerClientTime)
 {

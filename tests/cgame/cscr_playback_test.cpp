@@ -657,6 +657,52 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
     EXPECT_EQ(H().LevelInt("stopped_count"), 0);
 }
 
+// A spin turn is a script rotation of the light: the entity update ends each turn with its
+// "rotatedone".
+TEST_F(CScrMixers, ASpinTurnIsARotationTheEntityUpdateEnds)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    centity_t &light = Cent(entnum);
+    Vec3Set(light.pose.angles, 10.0f, 30.0f, 0.0f);
+    EXPECT_EQ(MethodErrorOf("setmixerlightrotatetime", entnum, {Float(2.0f)}), "");
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    CScr_UpdateLightMixers(0);
+    EXPECT_TRUE(light.flags & 0x80000000u) << "a rotation is under way";
+    const CScrMoverStages &stages = CScr_GetMover(0, entnum).rotations;
+    EXPECT_FLOAT_EQ(stages.final[1], 390.0f);
+    EXPECT_FLOAT_EQ(stages.linearTime, 2.0f);
+    EXPECT_EQ(light.nextState.lerp.apos.trDuration, 2000);
+
+    cg.time = 3001;
+    CG_UpdateFakeEntityAngles(&cg, &light, 0);
+    EXPECT_FALSE(light.flags & 0x80000000u) << "the turn ended";
+    EXPECT_EQ(light.nextState.lerp.apos.trType, TR_STATIONARY);
+    EXPECT_FLOAT_EQ(light.pose.angles[1], 390.0f);
+}
+
+// A lamp or spin model that is not precached ends the scripts, as a missing asset of theirs does.
+TEST_F(CScrMixers, ModelsNotPrecachedAreTerminal)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    const int lamp = SpawnFake();
+    const struct {
+        const char *method;
+        const char *error;
+    } cases[] = {
+        {"setmixerlightmodels", "Light model 'lamp_on' not precached\n"},
+        {"setmixerspinmodels", "Spin model 'lamp_on' not precached\n"},
+    };
+    for (const auto &c : cases) {
+        CScrHarness::CallResult r = H().CallMethod(c.method, Self(entnum), {Ent(lamp), Str("lamp_on"), Str("")});
+        EXPECT_EQ(r.error, c.error) << c.method;
+        EXPECT_TRUE(r.dropped) << c.method;
+        Release(r);
+    }
+}
+
 TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
 {
     EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(2)}), "");
@@ -768,10 +814,39 @@ TEST_F(CScrAnim, BlendFormsCheckTheirArguments)
     // Without an animated model nothing can blend.
     EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1)}), "No model exists.");
     EXPECT_EQ(MethodErrorOf("setanimknoball", m_ent, {Anim(1), Anim(1)}), "root anim is not an ancestor of the anim");
-    const int bare = SpawnFake();
-    EXPECT_EQ(MethodErrorOf("setanimknob", bare, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)}),
-              "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree");
     EXPECT_EQ(MethodErrorOf("setentityanimrate", m_ent, {Float(2.0f)}), "must be < 1");
+}
+
+// Without an own tree and without a model the tree lookup itself refuses; a model without a tree
+// gets each method's own text.
+TEST_F(CScrAnim, TheTreeLookupRefusesAnEntityWithNeitherTreeNorModel)
+{
+    const int bare = SpawnFake();
+    const struct {
+        const char *method;
+        std::vector<VariableValue> args;
+        const char *withModelOnly;
+    } cases[] = {
+        {"setanim", {Anim(1)}, "SetAnim*: Entity does not have an animtree."},
+        {"setanimknob", {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)},
+         "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree"},
+        {"setanimknoball", {Anim(1), Anim(0)},
+         "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree"},
+        {"clearanimlimited", {Anim(0), Float(0.0f)},
+         "ClearAnimLimited called on an entity that doesn't have an anim tree"},
+        {"getanimtime", {Anim(1)}, "Client entity has no model or animtree."},
+        {"setanimtime", {Anim(1), Float(0.5f)}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MethodErrorOf(c.method, bare, c.args), "Client entity has no model or animtree.") << c.method;
+    EXPECT_EQ(MethodErrorOf("getanimcurrframecount", bare, {Anim(1)}), "Client entity has no model or animtree.");
+
+    GiveModel();
+    CScr_SetEntityOwnAnimTree(0, m_ent, nullptr);
+    ASSERT_EQ(CScr_GetEntityAnimTree(0, m_ent), nullptr);
+    for (const auto &c : cases)
+        EXPECT_EQ(MethodErrorOf(c.method, m_ent, c.args), c.withModelOnly) << c.method;
+    EXPECT_EQ(IntOfMethod("getanimcurrframecount", m_ent, {Anim(1)}), 0);
 }
 
 // The client script's rate of an entity is the client side's: the players' and anim states'

@@ -45,6 +45,8 @@
 #include "qcommon/com_dobj.h"
 #include "xanim/dobj.h"
 #include "ui/ui_active.h"
+#include "ui/ui_frame.h"
+#include "ui/ui_menus.h"
 #include "universal/com_hunk.h"
 
 namespace {
@@ -99,10 +101,13 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     clc->lastExecutedServerCommand = 4;
     clc->clientNum = 3;
     CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+    // The menus' visibility bits of the last game start cleared.
+    UI_SetVisibilityBit(0, 3, true);
     EnginePrintCapture prints;
     CL_DownloadsComplete(0);
     EXPECT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
     EXPECT_TRUE(CL_LocalClient_IsCGameInitialized(0));
+    EXPECT_EQ(0u, UI_GetContext(0)->visibilityBits);
     EXPECT_TRUE(prints.Saw("Setting state to CA_LOADING in CL_InitCGame\n")) << prints.Text();
     EXPECT_TRUE(prints.Saw("CL_InitCGame: ")) << prints.Text();
     EXPECT_EQ(3, CG_GetClientNum(0));

@@ -18,6 +18,7 @@
 #include "cgame_mp/cg_action_slots_mp.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_uivisibility.h"
@@ -628,6 +629,9 @@ TEST_F(ExpressionState, ItemsAttachmentsUnlocksAndEmblems)
         {"(GridMove(2, 3, 10, 7, \"page_right\"))", "1", nullptr},
         {"(GridMove(0, 3, 10, 7, \"down\"))", "0", nullptr},
         {"(GridMove(2, -1, 10, -2147483647 - 1, \"down\"))", "0", nullptr},
+        // Pages larger than an int holds: one page of 65535 x 65535 cells.
+        {"(GridMove(65535, 65535, 2147483647, 5, \"right\"))", "6", nullptr},
+        {"(GridMove(65535, 65535, 2147483647, 5, \"page_left\"))", "5", nullptr},
         {"(EmblemIconState(-1))", "4", nullptr},
         {"(EmblemPlayerBackgroundMaterial(1, 2))", "emblem_bg_default", nullptr},
         {"(EmblemPlayerBackgroundMaterial(1))", "", nullptr},
@@ -846,6 +850,14 @@ TEST_F(ExpressionState, AGuidedTurretCountsAsSteeringAGuidedMissile)
     EXPECT_EQ("0", Eval("(IsInGuidedMissile())"));
     ps.fWeaponPosFrac = 0.95f;
     EXPECT_EQ("1", Eval("(IsInGuidedMissile())"));
+    // Off a turret the player-state flag 0x40000 steers; movement's refused-sprint bit, which has
+    // the same value in pm_flags, does not.
+    ps.weapon = Weapon{};
+    ps.pm_flags = 0x40000;
+    EXPECT_EQ("0", Eval("(IsInGuidedMissile())"));
+    ps.pm_flags = 0;
+    ps.eFlags = 0x40000;
+    EXPECT_EQ("1", Eval("(IsInGuidedMissile())"));
     bg_weaponVariantDefs[guidedWeapon] = nullptr;
     bg_lastParsedWeaponIndex = guidedWeapon - 1;
     cg_entitiesArray = savedEntities;
@@ -883,7 +895,10 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     cgame->predictedPlayerState.locationSelectionInfo = 0x23;
     cgame->predictedPlayerState.weapLockFlags = 0x1;
     cgame->predictedPlayerState.weapLockedEntnum = 5;
-    cgame->predictedPlayerState.airburstDistance = 1000;
+    // The client game keeps the distance it lased; the player state's copy is gone once the
+    // command that carried it was acknowledged.
+    CG_GetAirburstState(0)->lasedDistance = 1000;
+    cgame->predictedPlayerState.airburstDistance = 0;
     CG_GetCrosshairTarget(0)->traceDistance = 1000;
     // The server game's spectator bits: may cycle through players (0x8).
     cgame->predictedPlayerState.otherFlags = 0x8;
@@ -965,6 +980,8 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     EXPECT_EQ("0", Eval("(IsSelectingLocationalKillStreak())")) << "all four low bits: no selection";
     CG_GetCrosshairTarget(0)->traceDistance = 0;
     EXPECT_EQ("0.000000", Eval("(GetCrosshairTraceMeters())"));
+    CG_ResetAirburst(0);
+    EXPECT_EQ("0.000000", Eval("(GetAirburstMeters())"));
     cgArray = saved;
     EXPECT_EQ("", Eval("(Player(\"name\"))")) << "no client game";
     EXPECT_EQ("0", Eval("(Team(\"score\"))"));

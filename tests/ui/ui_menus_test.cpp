@@ -98,6 +98,8 @@ TEST_F(UiMenus, BadKeywordValuesFailTheMenu)
         {"menuDef { rect 0 0 1 1 }", {"menu has no name", nullptr}},
         {"menuDef { name m itemDef { text \"x\" } }", {"couldn't parse menu item keyword text", nullptr}},
         {"menuDef { name m fadeClamp (1 + ) }", {"error evaluating expression", nullptr}},
+        {"menuDef { name m itemDef { type 1 exp ownerdata ( 1 ) } }",
+         {"Menu Error: Expecting type: ITEM_TYPE_OWNERDRAW\n", "couldn't parse menu item keyword exp"}},
     };
     for (const Case &c : cases) {
         FilesPrintCapture prints;
@@ -232,6 +234,11 @@ TEST_F(UiMenus, ItemTypeData)
     EXPECT_STREQ("1", multi->dvarStr[1]);
 
     EXPECT_EQ(0, Parse("menuDef { name m itemDef { type 11 dvarStrList { Low 0 } } }")->menuCount);
+    MenuDef *ownerDrawn = ParseOne("menuDef { name m itemDef { type 6 exp ownerdata ( 1 + 2 ) } }");
+    ASSERT_TRUE(ownerDrawn);
+    const ExpressionStatement *ownerData = Item_GetOwnerDrawData(ownerDrawn->items[0]);
+    ASSERT_TRUE(ownerData);
+    EXPECT_GT(ownerData->numEntries, 0) << "an owner-drawn item keeps its data expression";
 
     EXPECT_EQ(7.0f, Item_GetListBoxElementHeight(menu->items[2]));
     prints.Clear();

@@ -25,14 +25,17 @@
 #include "gfx_d3d/rb_text.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
 #include "support/asset_registry_reset.h"
 #include "support/files_test_support.h"
 #include "support/gamerprofile_ddl.h"
+#include "support/gametype_settings_ddl.h"
 #include "support/menu_fixtures.h"
 #include "support/ui_draw_recorder.h"
 #include "support/ui_visibility_in_game.h"
@@ -41,6 +44,7 @@
 #include "ui/ui_draw.h"
 #include "ui/ui_feeders.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_listbox.h"
@@ -1233,6 +1237,52 @@ TEST_F(UiRuntime, KickPlayerKicksAMemberOfAPartyHostedHere)
     Party_ResetLobbies();
 }
 
+// A game type the loaded list lacks is replaced by the first loaded one, selected with its
+// settings started afresh; a known one is left alone, settings and all.
+TEST_F(UiRuntime, APrivateMatchGameTypeIsValidatedAgainstTheLoadedList)
+{
+    GametypeSettingsTest_Install();
+    GametypeSettingsTest_Reset();
+    const UiGameInfo saved = g_uiGameInfo;
+    I_strlcpy(g_uiGameInfo.gameTypes[0].name, "dm", sizeof(g_uiGameInfo.gameTypes[0].name));
+    I_strlcpy(g_uiGameInfo.gameTypes[1].name, "tdm", sizeof(g_uiGameInfo.gameTypes[1].name));
+    g_uiGameInfo.gameTypeCount = 2;
+    const struct {
+        const char *current, *after;
+        bool settingsKept;
+    } cases[] = {{"tdm", "tdm", true}, {"TDM", "dm", false}, {"bogus", "dm", false}};
+    for (const auto &c : cases) {
+        SetDvar("ui_gametype", c.current);
+        ASSERT_TRUE(Com_GametypeSettings_SetValueByName("teamCount", 9));
+        EnginePrintCapture quiet;
+        Cbuf_ExecuteBufferWithItem(0, 0, nullptr, "validatePrivateMatchGametype\n");
+        EXPECT_EQ(c.after, DvarText("ui_gametype")) << c.current;
+        EXPECT_EQ(c.settingsKept, Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT) == 9u) << c.current;
+    }
+    g_uiGameInfo = saved;
+    GametypeSettingsTest_Reset();
+}
+
+// A list box a fast file brought without list data answers "refreshFeederSelection" with the
+// type error and nothing more.
+TEST_F(UiRuntime, RefreshingTheSelectionOfAListWithoutListDataChangesNothing)
+{
+    MenuDef *menu = Load("menuDef { name nolistdata rect 0 0 640 480 itemDef { name lb type 4 feeder 0 visible 1 "
+                         "rect 0 0 200 100 elementheight 20 } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "nolistdata");
+    ItemDef *list = Item(menu, 0);
+    void *const data = list->typeData.data;
+    list->typeData.data = nullptr;
+    {
+        FilesPrintCapture prints;
+        RunWithItem(list, "refreshFeederSelection lb\n");
+        EXPECT_TRUE(prints.Saw("Menu Error: Expecting type: ITEM_TYPE_LISTBOX\n")) << prints.Text();
+    }
+    list->typeData.data = data;
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 // "menuarea" builds the rows a script fills, as "menuItemsDef" does, one column a line; "userarea"
 // lays out the columns of the rows' cells.
 TEST_F(UiRuntime, AreaKeywordsBuildTheRowsAndPlaceTheColumns)
@@ -1468,6 +1518,36 @@ TEST_F(UiRuntime, DecimalFieldsShowTheirFloatInPlainDecimals)
         Frame(10);
         EXPECT_EQ(1, m_draws.CountText(c.shown)) << c.value;
         EXPECT_EQ(0, m_draws.CountText("e-")) << c.value << ": never an exponent";
+    }
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
+// A decimal field takes digits and the locale's separator (kept as '.'); any other character,
+// another separator among them, is refused and ends the editing.
+TEST_F(UiRuntime, DecimalFieldsTakeOnlyTheLocalesSeparator)
+{
+    MenuDef *menu = Load("menuDef { name decedit rect 0 0 640 480 itemDef { type 30 visible 1 rect 0 0 200 20 "
+                         "dvar rt_decimal_text } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "decedit");
+    uiInfoArray.cursorActive = 0;
+    ASSERT_EQ('.', Com_GetDecimalSeparator());
+    ItemDef *field = Item(menu, 0);
+    const struct {
+        const char *typed;
+        const char *stored;
+        bool editing;
+    } cases[] = {{"1.5", "1.5", true}, {"1,", "1", false}, {"2a", "2", false}, {"-", "", false}};
+    for (const auto &c : cases) {
+        SetDvar("rt_decimal_text", "");
+        Item_SetFocus(0, &uiInfoArray, field, 0.0f, 0.0f);
+        Key(menu, K_ENTER);
+        ASSERT_EQ(field, UI_GetEditingItem()) << c.typed;
+        for (const char *p = c.typed; *p; ++p)
+            Menu_HandleKey(0, &uiInfoArray, menu, *p | UI_KEY_CHAR_BIT, 1);
+        EXPECT_EQ(c.stored, DvarText("rt_decimal_text")) << c.typed;
+        EXPECT_EQ(c.editing, UI_GetEditingItem() == field) << c.typed;
+        UI_StopEditing();
     }
     Menus_CloseAll(0, &uiInfoArray);
 }

@@ -31,8 +31,8 @@ protected:
         return m->MOSCycles - before;
     }
 
-    // Draws one whole visible line (228 colour clocks from the line's start) into m_line.
-    void DrawLine()
+    // Puts the beam at the start of a visible line drawn into m_line, with the TIA caught up.
+    void StartLine()
     {
         m_line.assign(160, 0);
         m->TIA.outputPixels = m_line.data();
@@ -42,6 +42,12 @@ protected:
         m->TIA.visibleLine = 0;
         m->TIA.linePosition = -68;
         m->TIACycles = m->MOSCycles;
+    }
+
+    // Draws one whole visible line (228 colour clocks from the line's start) into m_line.
+    void DrawLine()
+    {
+        StartLine();
         m->MOSCycles += 76;
         VCS_TIA_RenderLine(0, m);
     }
@@ -320,6 +326,77 @@ TEST_F(VcsMachine, WsyncAndCollisions)
         EXPECT_EQ(m->TIA.reg[VCS_TIA_CXM0P + i], 0);
 }
 
+// The rules that decide what a pixel shows: priorities, the playfield halves, reflection, the
+// vertical delay and the one-cycle delay of the graphics registers.
+TEST_F(VcsMachine, WhatAPixelShows)
+{
+    Assemble("NOP");
+    const uint32_t background = VCS_TIA_PaletteColour(0x00);
+    const uint32_t playfield = VCS_TIA_PaletteColour(0x44);
+    const uint32_t player0 = VCS_TIA_PaletteColour(0x1E);
+    const uint32_t player1 = VCS_TIA_PaletteColour(0x86);
+    VCS_TIA_WriteRegister(m, 0x06, 0x1E); // COLUP0
+    VCS_TIA_WriteRegister(m, 0x07, 0x86); // COLUP1
+    VCS_TIA_WriteRegister(m, 0x08, 0x44); // COLUPF
+
+    // Player 0 and player 1 on the same 8 pixels over the playfield's first cell.
+    VCS_TIA_WriteRegister(m, 0x0D, 0x10); // PF0 bit 4: pixels 0-3 and, repeated, 80-83
+    VCS_TIA_WriteRegister(m, 0x1B, 0xFF);
+    VCS_TIA_WriteRegister(m, 0x1C, 0xFF);
+    BeamAt(-5);
+    VCS_TIA_WriteRegister(m, 0x10, 0); // RESP0: first pixel at 0
+    VCS_TIA_WriteRegister(m, 0x11, 0); // RESP1
+    DrawLine();
+    EXPECT_EQ(m_line[0], player0);
+    EXPECT_EQ(m_line[7], player0);
+    EXPECT_EQ(m_line[80], playfield);
+    EXPECT_EQ(m_line[8], background);
+    // Playfield priority: the playfield covers both players, and player 0 still covers player 1.
+    VCS_TIA_WriteRegister(m, 0x0A, 0x04);
+    DrawLine();
+    EXPECT_EQ(m_line[0], playfield);
+    EXPECT_EQ(m_line[5], player0);
+    // Reflection of the playfield's right half: the first cell is then the last one.
+    VCS_TIA_WriteRegister(m, 0x0A, 0x01);
+    DrawLine();
+    EXPECT_EQ(m_line[80], background);
+    EXPECT_EQ(m_line[159], playfield);
+
+    // Vertical delay: with VDELP0 a new GRP0 shows only once GRP1 has been written.
+    VCS_TIA_WriteRegister(m, 0x0D, 0);
+    VCS_TIA_WriteRegister(m, 0x1C, 0);
+    VCS_TIA_WriteRegister(m, 0x1B, 0);
+    VCS_TIA_WriteRegister(m, 0x1C, 0); // the delayed GRP0 is now 0
+    VCS_TIA_WriteRegister(m, 0x25, 1); // VDELP0
+    VCS_TIA_WriteRegister(m, 0x1B, 0x80);
+    DrawLine();
+    EXPECT_TRUE(PixelsOf(player0).empty());
+    VCS_TIA_WriteRegister(m, 0x1C, 0);
+    DrawLine();
+    EXPECT_EQ(PixelsOf(player0), (std::vector<int>{0}));
+    // Reflected, bit 0 of GRP0 is the leftmost pixel.
+    VCS_TIA_WriteRegister(m, 0x25, 0);
+    VCS_TIA_WriteRegister(m, 0x1B, 0x01);
+    VCS_TIA_WriteRegister(m, 0x0B, 0x08); // REFP0
+    DrawLine();
+    EXPECT_EQ(PixelsOf(player0), (std::vector<int>{0}));
+
+    // A graphics write lands one CPU cycle (3 pixels) after a colour write at the same beam.
+    VCS_TIA_WriteRegister(m, 0x0B, 0);
+    VCS_TIA_WriteRegister(m, 0x1B, 0xFF);
+    VCS_TIA_WriteRegister(m, 0x04, 0x07); // NUSIZ0: one copy four times as wide, 0-31
+    StartLine();
+    m->MOSCycles += 26; // beam at 10
+    VCS_TIA_WriteRegister(m, 0x06, 0x86);
+    VCS_TIA_WriteRegister(m, 0x1B, 0x00);
+    m->MOSCycles += 50;
+    VCS_TIA_RenderLine(0, m);
+    EXPECT_EQ(m_line[9], player0);
+    EXPECT_EQ(m_line[10], player1);
+    EXPECT_EQ(m_line[12], player1);
+    EXPECT_EQ(m_line[13], background);
+}
+
 TEST_F(VcsMachine, SquareWaveChangesEveryTwoSamples)
 {
     Assemble("NOP");
@@ -349,6 +426,37 @@ TEST_F(VcsMachine, DividerPeriods)
         VCS_TIA_WriteRegister(m, 0x15, c.audc);
         VCS_TIA_WriteRegister(m, 0x17, c.audf);
         EXPECT_EQ(m->TIA.channel[0].divPeriod, c.period) << int(c.audc);
+    }
+}
+
+// Which generator a control value selects shows in how long the channel's pattern is: the
+// 4-bit, 5-bit and 9-bit shift registers repeat after 15, 31 and 511 steps, the pure tone after
+// 2, and control 0 holds the volume. With the fastest divider a step lasts two ring samples.
+TEST_F(VcsMachine, ControlSelectsTheGenerator)
+{
+    struct Case {
+        uint8_t audc;
+        int period; // ring samples
+    } cases[] = {{0, 1}, {4, 4}, {1, 30}, {0x18, 62}, {8, 1022}};
+    for (const Case &c : cases) {
+        Assemble("NOP");
+        VCS_TIA_WriteRegister(m, 0x15, c.audc);
+        VCS_TIA_WriteRegister(m, 0x17, 0);
+        VCS_TIA_WriteRegister(m, 0x19, 9);
+        constexpr int kWarmUp = 4;
+        constexpr int kSamples = 3000;
+        VCS_Audio_Run(114 * (kWarmUp + kSamples), &m->TIA);
+        const uint8_t *levels = m->TIA.ring + kWarmUp;
+        int period = 1;
+        for (; period < kSamples / 2; ++period) {
+            if (std::equal(levels, levels + kSamples - period, levels + period))
+                break;
+        }
+        EXPECT_EQ(period, c.period) << "AUDC " << int(c.audc);
+        EXPECT_TRUE(std::all_of(levels, levels + kSamples, [](uint8_t v) { return v == 0 || v == 9; }));
+        if (c.audc == 0) {
+            EXPECT_EQ(levels[0], 9);
+        }
     }
 }
 
