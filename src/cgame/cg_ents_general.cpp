@@ -283,7 +283,6 @@ uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent)
 namespace {
 
 constexpr int kSonarSamples = 60;
-constexpr float kMinSonarRange = 0.001f;
 constexpr uint32_t kRenderFlagSonar = 0x1000000;
 
 // Each actor's ring of per-frame movement samples and where the last one was taken.

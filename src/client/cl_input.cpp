@@ -39,9 +39,6 @@ int frame_msec;
 
 static ClientKeyButtons s_keyButtons[MAX_LOCAL_CLIENTS];
 
-enum : int {
-};
-
 // The analog aim toggle takes a press from this trigger value on.
 static constexpr float ADS_THROW_PRESS_VALUE = 0.1f;
 
