@@ -238,17 +238,21 @@ int OtherTeamOf(int team)
     }
 }
 
+// The free-for-all team the server game gives the local player ("ffateam": none 0, axis 1,
+// allies 2, team3 3); any other value, or no valid client info, is none.
 const char *FfaTeamName(int localClientNum)
 {
-    switch (LocalTeam(localClientNum)) {
-    case TEAM_SPECTATOR_NUM:
-        return "TEAM_SPECTATOR";
-    case TEAM_AXIS_NUM:
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    const cg_client_info_t *info = cgameGlob ? ValidClientInfo(cgameGlob, cgameGlob->clientNum) : nullptr;
+    switch (info ? info->ffaTeam : 0) {
+    case 1:
         return "TEAM_AXIS";
-    case TEAM_THREE_NUM:
+    case 2:
+        return "TEAM_ALLIES";
+    case 3:
         return "TEAM_THREE";
     default:
-        return "TEAM_ALLIES";
+        return "TEAM_SPECTATOR";
     }
 }
 

@@ -919,7 +919,6 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
         {"(Team(\"score\"))", "75", nullptr},
         {"(Team(\"INDEX\"))", "1", nullptr},
         {"(Team(\"name\"))", "TEAM_ALLIES", nullptr},
-        {"(Team(\"ffaname\"))", "TEAM_ALLIES", nullptr},
         {"(Team(\"colour\"))", "0", "Unknown team field 'colour'\n"},
         {"(OtherTeam(\"index\"))", "2", nullptr},
         {"(OtherTeam(\"hasmeat\"))", "1", nullptr},
@@ -968,6 +967,16 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
         cgame->clientinfo[2].team = team;
         EXPECT_EQ(other, Eval("(OtherTeam(\"index\"))")) << team;
     }
+    // The free-for-all name follows the free-for-all team the server game gave the local player,
+    // whatever its team; a value the server game never gives reads as none.
+    cgame->clientinfo[2].team = 1;
+    for (const auto &[ffaTeam, name] : {std::pair{0, "TEAM_SPECTATOR"}, {1, "TEAM_AXIS"}, {2, "TEAM_ALLIES"},
+                                        {3, "TEAM_THREE"}, {15, "TEAM_SPECTATOR"}}) {
+        cgame->clientinfo[2].ffaTeam = ffaTeam;
+        EXPECT_EQ(name, Eval("(Team(\"ffaname\"))")) << ffaTeam;
+        EXPECT_EQ(name, Eval("(OtherTeam(\"ffaname\"))")) << "the local player's, for every team" << ffaTeam;
+    }
+    cgame->clientinfo[2].ffaTeam = 0;
     // Following (0x2) or free look (0x10) is spectating too; being in play (0x4) is not.
     for (const auto &[flags, spectating, cycle, free] :
          {std::tuple{0x2, "1", "0", "0"}, {0x10, "1", "0", "1"}, {0x4, "0", "0", "0"}}) {
