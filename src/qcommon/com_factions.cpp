@@ -4,6 +4,7 @@
 
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
+#include "ui/ui_gameinfo.h"
 #include "universal/assertive.h"
 #include "universal/com_stringtable.h"
 #include "universal/q_shared.h"
@@ -14,7 +15,7 @@ static constexpr int MAPS_TABLE_SUFFIX_COLUMN = 16;
 static const StringTable *Com_GetMapsTable()
 {
     const StringTable *mapTable = nullptr;
-    StringTable_GetAsset(Com_SessionMode_IsZombiesGame() ? "zm/mapsTable.csv" : "mp/mapsTable.csv", &mapTable);
+    StringTable_GetAsset(UI_GetMapsTableName(), &mapTable);
     return mapTable;
 }
 
