@@ -11,6 +11,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_input.h"
@@ -282,6 +283,16 @@ bool HandleEditMovement(ItemDef *item, editFieldDef *edit, char *text, int key, 
     return true;
 }
 
+// A key as the player reads it: the translation of the key's display reference, or the key's own
+// name when that reference has no translation.
+const char *KeyDisplayName(int localClientNum, int key)
+{
+    const char *reference = Key_KeynumToString(localClientNum, key, true);
+    if (const char *text = reference ? SEH_LookupString(reference) : nullptr)
+        return text;
+    return Key_KeynumToString(localClientNum, key, false);
+}
+
 // The display names of the keys bound to a command in a binding set, two joined by the
 // translation of "KEY_OR"; the number of keys, an empty text for none.
 int KeyNamesOfCommand(int localClientNum, int bindingSet, const char *command, char *out, int size)
@@ -294,7 +305,7 @@ int KeyNamesOfCommand(int localClientNum, int bindingSet, const char *command, c
         const CriticalSectionScope lock(kKeyBindingLock);
         count = Key_GetKeysForCommand(localClientNum, bindingSet, command, keys);
         for (int i = 0; i < count && i < 2; ++i) {
-            const char *name = Key_KeynumToString(localClientNum, keys[i], true);
+            const char *name = KeyDisplayName(localClientNum, keys[i]);
             I_strlcpy(names[i], name ? name : "", sizeof(names[i]));
         }
     }

@@ -9,6 +9,9 @@
 #include "qcommon/com_localclients.h"
 #include "support/engine_test_env.h"
 #include "support/loc_test_support.h"
+#include "ui/ui_input.h"
+#include "ui/ui_menu_data.h"
+#include "ui/ui_menu_def.h"
 #include "ui/ui_values.h"
 
 namespace {
@@ -19,6 +22,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        Key_Init();
         m_device = clientGameStates[0].lastInputDevice;
         clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
     }
@@ -71,6 +75,37 @@ TEST_F(UiKeyNamesTest, NoneOneOrTwoBoundKeysAreNamedAndCounted)
     EXPECT_EQ(std::string("E "), tiny) << "cut to the buffer";
     EXPECT_EQ(0, UI_GetKeyBindingName(0, nullptr, tiny, sizeof(tiny)));
     EXPECT_EQ(std::string(""), tiny);
+}
+
+// Named keys show the translation of their display reference, and their own name where the
+// language has none; a bind item shows the same names.
+TEST_F(UiKeyNamesTest, NamedKeysShowTheirTranslationOrTheirOwnName)
+{
+    LocTest_LinkLocalize("KEY_OR", "or");
+    LocTest_LinkLocalize("KEY_TAB", "Tab key");
+    for (const char *command : {"+reload", "+melee", "+frag"})
+        ASSERT_FALSE(Key_IsCommandBound(0, command, 0)) << command;
+    Bind(K_TAB, "+melee");
+    Bind(K_F11, "+frag");
+    const struct {
+        const char *command;
+        const char *names;
+    } cases[] = {
+        {"+melee", "Tab key"},
+        {"+frag", "F11"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        char name[64] = "stale";
+        EXPECT_EQ(1, UI_GetKeyBindingName(0, c.command, name, sizeof(name)));
+        EXPECT_EQ(std::string(c.names), name);
+        ItemDef item{};
+        item.type = ITEM_TYPE_BIND;
+        item.dvar = c.command;
+        char shown[64] = "stale";
+        Item_Bind_Text(0, &item, shown, sizeof(shown));
+        EXPECT_EQ(std::string(c.names), shown);
+    }
 }
 
 } // namespace
