@@ -19,6 +19,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "ui/ui_values.h"
 #include "ui/ui_active.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -58,25 +59,11 @@ void Position(const dvar_t *dvar, float *xy)
         Dvar_GetVec2(dvar, xy);
 }
 
-// The names of the keys bound to a command ("KEY_OR" between two), or the command itself when
-// no key is bound.
+// The names of the keys bound to a command, or the command itself when no key is bound.
 const char *KeyBindingName(int localClientNum, const char *command, char *buffer, int size)
 {
-    int keys[2] = {-1, -1};
-    const int count = Key_GetKeysForCommandText(keys, localClientNum, command, 0);
-    if (count <= 0) {
+    if (UI_GetKeyBindingName(localClientNum, command, buffer, size) <= 0)
         I_strlcpy(buffer, command, size);
-        return buffer;
-    }
-    const char *first = Key_KeynumToString(localClientNum, keys[0], true);
-    if (count == 1) {
-        I_strlcpy(buffer, first ? first : "", size);
-        return buffer;
-    }
-    char firstName[kKeyNameSize];
-    I_strlcpy(firstName, first ? first : "", sizeof(firstName));
-    const char *second = Key_KeynumToString(localClientNum, keys[1], true);
-    I_snprintf(buffer, size, "%s %s %s", firstName, UI_TranslateString("KEY_OR"), second ? second : "");
     return buffer;
 }
 

@@ -11,11 +11,14 @@
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_scoreboard_zm.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_keys.h"
 #include "hud_fixture.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/console_test_support.h"
 #include "ui/ui_fonts.h"
+#include "ui/ui_input.h"
 #include "ui/ui_menus.h"
 
 namespace {
@@ -192,6 +195,27 @@ TEST_F(HudBoxesTest, ChatLinesFadeAndExpireOnePerFrame)
     EXPECT_EQ(8, cgs->teamLastChatPos) << "the oldest line is still up";
     ASSERT_EQ(1u, fills.size());
     EXPECT_FLOAT_EQ(DrawnColour(0.4f * 0.95f), fills[0].colour[3]);
+}
+
+// The vote line names the keys bound to "vote yes" and "vote no" as the menus name keys, and
+// shows the command itself where no key is bound.
+TEST_F(HudBoxesTest, TheVoteNamesItsKeysAsTheMenusDo)
+{
+    Key_Init();
+    const int device = clientGameStates[0].lastInputDevice;
+    clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
+    ASSERT_FALSE(Key_IsCommandBound(0, "vote yes", 0));
+    ASSERT_FALSE(Key_IsCommandBound(0, "vote no", 0));
+    Key_SetBinding(0, K_F11, Key_GetBindingIndex("vote yes"), 0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->vote.time = 20000;
+    std::snprintf(cgs->vote.text, sizeof(cgs->vote.text), "kick");
+    Cg().time = 9000;
+    CG_DrawVote(0);
+    Key_SetBinding(0, K_F11, 0, 0);
+    clientGameStates[0].lastInputDevice = device;
+    EXPECT_EQ(1, Draws().CountText("(F11):0")) << "the bound key by its display name";
+    EXPECT_EQ(1, Draws().CountText("(vote no):0")) << "the command where no key is bound";
 }
 
 TEST_F(HudBoxesTest, VoteAndCentrePrintFollowTheClock)
