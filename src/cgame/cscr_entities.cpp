@@ -476,18 +476,22 @@ void CScr_IsOnTurret()
     AddPredictedBool([](const player_state_t &ps) { return (ps.eFlags & EF_TURRET) != 0; });
 }
 
+// Asks for the local client only, not that it is in game: before the first snapshot there is no
+// clip to count.
 void CScr_GetWeaponAmmoClip()
 {
-    const player_state_t *ps = PredictedStateArg(0);
-    if (!ps)
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
         return;
+    const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
     const int index = BG_FindWeaponIndexForName(Scr_GetString(kInst, 1));
-    Scr_AddInt(kInst, index > 0 ? BG_GetAmmoInClip(ps, BG_MakeWeapon(index)) : 0);
+    Scr_AddInt(kInst, ps && index > 0 ? BG_GetAmmoInClip(ps, BG_MakeWeapon(index)) : 0);
 }
 
+// Asks for the local client only, not that it is in game.
 void CScr_IsInVehicle()
 {
-    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
     const centity_t *cent = CScr_GetEntityArg(1, "IsInVehicle param isn't an entity.");

@@ -30,6 +30,14 @@ void AddIsType(int type)
     Scr_AddInt(kInst, Scr_GetType(kInst, 0) == type);
 }
 
+// The client's key walks, like its other array builtins, refuse any argument that is not an
+// array with the array error, a value that is no object at all included.
+void KeyWalk(void (*walk)(scriptInstance_t))
+{
+    Scr_ArrayParam(kInst, 0);
+    walk(kInst);
+}
+
 } // namespace
 
 void CScr_IsString()
@@ -110,27 +118,27 @@ void CScr_SpawnStruct()
 
 void CScr_GetArrayKeys()
 {
-    Scr_BuiltinGetArrayKeys(kInst);
+    KeyWalk(Scr_BuiltinGetArrayKeys);
 }
 
 void CScr_GetFirstArrayKey()
 {
-    Scr_BuiltinGetFirstArrayKey(kInst);
+    KeyWalk(Scr_BuiltinGetFirstArrayKey);
 }
 
 void CScr_GetNextArrayKey()
 {
-    Scr_BuiltinGetNextArrayKey(kInst);
+    KeyWalk(Scr_BuiltinGetNextArrayKey);
 }
 
 void CScr_GetLastArrayKey()
 {
-    Scr_BuiltinGetLastArrayKey(kInst);
+    KeyWalk(Scr_BuiltinGetLastArrayKey);
 }
 
 void CScr_GetPrevArrayKey()
 {
-    Scr_BuiltinGetPrevArrayKey(kInst);
+    KeyWalk(Scr_BuiltinGetPrevArrayKey);
 }
 
 // The pieces between single spaces: two spaces in a row give an empty piece.

@@ -177,6 +177,27 @@ TEST_F(CScrBuiltins, ArraysStringsAndCasts)
     ASSERT_EQ(localized.returned.size(), 1u);
     EXPECT_EQ(localized.returned[0].u.intValue, 0);
     EXPECT_EQ(Call("arraycopy", {Int(1)}).error, "Parameter (int) must be an array");
+    // The key walks take only an array too: a value that is no object at all gets the same error.
+    const std::pair<const char *, std::vector<VariableValue>> walks[] = {
+        {"getarraykeys", {Int(5)}},
+        {"getfirstarraykey", {Str("s")}},
+        {"getlastarraykey", {Int(5)}},
+        {"getnextarraykey", {Str("s"), Int(0)}},
+        {"getprevarraykey", {Int(5), Int(0)}},
+    };
+    for (const auto &[name, args] : walks) {
+        Result walk = Call(name, args);
+        EXPECT_EQ(walk.error, args[0].type == VAR_STRING ? "Parameter (string) must be an array"
+                                                        : "Parameter (int) must be an array")
+            << name;
+        EXPECT_TRUE(walk.returned.empty()) << name;
+    }
+    Result one = Call("array", {Int(7)});
+    ASSERT_EQ(one.returned.size(), 1u);
+    Result first = Call("getfirstarraykey", {one.returned[0]});
+    EXPECT_EQ(first.error, "");
+    ASSERT_EQ(first.returned.size(), 1u);
+    EXPECT_EQ(first.returned[0].u.intValue, 0);
 }
 
 TEST_F(CScrBuiltins, SessionAndLocalClientArguments)

@@ -518,6 +518,9 @@ TEST(CScrLevel, TheLevelsMainSpawnsFindsAndPlaysBeforeTheFirstSnapshot)
         f.Do(f.Call("stoplocalsound", {f.Int(0), f.Str("amb_hum")}));
         f.SetLevel("fx", f.Call("spawnfx", {f.Int(0), f.Int(4), f.Vec(1, 2, 3), f.Float(0.0f)}));
         f.Do(f.Call("deletefakeent", {f.Int(0), f.LevelField("fake")}));
+        // Neither asks for a local client in game: there is no clip and no vehicle yet.
+        f.SetLevel("ammo", f.Call("getweaponammoclip", {f.Int(0), f.Str("none")}));
+        f.SetLevel("invehicle", f.Call("isinvehicle", {f.Int(0), f.LevelField("spawned")}));
         f.SetLevel("done", f.Int(1));
     }));
     ASSERT_FALSE(EngineEnv_Raises([&] { harness.Init(); })) << com_errorMessage;
@@ -527,12 +530,15 @@ TEST(CScrLevel, TheLevelsMainSpawnsFindsAndPlaysBeforeTheFirstSnapshot)
         const char *field;
         int type;
     } results[] = {{"fake", VAR_INTEGER}, {"spawned", VAR_POINTER}, {"bynum", VAR_POINTER},
-                   {"sound", VAR_INTEGER}, {"fx", VAR_POINTER},     {"done", VAR_INTEGER}};
+                   {"sound", VAR_INTEGER}, {"fx", VAR_POINTER},     {"ammo", VAR_INTEGER},
+                   {"invehicle", VAR_INTEGER}, {"done", VAR_INTEGER}};
     for (const auto &result : results) {
         VariableValue value = harness.LevelValue(result.field);
         EXPECT_EQ(value.type, result.type) << result.field;
         Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &value);
     }
+    EXPECT_EQ(harness.LevelInt("ammo"), 0);
+    EXPECT_EQ(harness.LevelInt("invehicle"), 0);
     EXPECT_GE(harness.LevelInt("all"), 2) << "the spawned entities are found";
     EXPECT_FALSE(CG_FakeEntInUse(0, harness.LevelInt("fake"))) << "deletefakeent freed it";
 }
