@@ -11,6 +11,7 @@
 #include "nb/nb_net.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/netproto_test_support.h"
+#include "support/server_process.h"
 #include "support/nb_peer_support.h"
 #include "support/net_own_host.h"
 #include "win32/win_net.h"
@@ -34,7 +35,8 @@ protected:
         NetOwnHost_Use("testhost", addresses, 1);
         Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
         m_netPort = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
-        NetProtoTest_SetDvar(m_netPort, 0);
+        // A free port of its own: other test processes start peer stacks at the same time.
+        NetProtoTest_SetDvar(m_netPort, FreeLoopbackUdpPort());
         nbNetStart(false);
         nbNetPump();
         ASSERT_EQ(NB_NET_RUNNING_OFFLINE, nbGetNetStartState());

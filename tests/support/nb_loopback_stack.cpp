@@ -4,6 +4,7 @@
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/net_own_host.h"
+#include "support/server_process.h"
 #include "win32/win_net_addr.h"
 
 namespace {
@@ -26,7 +27,9 @@ bool NbLoopbackStack_Start()
     if (!s_netPort)
         s_netPort = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
     s_oldPort = Dvar_GetInt(s_netPort);
-    EngineEnv_SetDvar(s_netPort, 0);
+    // A port of the system's free range: many test processes start stacks at once, and each
+    // searching up from the stack's default port would race the others for the same one.
+    EngineEnv_SetDvar(s_netPort, FreeLoopbackUdpPort());
     nbNetStart(false);
     nbNetPump();
     return nbGetNetStartState() == NB_NET_RUNNING_OFFLINE;
