@@ -928,4 +928,6 @@ TEST_F(BgWeaponsTest, ALooseWeaponStartWithoutAMergeTableDrops)
         EXPECT_STREQ(c.error, com_errorMessage);
         BG_ClearWeaponDefs();
     }
+    // Each start cleared the hunk, and with it what the fixture's mark stood above.
+    m_hunkMark = Hunk_GetMarkHigh();
 }
