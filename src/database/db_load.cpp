@@ -213,6 +213,9 @@ bool Load_FullDataPtr(void **field, int alignMask, int bytes)
     if (code == XFILE_PTR_FOLLOWS)
         return Load_PlainPtr(field, alignMask, bytes);
     DB_ConvertOffsetToData(field, static_cast<uint32_t>(bytes));
+    // Data loaded earlier was placed at its alignment: an offset off it names no such data.
+    if (reinterpret_cast<uintptr_t>(*field) & static_cast<uintptr_t>(alignMask))
+        DB_ZoneCorrupt();
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/db_load.h"
 #include "database/db_stream.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
@@ -58,6 +59,21 @@ TEST_F(ZoneStream, OffsetsOutsideTheirBlockAreDropErrors)
     m_mem.blocks[3].size = 0;
     void *empty = reinterpret_cast<void *>(ZoneOffset(3, 0));
     EXPECT_NE(RaisedError([&] { DB_ConvertOffsetToPointer(&empty); }), "");
+}
+
+// A pointer to data loaded earlier names it at the alignment its kind was placed at; an offset
+// off that alignment names nothing the zone loaded.
+TEST_F(ZoneStream, AnOffsetToEarlierDataKeepsItsAlignment)
+{
+    void *field = reinterpret_cast<void *>(ZoneOffset(5, 8));
+    EXPECT_FALSE(Load_FullDataPtr(&field, 3, 16));
+    EXPECT_EQ(field, m_data[5] + 8);
+    field = reinterpret_cast<void *>(ZoneOffset(5, 7));
+    EXPECT_NE(RaisedError([&] { Load_FullDataPtr(&field, 3, 16); }).find("is corrupt or unreadable"),
+              std::string::npos);
+    field = reinterpret_cast<void *>(ZoneOffset(5, 7));
+    EXPECT_FALSE(Load_FullDataPtr(&field, 0, 16)) << "bytes have no alignment";
+    EXPECT_EQ(field, m_data[5] + 7);
 }
 
 TEST_F(ZoneStream, LoadStreamByBlock)
