@@ -11,7 +11,7 @@
 #include "nb/nb_net.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/netproto_test_support.h"
-#include "support/server_process.h"
+#include "support/free_port.h"
 #include "support/nb_peer_support.h"
 #include "support/net_own_host.h"
 #include "win32/win_net.h"

@@ -4,7 +4,7 @@
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/net_own_host.h"
-#include "support/server_process.h"
+#include "support/free_port.h"
 #include "win32/win_net_addr.h"
 
 namespace {

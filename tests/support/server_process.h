@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/e2e_wait.h"
+#include "support/free_port.h"
 
 class ServerProcess {
 public:
@@ -60,8 +61,6 @@ private:
     std::string m_path;
 };
 
-// A UDP port that was free on loopback a moment ago, so that servers run side by side.
-int FreeLoopbackUdpPort();
 // The game files the repository tracks, relative to its game folder.
 const std::vector<std::string> &TrackedGameFiles();
 // The game files the build writes (the sample map), relative to the game folder.
