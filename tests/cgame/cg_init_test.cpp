@@ -734,7 +734,8 @@ class CgAddonMapEntsTest : public DatabaseTest {};
 TEST_F(CgAddonMapEntsTest, ARemoteZombiesClientTakesItsModeGroupsAddon)
 {
     static const char *groups[] = {"zclassic", "zsurvival", "zencounter", nullptr};
-    Dvar_RegisterEnum("ui_zm_gamemodegroup", groups, 0, 0, "");
+    // An earlier test in the process may have left another group chosen.
+    Dvar_SetFromString(Dvar_RegisterEnum("ui_zm_gamemodegroup", groups, 0, 0, ""), "zclassic");
     const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
     const bool fastFiles = Dvar_GetBool(useFastFile);
     Dvar_SetBool(useFastFile, true);

@@ -8,9 +8,11 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_theater_bar_mp.h"
 #include "demo/demo.h"
+#include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "ui/ui_active.h"
 #include "hud_fixture.h"
 
@@ -34,6 +36,9 @@ protected:
         demo.footer.startTime = 1000;
         demo.footer.endTime = 61000;
         Demo_SetState(DEMO_STATE_PLAYING);
+        // A film left paused by an earlier test in the process would show the play button.
+        if (demo_pause)
+            Dvar_SetBool(demo_pause, false);
     }
     void TearDown() override
     {
